@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. GPU tests run on the virtual display
+# (Mesa's lavapipe) with the Vulkan validation layer on.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs"
+
+export VELL_GPU_VALIDATION=1
+export VELL_HMD_PREVIEW=0
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build --output-on-failure -j"$jobs"

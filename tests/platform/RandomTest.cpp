@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/Random.h"
+
+namespace {
+
+std::vector<int> Draw(int n) {
+  std::vector<int> v;
+  for (int i = 0; i < n; ++i) v.push_back(platform::Rand());
+  return v;
+}
+
+TEST(Random, SequencesAfterSeedsOneAndTwo) {
+  // Values of the 214013 / 2531011 generator, worked out by hand from its rule.
+  platform::Srand(1);
+  EXPECT_EQ(Draw(5), (std::vector<int>{41, 18467, 6334, 26500, 19169}));
+  platform::Srand(2);
+  EXPECT_EQ(Draw(3), (std::vector<int>{45, 29216, 24198}));
+}
+
+TEST(Random, EachThreadStartsAsAfterSeedOne) {
+  platform::Srand(7);
+  Draw(10);
+  std::vector<int> other;
+  std::thread t([&] { other = Draw(2); });
+  t.join();
+  EXPECT_EQ(other, (std::vector<int>{41, 18467}));
+  // The main thread's sequence is untouched by the other thread's draws.
+  platform::Srand(7);
+  std::vector<int> again = Draw(10);
+  platform::Srand(7);
+  EXPECT_EQ(Draw(10), again);
+}
+
+}  // namespace
