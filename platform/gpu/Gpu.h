@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu/NativeWindow.h"
+
 namespace gpu {
 
 using Result = int32_t;
@@ -342,9 +344,6 @@ class Device : public Object {
   // Supported depth format standing in for D24S8 on devices that lack it is
   // chosen inside; callers always ask for kFormatD24UnormS8Uint.
 };
-
-// A native window for a swap chain, made by the window layer (platform/window/Window.h).
-class NativeWindow;
 
 struct SwapChainDesc {
   ModeDesc BufferDesc;           // Width, Height, Format (28), refresh rate 0/0 = any
