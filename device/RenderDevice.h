@@ -1,0 +1,91 @@
+// The one object that owns the mirror window, the GPU device, its immediate
+// context, the mirror's swap chain and the view of its back buffer. Every GPU
+// object of the program is made on GetDevice() and every command goes through
+// GetContext().
+//
+// The mirror window only ever shows black: PumpMessages clears it and Present
+// shows it, once per frame. Esc and closing the window set QuitRequested().
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gpu/Gpu.h"
+
+namespace platform {
+class Window;
+enum class WindowEvent;
+}  // namespace platform
+
+// What the entry point asks of the mirror window and its swap chain.
+struct DisplaySettings {
+  uint32_t width = 0;    // client and back-buffer width
+  uint32_t height = 0;   // client and back-buffer height
+  // 0: captioned window without buttons, cursor shown, windowed swap chain.
+  // 1: borderless, cursor hidden, full-screen swap chain.
+  // 2: borderless, cursor hidden, window over the whole screen while the back
+  //    buffer stays width x height.
+  int32_t windowMode = 0;
+  // Take the back buffer's description from the display's mode list.
+  bool useDisplayMode = false;
+  // Module handle on the original platform; unused here but kept so callers
+  // fill the same record.
+  void* instance = nullptr;
+};
+
+class RenderDevice {
+ public:
+  RenderDevice() = default;
+  ~RenderDevice();
+  RenderDevice(const RenderDevice&) = delete;
+  RenderDevice& operator=(const RenderDevice&) = delete;
+
+  // Window, then device and swap chain on it. False when either failed; call
+  // Destroy afterwards in any case.
+  bool Create(const DisplaySettings& settings);
+  // A device and context without window or swap chain, for tests and offline
+  // tools. PumpMessages and Present then only touch what exists.
+  bool CreateHeadless();
+
+  // Takes at most one pending window event (never waits), then clears the
+  // back buffer to `colour`, or to opaque black when null.
+  void PumpMessages(const float* colour = nullptr);
+  // Back buffer as the single render target, with `depth` or none, and a
+  // viewport over width x height.
+  void SetBackBufferTarget(gpu::DepthStencilView* depth);
+  // Shows the back buffer, waiting for the vertical blank while vsync is set.
+  void Present();
+  // Releases the GPU objects, then the window. Safe after a failed Create and
+  // when called twice.
+  void Destroy();
+
+  gpu::Device* GetDevice() { return device; }
+  gpu::DeviceContext* GetContext() { return context; }
+  bool QuitRequested() const { return quitRequested; }
+  uint32_t GetWidth() const { return width; }
+  uint32_t GetHeight() const { return height; }
+  platform::Window* GetWindow() { return window; }
+  gpu::SwapChain* GetSwapChain() { return swapChain; }
+
+  // The window's event handling, reached through the one device that owns a
+  // window. Public so the window behaviour can be tested without a display.
+  static void WindowProc(platform::WindowEvent event);
+
+  // First mode in `modes` of the settings' size, copied whole into *mode;
+  // false and *mode untouched when none matches.
+  static bool FindDisplayMode(gpu::Format format, const DisplaySettings& settings, gpu::ModeDesc* mode);
+
+ private:
+  platform::Window* CreateMainWindow(const DisplaySettings& settings);
+  bool CreateDevice(const DisplaySettings& settings, platform::Window* window);
+  void ReleaseGpuObjects();
+
+  bool vsync = true;
+  platform::Window* window = nullptr;
+  bool quitRequested = false;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  gpu::SwapChain* swapChain = nullptr;
+  gpu::Device* device = nullptr;
+  gpu::DeviceContext* context = nullptr;
+  gpu::RenderTargetView* backBufferView = nullptr;
+};
