@@ -1,0 +1,13 @@
+// Constants shared by every DSP routine of the synthesizer.
+#pragma once
+
+namespace synth {
+
+constexpr int kSampleRate = 44100;
+
+// Added at fixed points of recursive filters to keep their state away from
+// denormal numbers. The additions are part of the arithmetic: golden outputs
+// depend on them, so keep them exactly where they are.
+constexpr float kAntiDenormal = 1e-24f;
+
+}  // namespace synth
