@@ -5,12 +5,24 @@
 #include "synth/MachineTypes.h"
 
 // Machine includes, one per type, sorted by type id.
+#include "synth/machines/klyPlugFilter.h"
+#include "synth/machines/klyPlugDelay.h"
+#include "synth/machines/klyPlugCompressor.h"
+#include "synth/machines/klyPlugEqualizer.h"
+#include "synth/machines/klyPlugFreeverb.h"
+#include "synth/machines/klyPlugEnsemble.h"
 
 namespace synth {
 
 std::unique_ptr<klyMachine> CreateMachine(const MachineBlock& block) {
   switch (block.type) {
     // case kFilter: return std::make_unique<klyPlugFilter>(block);
+    case kFilter: return std::make_unique<klyPlugFilter>(block);
+    case kDelay: return std::make_unique<klyPlugDelay>(block);
+    case kCompressor: return std::make_unique<klyPlugCompressor>(block);
+    case kEqualizer: return std::make_unique<klyPlugEqualizer>(block);
+    case kFreeverb: return std::make_unique<klyPlugFreeverb>(block);
+    case kEnsemble: return std::make_unique<klyPlugEnsemble>(block);
     default:
       return nullptr;
   }
