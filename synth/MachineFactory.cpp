@@ -9,6 +9,7 @@
 #include "synth/machines/klyPlugDelay.h"
 #include "synth/machines/klyPlugCompressor.h"
 #include "synth/machines/klyPlugEqualizer.h"
+#include "synth/machines/klyPlugWaveSynth.h"
 #include "synth/machines/klyPlugFreeverb.h"
 #include "synth/machines/klyPlugEnsemble.h"
 
@@ -21,6 +22,7 @@ std::unique_ptr<klyMachine> CreateMachine(const MachineBlock& block) {
     case kDelay: return std::make_unique<klyPlugDelay>(block);
     case kCompressor: return std::make_unique<klyPlugCompressor>(block);
     case kEqualizer: return std::make_unique<klyPlugEqualizer>(block);
+    case kWaveSynth: return std::make_unique<klyPlugWaveSynth>(block);
     case kFreeverb: return std::make_unique<klyPlugFreeverb>(block);
     case kEnsemble: return std::make_unique<klyPlugEnsemble>(block);
     default:
