@@ -1,0 +1,50 @@
+// What an eye is given by the headset runtime, and how the frame code turns it
+// together with the camera rig into the eye's world-from-eye, view and
+// projection matrices. Pure arithmetic, single precision, row-vector form.
+#pragma once
+
+#include "geometry/Matrix.h"
+
+namespace vell {
+
+// Pose in the runtime's tracking space: unit quaternion (x, y, z, w) and
+// position (x, y, z).
+struct EyePose {
+  float orientation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  float position[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// Tangents of the four half-angles of an eye's field of view (all positive
+// for a field that contains the view axis).
+struct EyeFov {
+  float upTan = 1.0f;
+  float downTan = 1.0f;
+  float leftTan = 1.0f;
+  float rightTan = 1.0f;
+};
+
+constexpr float kNearPlane = 1.0f;
+constexpr float kFarPlane = 3000.0f;
+
+// Pose-and-field-of-view runtimes: R(q) x Ry(pi) x Rx(pitch) x T(p) x T(camera).
+// The tracked position is added after the rig's turns, so head movement is not
+// turned by the rig.
+Matrix4 WorldFromEye(const EyePose& pose, float pitch, const Vector3& camera);
+// Eye-and-head-matrix runtimes: H x Ry(pi) x Rx(pitch) x E x T(camera). The head
+// pose comes first and is turned by the rig; the eye offset comes after it.
+Matrix4 WorldFromEye(const Matrix4& eyeToHead, const Matrix4& head, float pitch, const Vector3& camera);
+
+// The inverse of world-from-eye. A singular input (a broken pose) gives the
+// identity rather than garbage.
+Matrix4 ViewFromWorld(const Matrix4& worldFromEye);
+
+// Right-handed projection looking down -Z with depth 0 at the near plane and 1
+// at the far plane, already in row-vector form.
+Matrix4 ProjectionFromFov(const EyeFov& fov, float nearPlane, float farPlane);
+
+// Fixed placements of the scene: the backdrop wall (the +-1 quad at depth 0.5
+// becomes a wall 4000 x 3000 centred at (0, 500, 1500.5)) and the sphere.
+Matrix4 BackdropWorld();
+Matrix4 SphereWorld(float sphereYaw);
+
+}  // namespace vell
