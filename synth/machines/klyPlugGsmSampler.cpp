@@ -1,0 +1,129 @@
+#include "synth/machines/klyPlugGsmSampler.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace synth {
+
+namespace {
+
+uint32_t ReadU32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+std::string EntryName(size_t index, int slot) {
+  return "sample entry " + std::to_string(index) + " (slot " + std::to_string(slot) + ")";
+}
+
+// Decodes every entry into `slots`; returns the problems met on the way.
+std::vector<std::string> LoadSlots(const GsmSampleList& list, GsmSamplerVoice::Slots& slots) {
+  std::vector<std::string> problems = list.problems;
+  std::array<int, GsmSamplerVoice::kSlotCount> uses = {};
+  for (const GsmSampleEntry& e : list.entries)
+    if (e.slot < slots.size()) ++uses[e.slot];
+  for (size_t i = 0; i < list.entries.size(); ++i) {
+    const GsmSampleEntry& e = list.entries[i];
+    if (e.slot >= slots.size()) {
+      problems.push_back(EntryName(i, e.slot) + ": slot number is 10 or more; entry skipped");
+      continue;
+    }
+    if (uses[e.slot] > 1) {
+      // Which entry was meant is unknowable; neither plays.
+      problems.push_back(EntryName(i, e.slot) +
+                         ": slot is named by more than one entry; slot left silent");
+      slots[e.slot].Clear();
+      continue;
+    }
+    const std::string why = slots[e.slot].Load(e.format, e.data, e.size, e.decodedSamples);
+    if (!why.empty()) problems.push_back(EntryName(i, e.slot) + ": " + why);
+  }
+  return problems;
+}
+
+}  // namespace
+
+GsmSampleList ReadGsmSampleList(const uint8_t* body, size_t available) {
+  GsmSampleList list;
+  if (!body || available == 0) {
+    list.problems.push_back("sample list is missing its count byte");
+    return list;
+  }
+  const unsigned count = body[0];
+  size_t pos = 1;
+  for (unsigned i = 0; i < count; ++i) {
+    if (available - pos < GsmSampleEntry::kHeaderBytes) {
+      list.problems.push_back("sample entry " + std::to_string(i) +
+                              ": header runs past the block; list ends");
+      break;
+    }
+    const uint8_t* header = body + pos;
+    GsmSampleEntry e;
+    e.slot = header[0];
+    e.size = ReadU32(header + 1);
+    e.decodedSamples = ReadU32(header + 5);
+    e.format = GsmWaveFormat::Parse(header + 9);
+    if (available - pos - GsmSampleEntry::kHeaderBytes < e.size) {
+      list.problems.push_back(EntryName(i, e.slot) + ": " + std::to_string(e.size) +
+                              " compressed bytes run past the block; list ends");
+      break;
+    }
+    e.data = header + GsmSampleEntry::kHeaderBytes;
+    pos += GsmSampleEntry::kHeaderBytes + e.size;
+    list.entries.push_back(e);
+  }
+  list.bytes = pos;
+  return list;
+}
+
+std::vector<std::string> ListGsmSampleProblems(const uint8_t* body, size_t available) {
+  GsmSamplerVoice::Slots scratch;
+  return LoadSlots(ReadGsmSampleList(body, available), scratch);
+}
+
+klyPlugGsmSampler::klyPlugGsmSampler(const MachineBlock& block)
+    : klyMachine(block), columns_(std::clamp(block.noteColumns, 0, kMaxColumns)) {
+  for (GsmSamplerVoice& voice : voices_) voice = GsmSamplerVoice(&slots_, &notes_);
+  // The track follows the list, so the list cannot extend past it.
+  size_t available = block.bodySize;
+  if (block.track && block.track >= block.body && block.track <= block.body + block.bodySize)
+    available = static_cast<size_t>(block.track - block.body);
+  problems_ = LoadSlots(ReadGsmSampleList(block.body, available), slots_);
+}
+
+void klyPlugGsmSampler::AdvanceRow() {
+  const uint8_t* row = TakeNextRow();
+  if (!row) return;
+  // Every row replaces all five bytes of every column: 255 keeps nothing here.
+  for (int c = 0; c < columns_; ++c)
+    std::memcpy(columnState_[c].data(), row + GsmSamplerVoice::kColumnBytes * c,
+                GsmSamplerVoice::kColumnBytes);
+  for (int c = 0; c < columns_; ++c) {
+    uint8_t* column = columnState_[c].data();
+    const int a = 2 * c;
+    const int b = a + 1;
+    const uint8_t note = column[GsmSamplerVoice::kNote];
+    if (note == kNoNote) continue;
+    if (note == kNoteOff) {
+      if (flaggedActive_[a]) voices_[a].SetNote(column);
+      if (flaggedActive_[b]) voices_[b].SetNote(column);
+      continue;
+    }
+    const int target = flaggedActive_[a] ? b : a;
+    voices_[target].SetNote(column);
+    flaggedActive_[target] = true;
+    column[GsmSamplerVoice::kNote] = kNoNote;
+  }
+}
+
+int32_t klyPlugGsmSampler::Process(float* buffer, int32_t frames, float level) {
+  std::memset(buffer, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
+  int32_t produced = 0;
+  for (int i = 0; i < 2 * columns_; ++i) {
+    if (voices_[i].Playing() && flaggedActive_[i])
+      produced |= voices_[i].Render(buffer, frames, level);
+    flaggedActive_[i] = voices_[i].Playing();
+  }
+  return produced;
+}
+
+}  // namespace synth
