@@ -1,0 +1,136 @@
+"""Song model: machines with parameter tracks, connections and the master
+track, plus the byte layout the synthesizer loads. The song itself is written
+in song.py; this module knows nothing about its music."""
+import struct
+
+RATE = 44100
+
+# (fixed parameters, parameters per note column) by machine type
+PARAMETER_COUNTS = {
+    4: (3, 0), 5: (10, 0), 6: (3, 0), 9: (9, 0),
+    20: (29, 1), 22: (5, 0), 23: (17, 1), 24: (8, 0),
+}
+KEEP = 255
+NOTE_OFF = 255
+SEMITONES = {"C": 1, "C#": 2, "Db": 2, "D": 3, "D#": 4, "Eb": 4, "E": 5, "F": 6,
+             "F#": 7, "Gb": 7, "G": 8, "G#": 9, "Ab": 9, "A": 10, "A#": 11,
+             "Bb": 11, "B": 12}
+
+
+def note(name):
+    """Note byte of a name such as "Db3": octave in the high nibble, semitone
+    1..12 (1 = C) in the low one."""
+    letters = name.rstrip("0123456789")
+    octave = int(name[len(letters):])
+    if letters not in SEMITONES or not 0 <= octave <= 14:
+        raise ValueError("not a note: " + name)
+    return (octave << 4) | SEMITONES[letters]
+
+
+def time_byte(seconds):
+    """Byte whose envelope time trunc((v / 255)^4 * 440999 + 1) samples is
+    closest to the given length (the granular machine's time curve)."""
+    target = seconds * RATE
+    return min(range(255), key=lambda v: abs(int((v / 255) ** 4 * 440999 + 1) - target))
+
+
+def interval_byte(seconds):
+    """Byte whose grain interval trunc(v / 255 * 88199 + 1) is closest."""
+    target = seconds * RATE
+    return min(range(255), key=lambda v: abs(int(v / 255 * 88199 + 1) - target))
+
+
+class Machine:
+    """One machine block. Every cell starts as 255 (keep), note cells as 0."""
+
+    def __init__(self, name, type_id, rows=1, note_columns=0, start=0, end=65535,
+                 header=None):
+        fixed, per_column = PARAMETER_COUNTS[type_id]
+        self.name = name
+        self.type_id = type_id
+        self.start = start
+        self.end = end
+        self.note_columns = note_columns
+        self.fixed = fixed
+        self.width = fixed + per_column * note_columns
+        self.header = header  # granular only: dict of the 14-byte header
+        self.cells = [[KEEP] * fixed + [0] * (self.width - fixed) for _ in range(rows)]
+
+    @property
+    def rows(self):
+        return len(self.cells)
+
+    def set(self, row, values):
+        """Writes fixed parameters: values maps parameter index to byte."""
+        for index, value in values.items():
+            if not 0 <= index < self.fixed:
+                raise IndexError(f"{self.name}: no parameter {index}")
+            if not 0 <= value <= 254:
+                raise ValueError(f"{self.name}: parameter {index} = {value} cannot be set")
+            self.cells[row][index] = value
+
+    def play(self, row, column, note_byte):
+        if not 0 <= column < self.note_columns:
+            raise IndexError(f"{self.name}: no note column {column}")
+        if not 1 <= note_byte <= 255:
+            raise ValueError(f"{self.name}: note byte {note_byte}")
+        if self.cells[row][self.fixed + column] != 0:
+            raise ValueError(f"{self.name}: row {row} column {column} already has a note")
+        self.cells[row][self.fixed + column] = note_byte
+
+    def block(self):
+        out = struct.pack("<HHHB", self.start, self.end, self.rows, self.note_columns)
+        if self.type_id == 23:
+            h = self.header
+            out += struct.pack("<BbIII", h["flags"], h["root"], h["offset"],
+                               h["loop_start"], h["loop_end"])
+        for column in range(self.width):
+            out += bytes(row[column] for row in self.cells)
+        return out
+
+
+class Song:
+    def __init__(self, tempo, rows_per_beat, length):
+        self.tempo = tempo
+        self.rows_per_beat = rows_per_beat
+        self.length = length
+        self.machines = [None]  # machine 0 is the master bus
+        self.order = []
+        self.connections = []
+        self.master_rows = []
+
+    def add(self, machine):
+        self.machines.append(machine)
+        return len(self.machines) - 1
+
+    def index(self, name):
+        if name == "master":
+            return 0
+        for i, machine in enumerate(self.machines[1:], start=1):
+            if machine.name == name:
+                return i
+        raise KeyError(name)
+
+    def connect(self, source, destination, gain):
+        self.connections.append((self.index(source), self.index(destination), gain))
+
+    def type_ids(self):
+        return [0] + [m.type_id for m in self.machines[1:]]
+
+    def to_bytes(self, offsets=None):
+        """The loadable song. offsets maps a bank wave name to its byte offset
+        for granular headers that name a wave."""
+        n = len(self.machines)
+        out = b"VEL\0" + struct.pack("<BBiB", self.tempo, self.rows_per_beat, self.length, n)
+        out += bytes(self.type_ids()) + bytes(self.order)
+        out += bytes([len(self.connections)])
+        for c in self.connections:
+            out += bytes(c)
+        out += struct.pack("<H", len(self.master_rows))
+        for column in range(3):
+            out += bytes(row[column] for row in self.master_rows)
+        for machine in self.machines[1:]:
+            if machine.type_id == 23 and offsets is not None:
+                machine.header["offset"] = offsets[machine.header["wave"]]
+            out += machine.block()
+        return out
