@@ -19,6 +19,7 @@
 #include "synth/machines/klyPlugStutter.h"
 #include "synth/machines/klyPlugWaveSynth.h"
 #include "synth/machines/klyPlugFreeverb.h"
+#include "synth/machines/klyPlugGranular.h"
 #include "synth/machines/klyPlugEnsemble.h"
 
 namespace synth {
@@ -40,6 +41,7 @@ std::unique_ptr<klyMachine> CreateMachine(const MachineBlock& block) {
     case kStutter: return std::make_unique<klyPlugStutter>(block);
     case kWaveSynth: return std::make_unique<klyPlugWaveSynth>(block);
     case kFreeverb: return std::make_unique<klyPlugFreeverb>(block);
+    case kGranular: return std::make_unique<klyPlugGranular>(block);
     case kEnsemble: return std::make_unique<klyPlugEnsemble>(block);
     default:
       return nullptr;

@@ -1,0 +1,78 @@
+#include "synth/machines/klyPlugGranular.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace synth {
+
+namespace {
+uint32_t ReadU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+constexpr uint8_t kLoopModeBits = 0x03;
+constexpr uint8_t kForwardOnlyBit = 0x04;
+}  // namespace
+
+klyPlugGranular::Header klyPlugGranular::ReadHeader(const uint8_t* bytes) {
+  Header h;
+  h.flags = bytes[0];
+  h.rootKey = static_cast<int8_t>(bytes[1]);
+  h.bankOffset = ReadU32(bytes + 2);
+  h.loopStart = ReadU32(bytes + 6);
+  h.loopEnd = ReadU32(bytes + 10);
+  return h;
+}
+
+klyPlugGranular::klyPlugGranular(const MachineBlock& block)
+    : klyMachine(block), columns_(std::clamp(block.noteColumns, 0, kMaxColumns)) {
+  if (block.body && block.bodySize >= kHeaderSize) header_ = ReadHeader(block.body);
+  if (block.bank && block.bank->ReadWave(header_.bankOffset, samples_) &&
+      int64_t(samples_.size()) >= kShortestWave) {
+    wave_.samples = samples_.data();
+    wave_.length = int64_t(samples_.size());
+  } else {
+    samples_.clear();
+  }
+  wave_.loop.mode = header_.flags & kLoopModeBits;
+  wave_.loop.start = header_.loopStart;
+  wave_.loop.end = header_.loopEnd;
+  wave_.forwardOnly = (header_.flags & kForwardOnlyBit) != 0;
+  wave_.rootKey = header_.rootKey;
+  voices_.reserve(2 * columns_);
+  for (int i = 0; i < 2 * columns_; ++i) voices_.push_back(std::make_unique<GranularVoice>(wave_, notes_));
+}
+
+void klyPlugGranular::AdvanceRow() {
+  if (const uint8_t* row = TakeNextRow()) {
+    ApplyFixedCells(row, params_, kParamCount);
+    for (int c = 0; c < columns_; ++c) {
+      const uint8_t note = row[kParamCount + c];
+      if (note != kNoNote) pending_[c] = note;
+      voices_[2 * c]->UpdateSettings(params_);
+      voices_[2 * c + 1]->UpdateSettings(params_);
+    }
+  }
+  // Dispatch runs after the track ends too, so a pending note off keeps
+  // releasing whatever still sounds.
+  for (int c = 0; c < columns_; ++c) {
+    const uint8_t note = pending_[c];
+    if (note == kNoteOff) {
+      for (int v = 2 * c; v <= 2 * c + 1; ++v)
+        if (!voices_[v]->IsFinished()) voices_[v]->SetNote(kNoteOff);
+    } else if (note != kNoNote) {
+      voices_[2 * c + toggle_[c]]->SetNote(kNoteOff);
+      voices_[2 * c + 1 - toggle_[c]]->SetNote(note);
+      toggle_[c] ^= 1;
+      pending_[c] = kNoNote;
+    }
+  }
+}
+
+int32_t klyPlugGranular::Process(float* buffer, int32_t frames, float level) {
+  std::memset(buffer, 0, sizeof(float) * 2 * size_t(frames));
+  if (!HasWave()) return 0;
+  for (auto& voice : voices_) voice->Render(buffer, frames, level);
+  return columns_ > 0 ? 1 : 0;
+}
+
+}  // namespace synth

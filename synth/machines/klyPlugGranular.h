@@ -1,0 +1,75 @@
+// Granular sampler: clouds of short grains read from one bank wave. The
+// song block carries a 14-byte header (loop mode and grain direction, root
+// key, the wave's bank offset, loop start and end) before its track. Each
+// note column owns two voices that alternate from note to note. Without a
+// readable wave the machine is silent and reports no output.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "synth/klyMachine.h"
+#include "synth/machines/GranularVoice.h"
+#include "synth/machines/NoteFrequencyTable.h"
+
+namespace synth {
+
+class klyPlugGranular : public klyMachine {
+ public:
+  enum Param {
+    kInterval,  // samples between grain starts
+    kCentre,    // grain centre, as a share of the wave
+    kPositionSpread,
+    kGain,
+    kGainSpread,
+    kPanSpread,
+    kPitchSpread,
+    kGrainAttack,
+    kGrainDecay,
+    kGrainSustain,
+    kGrainSustainTime,
+    kGrainRelease,
+    kVoiceAttack,
+    kVoiceDecay,
+    kVoiceSustain,
+    kVoiceSustainTime,
+    kVoiceRelease,
+    kParamCount  // note bytes follow, one per column
+  };
+  static constexpr int kMaxColumns = 10;
+  static constexpr size_t kHeaderSize = 14;
+  // Interpolation needs two samples; a shorter wave counts as none.
+  static constexpr int64_t kShortestWave = 2;
+
+  struct Header {
+    uint8_t flags = 0;
+    int8_t rootKey = 0;
+    uint32_t bankOffset = 0;
+    uint32_t loopStart = 0;
+    uint32_t loopEnd = 0;
+  };
+  static Header ReadHeader(const uint8_t* bytes);
+
+  explicit klyPlugGranular(const MachineBlock& block);
+  void AdvanceRow() override;
+  int32_t Process(float* buffer, int32_t frames, float level) override;
+
+  bool HasWave() const { return wave_.samples != nullptr; }
+  const Header& HeaderFields() const { return header_; }
+  int Columns() const { return columns_; }
+  const GranularVoice& Voice(int i) const { return *voices_[i]; }
+
+ private:
+  Header header_;
+  std::vector<int16_t> samples_;
+  GranularWave wave_;
+  uint8_t params_[kParamCount] = {};
+  int columns_ = 0;
+  uint8_t pending_[kMaxColumns] = {};
+  uint8_t toggle_[kMaxColumns] = {};
+  NoteFrequencyTable notes_;
+  std::vector<std::unique_ptr<GranularVoice>> voices_;  // 2c and 2c + 1 serve column c
+};
+
+}  // namespace synth
