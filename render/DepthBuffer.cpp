@@ -1,0 +1,34 @@
+#include "render/DepthBuffer.h"
+
+#include "device/RenderDevice.h"
+#include "render/Release.h"
+
+DepthBuffer::DepthBuffer(RenderDevice& device) : device(device) {}
+
+DepthBuffer::~DepthBuffer() { ReleaseBuffer(); }
+
+void DepthBuffer::ReleaseBuffer() {
+  ReleaseIfPresent(depthStencilView);
+  ReleaseIfPresent(texture);
+}
+
+bool DepthBuffer::Create(uint32_t width, uint32_t height) {
+  ReleaseBuffer();
+  gpu::Texture2DDesc desc;
+  desc.Width = width;
+  desc.Height = height;
+  desc.Format = gpu::kFormatD24UnormS8Uint;
+  desc.Usage = gpu::Usage::Default;
+  desc.BindFlags = gpu::kBindDepthStencil;
+  if (!gpu::Succeeded(device.GetDevice()->CreateTexture2D(&desc, nullptr, &texture))) return false;
+
+  gpu::DepthStencilViewDesc view;
+  view.Format = gpu::kFormatD24UnormS8Uint;
+  view.Flags = 0;
+  view.MipSlice = 0;
+  return gpu::Succeeded(device.GetDevice()->CreateDepthStencilView(texture, &view, &depthStencilView));
+}
+
+void DepthBuffer::Clear(float depth) {
+  if (depthStencilView) device.GetContext()->ClearDepthStencilView(depthStencilView, gpu::kClearDepth, depth, 0);
+}

@@ -1,0 +1,29 @@
+// The one depth buffer of the scene pass (24-bit depth, 8-bit stencil).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gpu/Gpu.h"
+
+class RenderDevice;
+
+class DepthBuffer {
+ public:
+  explicit DepthBuffer(RenderDevice& device);
+  DepthBuffer(const DepthBuffer&) = delete;
+  DepthBuffer& operator=(const DepthBuffer&) = delete;
+  virtual ~DepthBuffer();
+
+  bool Create(uint32_t width, uint32_t height);
+  // Depth only; the stencil is left alone.
+  void Clear(float depth);
+
+  gpu::DepthStencilView* GetDepthStencilView() { return depthStencilView; }
+
+ private:
+  void ReleaseBuffer();
+
+  RenderDevice& device;
+  gpu::Texture2D* texture = nullptr;
+  gpu::DepthStencilView* depthStencilView = nullptr;
+};

@@ -1,0 +1,9 @@
+// Bytes per texel of the formats the renderer uploads from CPU memory.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gpu/Gpu.h"
+
+// 4 for R32_FLOAT; any other format is reported and gives 0.
+uint32_t FormatSize(gpu::Format format);

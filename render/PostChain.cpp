@@ -1,0 +1,63 @@
+#include "render/PostChain.h"
+
+#include "render/ComputePass.h"
+
+namespace {
+constexpr float kBlurWidthStep = 0.03f;   // level k blurs over k x this
+constexpr float kSharpenStrength = 0.25f;
+}  // namespace
+
+bool CreateEyeTarget(RenderTarget& target, uint32_t width, uint32_t height, bool unorderedAccess) {
+  bool ok = target.Create(width, height, gpu::kFormatR32G32B32A32Float, nullptr);
+  if (unorderedAccess) ok = target.CreateUnorderedAccessView() && ok;
+  return ok;
+}
+
+bool CreateBlurTargets(RenderTarget* const (&targets)[kBlurLevels], uint32_t width, uint32_t height) {
+  bool ok = true;
+  for (RenderTarget* target : targets) {
+    width >>= 1;
+    height >>= 1;
+    ok = CreateEyeTarget(*target, width, height, true) && ok;
+  }
+  return ok;
+}
+
+PostChain::PostChain(const PostTargets& targets, const PostPasses& passes) : targets(targets), passes(passes) {}
+
+void PostChain::Run(float fade) {
+  RunComputePasses();
+  DrawFinal(fade);
+}
+
+void PostChain::RunComputePasses() {
+  const ComputeInput fxaaInputs[] = {{"gInputBuffer", &targets.sceneTarget}};
+  RunComputePass(passes.fxaaPass, fxaaInputs, targets.postTargetA);
+
+  Texture* blurSource = &targets.postTargetA;
+  for (int level = 0; level < kBlurLevels; ++level) {
+    const ComputeInput blurInputs[] = {{"gInputBuffer", blurSource}};
+    RunComputePass(passes.blurPass, blurInputs, *targets.blurTargets[level],
+                   {"fBlurWidth", static_cast<float>(level + 1) * kBlurWidthStep});
+    blurSource = targets.blurTargets[level];
+  }
+
+  const ComputeInput addInputs[] = {{"gInput1", &targets.postTargetA},
+                                    {"gInput2", targets.blurTargets[kBlurLevels - 1]}};
+  RunComputePass(passes.addPass, addInputs, targets.postTargetB);
+
+  const ComputeInput sharpenInputs[] = {{"gInputBuffer", &targets.postTargetB}};
+  RunComputePass(passes.sharpenPass, sharpenInputs, targets.postTargetA, {"fStrength", kSharpenStrength});
+}
+
+void PostChain::DrawFinal(float fade) {
+  const float sizes[2] = {1.0f, 1.0f};
+  ShaderProgram& program = passes.finalProgram;
+  program.SetTexture("texInput", &targets.postTargetA);
+  program.SetVector2("v2Sizes", sizes);
+  program.SetFloat("fFade", fade);
+  program.Apply();
+  passes.finalQuad.Bind();
+  passes.finalQuad.Draw();
+  program.SetTexture("texInput", nullptr);
+}

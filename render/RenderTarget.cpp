@@ -1,0 +1,49 @@
+#include "render/RenderTarget.h"
+
+#include "device/RenderDevice.h"
+#include "render/DepthBuffer.h"
+#include "render/Release.h"
+
+RenderTarget::RenderTarget(RenderDevice& device) : Texture(device) {}
+
+RenderTarget::~RenderTarget() { ReleaseIfPresent(renderTargetView); }
+
+bool RenderTarget::Create(uint32_t width, uint32_t height, gpu::Format format, const void*) {
+  ReleaseIfPresent(renderTargetView);
+  ReleaseTexture();
+  this->width = width;
+  this->height = height;
+  this->format = format;
+
+  gpu::Texture2DDesc desc;
+  desc.Width = width;
+  desc.Height = height;
+  desc.Format = format;
+  desc.Usage = gpu::Usage::Default;
+  desc.BindFlags = gpu::kBindShaderResource | gpu::kBindRenderTarget | gpu::kBindUnorderedAccess;
+  if (!gpu::Succeeded(device.GetDevice()->CreateTexture2D(&desc, nullptr, &texture))) return false;
+  if (!CreateShaderResourceView()) return false;
+
+  gpu::RenderTargetViewDesc view;
+  view.Format = format;
+  view.MipSlice = 0;
+  return gpu::Succeeded(device.GetDevice()->CreateRenderTargetView(texture, &view, &renderTargetView));
+}
+
+void RenderTarget::Clear(const float colour[4]) {
+  // An empty view clears nothing; the device treats none as a no-op.
+  if (renderTargetView) device.GetContext()->ClearRenderTargetView(renderTargetView, colour);
+}
+
+void RenderTarget::SetAsTarget(DepthBuffer* depth) {
+  gpu::RenderTargetView* views[1] = {renderTargetView};
+  device.GetContext()->OMSetRenderTargets(1, views, depth ? depth->GetDepthStencilView() : nullptr);
+  gpu::Viewport viewport;
+  viewport.TopLeftX = 0.0f;
+  viewport.TopLeftY = 0.0f;
+  viewport.Width = static_cast<float>(width);
+  viewport.Height = static_cast<float>(height);
+  viewport.MinDepth = 0.0f;
+  viewport.MaxDepth = 1.0f;
+  device.GetContext()->RSSetViewports(1, &viewport);
+}

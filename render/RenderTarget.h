@@ -1,0 +1,25 @@
+// A colour target the scene is drawn into and compute passes read and write:
+// sampled, rendered to and written through an unordered-access view.
+#pragma once
+
+#include "render/Texture.h"
+
+class DepthBuffer;
+
+class RenderTarget : public Texture {
+ public:
+  explicit RenderTarget(RenderDevice& device);
+  ~RenderTarget() override;
+  // Same signature as Texture::Create so one virtual slot serves both; a
+  // target starts uninitialised, so `data` is ignored.
+  bool Create(uint32_t width, uint32_t height, gpu::Format format, const void* data) override;
+
+  void Clear(const float colour[4]);
+  // This target alone, or with `depth`, and a viewport over all of it.
+  void SetAsTarget(DepthBuffer* depth);
+
+  gpu::RenderTargetView* GetRenderTargetView() { return renderTargetView; }
+
+ private:
+  gpu::RenderTargetView* renderTargetView = nullptr;
+};

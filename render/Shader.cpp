@@ -1,0 +1,127 @@
+#include "render/Shader.h"
+
+#include <cstring>
+#include <string>
+
+#include "device/RenderDevice.h"
+#include "render/DebugReport.h"
+#include "render/Release.h"
+#include "render/Texture.h"
+
+Shader::Shader(RenderDevice& device) : device(device) {}
+
+Shader::~Shader() { ReleaseCompiled(); }
+
+void Shader::ReleaseCompiled() {
+  ReleaseIfPresent(code);
+  ReleaseIfPresent(constantBuffer);
+  shadow.clear();
+  shadowSize = 0;
+  constantBufferReflection = nullptr;
+  ReleaseIfPresent(reflection);
+}
+
+bool Shader::CompileCode(const char* source, int32_t length, const char* entryPoint, const char* profile) {
+  ReleaseCompiled();
+  dirty = true;
+  if (!source || !entryPoint || length < kZeroTerminated) {
+    DebugReport("Shader source missing or length invalid");
+    return false;
+  }
+  size_t size = length == kZeroTerminated ? std::strlen(source) : static_cast<size_t>(length);
+  gpu::Blob* errors = nullptr;
+  if (!gpu::Succeeded(gpu::Compile(source, size, entryPoint, profile, &code, &errors))) {
+    if (errors) {
+      std::string text(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize());
+      DebugReport(text.c_str());
+      errors->Release();
+    }
+    ReleaseIfPresent(code);
+    return false;
+  }
+  ReleaseIfPresent(errors);
+  return true;
+}
+
+bool Shader::Reflect() {
+  if (!gpu::Succeeded(gpu::Reflect(code->GetBufferPointer(), code->GetBufferSize(), &reflection))) return false;
+  gpu::ShaderDesc desc{};
+  if (!gpu::Succeeded(reflection->GetDesc(&desc))) return false;
+  if (desc.ConstantBuffers == 0) return true;
+
+  constantBufferReflection = reflection->GetConstantBufferByIndex(0);
+  if (!constantBufferReflection) return false;
+  gpu::ShaderBufferDesc bufferDesc{};
+  if (!gpu::Succeeded(constantBufferReflection->GetDesc(&bufferDesc))) return false;
+  shadowSize = bufferDesc.Size;
+  if (shadowSize == 0) return true;
+
+  // Zero-filled so that a constant nobody set reads the same on every run.
+  shadow.assign(shadowSize, 0);
+  gpu::BufferDesc buffer;
+  buffer.ByteWidth = shadowSize;
+  buffer.Usage = gpu::Usage::Dynamic;
+  buffer.BindFlags = gpu::kBindConstantBuffer;
+  buffer.CPUAccessFlags = gpu::kCpuAccessWrite;
+  gpu::SubresourceData initial;
+  initial.pSysMem = shadow.data();
+  return gpu::Succeeded(device.GetDevice()->CreateBuffer(&buffer, &initial, &constantBuffer));
+}
+
+void Shader::SetVariable(const char* name, const void* data, uint32_t size) {
+  if (shadowSize == 0 || !constantBufferReflection || !name || !data) return;
+  gpu::ShaderReflectionVariable* variable = constantBufferReflection->GetVariableByName(name);
+  gpu::ShaderVariableDesc desc{};
+  if (!variable || !gpu::Succeeded(variable->GetDesc(&desc))) return;
+  // A write past the variable would corrupt its neighbours or run off the
+  // shadow copy; it is refused whole rather than truncated.
+  if (size > desc.Size || desc.StartOffset > shadowSize || size > shadowSize - desc.StartOffset) {
+    DebugReport("Variable write larger than its declaration");
+    return;
+  }
+  std::memcpy(shadow.data() + desc.StartOffset, data, size);
+  dirty = true;
+}
+
+void Shader::SetFloat(const char* name, float value) { SetVariable(name, &value, sizeof(float)); }
+void Shader::SetVector2(const char* name, const float v[2]) { SetVariable(name, v, 2 * sizeof(float)); }
+void Shader::SetVector3(const char* name, const float v[3]) { SetVariable(name, v, 3 * sizeof(float)); }
+void Shader::SetVector4(const char* name, const float v[4]) { SetVariable(name, v, 4 * sizeof(float)); }
+void Shader::SetMatrix(const char* name, const float m[16]) { SetVariable(name, m, 16 * sizeof(float)); }
+
+void Shader::SetTexture(const char* name, Texture* texture) {
+  SetShaderResource(name, texture ? texture->GetShaderResourceView() : nullptr);
+}
+
+void Shader::UnbindGeometryShader() { device.GetContext()->GSSetShader(nullptr); }
+
+void Shader::UploadConstants() {
+  if (shadowSize == 0 || !constantBuffer) return;
+  gpu::DeviceContext* context = device.GetContext();
+  gpu::MappedSubresource mapped;
+  // With a lost device the shadow cannot reach the GPU; staying dirty makes
+  // the next bind try again.
+  if (!gpu::Succeeded(context->Map(constantBuffer, 0, gpu::MapType::WriteDiscard, 0, &mapped)) || !mapped.pData)
+    return;
+  std::memcpy(mapped.pData, shadow.data(), shadowSize);
+  context->Unmap(constantBuffer, 0);
+  ++uploadCount;
+  dirty = false;
+}
+
+void Shader::FlushConstants() {
+  if (!dirty) return;
+  if (shadowSize == 0 || !constantBuffer) {
+    dirty = false;
+    return;
+  }
+  UploadConstants();
+}
+
+bool Shader::FindResource(const char* name, uint32_t* bindPoint) {
+  if (!reflection || !name) return false;
+  gpu::ShaderInputBindDesc desc{};
+  if (!gpu::Succeeded(reflection->GetResourceBindingDescByName(name, &desc))) return false;
+  *bindPoint = desc.BindPoint;
+  return true;
+}

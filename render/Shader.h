@@ -1,0 +1,81 @@
+// One pipeline stage compiled at run time from HLSL text. Callers never see
+// registers or byte offsets: constants, textures and compute outputs are set
+// by their HLSL names and found through reflection. Constant writes land in a
+// CPU shadow of the stage's first constant buffer, which reaches the GPU in
+// one piece on the next Bind or Dispatch. Names a stage does not declare are
+// ignored, which lets a program send every parameter to all its stages.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gpu/Gpu.h"
+#include "platform/gpu/ShaderCompiler.h"
+
+class RenderDevice;
+class Texture;
+
+// Length argument of Compile meaning "the source is zero-terminated".
+constexpr int32_t kZeroTerminated = -1;
+
+class Shader {
+ public:
+  explicit Shader(RenderDevice& device);
+  Shader(const Shader&) = delete;
+  Shader& operator=(const Shader&) = delete;
+  virtual ~Shader();
+
+  // `length` bytes of `source` (kZeroTerminated: up to the zero), for the
+  // stage's profile and `entryPoint`. False on a compile error, whose text
+  // goes to DebugReport; the stage then binds none.
+  virtual bool Compile(const char* source, int32_t length, const char* entryPoint) = 0;
+  // Uploads the constants if they changed and makes this the stage's shader.
+  virtual void Bind() = 0;
+  // Binds `view` (or none) where the stage declares `name`.
+  virtual void SetShaderResource(const char* name, gpu::ShaderResourceView* view) = 0;
+
+  // Copies `size` bytes into the named constant. Refused when the stage has
+  // no such constant or `size` exceeds its declared size.
+  void SetVariable(const char* name, const void* data, uint32_t size);
+  void SetFloat(const char* name, float value);
+  void SetVector2(const char* name, const float v[2]);
+  void SetVector3(const char* name, const float v[3]);
+  void SetVector4(const char* name, const float v[4]);
+  // Sixteen floats row by row, row-vector convention; copied unchanged.
+  void SetMatrix(const char* name, const float m[16]);
+  // The texture's shader-resource view, or none to remove the binding.
+  void SetTexture(const char* name, Texture* texture);
+  // Disables the geometry stage for the following draws.
+  void UnbindGeometryShader();
+
+  gpu::Blob* GetCode() { return code; }
+  gpu::ShaderReflection* GetReflection() { return reflection; }
+  uint32_t GetConstantBufferSize() const { return shadowSize; }
+  const uint8_t* GetShadow() const { return shadow.data(); }
+  bool IsDirty() const { return dirty; }
+  // Constant-buffer uploads issued so far.
+  uint32_t GetUploadCount() const { return uploadCount; }
+
+ protected:
+  // Compiles into `code`; the stage class then creates its shader and calls
+  // Reflect. Releases whatever an earlier compile left.
+  bool CompileCode(const char* source, int32_t length, const char* entryPoint, const char* profile);
+  bool Reflect();
+  void UploadConstants();
+  void FlushConstants();
+  // Bind point of the named resource; false when the stage does not declare it.
+  bool FindResource(const char* name, uint32_t* bindPoint);
+
+  RenderDevice& device;
+  gpu::ShaderReflection* reflection = nullptr;
+  gpu::Blob* code = nullptr;
+  gpu::Buffer* constantBuffer = nullptr;
+  gpu::ShaderReflectionConstantBuffer* constantBufferReflection = nullptr;   // owned by reflection
+  std::vector<uint8_t> shadow;
+  uint32_t shadowSize = 0;
+  bool dirty = true;
+  uint32_t uploadCount = 0;
+
+ private:
+  void ReleaseCompiled();
+};

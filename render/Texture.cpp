@@ -1,0 +1,57 @@
+#include "render/Texture.h"
+
+#include "device/RenderDevice.h"
+#include "render/FormatSize.h"
+#include "render/Release.h"
+
+Texture::Texture(RenderDevice& device) : device(device) {}
+
+Texture::~Texture() { ReleaseTexture(); }
+
+void Texture::ReleaseTexture() {
+  ReleaseIfPresent(unorderedAccessView);
+  ReleaseIfPresent(shaderResourceView);
+  ReleaseIfPresent(texture);
+}
+
+bool Texture::Create(uint32_t width, uint32_t height, gpu::Format format, const void* data) {
+  // A repeated Create replaces the old interfaces instead of leaking them.
+  ReleaseTexture();
+  this->width = width;
+  this->height = height;
+  this->format = format;
+
+  gpu::Texture2DDesc desc;
+  desc.Width = width;
+  desc.Height = height;
+  desc.Format = format;
+  desc.Usage = gpu::Usage::Default;
+  desc.BindFlags = gpu::kBindShaderResource;
+  gpu::SubresourceData initial;
+  initial.pSysMem = data;
+  initial.SysMemPitch = FormatSize(format) * width;
+  if (!gpu::Succeeded(device.GetDevice()->CreateTexture2D(&desc, &initial, &texture))) return false;
+  return CreateShaderResourceView();
+}
+
+bool Texture::CreateShaderResourceView() {
+  gpu::ShaderResourceViewDesc desc;
+  desc.Format = format;
+  desc.MostDetailedMip = 0;
+  desc.MipLevels = 1;
+  return gpu::Succeeded(device.GetDevice()->CreateShaderResourceView(texture, &desc, &shaderResourceView));
+}
+
+bool Texture::CreateUnorderedAccessView() {
+  ReleaseIfPresent(unorderedAccessView);
+  if (!texture) return false;
+  gpu::UnorderedAccessViewDesc desc;
+  desc.Format = format;
+  desc.MipSlice = 0;
+  return gpu::Succeeded(device.GetDevice()->CreateUnorderedAccessView(texture, &desc, &unorderedAccessView));
+}
+
+gpu::UnorderedAccessView* Texture::GetUnorderedAccessView() { return unorderedAccessView; }
+uint32_t Texture::GetWidth() { return width; }
+uint32_t Texture::GetHeight() { return height; }
+uint32_t Texture::GetDepth() { return 1; }

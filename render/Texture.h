@@ -1,0 +1,49 @@
+// A 2-D GPU texture with one mip level, sampled by the shaders and, for
+// render targets, also written by compute passes through an unordered-access
+// view. A texture whose creation failed keeps whatever views it got and binds
+// as none for the rest.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gpu/Gpu.h"
+
+class RenderDevice;
+
+class Texture {
+ public:
+  explicit Texture(RenderDevice& device);
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  // Makes the view compute passes write through. Only render targets carry
+  // the unordered-access bind flag, so it is meant for them.
+  virtual bool CreateUnorderedAccessView();
+  // None until CreateUnorderedAccessView succeeded.
+  virtual gpu::UnorderedAccessView* GetUnorderedAccessView();
+  virtual uint32_t GetWidth();
+  virtual uint32_t GetHeight();
+  // Textures are flat, so a dispatch over one has a single group in z.
+  virtual uint32_t GetDepth();
+  virtual ~Texture();
+  // `data` holds `height` rows of `width` texels, tightly packed, top row
+  // first. Stops at the first failing call.
+  virtual bool Create(uint32_t width, uint32_t height, gpu::Format format, const void* data);
+
+  gpu::ShaderResourceView* GetShaderResourceView() { return shaderResourceView; }
+  gpu::Texture2D* GetTexture() { return texture; }
+
+ protected:
+  // Creates the shader-resource view on `texture` with the stored format.
+  bool CreateShaderResourceView();
+  // Drops every interface this class owns, views first.
+  void ReleaseTexture();
+
+  RenderDevice& device;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  gpu::Format format = gpu::kFormatUnknown;
+  gpu::Texture2D* texture = nullptr;
+  gpu::ShaderResourceView* shaderResourceView = nullptr;
+  gpu::UnorderedAccessView* unorderedAccessView = nullptr;
+};

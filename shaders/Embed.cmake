@@ -1,0 +1,22 @@
+# cmake -DOUT_DIR=... -DSOURCE_DIR=... -DNAMES=a;b;c -P Embed.cmake
+# Writes EmbeddedShaders.h / .cpp: every <name>.hlsl as bytes, then its length.
+file(MAKE_DIRECTORY ${OUT_DIR})
+set(header "// Generated from shaders/*.hlsl; do not edit.\n#pragma once\n\n#include \"shaders/EmbeddedSource.h\"\n\n")
+set(body "// Generated from shaders/*.hlsl; do not edit.\n#include \"shaders/EmbeddedShaders.h\"\n\n")
+foreach(name ${NAMES})
+  file(READ ${SOURCE_DIR}/${name}.hlsl hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR length "${digits} / 2")
+  math(EXPR b0 "${length} & 255")
+  math(EXPR b1 "(${length} >> 8) & 255")
+  math(EXPR b2 "(${length} >> 16) & 255")
+  math(EXPR b3 "(${length} >> 24) & 255")
+  math(EXPR total "${length} + 4")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  # Break the byte list into lines of 16 values.
+  string(REGEX REPLACE "((0x..,){16})" "\\1\n  " bytes "${bytes}")
+  string(APPEND header "extern const unsigned char k${name}Source[${total}];\n")
+  string(APPEND body "const unsigned char k${name}Source[${total}] = {\n  ${bytes}\n  ${b0}, ${b1}, ${b2}, ${b3}};\n\n")
+endforeach()
+file(WRITE ${OUT_DIR}/EmbeddedShaders.h "${header}")
+file(WRITE ${OUT_DIR}/EmbeddedShaders.cpp "${body}")
