@@ -1,6 +1,7 @@
 #include "app/EyeView.h"
 
 #include <initializer_list>
+#include <iterator>
 
 #include "app/SceneScript.h"
 
