@@ -1,0 +1,16 @@
+// Opens the program's output ring: the named or default device, else the
+// null output (said on stderr), so there is always a ring and a clock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "synth/AudioRing.h"
+
+namespace platform::audio {
+
+// guid: 16 bytes naming a device, or null for the default. VELL_AUDIO=null
+// in the environment skips the device and plays on the null output.
+std::unique_ptr<synth::AudioRing> OpenAudioRing(const uint8_t* guid);
+
+}  // namespace platform::audio

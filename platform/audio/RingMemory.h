@@ -1,0 +1,33 @@
+// The 16-bit stereo frames of a looping output ring, with Lock handing out
+// regions of a staging copy so the writer never touches frames the reader
+// may be copying at that moment; Commit publishes them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "synth/AudioRing.h"
+
+namespace platform::audio {
+
+class RingMemory {
+ public:
+  static constexpr uint32_t kFrames = synth::AudioRing::kFrames;
+  static constexpr uint32_t kBytes = synth::AudioRing::kBytes;
+
+  RingMemory();
+
+  // Regions of the staging copy at the same byte positions as the ring.
+  // Refuses offsets and lengths that are out of range or not whole frames.
+  bool Lock(uint32_t byteOffset, uint32_t byteCount, synth::RingRegions& regions);
+  // Copies the regions of a Lock from the staging copy into the ring.
+  void Commit(const synth::RingRegions& regions);
+  // Copies `frames` frames starting at ring frame `frame`, wrapping.
+  void Read(uint32_t frame, int16_t* out, uint32_t frames) const;
+
+ private:
+  std::vector<int16_t> ring_;
+  std::vector<int16_t> staging_;
+};
+
+}  // namespace platform::audio

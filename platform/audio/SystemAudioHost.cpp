@@ -1,0 +1,51 @@
+#include "platform/audio/SystemAudioHost.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+namespace platform::audio {
+
+int64_t SystemAudioHost::Counter() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t SystemAudioHost::CounterFrequency() { return 1000000000; }
+
+void SystemAudioHost::Sleep(uint32_t milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void SetDenormalsAreZero() {
+#if defined(__SSE__) || defined(__x86_64__)
+  constexpr unsigned kDenormalsAreZero = 0x0040;
+  _mm_setcsr(_mm_getcsr() | kDenormalsAreZero);
+#endif
+}
+
+void SystemAudioHost::PrepareAudioThread() {
+  sched_param param{};
+  param.sched_priority = sched_get_priority_max(SCHED_FIFO);
+  int result = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+  if (result != 0) {
+    static bool said = false;
+    if (!said) {
+      said = true;
+      std::fprintf(stderr, "audio: real-time priority refused (%s); the audio thread runs at normal priority\n",
+                   std::strerror(result));
+    }
+  }
+  SetDenormalsAreZero();
+}
+
+}  // namespace platform::audio
