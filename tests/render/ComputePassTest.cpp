@@ -1,0 +1,145 @@
+// Each post-processing pass against a CPU version of its arithmetic on small
+// random images, and the dispatch covering outputs that are not whole groups.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/ComputePass.h"
+#include "render/PostChain.h"
+#include "shaders/EmbeddedShaders.h"
+#include "tests/render/CpuReference.h"
+#include "tests/render/GpuFixture.h"
+
+namespace {
+
+template <size_t N>
+void CompilePass(ComputeShader& pass, const unsigned char (&source)[N]) {
+  ASSERT_TRUE(pass.Compile(SourceText(source), StoredLength(source), "main"));
+}
+
+// Largest difference over all channels; the images must have the same size.
+float MaxDifference(const Image& a, const Image& b) {
+  EXPECT_EQ(a.width, b.width);
+  EXPECT_EQ(a.height, b.height);
+  float worst = 0;
+  for (size_t i = 0; i < std::min(a.texels.size(), b.texels.size()); ++i)
+    worst = std::max(worst, std::fabs(a.texels[i] - b.texels[i]));
+  return worst;
+}
+
+class ComputePassTest : public GpuTest {
+ protected:
+  // Runs `pass` from `inputs` (names and images) into a fresh output.
+  Image Run(ComputeShader& pass, std::vector<std::pair<const char*, Image>> inputs, uint32_t width, uint32_t height,
+            ComputeParameter parameter = {}) {
+    std::vector<std::unique_ptr<RenderTarget>> sources;
+    std::vector<ComputeInput> bindings;
+    for (auto& [name, image] : inputs) {
+      sources.push_back(std::make_unique<RenderTarget>(Device()));
+      EXPECT_TRUE(CreateEyeTarget(*sources.back(), image.width, image.height, true));
+      Upload(*sources.back(), image);
+      bindings.push_back({name, sources.back().get()});
+    }
+    RenderTarget output(Device());
+    EXPECT_TRUE(CreateEyeTarget(output, width, height, true));
+    RunComputePass(pass, bindings, output, parameter);
+    return ReadBack(output);
+  }
+};
+
+}  // namespace
+
+TEST_F(ComputePassTest, BlurAveragesTheThirtyTwoTapsAndHalvesTheImage) {
+  ComputeShader blur(Device());
+  CompilePass(blur, kBlurPassSource);
+  Image input = RandomImage(38, 22, 7);
+  for (float width : {0.0f, 0.03f, 0.09f, 0.4f}) {
+    SCOPED_TRACE(width);
+    Image result = Run(blur, {{"gInputBuffer", input}}, 19, 11, {"fBlurWidth", width});
+    EXPECT_LT(MaxDifference(result, ReferenceBlur(input, 19, 11, width)), 4e-3f);
+  }
+}
+
+TEST_F(ComputePassTest, AddStretchesTheSmallGlowOverTheFullImage) {
+  ComputeShader add(Device());
+  CompilePass(add, kAddPassSource);
+  Image full = RandomImage(40, 24, 11);
+  Image glow = RandomImage(5, 3, 12);
+  Image result = Run(add, {{"gInput1", full}, {"gInput2", glow}}, 40, 24);
+  EXPECT_LT(MaxDifference(result, ReferenceAdd(full, glow)), 4e-3f);
+}
+
+TEST_F(ComputePassTest, SharpenBlendsTheKernelAndBrightensTheBorder) {
+  ComputeShader sharpen(Device());
+  CompilePass(sharpen, kSharpenPassSource);
+  Image input = RandomImage(37, 19, 5);
+  for (float strength : {0.25f, 0.0f, 1.0f}) {
+    SCOPED_TRACE(strength);
+    Image result = Run(sharpen, {{"gInputBuffer", input}}, 37, 19, {"fStrength", strength});
+    EXPECT_LT(MaxDifference(result, ReferenceSharpen(input, strength)), 1e-5f);
+  }
+  // Constant k: k inside, brighter on the border whose outside neighbours read 0.
+  const float k[4] = {0.4f, 0.4f, 0.4f, 0.4f};
+  Image flat = Run(sharpen, {{"gInputBuffer", ConstantImage(8, 6, k)}}, 8, 6, {"fStrength", 0.25f});
+  EXPECT_NEAR(flat.at(3, 3, 0), 0.4f, 1e-6f);
+  EXPECT_NEAR(flat.at(0, 3, 0), 0.4f * 1.75f, 1e-6f);   // three neighbours missing
+  EXPECT_NEAR(flat.at(0, 0, 0), 0.4f * 2.25f, 1e-6f);   // five neighbours missing
+}
+
+TEST_F(ComputePassTest, FxaaKeepsFlatAreasAndSoftensEdgesWithOpaqueAlpha) {
+  ComputeShader fxaa(Device());
+  CompilePass(fxaa, kFxaaPassSource);
+  const float colour[4] = {0.2f, 0.6f, 0.3f, 0.25f};
+  Image flat = Run(fxaa, {{"gInputBuffer", ConstantImage(40, 20, colour)}}, 40, 20);
+  for (uint32_t y = 0; y < flat.height; ++y)
+    for (uint32_t x = 0; x < flat.width; ++x) {
+      ASSERT_NEAR(flat.at(x, y, 0), 0.2f, 1e-6f);
+      ASSERT_NEAR(flat.at(x, y, 1), 0.6f, 1e-6f);
+      ASSERT_NEAR(flat.at(x, y, 2), 0.3f, 1e-6f);
+      ASSERT_EQ(flat.at(x, y, 3), 1.0f);
+    }
+
+  // A jagged dark-to-bright edge: a staircase of 4-texel steps.
+  Image stairs(48, 24);
+  for (uint32_t y = 0; y < stairs.height; ++y)
+    for (uint32_t x = 0; x < stairs.width; ++x)
+      for (int c = 0; c < 4; ++c) stairs.at(x, y, c) = (x / 4 > y / 2) ? 1.0f : 0.0f;
+  Image result = Run(fxaa, {{"gInputBuffer", stairs}}, 48, 24);
+  float largestChange = 0;
+  for (uint32_t y = 0; y < result.height; ++y)
+    for (uint32_t x = 0; x < result.width; ++x) {
+      ASSERT_EQ(result.at(x, y, 3), 1.0f);
+      std::array<float, 4> plain = SampleClamped(stairs, PassCoordinate(x, 48), PassCoordinate(y, 24));
+      float change = std::fabs(result.at(x, y, 1) - plain[1]);
+      largestChange = std::max(largestChange, change);
+      ASSERT_GE(result.at(x, y, 1), 0.0f);
+      ASSERT_LE(result.at(x, y, 1), 1.0f);
+      // Far from the edge the centre sample comes through untouched.
+      int distance = std::abs(int(x / 4) - int(y / 2));
+      if (distance >= 3) ASSERT_EQ(result.at(x, y, 1), plain[1]) << x << "," << y;
+    }
+  EXPECT_GT(largestChange, 0.1f) << "the edge is blended";
+}
+
+TEST_F(ComputePassTest, DispatchCoversOutputsOfPartialGroups) {
+  ComputeShader sharpen(Device());
+  CompilePass(sharpen, kSharpenPassSource);
+  RenderTarget output(Device());
+  ASSERT_TRUE(CreateEyeTarget(output, 100, 50, true));
+  sharpen.SetUnorderedAccess("gOutputBuffer", &output);
+  GroupCounts groups = sharpen.GetGroupCounts();
+  EXPECT_EQ(groups.x, 4u);
+  EXPECT_EQ(groups.y, 4u);
+  EXPECT_EQ(groups.z, 1u);
+  sharpen.SetUnorderedAccess("gNoSuchOutput", nullptr);
+  EXPECT_EQ(sharpen.GetGroupCounts().x, 4u) << "an undeclared name keeps the extent";
+  sharpen.SetUnorderedAccess("gOutputBuffer", nullptr);
+  EXPECT_EQ(sharpen.GetGroupCounts().x, 0u);
+  EXPECT_EQ(sharpen.GetGroupCounts().y, 0u);
+
+  // With strength 0 the pass copies its input, so every texel shows coverage.
+  Image input = RandomImage(100, 50, 3);
+  Image result = Run(sharpen, {{"gInputBuffer", input}}, 100, 50, {"fStrength", 0.0f});
+  EXPECT_EQ(MaxDifference(result, input), 0.0f);
+}

@@ -1,0 +1,125 @@
+// The chain as the demo runs it: blur level sizes, the final quad's gamma
+// and fade, and nothing left bound for the next eye.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render/PostResources.h"
+#include "tests/render/GpuFixture.h"
+
+namespace {
+
+class PostChainTest : public GpuTest {
+ protected:
+  // Draws the final quad from a constant PostTargetA into a fresh eye image.
+  Image DrawFinal(PostResources& post, const float colour[4], float fade) {
+    Upload(post.postTargetA, ConstantImage(post.postTargetA.GetWidth(), post.postTargetA.GetHeight(), colour));
+    RenderTarget eye(Device());
+    EXPECT_TRUE(CreateEyeTarget(eye, post.postTargetA.GetWidth(), post.postTargetA.GetHeight(), false));
+    const float sentinel[4] = {-1, -1, -1, -1};
+    eye.Clear(sentinel);
+    eye.SetAsTarget(nullptr);
+    post.chain.DrawFinal(fade);
+    return ReadBack(eye);
+  }
+};
+
+float Shaped(float value, float exponent, float fade) {
+  return std::clamp(std::pow(value, exponent), 0.0f, 1.0f) * fade;
+}
+
+}  // namespace
+
+TEST_F(PostChainTest, BlurLevelsHalveWithIntegerShifts) {
+  PostResources post(Device());
+  ASSERT_TRUE(post.Create(100, 60));
+  const uint32_t widths[] = {50, 25, 12}, heights[] = {30, 15, 7};
+  for (int level = 0; level < kBlurLevels; ++level) {
+    EXPECT_EQ(post.blurTargets[level].GetWidth(), widths[level]);
+    EXPECT_EQ(post.blurTargets[level].GetHeight(), heights[level]);
+    EXPECT_EQ(post.blurTargets[level].GetDepth(), 1u);
+    EXPECT_NE(post.blurTargets[level].GetUnorderedAccessView(), nullptr);
+  }
+  EXPECT_EQ(post.sceneTarget.GetUnorderedAccessView(), nullptr);
+  EXPECT_NE(post.postTargetA.GetUnorderedAccessView(), nullptr);
+}
+
+TEST_F(PostChainTest, FinalQuadShapesEachChannelAndFades) {
+  PostResources post(Device());
+  ASSERT_TRUE(post.Create(24, 16));
+  struct Case {
+    float colour[4];
+    float fade;
+  };
+  const Case cases[] = {
+      {{0.5f, 0.5f, 0.5f, 0.7f}, 1.0f},
+      {{0.3f, 0.6f, 0.9f, 1.0f}, 0.5f},
+      {{2.0f, 0.25f, 1.5f, 3.0f}, 1.0f},   // saturated after shaping
+      {{0.8f, 0.8f, 0.8f, 1.0f}, 0.0f},    // black, alpha included
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fade);
+    Image eye = DrawFinal(post, c.colour, c.fade);
+    const float expected[4] = {Shaped(c.colour[0], 0.95f, c.fade), Shaped(c.colour[1], 1.05f, c.fade),
+                               Shaped(c.colour[2], 1.2f, c.fade), Shaped(c.colour[3], 1.0f, c.fade)};
+    for (uint32_t y = 0; y < eye.height; ++y)
+      for (uint32_t x = 0; x < eye.width; ++x)
+        for (int ch = 0; ch < 4; ++ch) ASSERT_NEAR(eye.at(x, y, ch), expected[ch], 1e-5f) << x << "," << y;
+  }
+}
+
+TEST_F(PostChainTest, FinalQuadKeepsImageRowsUpright) {
+  PostResources post(Device());
+  ASSERT_TRUE(post.Create(8, 6));
+  Image gradient(8, 6);
+  for (uint32_t y = 0; y < 6; ++y)
+    for (uint32_t x = 0; x < 8; ++x) gradient.at(x, y, 1) = y / 8.0f + x / 64.0f;
+  Upload(post.postTargetA, gradient);
+  RenderTarget eye(Device());
+  ASSERT_TRUE(CreateEyeTarget(eye, 8, 6, false));
+  eye.SetAsTarget(nullptr);
+  post.chain.DrawFinal(1.0f);
+  Image result = ReadBack(eye);
+  for (uint32_t y = 0; y < 6; ++y)
+    for (uint32_t x = 0; x < 8; ++x)
+      EXPECT_NEAR(result.at(x, y, 1), std::pow(gradient.at(x, y, 1), 1.05f), 1e-4f) << x << "," << y;
+}
+
+TEST_F(PostChainTest, ChainLeavesNothingBoundForTheNextEye) {
+  PostResources post(Device());
+  ASSERT_TRUE(post.Create(64, 40));
+  Upload(post.sceneTarget, RandomImage(64, 40, 21));
+  RenderTarget eye(Device());
+  ASSERT_TRUE(CreateEyeTarget(eye, 64, 40, false));
+  eye.SetAsTarget(nullptr);
+  post.chain.Run(1.0f);
+  Image sharpened = ReadBack(post.postTargetA);
+  Image glowLevel = ReadBack(post.blurTargets[2]);
+
+  // A blur dispatch with no output of its own would write the last output
+  // of the chain if that were still bound.
+  post.blurPass.SetTexture("gInputBuffer", &post.postTargetB);
+  post.blurPass.SetFloat("fBlurWidth", 0.5f);
+  gpu::DeviceContext* context = Device().GetContext();
+  context->CSSetShader(post.blurPass.GetShader());
+  context->Dispatch(1, 1, 1);
+  post.blurPass.SetTexture("gInputBuffer", nullptr);
+  Image glowAfter = ReadBack(post.blurTargets[2]);
+  EXPECT_EQ(glowAfter.texels, glowLevel.texels);
+
+  // The add pass's inputs were removed: into a fresh output it adds nothing.
+  RenderTarget probe(Device());
+  ASSERT_TRUE(CreateEyeTarget(probe, 64, 40, true));
+  const float sentinel[4] = {7, 7, 7, 7};
+  probe.Clear(sentinel);
+  post.addPass.SetUnorderedAccess("gOutputBuffer", &probe);
+  post.addPass.Dispatch();
+  post.addPass.SetUnorderedAccess("gOutputBuffer", nullptr);
+  Image probed = ReadBack(probe);
+  for (float v : probed.texels) ASSERT_TRUE(v == 7.0f || v == 0.0f) << v;
+
+  // The second eye sees the same result through the same targets.
+  eye.SetAsTarget(nullptr);
+  post.chain.Run(1.0f);
+  EXPECT_EQ(ReadBack(post.postTargetA).texels, sharpened.texels);
+}
