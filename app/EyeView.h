@@ -42,6 +42,11 @@ Matrix4 ViewFromWorld(const Matrix4& worldFromEye);
 // at the far plane, already in row-vector form.
 Matrix4 ProjectionFromFov(const EyeFov& fov, float nearPlane, float farPlane);
 
+struct EyeMatrices {
+  Matrix4 view;
+  Matrix4 projection;
+};
+
 // Fixed placements of the scene: the backdrop wall (the +-1 quad at depth 0.5
 // becomes a wall 4000 x 3000 centred at (0, 500, 1500.5)) and the sphere.
 Matrix4 BackdropWorld();

@@ -1,0 +1,94 @@
+#include "tests/scene/ImageSession.h"
+
+#include "device/RenderDevice.h"
+
+EyeImages::EyeImages(RenderDevice& device, uint32_t width, uint32_t height)
+    : width(width), height(height), device(device) {}
+
+EyeImages::~EyeImages() { Release(); }
+
+bool EyeImages::Create() {
+  gpu::Texture2DDesc desc;
+  desc.Width = width;
+  desc.Height = height;
+  desc.Format = gpu::kFormatR8G8B8A8Unorm;
+  desc.BindFlags = gpu::kBindShaderResource | gpu::kBindRenderTarget;
+  for (int eye = 0; eye < 2; ++eye) {
+    if (!gpu::Succeeded(device.GetDevice()->CreateTexture2D(&desc, nullptr, &textures[eye]))) return false;
+    if (!gpu::Succeeded(device.GetDevice()->CreateRenderTargetView(textures[eye], nullptr, &views[eye]))) return false;
+  }
+  return true;
+}
+
+void EyeImages::Release() {
+  for (int eye = 0; eye < 2; ++eye) {
+    if (views[eye]) views[eye]->Release();
+    if (textures[eye]) textures[eye]->Release();
+    views[eye] = nullptr;
+    textures[eye] = nullptr;
+  }
+}
+
+void EyeImages::SetTarget(int eye) {
+  gpu::DeviceContext* context = device.GetContext();
+  context->OMSetRenderTargets(1, &views[eye], nullptr);
+  gpu::Viewport viewport;
+  viewport.Width = static_cast<float>(width);
+  viewport.Height = static_cast<float>(height);
+  context->RSSetViewports(1, &viewport);
+  ++targetsSet[eye];
+  lastTarget = eye;
+}
+
+void EyeImages::Commit(int eye) {
+  device.GetContext()->ReadBack(textures[eye], &committed[eye]);
+  ++commits[eye];
+}
+
+ImageSession::ImageSession(RenderDevice& device, uint32_t width, uint32_t height, float fovTan)
+    : HeadsetSession(device), images(device, width, height), fovTan(fovTan) {}
+
+bool ImageSession::Create() { return images.Create(); }
+
+bool ImageSession::Shutdown() {
+  images.Release();
+  return true;
+}
+
+void ImageSession::GetEyeImageSize(uint32_t& width, uint32_t& height) {
+  width = images.width;
+  height = images.height;
+}
+
+bool ImageSession::BeginFrame() { return true; }
+
+bool ImageSession::EndFrame() {
+  ++frames;
+  return true;
+}
+
+void ImageSession::GetEyeTransforms(int, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) {
+  eyeMatrix = vell::Translation(0.0f, 1.85f, 0.0f);
+  headMatrix = vell::Identity();
+}
+
+void ImageSession::SetEyeTarget(int eye) { images.SetTarget(eye); }
+
+void ImageSession::CommitEye(int eye) { images.Commit(eye); }
+
+void ImageSession::GetProjection(int, vell::Matrix4& matrix, float nearPlane, float farPlane) {
+  matrix = vell::ProjectionFromFov({fovTan, fovTan, fovTan, fovTan}, nearPlane, farPlane);
+}
+
+PoseImageSession::PoseImageSession(RenderDevice& device, uint32_t width, uint32_t height, float fovTan)
+    : images(device, width, height), fovTan(fovTan) {}
+
+void PoseImageSession::GetEyeImageSize(uint32_t& width, uint32_t& height) {
+  width = images.width;
+  height = images.height;
+}
+
+void PoseImageSession::GetEyeView(int, vell::EyePose& eyePose, vell::EyeFov& fov) {
+  eyePose = pose;
+  fov = {fovTan, fovTan, fovTan, fovTan};
+}

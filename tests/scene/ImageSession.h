@@ -1,0 +1,80 @@
+// Headset sessions for tests: no runtime, two eye images of their own that
+// the frame code renders into and that are read back when an eye is
+// committed. One serves each shape of eye data.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "app/EyeView.h"
+#include "app/HeadsetSession.h"
+#include "platform/gpu/Gpu.h"
+
+// The eye images, RGBA 8-bit, and what the frame code did with them.
+class EyeImages {
+ public:
+  EyeImages(RenderDevice& device, uint32_t width, uint32_t height);
+  ~EyeImages();
+  EyeImages(const EyeImages&) = delete;
+  EyeImages& operator=(const EyeImages&) = delete;
+
+  bool Create();
+  void Release();
+  void SetTarget(int eye);
+  void Commit(int eye);
+
+  uint32_t width, height;
+  // Filled at each commit: width x height RGBA texels, top row first.
+  std::vector<uint8_t> committed[2];
+  int commits[2] = {0, 0};
+  int targetsSet[2] = {0, 0};
+  int lastTarget = -1;
+
+ private:
+  RenderDevice& device;
+  gpu::Texture2D* textures[2] = {nullptr, nullptr};
+  gpu::RenderTargetView* views[2] = {nullptr, nullptr};
+};
+
+// Eye transforms and projection: a head at rest at the tracking origin, the
+// eye raised by the usual 1.85, a square field of view.
+class ImageSession final : public HeadsetSession {
+ public:
+  ImageSession(RenderDevice& device, uint32_t width, uint32_t height, float fovTan);
+
+  bool Create() override;
+  bool Shutdown() override;
+  void GetEyeImageSize(uint32_t& width, uint32_t& height) override;
+  bool BeginFrame() override;
+  bool EndFrame() override;
+  void GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) override;
+  void SetEyeTarget(int eye) override;
+  void CommitEye(int eye) override;
+  void GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) override;
+
+  EyeImages images;
+  float fovTan;
+  int frames = 0;
+};
+
+// Pose and field of view: a plain class with the same operations.
+class PoseImageSession {
+ public:
+  PoseImageSession(RenderDevice& device, uint32_t width, uint32_t height, float fovTan);
+
+  bool Create() { return images.Create(); }
+  bool Shutdown() {
+    images.Release();
+    return true;
+  }
+  void GetEyeImageSize(uint32_t& width, uint32_t& height);
+  bool BeginFrame() { return true; }
+  bool EndFrame() { return true; }
+  void GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov);
+  void SetEyeTarget(int eye) { images.SetTarget(eye); }
+  void CommitEye(int eye) { images.Commit(eye); }
+
+  EyeImages images;
+  vell::EyePose pose;
+  float fovTan;
+};

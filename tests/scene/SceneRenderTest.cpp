@@ -1,0 +1,191 @@
+// One small eye at a time through the whole scene and post chain on the GPU.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/FrameRenderer.h"
+#include "app/Scene.h"
+#include "app/SceneLayout.h"
+#include "device/RenderDevice.h"
+#include "geometry/BlockSphere.h"
+#include "geometry/VoxelSurface.h"
+#include "platform/Random.h"
+#include "tests/scene/ImageSession.h"
+
+static_assert(EyeTransformSession<ImageSession>);
+static_assert(PoseAndFovSession<PoseImageSession>);
+static_assert(!PoseAndFovSession<ImageSession>);
+
+namespace {
+
+constexpr uint32_t kEyeWidth = 200;
+constexpr uint32_t kEyeHeight = 160;
+// A narrower view than a headset's keeps the backdrop's grid lines several
+// pixels apart at this small size.
+constexpr float kFovTan = 0.6f;
+
+struct Rgba {
+  int r, g, b, a;
+};
+
+Rgba Pixel(const std::vector<uint8_t>& image, uint32_t x, uint32_t y) {
+  const uint8_t* p = &image[(static_cast<size_t>(y) * kEyeWidth + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+// Set VELL_SCENE_DUMP to a folder to look at the rendered eyes.
+void Dump(const std::vector<uint8_t>& image, const char* name) {
+  const char* folder = std::getenv("VELL_SCENE_DUMP");
+  if (!folder || image.empty()) return;
+  std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
+  out << "P6 " << kEyeWidth << " " << kEyeHeight << " 255\n";
+  for (size_t k = 0; k < image.size(); k += 4) out.write(reinterpret_cast<const char*>(&image[k]), 3);
+}
+
+class SceneRender : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    device = std::make_unique<RenderDevice>();
+    ASSERT_TRUE(device->CreateHeadless());
+    scene = std::make_unique<Scene>(*device, vell::SpherePrecision::Single);
+    platform::Srand(1);   // the state a fresh thread starts in
+    created = scene->Create(kEyeWidth, kEyeHeight);
+    randAfterSetUp = platform::Rand();
+  }
+  static void TearDownTestSuite() {
+    if (scene) scene->ReleaseFixedStates();
+    scene.reset();
+    if (device) device->Destroy();
+    device.reset();
+  }
+  void SetUp() override { gpu::TakeValidationMessages(); }
+  void TearDown() override {
+    for (const std::string& m : gpu::TakeValidationMessages()) ADD_FAILURE() << "validation: " << m;
+  }
+
+  static inline std::unique_ptr<RenderDevice> device;
+  static inline std::unique_ptr<Scene> scene;
+  static inline bool created = false;
+  static inline int randAfterSetUp = 0;
+};
+
+TEST_F(SceneRender, SetUpMakesEverythingWithItsDrawsInOrder) {
+  EXPECT_TRUE(created);
+  const uint32_t blur[3][2] = {{100, 80}, {50, 40}, {25, 20}};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(scene->blurTargets[k].GetWidth(), blur[k][0]);
+    EXPECT_EQ(scene->blurTargets[k].GetHeight(), blur[k][1]);
+  }
+  EXPECT_EQ(scene->tileInstances.GetInstanceCount(), 10000u);
+  EXPECT_EQ(scene->rockInstances.GetInstanceCount(), 625u);
+
+  // Replay the set-up's draws without the GPU: streaks from the thread's
+  // start, the slab fill reseeded with 1, the tile layout, the sphere, then
+  // the rock fill reseeded with 2 and the rock layout.
+  platform::Srand(1);
+  const std::vector<float> streaks = vell::MakeStreakTexels();
+  platform::Srand(1);
+  vell::VoxelGrid slab;
+  vell::FillSlab(slab);
+  std::vector<vell::InstanceRecord> scratch(vell::kTileCount);
+  vell::LayOutTiles(scratch.data());
+  vell::BlockSphereDesc sphere;
+  sphere.precision = vell::SpherePrecision::Single;
+  const std::vector<vell::SphereVertex> sphereVertices = vell::BuildBlockSphere(sphere);
+  platform::Srand(2);
+  vell::VoxelGrid rock;
+  vell::FillWalk(rock);
+  vell::LayOutRocks(scratch.data());
+  EXPECT_EQ(platform::Rand(), randAfterSetUp);
+
+  ASSERT_EQ(scene->sphereMesh.GetVertices().size(), sphereVertices.size());
+  EXPECT_EQ(std::memcmp(scene->sphereMesh.GetVertices().data(), sphereVertices.data(),
+                        sphereVertices.size() * sizeof(vell::SphereVertex)),
+            0);
+  EXPECT_EQ(scene->tileMesh.GetVertexCount(), vell::BuildVoxelSurface(slab).size());
+  EXPECT_EQ(scene->rockMesh.GetVertexCount(), vell::BuildVoxelSurface(rock).size());
+
+  std::vector<uint8_t> texels;
+  ASSERT_TRUE(gpu::Succeeded(device->GetContext()->ReadBack(scene->streakTexture.GetTexture(), &texels)));
+  ASSERT_EQ(texels.size(), streaks.size() * sizeof(float));
+  EXPECT_EQ(std::memcmp(texels.data(), streaks.data(), texels.size()), 0);
+}
+
+TEST_F(SceneRender, AtSixtySecondsTheSphereAndTheBackdropGridAreInView) {
+  ImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
+  ASSERT_TRUE(session.Create());
+  FrameRenderer renderer(*scene);
+  renderer.RenderEye(session, 0, vell::EvaluateScript(60.0f), 60.0f);
+  session.Shutdown();
+  EXPECT_EQ(session.images.commits[0], 1);
+  EXPECT_EQ(session.images.lastTarget, 0);
+  const std::vector<uint8_t>& image = session.images.committed[0];
+  ASSERT_EQ(image.size(), kEyeWidth * kEyeHeight * 4u);
+  Dump(image, "eye_t60");
+
+  // The sphere's lit block edges are cyan: strong green and blue, little red.
+  // Its centre is straight ahead and somewhat above the middle of the image.
+  int cyan = 0;
+  for (uint32_t y = 20; y < 80; ++y)
+    for (uint32_t x = 70; x < 130; ++x) {
+      const Rgba p = Pixel(image, x, y);
+      cyan += (p.g > 2 * p.r + 30 && p.b > 2 * p.r + 30) ? 1 : 0;
+    }
+  EXPECT_GT(cyan, 100);
+
+  // In the top rows beside the sphere only the backdrop is seen: a grid of
+  // grey-blue lines on black, so some columns are lit and others dark.
+  int lit = 0, dark = 0;
+  for (uint32_t x = 0; x < 40; ++x) {
+    const Rgba p = Pixel(image, x, 2);
+    if (p.b > 20 && p.b >= p.g && p.g >= p.r) ++lit;
+    if (p.r + p.g + p.b < 10) ++dark;
+  }
+  EXPECT_GT(lit, 2);
+  EXPECT_GT(dark, 10);
+}
+
+TEST_F(SceneRender, AfterTheFadeBothEyesAreBlack) {
+  ImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
+  ASSERT_TRUE(session.Create());
+  FrameRenderer renderer(*scene);
+  renderer.RenderFrame(session, 80.0f);
+  session.Shutdown();
+  EXPECT_EQ(session.frames, 1);
+  for (int eye = 0; eye < 2; ++eye) {
+    EXPECT_EQ(session.images.commits[eye], 1);
+    const std::vector<uint8_t>& image = session.images.committed[eye];
+    ASSERT_EQ(image.size(), kEyeWidth * kEyeHeight * 4u);
+    size_t nonZero = 0;
+    for (uint8_t v : image) nonZero += v != 0 ? 1 : 0;
+    EXPECT_EQ(nonZero, 0u) << "eye " << eye;
+  }
+}
+
+TEST_F(SceneRender, PoseSessionAtTheStartLooksDownOnGlowingTileEdges) {
+  PoseImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
+  ASSERT_TRUE(session.Create());
+  FrameRenderer renderer(*scene);
+  renderer.RenderEye(session, 1, vell::EvaluateScript(0.0f), 0.0f);
+  session.Shutdown();
+  EXPECT_EQ(session.images.commits[1], 1);
+  const std::vector<uint8_t>& image = session.images.committed[1];
+  ASSERT_EQ(image.size(), kEyeWidth * kEyeHeight * 4u);
+  Dump(image, "eye_t0");
+  // Three units above the floor the tiles fill the view; their borders glow
+  // blue, the tops between them stay dark without streaks at t = 0.
+  int blue = 0, dark = 0;
+  for (size_t k = 0; k < image.size(); k += 4) {
+    blue += (image[k + 2] > 60 && image[k + 2] > image[k] + 30) ? 1 : 0;
+    dark += (image[k] + image[k + 1] + image[k + 2] < 30) ? 1 : 0;
+  }
+  EXPECT_GT(blue, 200);
+  EXPECT_GT(dark, 200);
+}
+
+}  // namespace
