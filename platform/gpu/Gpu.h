@@ -91,9 +91,9 @@ struct Texture2DDesc {
   uint32_t Height = 0;
   uint32_t MipLevels = 1;   // only 1 is supported
   uint32_t ArraySize = 1;   // only 1 is supported
-  Format Format = kFormatUnknown;
-  SampleDesc SampleDesc;    // only {1, 0} is supported
-  Usage Usage = Usage::Default;
+  ::gpu::Format Format = kFormatUnknown;
+  ::gpu::SampleDesc SampleDesc;    // only {1, 0} is supported
+  ::gpu::Usage Usage = Usage::Default;
   uint32_t BindFlags = 0;
   uint32_t CPUAccessFlags = 0;
   uint32_t MiscFlags = 0;
@@ -101,7 +101,7 @@ struct Texture2DDesc {
 
 struct BufferDesc {
   uint32_t ByteWidth = 0;
-  Usage Usage = Usage::Default;
+  ::gpu::Usage Usage = Usage::Default;
   uint32_t BindFlags = 0;
   uint32_t CPUAccessFlags = 0;
   uint32_t MiscFlags = 0;
@@ -115,10 +115,10 @@ struct SubresourceData {
 };
 
 // Views: Format kFormatUnknown means "the texture's format". Only 2-D, mip 0.
-struct ShaderResourceViewDesc { Format Format = kFormatUnknown; uint32_t MostDetailedMip = 0; uint32_t MipLevels = 1; };
-struct RenderTargetViewDesc { Format Format = kFormatUnknown; uint32_t MipSlice = 0; };
-struct UnorderedAccessViewDesc { Format Format = kFormatUnknown; uint32_t MipSlice = 0; };
-struct DepthStencilViewDesc { Format Format = kFormatUnknown; uint32_t Flags = 0; uint32_t MipSlice = 0; };
+struct ShaderResourceViewDesc { ::gpu::Format Format = kFormatUnknown; uint32_t MostDetailedMip = 0; uint32_t MipLevels = 1; };
+struct RenderTargetViewDesc { ::gpu::Format Format = kFormatUnknown; uint32_t MipSlice = 0; };
+struct UnorderedAccessViewDesc { ::gpu::Format Format = kFormatUnknown; uint32_t MipSlice = 0; };
+struct DepthStencilViewDesc { ::gpu::Format Format = kFormatUnknown; uint32_t Flags = 0; uint32_t MipSlice = 0; };
 
 enum class Filter : uint32_t { MinMagMipPoint = 0, MinMagLinearMipPoint = 0x14, MinMagMipLinear = 0x15 };
 enum class AddressMode : uint32_t { Wrap = 1, Mirror = 2, Clamp = 3, Border = 4 };
@@ -126,13 +126,13 @@ enum class ComparisonFunc : uint32_t { Never = 1, Less = 2, Equal = 3, LessEqual
 
 // Defaults are Direct3D 11's default sampler description.
 struct SamplerDesc {
-  Filter Filter = Filter::MinMagMipLinear;
+  ::gpu::Filter Filter = Filter::MinMagMipLinear;
   AddressMode AddressU = AddressMode::Clamp;
   AddressMode AddressV = AddressMode::Clamp;
   AddressMode AddressW = AddressMode::Clamp;
   float MipLODBias = 0.0f;
   uint32_t MaxAnisotropy = 1;
-  ComparisonFunc ComparisonFunc = ComparisonFunc::Never;
+  ::gpu::ComparisonFunc ComparisonFunc = ComparisonFunc::Never;
   float BorderColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   float MinLOD = -3.402823466e+38f;
   float MaxLOD = 3.402823466e+38f;
@@ -143,8 +143,8 @@ enum class CullMode : uint32_t { None = 1, Front = 2, Back = 3 };
 
 // Defaults are Direct3D 11's default rasteriser description.
 struct RasterizerDesc {
-  FillMode FillMode = FillMode::Solid;
-  CullMode CullMode = CullMode::Back;
+  ::gpu::FillMode FillMode = FillMode::Solid;
+  ::gpu::CullMode CullMode = CullMode::Back;
   bool FrontCounterClockwise = false;
   int32_t DepthBias = 0;
   float DepthBiasClamp = 0.0f;
@@ -160,7 +160,7 @@ enum class InputClassification : uint32_t { PerVertex = 0, PerInstance = 1 };
 struct InputElementDesc {
   const char* SemanticName = nullptr;
   uint32_t SemanticIndex = 0;
-  Format Format = kFormatUnknown;
+  ::gpu::Format Format = kFormatUnknown;
   uint32_t InputSlot = 0;
   uint32_t AlignedByteOffset = 0;   // or kAppendAlignedElement
   InputClassification InputSlotClass = InputClassification::PerVertex;
@@ -189,7 +189,7 @@ struct ModeDesc {
   uint32_t Width = 0;
   uint32_t Height = 0;
   Rational RefreshRate;
-  Format Format = kFormatUnknown;
+  ::gpu::Format Format = kFormatUnknown;
   uint32_t ScanlineOrdering = 0;
   uint32_t Scaling = 0;
 };
@@ -347,7 +347,7 @@ class Device : public Object {
 
 struct SwapChainDesc {
   ModeDesc BufferDesc;           // Width, Height, Format (28), refresh rate 0/0 = any
-  SampleDesc SampleDesc;
+  ::gpu::SampleDesc SampleDesc;
   uint32_t BufferUsage = 0x20;   // render-target output
   uint32_t BufferCount = 1;
   NativeWindow* OutputWindow = nullptr;
@@ -387,5 +387,9 @@ void EnableValidation(bool enable);   // before the first device creation
 // 0 switches it off. Also read once from VELL_GPU_FAIL_AT=N.
 void InjectCreationFailure(uint32_t nth);
 uint32_t CreationCount();   // object creations attempted so far
+
+// Graphics and compute pipelines built so far, process-wide; a draw that
+// repeats an earlier state combination reuses its pipeline and adds nothing.
+uint32_t PipelinesCreated();
 
 }  // namespace gpu
