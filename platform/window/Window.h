@@ -1,5 +1,5 @@
-// The window layer: one top-level window with the few behaviours the mirror
-// window needs (a caption or none, centring, cursor hiding, full-screen), a
+// The window layer: top-level windows with the few behaviours the program
+// needs (a caption or none, placement, cursor hiding, full-screen), a
 // non-blocking event pump of at most one event per call, message boxes that
 // also reach stderr, and the display's size and modes. Built on SDL2; no SDL
 // type appears here.
@@ -14,8 +14,8 @@
 namespace platform {
 
 enum class WindowStyle {
-  Captioned,    // caption without buttons, cursor shown
-  Popup,        // no caption, cursor hidden
+  Captioned,    // caption without buttons (as far as the window manager allows)
+  Popup,        // no caption, no border
 };
 
 struct WindowDesc {
@@ -24,11 +24,14 @@ struct WindowDesc {
   uint32_t width = 0, height = 0;   // client area
   WindowStyle style = WindowStyle::Captioned;
   bool hideCursor = false;
+  // True for a window a GPU swap chain presents into; false for a window that
+  // only ever shows CPU images through ShowImage.
+  bool forSwapChain = true;
 };
 
 enum class WindowEvent {
   None,         // nothing was pending
-  Close,        // the user asked to close the window (it is then destroyed)
+  Close,        // the user (or the session) asked to close the window
   KeyEscape,    // Esc went down (repeats included)
   Other,        // any other event, already handled
 };
@@ -36,14 +39,23 @@ enum class WindowEvent {
 class Window {
  public:
   virtual ~Window() = default;
-  // Takes at most one pending event for this window and never waits.
+  // Takes at most one pending event for this window and never waits. Events
+  // for the program's other windows are kept for them, not lost.
   virtual WindowEvent PumpOne() = 0;
   // The handle a swap chain is made for.
   virtual gpu::NativeWindow* Native() = 0;
   // Full-screen on the display; where the display refuses a mode change, a
   // borderless full-screen window. Returns false when neither works.
   virtual bool SetFullscreen(bool fullscreen) = 0;
-  virtual bool IsOpen() const = 0;
+  // Takes the window off the screen at once while keeping the native window
+  // (and any surface presenting into it) valid until Destroy.
+  virtual void Hide() = 0;
+  virtual bool IsVisible() const = 0;
+  // Where the client area is and how big it is, as the window system says.
+  virtual void GetPlacement(int* x, int* y, uint32_t* width, uint32_t* height) const = 0;
+  // Shows an RGBA8 image (rows top first, `pitch` bytes apart) scaled over the
+  // whole client area. Only for windows made with forSwapChain false.
+  virtual void ShowImage(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t pitch) = 0;
   // Destroys the native window; later calls are harmless.
   virtual void Destroy() = 0;
 };
@@ -58,7 +70,8 @@ Window* CreateWindow(const WindowDesc& desc, std::string* error);
 // Size of the primary display; false when no display is reachable.
 bool ScreenSize(uint32_t* width, uint32_t* height);
 
-// The primary display's modes in the order the display lists them.
+// The primary display's modes in the order the display lists them, each
+// reported with `format`.
 std::vector<gpu::ModeDesc> DisplayModes(gpu::Format format);
 
 // Shows an error box (where a display exists) and always prints

@@ -1,0 +1,71 @@
+// The headset session of demo_ovr: one LibOVR session, one texture swap chain
+// per eye on the program's device, eye poses read once per frame, and one
+// eye-field-of-view layer submitted per frame. The post-processing chain draws
+// straight into the eye's current swap-chain texture.
+//
+// A plain class: the frame code is a template over the session type.
+#pragma once
+
+#include <cstdint>
+
+#include "app/EyeView.h"
+#include "platform/gpu/Gpu.h"
+#include "platform/hmd/LibOvr.h"
+
+class RenderDevice;
+
+// One eye's images: the chain and a render-target view of each texture.
+struct EyeSwapChain {
+  static constexpr int kMaxImages = 16;
+
+  ovrSession session = nullptr;
+  ovrTextureSwapChain chain = nullptr;
+  gpu::RenderTargetView* views[kMaxImages] = {};
+  int32_t count = 0;
+};
+
+class LibOvrSession {
+ public:
+  explicit LibOvrSession(RenderDevice& device);
+  ~LibOvrSession();
+  LibOvrSession(const LibOvrSession&) = delete;
+  LibOvrSession& operator=(const LibOvrSession&) = delete;
+
+  // False at the first step that fails; what was made stays for Shutdown.
+  bool Create();
+  // Releases whatever Create made, in any state. Returns true.
+  bool Shutdown();
+  void GetEyeImageSize(uint32_t& width, uint32_t& height);
+  // Recentres when the runtime asks, then reads this frame's eye poses and
+  // refills the layer. Returns whether the application is visible.
+  bool BeginFrame();
+  // The eye's pose and field of view; also clears its current image to
+  // (0, 0, 0, 0).
+  void GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov);
+  void SetEyeTarget(int eye);
+  void CommitEye(int eye);
+  // Submits the layer; frameIndex advances only on success.
+  bool EndFrame();
+
+  int32_t FrameIndex() const { return frameIndex; }
+  const EyeSwapChain* EyeChain(int eye) const { return eyeChains[eye]; }
+  // The view of the texture the eye draws into now, or null.
+  gpu::RenderTargetView* CurrentView(int eye);
+
+ private:
+  bool CreateEyeChain(EyeSwapChain& eyeChain);
+
+  RenderDevice& device;
+  ovrSession session = nullptr;
+  ovrGraphicsLuid adapterId{};
+  int32_t width = 0;
+  int32_t height = 0;
+  EyeSwapChain* eyeChains[2] = {nullptr, nullptr};
+  ovrHmdDesc hmdDesc{};
+  ovrLayerEyeFov layer{};
+  ovrRecti viewports[2]{};
+  ovrPosef eyePoses[2]{};
+  ovrEyeRenderDesc renderDescs[2]{};
+  int32_t frameIndex = 0;
+  bool initialized = false;   // ovr_Initialize succeeded, so ovr_Shutdown is owed
+};

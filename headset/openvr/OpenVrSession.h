@@ -1,0 +1,50 @@
+// The headset session of demo_openvr: a scene application on the
+// OpenVR-shaped runtime with two eye textures of its own on the program's
+// device, poses waited for once per frame, and each eye submitted as soon as
+// its final quad is drawn. The eye textures are sRGB, so the final quad's
+// output is encoded on write.
+#pragma once
+
+#include <cstdint>
+
+#include "app/HeadsetSession.h"
+#include "platform/gpu/Gpu.h"
+#include "platform/hmd/OpenVr.h"
+
+struct EyeTarget {
+  gpu::RenderTargetView* view = nullptr;
+  gpu::Texture2D* texture = nullptr;
+};
+
+class OpenVrSession : public HeadsetSession {
+ public:
+  // Added to the eye's height above the tracking origin.
+  static constexpr float kEyeHeightOffset = 1.85f;
+
+  explicit OpenVrSession(RenderDevice& device) : HeadsetSession(device) {}
+  ~OpenVrSession() override;
+
+  bool Create() override;
+  bool Shutdown() override;
+  void GetEyeImageSize(uint32_t& width, uint32_t& height) override;
+  bool BeginFrame() override;
+  bool EndFrame() override;
+  void GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) override;
+  void SetEyeTarget(int eye) override;
+  void CommitEye(int eye) override;
+  void GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) override;
+
+  const EyeTarget* Target(int eye) const { return eyeTargets[eye]; }
+
+  // The runtime's matrices in row-vector form.
+  static vell::Matrix4 FromRows3x4(const vr::HmdMatrix34_t& m);
+  static vell::Matrix4 FromColumnVector4x4(const vr::HmdMatrix44_t& m);
+
+ private:
+  vr::IVRSystem* system = nullptr;
+  EyeTarget* eyeTargets[2] = {nullptr, nullptr};
+  vr::TrackedDevicePose_t renderPoses[vr::k_unMaxTrackedDeviceCount] = {};
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool connected = false;   // the runtime connection that Shutdown ends
+};

@@ -1,0 +1,78 @@
+// The simulated runtime's compositor: paces frames on the display's refresh
+// grid (blocking the way a headset runtime does), counts what it is given,
+// and shows or writes the eye images it receives.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/Gpu.h"
+#include "platform/hmd/RuntimeSettings.h"
+
+namespace platform {
+class Window;
+}
+
+namespace hmd {
+
+struct FrameStats {
+  uint64_t frames = 0;            // frames handed over
+  uint64_t completeFrames = 0;    // frames that carried an image for both eyes
+  uint64_t eyeImages[2] = {0, 0};
+  uint64_t missedRefreshes = 0;   // refreshes that passed with no new frame ready
+  uint64_t imagesWritten = 0;
+};
+
+class Compositor {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  Compositor(const RuntimeSettings& settings, double refreshHz);
+  ~Compositor();
+  Compositor(const Compositor&) = delete;
+  Compositor& operator=(const Compositor&) = delete;
+
+  // Seconds since the compositor started.
+  double Now() const;
+  // The refresh the frame being prepared will be shown at.
+  double NextDisplayTime() const;
+  // Blocks until that refresh has come, counting the refreshes that were
+  // missed because the frame came late, and moves on to the next one.
+  void WaitForRefresh();
+
+  // An eye image for the frame being prepared. Read back only when this frame
+  // is written out or previewed.
+  void SubmitEye(int eye, gpu::DeviceContext* context, gpu::Texture2D* texture);
+  // Closes the frame being prepared: counts it, writes it, previews it.
+  void EndFrame();
+  bool FrameOpen() const { return eyeSubmitted_[0] || eyeSubmitted_[1]; }
+
+  const FrameStats& Stats() const { return stats_; }
+  double RefreshHz() const { return refreshHz_; }
+  std::string StatsLine(uint32_t eyeWidth, uint32_t eyeHeight) const;
+
+ private:
+  bool WantsPixels() const;
+  void WriteFrame();
+  void ShowPreview();
+  void PumpPreview();
+
+  RuntimeSettings settings_;
+  double refreshHz_;
+  double period_;
+  Clock::time_point start_;
+  double nextRefresh_;
+  FrameStats stats_;
+  bool eyeSubmitted_[2] = {false, false};
+  // Captured eye images of the frame being prepared, reused frame to frame.
+  std::vector<uint8_t> pixels_[2];
+  uint32_t size_[2][2] = {{0, 0}, {0, 0}};
+  bool dumpFailed_ = false;
+  platform::Window* preview_ = nullptr;
+  std::vector<uint8_t> sideBySide_;
+};
+
+}  // namespace hmd
