@@ -1,0 +1,58 @@
+// Prints the GPU time of one eye of the show (scene pass, post chain, the
+// final quad into the eye image) at a given eye size, median of several runs,
+// at three moments of the script.
+//
+//   scene_eye_bench [width height [runs]]      (default 672 800 3)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "app/FrameRenderer.h"
+#include "app/Scene.h"
+#include "device/RenderDevice.h"
+#include "tests/scene/ImageSession.h"
+
+int main(int argc, char** argv) {
+  const uint32_t width = argc > 2 ? static_cast<uint32_t>(std::atoi(argv[1])) : 672;
+  const uint32_t height = argc > 2 ? static_cast<uint32_t>(std::atoi(argv[2])) : 800;
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+
+  RenderDevice device;
+  if (!device.CreateHeadless()) {
+    std::fprintf(stderr, "scene_eye_bench: no GPU device\n");
+    return 1;
+  }
+  int status = 0;
+  {
+    Scene scene(device, vell::SpherePrecision::Single);
+    const auto setUpStart = std::chrono::steady_clock::now();
+    scene.Create(width, height);
+    device.GetContext()->Flush();
+    const double setUp =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - setUpStart).count();
+    ImageSession session(device, width, height, 1.0f);
+    if (!session.Create()) {
+      std::fprintf(stderr, "scene_eye_bench: cannot make the eye images\n");
+      status = 1;
+    } else {
+      FrameRenderer renderer(scene);
+      std::printf("one eye at %u x %u (median of %d runs); set-up %.1f ms\n", width, height, runs, setUp);
+      for (float t : {0.0f, 40.0f, 60.0f}) {
+        std::vector<double> times;
+        for (int r = 0; r < runs; ++r) {
+          const auto start = std::chrono::steady_clock::now();
+          renderer.RenderEye(session, 0, vell::EvaluateScript(t), t);   // commit reads the image back
+          times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("  t = %4.1f s  %8.1f ms\n", t, times[times.size() / 2]);
+      }
+      session.Shutdown();
+    }
+    scene.ReleaseFixedStates();
+  }
+  device.Destroy();
+  return status;
+}
