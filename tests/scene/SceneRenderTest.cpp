@@ -47,6 +47,20 @@ void Dump(const std::vector<uint8_t>& image, const char* name) {
   for (size_t k = 0; k < image.size(); k += 4) out.write(reinterpret_cast<const char*>(&image[k]), 3);
 }
 
+// Renders one eye at music time t through `session` and hands back what was
+// committed for it.
+template <class Session>
+std::vector<uint8_t> RenderOneEye(Scene& scene, Session& session, int eye, float t) {
+  EXPECT_TRUE(session.Create());
+  FrameRenderer renderer(scene);
+  renderer.RenderEye(session, eye, vell::EvaluateScript(t), t);
+  session.Shutdown();
+  EXPECT_EQ(session.images.commits[eye], 1);
+  EXPECT_EQ(session.images.lastTarget, eye);
+  EXPECT_EQ(session.images.committed[eye].size(), kEyeWidth * kEyeHeight * 4u);
+  return session.images.committed[eye];
+}
+
 class SceneRender : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -118,13 +132,7 @@ TEST_F(SceneRender, SetUpMakesEverythingWithItsDrawsInOrder) {
 
 TEST_F(SceneRender, AtSixtySecondsTheSphereAndTheBackdropGridAreInView) {
   ImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
-  ASSERT_TRUE(session.Create());
-  FrameRenderer renderer(*scene);
-  renderer.RenderEye(session, 0, vell::EvaluateScript(60.0f), 60.0f);
-  session.Shutdown();
-  EXPECT_EQ(session.images.commits[0], 1);
-  EXPECT_EQ(session.images.lastTarget, 0);
-  const std::vector<uint8_t>& image = session.images.committed[0];
+  const std::vector<uint8_t> image = RenderOneEye(*scene, session, 0, 60.0f);
   ASSERT_EQ(image.size(), kEyeWidth * kEyeHeight * 4u);
   Dump(image, "eye_t60");
 
@@ -169,12 +177,7 @@ TEST_F(SceneRender, AfterTheFadeBothEyesAreBlack) {
 
 TEST_F(SceneRender, PoseSessionAtTheStartLooksDownOnGlowingTileEdges) {
   PoseImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
-  ASSERT_TRUE(session.Create());
-  FrameRenderer renderer(*scene);
-  renderer.RenderEye(session, 1, vell::EvaluateScript(0.0f), 0.0f);
-  session.Shutdown();
-  EXPECT_EQ(session.images.commits[1], 1);
-  const std::vector<uint8_t>& image = session.images.committed[1];
+  const std::vector<uint8_t> image = RenderOneEye(*scene, session, 1, 0.0f);
   ASSERT_EQ(image.size(), kEyeWidth * kEyeHeight * 4u);
   Dump(image, "eye_t0");
   // Three units above the floor the tiles fill the view; their borders glow
