@@ -10,18 +10,8 @@ RenderTarget::~RenderTarget() { ReleaseIfPresent(renderTargetView); }
 
 bool RenderTarget::Create(uint32_t width, uint32_t height, gpu::Format format, const void*) {
   ReleaseIfPresent(renderTargetView);
-  ReleaseTexture();
-  this->width = width;
-  this->height = height;
-  this->format = format;
-
-  gpu::Texture2DDesc desc;
-  desc.Width = width;
-  desc.Height = height;
-  desc.Format = format;
-  desc.Usage = gpu::Usage::Default;
-  desc.BindFlags = gpu::kBindShaderResource | gpu::kBindRenderTarget | gpu::kBindUnorderedAccess;
-  if (!gpu::Succeeded(device.GetDevice()->CreateTexture2D(&desc, nullptr, &texture))) return false;
+  const uint32_t bindFlags = gpu::kBindShaderResource | gpu::kBindRenderTarget | gpu::kBindUnorderedAccess;
+  if (!CreateTexture(width, height, format, bindFlags, nullptr)) return false;
   if (!CreateShaderResourceView()) return false;
 
   gpu::RenderTargetViewDesc view;

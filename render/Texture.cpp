@@ -15,23 +15,29 @@ void Texture::ReleaseTexture() {
 }
 
 bool Texture::Create(uint32_t width, uint32_t height, gpu::Format format, const void* data) {
+  gpu::SubresourceData initial;
+  initial.pSysMem = data;
+  initial.SysMemPitch = FormatSize(format) * width;
+  if (!CreateTexture(width, height, format, gpu::kBindShaderResource, &initial)) return false;
+  return CreateShaderResourceView();
+}
+
+bool Texture::CreateTexture(uint32_t width, uint32_t height, gpu::Format format, uint32_t bindFlags,
+                            const gpu::SubresourceData* initial) {
   // A repeated Create replaces the old interfaces instead of leaking them.
   ReleaseTexture();
   this->width = width;
   this->height = height;
   this->format = format;
-
   gpu::Texture2DDesc desc;
   desc.Width = width;
   desc.Height = height;
+  desc.MipLevels = 1;
+  desc.ArraySize = 1;
   desc.Format = format;
   desc.Usage = gpu::Usage::Default;
-  desc.BindFlags = gpu::kBindShaderResource;
-  gpu::SubresourceData initial;
-  initial.pSysMem = data;
-  initial.SysMemPitch = FormatSize(format) * width;
-  if (!gpu::Succeeded(device.GetDevice()->CreateTexture2D(&desc, &initial, &texture))) return false;
-  return CreateShaderResourceView();
+  desc.BindFlags = bindFlags;
+  return gpu::Succeeded(device.GetDevice()->CreateTexture2D(&desc, initial, &texture));
 }
 
 bool Texture::CreateShaderResourceView() {

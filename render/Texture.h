@@ -34,6 +34,10 @@ class Texture {
   gpu::Texture2D* GetTexture() { return texture; }
 
  protected:
+  // Stores the size and format and creates the texture, after dropping what
+  // an earlier Create left.
+  bool CreateTexture(uint32_t width, uint32_t height, gpu::Format format, uint32_t bindFlags,
+                     const gpu::SubresourceData* initial);
   // Creates the shader-resource view on `texture` with the stored format.
   bool CreateShaderResourceView();
   // Drops every interface this class owns, views first.
