@@ -60,7 +60,12 @@ std::string GsmSampleSlot::Load(const GsmWaveFormat& format, const uint8_t* data
   if (format.blockAlign != kBlockBytes || format.samplesPerBlock != kBlockSamples)
     return "GSM framing of " + std::to_string(format.blockAlign) + "-byte blocks of " +
            std::to_string(format.samplesPerBlock) + " samples is not the 65/320 WAV49 framing";
-  if (size % kBlockBytes != 0)
+  // Wave files keep chunks at even lengths, so data copied from one may
+  // carry a single pad byte after its last block; anything else that does
+  // not fill a block means the data was cut short.
+  const uint32_t remainder = size % kBlockBytes;
+  const bool padByte = remainder == 1 && size % 2 == 0;
+  if (remainder != 0 && !padByte)
     return "compressed size " + std::to_string(size) + " ends inside a 65-byte block";
   GsmBlockDecoder decoder = InstalledGsmDecoder();
   if (!decoder) return "no GSM decoder is installed";
