@@ -1,0 +1,72 @@
+#include "synth/OfflineRender.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace synth {
+
+bool RenderSong(const uint8_t* song, size_t size, const OfflineRenderOptions& options,
+                std::vector<int16_t>& pcm, std::string& error) {
+  auto synthesizer = std::make_unique<Synthesizer>();
+  synthesizer->SetBankWaveReader(options.bank);
+  if (!synthesizer->LoadSong(song, size, &error, options.creator)) return false;
+  synthesizer->AllocateMixBuffers();
+
+  double seconds = std::isfinite(options.seconds) ? std::max(0.0, options.seconds) : 0.0;
+  size_t total = size_t(std::llround(seconds * 44100.0));
+  pcm.assign(total * 2, 0);
+  int32_t step = std::clamp(options.framesPerStep, 1, Synthesizer::kMaxBlockFrames);
+
+  std::thread renderer([&] {
+    std::vector<float> block(size_t(2) * Synthesizer::kMaxBlockFrames);
+    size_t done = 0;
+    size_t reported = 0;
+    while (done < total) {
+      int32_t wanted = int32_t(std::min<size_t>(size_t(step), total - done));
+      int32_t n = synthesizer->RenderNext(block.data(), wanted);
+      if (n > 0) synthesizer->ConvertToPcm16(block.data(), pcm.data() + done * 2, 2 * n);
+      synthesizer->FinishFrames(n);
+      done += size_t(n);
+      if (options.progress && (done - reported >= 44100 || done == total)) {
+        reported = done;
+        options.progress(double(done) / double(total));
+      }
+    }
+  });
+  renderer.join();
+  return true;
+}
+
+std::vector<uint8_t> EncodeWav16(const std::vector<int16_t>& pcm) {
+  uint32_t dataBytes = uint32_t(pcm.size() * 2);
+  std::vector<uint8_t> out;
+  out.reserve(44 + dataBytes);
+  auto text = [&](const char* s) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(s[i]));
+  };
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto u16 = [&](uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+  };
+  text("RIFF");
+  u32(36 + dataBytes);
+  text("WAVE");
+  text("fmt ");
+  u32(16);
+  u16(1);           // PCM
+  u16(2);           // stereo
+  u32(44100);
+  u32(44100 * 4);   // bytes per second
+  u16(4);           // bytes per frame
+  u16(16);          // bits per sample
+  text("data");
+  u32(dataBytes);
+  for (int16_t s : pcm) u16(uint16_t(s));
+  return out;
+}
+
+}  // namespace synth

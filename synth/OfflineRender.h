@@ -1,0 +1,35 @@
+// Renders a song to 16-bit stereo PCM without a sound device, the way the
+// audio thread would: same driving rule, same conversion. The song loads on
+// the calling thread (its generator draws the noise table) and renders on a
+// thread of its own, whose generator starts fresh as the audio thread's does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "synth/Synthesizer.h"
+
+namespace synth {
+
+struct OfflineRenderOptions {
+  double seconds = 82.0;
+  // Frames asked for per step; the row boundary still cuts every step.
+  int32_t framesPerStep = Synthesizer::kMaxBlockFrames;
+  // Called on the render thread with the fraction done, 0..1.
+  std::function<void(double)> progress;
+  const BankWaveReader* bank = nullptr;
+  MachineCreator creator;  // empty: the program's machines
+};
+
+// Fills `pcm` with interleaved left/right samples. False with `error` set
+// when the song is malformed.
+bool RenderSong(const uint8_t* song, size_t size, const OfflineRenderOptions& options,
+                std::vector<int16_t>& pcm, std::string& error);
+
+// The bytes of a 16-bit stereo 44100 Hz WAV file holding `pcm`.
+std::vector<uint8_t> EncodeWav16(const std::vector<int16_t>& pcm);
+
+}  // namespace synth

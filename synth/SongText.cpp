@@ -1,0 +1,635 @@
+#include "synth/SongText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "synth/MachineTypes.h"
+#include "synth/SongReader.h"
+#include "synth/klyMachine.h"
+#include "synth/machines/NoteFrequencyTable.h"
+
+namespace synth {
+namespace {
+
+constexpr const char* kTypeNames[kMachineTypeIdCount] = {
+    "master",  "drum-synth", "clipper",     nullptr,   "filter",   "delay",    "compressor",
+    nullptr,   "chorus",     "equalizer",   nullptr,   nullptr,    nullptr,    nullptr,
+    nullptr,   "foldback",   "reverb",      "saw-synth", "gsm-sampler", "stutter", "wave-synth",
+    nullptr,   "freeverb",   "granular",    "ensemble"};
+
+constexpr const char* kSemitones[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                        "F#", "G-", "G#", "A-", "A#", "B-"};
+
+constexpr int kGsmFormatBytes = 20;
+constexpr int kGranularHeaderBytes = 14;
+
+void PutU16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(uint8_t(v));
+  out.push_back(uint8_t(v >> 8));
+}
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+uint32_t GetU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool IsNoteCell(uint8_t type, int cell) {
+  const MachineTypeInfo& info = TypeInfo(type);
+  return (type == kSawSynth || type == kWaveSynth || type == kGranular) && cell >= info.fixedParams;
+}
+
+// ---------------------------------------------------------------- compiling
+
+struct GsmSample {
+  uint8_t slot = 0;
+  uint32_t decoded = 0;
+  std::vector<uint8_t> format;
+  std::vector<uint8_t> data;
+};
+
+struct TextMachine {
+  int line = 0;
+  uint8_t type = 0;
+  uint32_t startRow = 0;
+  uint32_t endRow = 65535;
+  uint32_t columns = 0;
+  std::vector<std::vector<uint8_t>> rows;
+  bool hasHeader = false;
+  uint8_t granularFlags = 0;
+  int8_t rootKey = 0;
+  uint32_t bankOffset = 0, loopStart = 0, loopEnd = 0;
+  std::vector<GsmSample> samples;
+};
+
+using Rows = std::vector<std::vector<uint8_t>>;
+
+class Compiler {
+ public:
+  Compiler(const SongSymbols* symbols, std::string& error) : symbols_(symbols), error_(error) {}
+
+  bool Run(std::string_view text, std::vector<uint8_t>& song);
+
+ private:
+  using Tokens = std::vector<std::string_view>;
+
+  bool Fail(const std::string& what) {
+    error_ = "line " + std::to_string(line_) + ": " + what;
+    return false;
+  }
+  bool Number(std::string_view token, int64_t low, int64_t high, const char* field, int64_t& value);
+  bool Cell(std::string_view token, uint8_t& value);
+  bool Hex(std::string_view token, std::vector<uint8_t>& out);
+  bool Statement(const Tokens& t);
+  bool MachineLine(const Tokens& t);
+  bool BodyLine(const Tokens& t);
+  bool RowLine(const Tokens& t, Rows& rows);
+  bool EndMachine();
+  bool Emit(std::vector<uint8_t>& song);
+
+  const SongSymbols* symbols_;
+  std::string& error_;
+  int line_ = 0;
+
+  std::vector<uint8_t> tag_{'V', 'E', 'L', 0};
+  int64_t tempo_ = -1, rowsPerBeat_ = -1, length_ = -1;
+  std::vector<uint8_t> order_;
+  bool hasOrder_ = false;
+  std::vector<Connection> connections_;
+  std::vector<uint8_t> trailing_;
+  std::vector<TextMachine> machines_;
+  std::map<std::string, Rows, std::less<>> patterns_;
+
+  enum class Context { kTop, kMachine, kPattern } context_ = Context::kTop;
+  std::string patternName_;
+  Rows patternRows_;
+};
+
+std::vector<std::string_view> SplitTokens(std::string_view line) {
+  std::vector<std::string_view> tokens;
+  size_t hash = line.find('#');
+  if (hash != std::string_view::npos) line = line.substr(0, hash);
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == '|')) ++i;
+    size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '|') ++i;
+    if (i > start) tokens.push_back(line.substr(start, i - start));
+  }
+  return tokens;
+}
+
+bool Compiler::Number(std::string_view token, int64_t low, int64_t high, const char* field,
+                      int64_t& value) {
+  std::string_view digits = token;
+  int base = 10;
+  bool negative = false;
+  if (!digits.empty() && digits[0] == '-') {
+    negative = true;
+    digits.remove_prefix(1);
+  }
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    base = 16;
+    digits.remove_prefix(2);
+  }
+  uint64_t magnitude = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
+  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
+      magnitude > (uint64_t(1) << 40))
+    return Fail(std::string(field) + ": '" + std::string(token) + "' is not a number");
+  value = negative ? -int64_t(magnitude) : int64_t(magnitude);
+  if (value < low || value > high)
+    return Fail(std::string(field) + ": " + std::string(token) + " is outside " +
+                std::to_string(low) + ".." + std::to_string(high));
+  return true;
+}
+
+bool Compiler::Cell(std::string_view token, uint8_t& value) {
+  if (token == "-" || token == "off") {
+    value = 255;
+    return true;
+  }
+  if (token == "...") {
+    value = 0;
+    return true;
+  }
+  if (auto note = ParseNoteName(token)) {
+    value = *note;
+    return true;
+  }
+  int64_t v = 0;
+  if (!Number(token, 0, 255, "cell", v)) return false;
+  value = uint8_t(v);
+  return true;
+}
+
+bool Compiler::Hex(std::string_view token, std::vector<uint8_t>& out) {
+  if (token.size() % 2 != 0) return Fail("hex bytes: '" + std::string(token) + "' has an odd digit count");
+  for (size_t i = 0; i < token.size(); i += 2) {
+    unsigned byte = 0;
+    auto [end, ec] = std::from_chars(token.data() + i, token.data() + i + 2, byte, 16);
+    if (ec != std::errc() || end != token.data() + i + 2)
+      return Fail("hex bytes: '" + std::string(token) + "' is not hexadecimal");
+    out.push_back(uint8_t(byte));
+  }
+  return true;
+}
+
+bool Compiler::RowLine(const Tokens& t, Rows& rows) {
+  size_t cells = t.size();
+  int64_t repeat = 1;
+  if (cells > 1 && t.back().size() > 1 && t.back()[0] == 'x') {
+    if (!Number(t.back().substr(1), 1, 65535, "row repeat", repeat)) return false;
+    --cells;
+  }
+  if (t[0] == "use") {
+    if (cells != 2) return Fail("use: expected 'use NAME [xN]'");
+    auto found = patterns_.find(t[1]);
+    if (found == patterns_.end()) return Fail("use: no pattern named '" + std::string(t[1]) + "' defined above");
+    for (int64_t k = 0; k < repeat; ++k)
+      rows.insert(rows.end(), found->second.begin(), found->second.end());
+  } else if (t[0] == "empty" && cells == 1) {
+    for (int64_t k = 0; k < repeat; ++k) rows.emplace_back();
+  } else {
+    std::vector<uint8_t> row(cells);
+    for (size_t c = 0; c < cells; ++c)
+      if (!Cell(t[c], row[c])) return false;
+    for (int64_t k = 0; k < repeat; ++k) rows.push_back(row);
+  }
+  if (rows.size() > 65535) return Fail("more than 65535 rows");
+  return true;
+}
+
+bool Compiler::MachineLine(const Tokens& t) {
+  if (t.size() < 3) return Fail("machine: expected 'machine INDEX TYPE ...'");
+  int64_t index = 0;
+  if (!Number(t[1], 0, 254, "machine index", index)) return false;
+  if (index != int64_t(machines_.size()))
+    return Fail("machine " + std::to_string(index) + " comes where machine " +
+                std::to_string(machines_.size()) + " is due; list machines in index order");
+  TextMachine m;
+  m.line = line_;
+  int64_t type = -1;
+  for (int id = 0; id < kMachineTypeIdCount; ++id)
+    if (kTypeNames[id] && t[2] == kTypeNames[id]) type = id;
+  if (type < 0 && !Number(t[2], 0, 255, "machine type", type)) return false;
+  m.type = uint8_t(type);
+  for (size_t i = 3; i < t.size(); i += 2) {
+    if (i + 1 >= t.size()) return Fail("machine: '" + std::string(t[i]) + "' needs a value");
+    int64_t v = 0;
+    if (t[i] == "start") {
+      if (!Number(t[i + 1], 0, 65535, "start", v)) return false;
+      m.startRow = uint32_t(v);
+    } else if (t[i] == "end") {
+      if (!Number(t[i + 1], 0, 65535, "end", v)) return false;
+      m.endRow = uint32_t(v);
+    } else if (t[i] == "columns") {
+      if (!Number(t[i + 1], 0, 255, "columns", v)) return false;
+      m.columns = uint32_t(v);
+    } else {
+      return Fail("machine: unknown setting '" + std::string(t[i]) + "'");
+    }
+  }
+  const MachineTypeInfo& info = TypeInfo(m.type);
+  if (m.type == kMasterBus && t.size() > 3) return Fail("machine: the master bus takes no settings");
+  machines_.push_back(std::move(m));
+  if (info.hasBlock) context_ = Context::kMachine;
+  else if (t.size() > 3) return Fail("machine: type " + std::to_string(type) + " has no block, so no settings");
+  return true;
+}
+
+bool Compiler::BodyLine(const Tokens& t) {
+  TextMachine& m = machines_.back();
+  if (t[0] == "header") {
+    if (m.type != kGranular) return Fail("header: only granular machines have a header");
+    m.hasHeader = true;
+    for (size_t i = 1; i < t.size(); i += 2) {
+      if (i + 1 >= t.size()) return Fail("header: '" + std::string(t[i]) + "' needs a value");
+      std::string_view key = t[i], value = t[i + 1];
+      int64_t v = 0;
+      if (key == "flags") {
+        if (!Number(value, 0, 255, "flags", v)) return false;
+        m.granularFlags = uint8_t(v);
+      } else if (key == "root") {
+        if (!Number(value, -128, 127, "root", v)) return false;
+        m.rootKey = int8_t(v);
+      } else if (key == "bank" || key == "loop-start" || key == "loop-end") {
+        std::optional<uint32_t> named;
+        if (symbols_ && symbols_->resolve && !value.empty() && !(value[0] >= '0' && value[0] <= '9'))
+          named = symbols_->resolve(key, value);
+        if (named) v = *named;
+        else if (!Number(value, 0, 0xFFFFFFFFll, std::string(key).c_str(), v)) return false;
+        (key == "bank" ? m.bankOffset : key == "loop-start" ? m.loopStart : m.loopEnd) = uint32_t(v);
+      } else {
+        return Fail("header: unknown field '" + std::string(key) + "'");
+      }
+    }
+    return true;
+  }
+  if (t[0] == "sample") {
+    if (m.type != kGsmSampler) return Fail("sample: only gsm-sampler machines carry samples");
+    if (t.size() != 6 || t[2] != "count" || t[4] != "format")
+      return Fail("sample: expected 'sample SLOT count N format HEX'");
+    if (m.samples.size() >= 10) return Fail("sample: at most 10 samples");
+    GsmSample s;
+    int64_t v = 0;
+    if (!Number(t[1], 0, 9, "sample slot", v)) return false;
+    s.slot = uint8_t(v);
+    if (!Number(t[3], 0, 0xFFFFFFFFll, "decoded sample count", v)) return false;
+    s.decoded = uint32_t(v);
+    if (!Hex(t[5], s.format)) return false;
+    if (s.format.size() != kGsmFormatBytes) return Fail("sample: the format record is 20 bytes");
+    m.samples.push_back(std::move(s));
+    return true;
+  }
+  if (t[0] == "bytes") {
+    if (m.samples.empty()) return Fail("bytes: no sample above to add them to");
+    for (size_t i = 1; i < t.size(); ++i)
+      if (!Hex(t[i], m.samples.back().data)) return false;
+    return true;
+  }
+  return RowLine(t, m.rows);
+}
+
+bool Compiler::EndMachine() {
+  TextMachine& m = machines_.back();
+  context_ = Context::kTop;
+  size_t cells = m.type == kMasterBus ? 3 : size_t(ParamsPerRow(m.type, int(m.columns)));
+  for (size_t r = 0; r < m.rows.size(); ++r)
+    if (m.rows[r].size() != cells)
+      return Fail("machine " + std::to_string(machines_.size() - 1) + ": row " + std::to_string(r) +
+                  " has " + std::to_string(m.rows[r].size()) + " cells, the machine needs " +
+                  std::to_string(cells));
+  return true;
+}
+
+bool Compiler::Statement(const Tokens& t) {
+  std::string_view key = t[0];
+  int64_t v = 0;
+  if (key == "tag") {
+    tag_.clear();
+    if (t.size() == 3 && t[1] == "hex") {
+      if (!Hex(t[2], tag_)) return false;
+      if (tag_.size() != 4) return Fail("tag: hex form needs 4 bytes");
+      return true;
+    }
+    if (t.size() != 2 || t[1].size() != 3) return Fail("tag: expected three letters or 'tag hex XXXXXXXX'");
+    tag_.assign(t[1].begin(), t[1].end());
+    tag_.push_back(0);
+    return true;
+  }
+  if (key == "tempo" || key == "rows-per-beat") {
+    if (t.size() != 2) return Fail(std::string(key) + ": expected one value");
+    if (!Number(t[1], 1, 255, std::string(key).c_str(), v)) return false;
+    (key == "tempo" ? tempo_ : rowsPerBeat_) = v;
+    return true;
+  }
+  if (key == "length") {
+    if (t.size() != 2) return Fail("length: expected one value");
+    if (!Number(t[1], INT32_MIN, INT32_MAX, "length", v)) return false;
+    length_ = v;
+    return true;
+  }
+  if (key == "order") {
+    hasOrder_ = true;
+    order_.clear();
+    for (size_t i = 1; i < t.size(); ++i) {
+      if (!Number(t[i], 0, 255, "order", v)) return false;
+      order_.push_back(uint8_t(v));
+    }
+    return true;
+  }
+  if (key == "connect") {
+    if (t.size() != 4) return Fail("connect: expected 'connect SOURCE DESTINATION GAIN'");
+    int64_t s = 0, d = 0, g = 0;
+    if (!Number(t[1], 0, 255, "source", s) || !Number(t[2], 0, 255, "destination", d) ||
+        !Number(t[3], 0, 255, "gain", g))
+      return false;
+    connections_.push_back({uint8_t(s), uint8_t(d), uint8_t(g)});
+    if (connections_.size() > 255) return Fail("connect: at most 255 connections");
+    return true;
+  }
+  if (key == "trailing") {
+    for (size_t i = 1; i < t.size(); ++i)
+      if (!Hex(t[i], trailing_)) return false;
+    return true;
+  }
+  if (key == "pattern") {
+    if (t.size() != 2) return Fail("pattern: expected 'pattern NAME'");
+    patternName_ = std::string(t[1]);
+    patternRows_.clear();
+    context_ = Context::kPattern;
+    return true;
+  }
+  if (key == "machine") return MachineLine(t);
+  return Fail("unknown statement '" + std::string(key) + "'");
+}
+
+bool Compiler::Run(std::string_view text, std::vector<uint8_t>& song) {
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t eol = text.find('\n', pos);
+    if (eol == std::string_view::npos) eol = text.size();
+    ++line_;
+    Tokens t = SplitTokens(text.substr(pos, eol - pos));
+    pos = eol + 1;
+    if (t.empty()) continue;
+    bool ok = true;
+    if (context_ == Context::kTop) {
+      ok = Statement(t);
+    } else if (t[0] == "end" && t.size() == 1) {
+      if (context_ == Context::kPattern) {
+        patterns_[patternName_] = std::move(patternRows_);
+        context_ = Context::kTop;
+      } else {
+        ok = EndMachine();
+      }
+    } else if (context_ == Context::kPattern) {
+      ok = RowLine(t, patternRows_);
+    } else {
+      ok = BodyLine(t);
+    }
+    if (!ok) return false;
+  }
+  if (context_ != Context::kTop) return Fail("missing 'end' at the end of the text");
+  return Emit(song);
+}
+
+bool Compiler::Emit(std::vector<uint8_t>& song) {
+  if (tempo_ < 0) return Fail("no 'tempo' given");
+  if (rowsPerBeat_ < 0) return Fail("no 'rows-per-beat' given");
+  if (machines_.empty()) return Fail("no machines; machine 0 is the master bus");
+  if (machines_.size() > 255) return Fail("more than 255 machines");
+  size_t n = machines_.size();
+  if (!hasOrder_) {
+    for (size_t i = 1; i < n; ++i) order_.push_back(uint8_t(i));
+    order_.push_back(0);
+  }
+  if (order_.size() != n)
+    return Fail("order lists " + std::to_string(order_.size()) + " machines, the song has " + std::to_string(n));
+  if (length_ < 0) {
+    length_ = 0;
+    for (const TextMachine& m : machines_)
+      if (m.type != kMasterBus) length_ = std::max<int64_t>(length_, int64_t(m.rows.size()));
+  }
+
+  song.clear();
+  song.insert(song.end(), tag_.begin(), tag_.end());
+  song.push_back(uint8_t(tempo_));
+  song.push_back(uint8_t(rowsPerBeat_));
+  PutU32(song, uint32_t(int32_t(length_)));
+  song.push_back(uint8_t(n));
+  for (const TextMachine& m : machines_) song.push_back(m.type);
+  song.insert(song.end(), order_.begin(), order_.end());
+  song.push_back(uint8_t(connections_.size()));
+  for (const Connection& c : connections_) {
+    song.push_back(c.source);
+    song.push_back(c.destination);
+    song.push_back(c.gainByte);
+  }
+  for (const TextMachine& m : machines_) {
+    if (!TypeInfo(m.type).hasBlock) continue;
+    size_t cells = m.type == kMasterBus ? 3 : size_t(ParamsPerRow(m.type, int(m.columns)));
+    if (m.type == kMasterBus) {
+      PutU16(song, uint32_t(m.rows.size()));
+    } else {
+      PutU16(song, m.startRow);
+      PutU16(song, m.endRow);
+      PutU16(song, uint32_t(m.rows.size()));
+      song.push_back(uint8_t(m.columns));
+      if (m.type == kGsmSampler) {
+        song.push_back(uint8_t(m.samples.size()));
+        for (const GsmSample& s : m.samples) {
+          song.push_back(s.slot);
+          PutU32(song, uint32_t(s.data.size()));
+          PutU32(song, s.decoded);
+          song.insert(song.end(), s.format.begin(), s.format.end());
+          song.insert(song.end(), s.data.begin(), s.data.end());
+        }
+      } else if (m.type == kGranular) {
+        song.push_back(m.granularFlags);
+        song.push_back(uint8_t(m.rootKey));
+        PutU32(song, m.bankOffset);
+        PutU32(song, m.loopStart);
+        PutU32(song, m.loopEnd);
+      }
+    }
+    // Column-major, as the format stores tracks.
+    for (size_t j = 0; j < cells; ++j)
+      for (const auto& row : m.rows) song.push_back(row[j]);
+  }
+  song.insert(song.end(), trailing_.begin(), trailing_.end());
+
+  SongLayout layout;
+  std::string problem;
+  if (!ReadSongLayout(song.data(), song.size(), layout, problem)) {
+    line_ = 0;
+    error_ = "the compiled song is not playable: " + problem;
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- dumping
+
+std::string HexString(const uint8_t* p, size_t n) {
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  s.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    s.push_back(digits[p[i] >> 4]);
+    s.push_back(digits[p[i] & 15]);
+  }
+  return s;
+}
+
+std::string CellText(uint8_t type, int cell, uint8_t value) {
+  if (IsNoteCell(type, cell)) {
+    if (value == kNoNote) return "...";
+    if (value == kNoteOff) return "off";
+    std::string name = NoteName(value);
+    if (!name.empty()) return name;
+  }
+  if (value == kKeepValue) return "-";
+  return std::to_string(value);
+}
+
+void DumpRows(std::string& out, uint8_t type, const uint8_t* columnMajor, size_t rows, size_t cells) {
+  auto cellAt = [&](size_t r, size_t j) { return columnMajor[r + j * rows]; };
+  size_t r = 0;
+  while (r < rows) {
+    size_t same = 1;
+    while (r + same < rows) {
+      bool equal = true;
+      for (size_t j = 0; j < cells && equal; ++j) equal = cellAt(r, j) == cellAt(r + same, j);
+      if (!equal) break;
+      ++same;
+    }
+    out += " ";
+    if (cells == 0) out += " empty";
+    for (size_t j = 0; j < cells; ++j) {
+      std::string cell = CellText(type, int(j), cellAt(r, j));
+      out += ' ';
+      out.append(cell.size() < 3 ? 3 - cell.size() : 0, ' ');
+      out += cell;
+    }
+    if (same > 1) out += "  x" + std::to_string(same);
+    out += '\n';
+    r += same;
+  }
+}
+
+std::string SymbolOr(const SongSymbols* symbols, std::string_view field, uint32_t value) {
+  if (symbols && symbols->name)
+    if (auto name = symbols->name(field, value)) return *name;
+  return std::to_string(value);
+}
+
+}  // namespace
+
+const char* MachineTypeTextName(uint8_t type) {
+  return type < kMachineTypeIdCount ? kTypeNames[type] : nullptr;
+}
+
+std::optional<uint8_t> ParseNoteName(std::string_view text) {
+  if (text.size() < 3 || text.size() > 4) return std::nullopt;
+  for (int s = 0; s < 12; ++s) {
+    if (text.substr(0, 2) != kSemitones[s]) continue;
+    unsigned octave = 0;
+    auto [end, ec] = std::from_chars(text.data() + 2, text.data() + text.size(), octave);
+    if (ec != std::errc() || end != text.data() + text.size() || octave > 15) return std::nullopt;
+    return uint8_t(octave << 4 | unsigned(s + 1));
+  }
+  return std::nullopt;
+}
+
+std::string NoteName(uint8_t note) {
+  int semitone = note & 15;
+  if (semitone < 1 || semitone > 12 || note == kNoteOff) return {};
+  return std::string(kSemitones[semitone - 1]) + std::to_string(note >> 4);
+}
+
+bool CompileSongText(std::string_view text, std::vector<uint8_t>& song, std::string& error,
+                     const SongSymbols* symbols) {
+  Compiler compiler(symbols, error);
+  return compiler.Run(text, song);
+}
+
+bool DumpSongText(const uint8_t* song, size_t size, std::string& out, std::string& error,
+                  const SongSymbols* symbols) {
+  SongLayout layout;
+  if (!ReadSongLayout(song, size, layout, error)) return false;
+  out.clear();
+  out += "# song text (see docs/song-format.md)\n";
+  bool letters = layout.tag[3] == 0;
+  for (int i = 0; i < 3; ++i) letters = letters && layout.tag[i] > ' ' && layout.tag[i] < 127 && layout.tag[i] != '#';
+  if (letters) out += "tag " + std::string(layout.tag.begin(), layout.tag.begin() + 3) + "\n";
+  else out += "tag hex " + HexString(layout.tag.data(), 4) + "\n";
+  out += "tempo " + std::to_string(layout.tempo) + "\n";
+  out += "rows-per-beat " + std::to_string(layout.rowsPerBeat) + "\n";
+  out += "length " + std::to_string(layout.songLength) + "\n";
+  out += "order";
+  for (int32_t p = 0; p < layout.machineCount; ++p) out += " " + std::to_string(layout.processOrder[p]);
+  out += "\n";
+  for (int32_t j = 0; j < layout.connectionCount; ++j) {
+    Connection c = layout.ConnectionAt(j);
+    out += "connect " + std::to_string(c.source) + " " + std::to_string(c.destination) + " " +
+           std::to_string(c.gainByte) + "\n";
+  }
+  for (int32_t i = 0; i < layout.machineCount; ++i) {
+    const MachineEntry& e = layout.machines[size_t(i)];
+    const char* name = MachineTypeTextName(e.type);
+    std::string typeText = name ? name : std::to_string(e.type);
+    out += "\nmachine " + std::to_string(i) + " " + typeText;
+    const MachineTypeInfo& info = TypeInfo(e.type);
+    if (!info.hasBlock) {
+      out += "   # no machine, no block\n";
+      continue;
+    }
+    const uint8_t* block = song + e.blockOffset;
+    if (e.type == kMasterBus) {
+      size_t rows = size_t(block[0] | block[1] << 8);
+      out += "\n  # volume rows-per-beat tempo\n";
+      DumpRows(out, e.type, block + 2, rows, 3);
+      out += "end\n";
+      continue;
+    }
+    const MachineBlock& b = e.block;
+    if (b.startRow != 0 || b.endRow != 65535 || IsInstrumentType(e.type))
+      out += " start " + std::to_string(b.startRow) + " end " + std::to_string(b.endRow);
+    if (b.noteColumns != 0) out += " columns " + std::to_string(b.noteColumns);
+    out += "\n";
+    if (e.type == kGranular) {
+      const uint8_t* h = b.body;
+      out += "  header flags " + std::to_string(h[0]) + " root " + std::to_string(int(int8_t(h[1]))) +
+             " bank " + SymbolOr(symbols, "bank", GetU32(h + 2)) + " loop-start " +
+             std::to_string(GetU32(h + 6)) + " loop-end " + std::to_string(GetU32(h + 10)) + "\n";
+    } else if (e.type == kGsmSampler) {
+      const uint8_t* p = b.body;
+      int count = *p++;
+      for (int k = 0; k < count; ++k) {
+        uint32_t bytes = GetU32(p + 1);
+        out += "  sample " + std::to_string(p[0]) + " count " + std::to_string(GetU32(p + 5)) +
+               " format " + HexString(p + 9, kGsmFormatBytes) + "\n";
+        const uint8_t* data = p + 29;
+        for (uint32_t o = 0; o < bytes; o += 32)
+          out += "  bytes " + HexString(data + o, std::min<uint32_t>(32, bytes - o)) + "\n";
+        p = data + bytes;
+      }
+    }
+    out += "  # " + std::to_string(b.paramsPerRow) + " cells per row\n";
+    DumpRows(out, e.type, b.track, size_t(b.trackRows), size_t(b.paramsPerRow));
+    out += "end\n";
+  }
+  if (layout.endOffset < size) {
+    out += "\n# bytes after the last block\n";
+    for (size_t o = layout.endOffset; o < size; o += 32)
+      out += "trailing " + HexString(song + o, std::min<size_t>(32, size - o)) + "\n";
+  }
+  return true;
+}
+
+}  // namespace synth

@@ -1,0 +1,93 @@
+// songrender: renders a song offline into a 16-bit stereo 44100 Hz WAV file.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "data/SongData.h"
+#include "synth/FileBankWaveReader.h"
+#include "synth/OfflineRender.h"
+#include "synth/SongFile.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: songrender [SONGFILE] -o OUT.wav [--seconds S] [--bank FILE]\n"
+    "\n"
+    "Renders a song offline, as the audio thread plays it, into a 16-bit\n"
+    "stereo 44100 Hz WAV file.\n"
+    "  SONGFILE     raw song bytes; without it, the embedded song\n"
+    "  -o OUT.wav   the WAV file to write\n"
+    "  --seconds S  length to render (default 82)\n"
+    "  --bank FILE  bank file the sampled machines read their waves from\n"
+    "               (default: $VELL_BANK when set; without one they are silent)\n"
+    "  -h, --help   show this help\n";
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "songrender: %s\n", message.c_str());
+  return 1;
+}
+
+void DrawProgress(double fraction) {
+  constexpr int kWidth = 40;
+  int filled = int(fraction * kWidth);
+  std::string bar(size_t(filled), '#');
+  bar.append(size_t(kWidth - filled), '.');
+  std::fprintf(stderr, "\rsongrender [%s] %3d%%", bar.c_str(), int(fraction * 100.0));
+  if (fraction >= 1.0) std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string input, output, bank;
+  if (const char* env = std::getenv("VELL_BANK")) bank = env;
+  double seconds = 82.0;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    bool takesValue = arg == "-o" || arg == "--seconds" || arg == "--bank";
+    if (takesValue && i + 1 >= argc) return Fail(arg + " needs a value");
+    if (arg == "-o") {
+      output = argv[++i];
+    } else if (arg == "--bank") {
+      bank = argv[++i];
+    } else if (arg == "--seconds") {
+      char* end = nullptr;
+      seconds = std::strtod(argv[++i], &end);
+      if (end == argv[i] || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 3600)
+        return Fail(std::string("--seconds: '") + argv[i] + "' is not a length from 0 to 3600");
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return Fail("unknown option " + arg + "\n" + kUsage);
+    } else if (input.empty()) {
+      input = arg;
+    } else {
+      return Fail("more than one song given");
+    }
+  }
+  if (output.empty()) return Fail(std::string("no output given\n") + kUsage);
+
+  std::vector<uint8_t> song;
+  std::string error;
+  if (input.empty()) song.assign(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
+  else if (!synth::ReadFileBytes(input, song, error)) return Fail(error);
+
+  synth::FileBankWaveReader bankReader(bank);
+  synth::OfflineRenderOptions options;
+  options.seconds = seconds;
+  if (!bank.empty()) options.bank = &bankReader;
+  if (isatty(STDERR_FILENO)) options.progress = DrawProgress;
+
+  std::vector<int16_t> pcm;
+  if (!synth::RenderSong(song.data(), song.size(), options, pcm, error))
+    return Fail((input.empty() ? std::string("embedded song") : input) + ": " + error);
+  std::vector<uint8_t> wav = synth::EncodeWav16(pcm);
+  if (!synth::WriteFileBytes(output, wav.data(), wav.size(), error)) return Fail(error);
+  return 0;
+}
