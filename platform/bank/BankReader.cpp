@@ -1,0 +1,66 @@
+#include "platform/bank/BankReader.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+BankReader BankReader::OpenFile(const std::string& path) {
+  BankReader reader;
+  reader.name_ = path;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    reader.error_ = "cannot open bank '" + path + "': " + std::strerror(errno);
+    return reader;
+  }
+  std::shared_ptr<std::FILE> file(f, FileCloser());
+  if (fseeko(f, 0, SEEK_END) != 0) {
+    reader.error_ = "cannot seek in bank '" + path + "'";
+    return reader;
+  }
+  const off_t end = ftello(f);
+  if (end < 0) {
+    reader.error_ = "cannot size bank '" + path + "'";
+    return reader;
+  }
+  reader.file_ = std::move(file);
+  reader.size_ = static_cast<uint64_t>(end);
+  return reader;
+}
+
+BankReader BankReader::FromMemory(std::span<const uint8_t> bytes) {
+  BankReader reader;
+  reader.name_ = "built-in bank";
+  reader.memory_ = bytes;
+  reader.memoryOpen_ = true;
+  reader.size_ = bytes.size();
+  return reader;
+}
+
+bool BankReader::Read(uint64_t offset, void* out, size_t count) const {
+  if (!IsOpen() || !Holds(offset, count)) return false;
+  if (count == 0) return true;
+  if (memoryOpen_) {
+    std::memcpy(out, memory_.data() + offset, count);
+    return true;
+  }
+  std::FILE* f = file_.get();
+  if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+  return std::fread(out, 1, count, f) == count;
+}
+
+bool BankReader::ReadU16(uint64_t offset, uint16_t& value) const {
+  uint8_t b[2];
+  if (!Read(offset, b, 2)) return false;
+  value = static_cast<uint16_t>(b[0] | b[1] << 8);
+  return true;
+}
+
+bool BankReader::ReadU32(uint64_t offset, uint32_t& value) const {
+  uint8_t b[4];
+  if (!Read(offset, b, 4)) return false;
+  value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  return true;
+}
+
+}  // namespace platform
