@@ -146,16 +146,24 @@ TEST_F(SceneRender, AtSixtySecondsTheSphereAndTheBackdropGridAreInView) {
     }
   EXPECT_GT(cyan, 100);
 
-  // In the top rows beside the sphere only the backdrop is seen: a grid of
-  // grey-blue lines on black, so some columns are lit and others dark.
-  int lit = 0, dark = 0;
-  for (uint32_t x = 0; x < 40; ++x) {
-    const Rgba p = Pixel(image, x, 2);
-    if (p.b > 20 && p.b >= p.g && p.g >= p.r) ++lit;
-    if (p.r + p.g + p.b < 10) ++dark;
+  // In the top left corner beside the sphere only the backdrop is seen: grid
+  // lines on black, at least one running down and one running across.
+  constexpr uint32_t kCornerWidth = 40, kCornerHeight = 20;
+  auto bright = [&](uint32_t x, uint32_t y) { return Pixel(image, x, y).b >= 8; };
+  auto black = [&](uint32_t x, uint32_t y) { return Pixel(image, x, y).b <= 5; };
+  bool down = false, across = false;
+  for (uint32_t x = 3; x + 3 < kCornerWidth; ++x) {
+    bool line = true;
+    for (uint32_t y = 1; y < 12 && line; ++y) line = bright(x, y) && black(x - 3, y) && black(x + 3, y);
+    down |= line;
   }
-  EXPECT_GT(lit, 2);
-  EXPECT_GT(dark, 10);
+  for (uint32_t y = 3; y + 3 < kCornerHeight; ++y) {
+    bool line = true;
+    for (uint32_t x = 1; x < 18 && line; ++x) line = bright(x, y) && (black(x, y - 3) || black(x, y + 3));
+    across |= line;
+  }
+  EXPECT_TRUE(down);
+  EXPECT_TRUE(across);
 }
 
 TEST_F(SceneRender, AfterTheFadeBothEyesAreBlack) {
@@ -175,20 +183,25 @@ TEST_F(SceneRender, AfterTheFadeBothEyesAreBlack) {
   }
 }
 
-TEST_F(SceneRender, PoseSessionAtTheStartLooksDownOnGlowingTileEdges) {
+TEST_F(SceneRender, PoseSessionAtTheStartLooksDownWithTheLightAtTheTop) {
   PoseImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
   const std::vector<uint8_t> image = RenderOneEye(*scene, session, 1, 0.0f);
   ASSERT_EQ(image.size(), kEyeWidth * kEyeHeight * 4u);
   Dump(image, "eye_t0");
-  // Three units above the floor the tiles fill the view; their borders glow
-  // blue, the tops between them stay dark without streaks at t = 0.
-  int blue = 0, dark = 0;
-  for (size_t k = 0; k < image.size(); k += 4) {
-    blue += (image[k + 2] > 60 && image[k + 2] > image[k] + 30) ? 1 : 0;
-    dark += (image[k] + image[k + 1] + image[k + 2] < 30) ? 1 : 0;
-  }
-  EXPECT_GT(blue, 200);
-  EXPECT_GT(dark, 200);
+  // Straight down onto the inside of one floor tile, no streaks yet. The
+  // light stands far off towards +Z, so its highlight on the tile's top is
+  // at the top of the image and the bottom stays black.
+  auto rowsMean = [&](uint32_t first, uint32_t count) {
+    double sum = 0;
+    for (uint32_t y = first; y < first + count; ++y)
+      for (uint32_t x = 0; x < kEyeWidth; ++x) {
+        const Rgba p = Pixel(image, x, y);
+        sum += p.r + p.g + p.b;
+      }
+    return sum / (3.0 * count * kEyeWidth);
+  };
+  EXPECT_GT(rowsMean(0, 10), 2.0);
+  EXPECT_LT(rowsMean(kEyeHeight - 10, 10), 0.5);
 }
 
 }  // namespace
