@@ -40,6 +40,13 @@ std::vector<std::string> LoadSlots(const GsmSampleList& list, GsmSamplerVoice::S
   return problems;
 }
 
+// The track follows the list, so the list cannot extend past it.
+size_t SampleListBytes(const MachineBlock& block) {
+  if (block.track && block.track >= block.body && block.track <= block.body + block.bodySize)
+    return static_cast<size_t>(block.track - block.body);
+  return block.bodySize;
+}
+
 }  // namespace
 
 GsmSampleList ReadGsmSampleList(const uint8_t* body, size_t available) {
@@ -80,14 +87,14 @@ std::vector<std::string> ListGsmSampleProblems(const uint8_t* body, size_t avail
   return LoadSlots(ReadGsmSampleList(body, available), scratch);
 }
 
+std::vector<std::string> ListGsmSampleProblems(const MachineBlock& block) {
+  return ListGsmSampleProblems(block.body, SampleListBytes(block));
+}
+
 klyPlugGsmSampler::klyPlugGsmSampler(const MachineBlock& block)
     : klyMachine(block), columns_(std::clamp(block.noteColumns, 0, kMaxColumns)) {
   for (GsmSamplerVoice& voice : voices_) voice = GsmSamplerVoice(&slots_, &notes_);
-  // The track follows the list, so the list cannot extend past it.
-  size_t available = block.bodySize;
-  if (block.track && block.track >= block.body && block.track <= block.body + block.bodySize)
-    available = static_cast<size_t>(block.track - block.body);
-  problems_ = LoadSlots(ReadGsmSampleList(block.body, available), slots_);
+  problems_ = LoadSlots(ReadGsmSampleList(block.body, SampleListBytes(block)), slots_);
 }
 
 void klyPlugGsmSampler::AdvanceRow() {

@@ -45,6 +45,8 @@ GsmSampleList ReadGsmSampleList(const uint8_t* body, size_t available);
 // Every problem the sampler would report for this sample list, decoding
 // included. Empty when all samples load.
 std::vector<std::string> ListGsmSampleProblems(const uint8_t* body, size_t available);
+// The same for a type-18 block as the song reader hands it to the factory.
+std::vector<std::string> ListGsmSampleProblems(const MachineBlock& block);
 
 class klyPlugGsmSampler : public klyMachine {
  public:
@@ -52,6 +54,7 @@ class klyPlugGsmSampler : public klyMachine {
   static constexpr int kSlotCount = GsmSamplerVoice::kSlotCount;
 
   explicit klyPlugGsmSampler(const MachineBlock& block);
+  // The voices point at this machine's slots.
   klyPlugGsmSampler(const klyPlugGsmSampler&) = delete;
   klyPlugGsmSampler& operator=(const klyPlugGsmSampler&) = delete;
 

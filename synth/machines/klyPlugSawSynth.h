@@ -34,6 +34,9 @@ class klyPlugSawSynth : public klyMachine {
   static constexpr int kMaxColumns = 10;
 
   explicit klyPlugSawSynth(const MachineBlock& block);
+  // The voices point at this machine's parameters.
+  klyPlugSawSynth(const klyPlugSawSynth&) = delete;
+  klyPlugSawSynth& operator=(const klyPlugSawSynth&) = delete;
   void AdvanceRow() override;
   int32_t Process(float* buffer, int32_t frames, float level) override;
 

@@ -98,7 +98,6 @@ struct Sampler {
     if (result) *result = r;
     return s;
   }
-  size_t ListBytes() const { return size_t(bytes->block.track - bytes->block.body); }
 };
 
 float Pcm(size_t i) { return Sox().decoded[i] / 32767.0f; }
@@ -210,7 +209,7 @@ TEST(GsmSampler, DamagedEntriesLeaveTheirSlotSilentAndAreReported) {
     ASSERT_FALSE(problems.empty()) << c.what;
     EXPECT_NE(problems.front().find(c.mentions), std::string::npos) << c.what << ": " << problems.front();
     EXPECT_FALSE(s.machine->Slot(c.silentSlot).HasPcm()) << c.what;
-    EXPECT_EQ(synth::ListGsmSampleProblems(s.bytes->block.body, s.ListBytes()), problems);
+    EXPECT_EQ(synth::ListGsmSampleProblems(s.bytes->block), problems);
   }
   // Good entries next to a bad one still load and play.
   Sampler mixed({{.slot = 10}, {.slot = 1}}, {Note(0x41, 1)});
