@@ -1,0 +1,151 @@
+// The immediate context: Direct3D 11 state per slot in plain arrays, recorded
+// into one Vulkan command buffer that is submitted (and waited for) at Flush,
+// ReadBack, Present, a Map that needs the GPU idle, or when it grows large.
+// Image layouts and barriers are tracked per texture here.
+#pragma once
+
+#include <vulkan/vulkan.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/gpu/Gpu.h"
+#include "platform/gpu/PipelineCache.h"
+#include "platform/gpu/RefPtr.h"
+#include "platform/gpu/Resources.h"
+#include "platform/gpu/UploadRing.h"
+#include "platform/gpu/VulkanCore.h"
+
+namespace gpu {
+
+class ImmediateContext final : public DeviceContext {
+ public:
+  explicit ImmediateContext(std::shared_ptr<VulkanCore> core);
+  ~ImmediateContext() override;
+  bool Init();
+
+  void ClearRenderTargetView(RenderTargetView* view, const float colour[4]) override;
+  void ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth, uint8_t stencil) override;
+  void OMSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depth) override;
+  void RSSetViewports(uint32_t count, const Viewport* viewports) override;
+  void RSSetState(RasterizerState* state) override;
+  void IASetInputLayout(InputLayout* layout) override;
+  void IASetVertexBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers, const uint32_t* strides,
+                          const uint32_t* offsets) override;
+  void IASetIndexBuffer(Buffer* buffer, Format format, uint32_t offset) override;
+  void IASetPrimitiveTopology(PrimitiveTopology topology) override;
+
+  void VSSetShader(VertexShader* shader) override;
+  void VSSetConstantBuffers(uint32_t start, uint32_t count, Buffer* const* buffers) override;
+  void VSSetShaderResources(uint32_t start, uint32_t count, ShaderResourceView* const* views) override;
+  void VSSetSamplers(uint32_t start, uint32_t count, SamplerState* const* samplers) override;
+  void GSSetShader(GeometryShader* shader) override;
+  void GSSetConstantBuffers(uint32_t start, uint32_t count, Buffer* const* buffers) override;
+  void GSSetShaderResources(uint32_t start, uint32_t count, ShaderResourceView* const* views) override;
+  void GSSetSamplers(uint32_t start, uint32_t count, SamplerState* const* samplers) override;
+  void PSSetShader(PixelShader* shader) override;
+  void PSSetConstantBuffers(uint32_t start, uint32_t count, Buffer* const* buffers) override;
+  void PSSetShaderResources(uint32_t start, uint32_t count, ShaderResourceView* const* views) override;
+  void PSSetSamplers(uint32_t start, uint32_t count, SamplerState* const* samplers) override;
+  void CSSetShader(ComputeShader* shader) override;
+  void CSSetConstantBuffers(uint32_t start, uint32_t count, Buffer* const* buffers) override;
+  void CSSetShaderResources(uint32_t start, uint32_t count, ShaderResourceView* const* views) override;
+  void CSSetSamplers(uint32_t start, uint32_t count, SamplerState* const* samplers) override;
+  void CSSetUnorderedAccessViews(uint32_t start, uint32_t count, UnorderedAccessView* const* views,
+                                 const uint32_t* initialCounts) override;
+
+  void Draw(uint32_t vertexCount, uint32_t startVertex) override;
+  void DrawInstanced(uint32_t vertexCountPerInstance, uint32_t instanceCount, uint32_t startVertex,
+                     uint32_t startInstance) override;
+  void Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
+  Result Map(Resource* resource, uint32_t subresource, MapType type, uint32_t flags,
+             MappedSubresource* mapped) override;
+  void Unmap(Resource* resource, uint32_t subresource) override;
+  void CopyResource(Resource* destination, Resource* source) override;
+  void Flush() override;
+  Result ReadBack(Texture2D* texture, std::vector<uint8_t>* texels) override;
+
+  // --- for the swap chain ---
+  // The command buffer, recording; any open rendering is ended first.
+  VkCommandBuffer OutsideRendering();
+  // Moves the texture into `layout` (with a barrier when needed), queued until FlushBarriers.
+  void UseTexture(TextureImpl* texture, VkImageLayout layout, bool write);
+  void AddBarrier(const VkImageMemoryBarrier2& barrier) { barriers_.push_back(barrier); }
+  void FlushBarriers();
+  // Submits what was recorded (also when nothing was, if semaphores are
+  // given) and waits for it. False when the GPU has failed.
+  bool Submit(VkSemaphore wait, VkSemaphore signal);
+  // Drops every binding (the device does this before it goes).
+  void ClearState();
+  VulkanCore* core() const { return core_.get(); }
+
+ private:
+  enum Stage { kVS = 0, kGS = 1, kPS = 2, kCS = 3 };
+  struct StageSlots {
+    RefPtr<BufferImpl> constantBuffers[14];
+    RefPtr<SrvImpl> resources[128];
+    RefPtr<SamplerImpl> samplers[16];
+  };
+  struct VertexStream {
+    RefPtr<BufferImpl> buffer;
+    uint32_t stride = 0;
+    uint32_t offset = 0;
+  };
+
+  void SetConstantBuffers(Stage stage, uint32_t start, uint32_t count, Buffer* const* buffers);
+  void SetShaderResources(Stage stage, uint32_t start, uint32_t count, ShaderResourceView* const* views);
+  void SetSamplers(Stage stage, uint32_t start, uint32_t count, SamplerState* const* samplers);
+  void StageChanged(Stage stage);
+  VkCommandBuffer Commands();
+  void BeginRendering();
+  void EndRendering();
+  void RenderOnce(const VkRenderingInfo& info);
+  bool IsAttachment(const TextureImpl* texture) const;
+  bool IsBoundUav(const TextureImpl* texture) const;
+  // The texture a stage's shader-resource slot shows, or null where the slot
+  // is empty or its texture is being written by this very command.
+  TextureImpl* ReadableTexture(Stage stage, uint32_t slot, bool compute) const;
+  void PushDescriptors(VkPipelineBindPoint bindPoint, VkPipelineLayout layout, const ShaderInfo* const* infos,
+                       const Stage* stages, size_t count);
+  void BindVertexBuffers(uint32_t count);
+  void MaybeFlushLarge();
+  void DrawCommon(uint32_t vertexCount, uint32_t instanceCount, uint32_t startVertex, uint32_t startInstance);
+
+  std::shared_ptr<VulkanCore> core_;
+  StageSlots slots_[4];
+  RefPtr<VsImpl> vertexShader_;
+  RefPtr<GsImpl> geometryShader_;
+  RefPtr<PsImpl> pixelShader_;
+  RefPtr<CsImpl> computeShader_;
+  RefPtr<UavImpl> uavs_[8];
+  RefPtr<InputLayoutImpl> inputLayout_;
+  VertexStream streams_[16];
+  RefPtr<BufferImpl> indexBuffer_;   // kept for the state's sake: every draw here is non-indexed
+  Format indexFormat_ = kFormatUnknown;
+  uint32_t indexOffset_ = 0;
+  PrimitiveTopology topology_ = kTopologyUndefined;
+  RefPtr<RasterizerImpl> rasterizer_;
+  Viewport viewport_{};
+  bool hasViewport_ = false;
+  RefPtr<RtvImpl> renderTargets_[8];
+  RefPtr<DsvImpl> depthStencil_;
+
+  VkCommandPool pool_ = VK_NULL_HANDLE;
+  VkCommandBuffer cmd_ = VK_NULL_HANDLE;
+  VkFence fence_ = VK_NULL_HANDLE;
+  bool recording_ = false;
+  bool rendering_ = false;
+  uint32_t commandsRecorded_ = 0;
+  std::vector<VkImageMemoryBarrier2> barriers_;
+  VkPipeline boundGraphics_ = VK_NULL_HANDLE;
+  VkPipeline boundCompute_ = VK_NULL_HANDLE;
+  bool graphicsDescriptorsDirty_ = true;
+  bool vertexBuffersDirty_ = true;
+  VkRect2D renderArea_{};
+
+  UploadRing ring_;
+  std::vector<RefPtr<BufferImpl>> buffersInRing_;
+  PipelineCache pipelines_;
+};
+
+}  // namespace gpu

@@ -1,0 +1,151 @@
+#include "tests/gpu/GpuTestSupport.h"
+
+namespace gpu::testing {
+namespace {
+
+const char* kPatternSource = R"(
+cbuffer globals { float fBias; };
+RWTexture2D<float4> gOutputBuffer;
+[numthreads(32, 16, 1)]
+void main(uint3 t : SV_DispatchThreadID) {
+  gOutputBuffer[t.xy] = float4(t.x, t.y, t.x * 1000 + t.y + fBias, 1);
+}
+)";
+
+const char* kDoubleSource = R"(
+Texture2D<float4> gInputBuffer; RWTexture2D<float4> gOutputBuffer;
+[numthreads(32, 16, 1)]
+void main(uint3 t : SV_DispatchThreadID) { gOutputBuffer[t.xy] = gInputBuffer.Load(int3(t.xy, 0)) * 2; }
+)";
+
+const char* kShowSource = R"(
+Texture2D<float4> texInput;
+float4 vs_main(uint id : SV_VertexID) : SV_POSITION {
+  float2 p = float2((id << 1) & 2, id & 2);   // one triangle over the whole target
+  return float4(p * float2(2, -2) + float2(-1, 1), 0.5, 1);
+}
+float4 ps_main(float4 p : SV_POSITION) : SV_TARGET { return texInput.Load(int3(p.xy, 0)) + 0.5; }
+)";
+
+class ComputeTest : public GpuTest {
+ protected:
+  Ref<ComputeShader> MakeCompute(const char* source, Ref<Blob>* codeOut = nullptr) {
+    Ref<Blob> code = CompileOrFail(source, "main", "cs_5_0");
+    Ref<ComputeShader> cs;
+    if (code) EXPECT_EQ(device->CreateComputeShader(code->GetBufferPointer(), code->GetBufferSize(), cs.Out()), kOk);
+    if (codeOut) *codeOut = std::move(code);
+    return cs;
+  }
+
+  // Runs the pattern shader over w x h with the bias set by name.
+  void WritePattern(Target& out, uint32_t w, uint32_t h, float bias) {
+    Ref<Blob> code;
+    pattern = MakeCompute(kPatternSource, &code);
+    Ref<ShaderReflection> r;
+    ASSERT_EQ(Reflect(code->GetBufferPointer(), code->GetBufferSize(), r.Out()), kOk);
+    ShaderVariableDesc v;
+    ASSERT_EQ(r->GetConstantBufferByIndex(0)->GetVariableByName("fBias")->GetDesc(&v), kOk);
+    ShaderInputBindDesc slot;
+    ASSERT_EQ(r->GetResourceBindingDescByName("gOutputBuffer", &slot), kOk);
+    BufferDesc bd;
+    bd.ByteWidth = 16;
+    bd.Usage = Usage::Dynamic;
+    bd.BindFlags = kBindConstantBuffer;
+    bd.CPUAccessFlags = kCpuAccessWrite;
+    ASSERT_EQ(device->CreateBuffer(&bd, nullptr, globals.Out()), kOk);
+    MappedSubresource m;
+    ASSERT_EQ(context->Map(globals.get(), 0, MapType::WriteDiscard, 0, &m), kOk);
+    std::memcpy(static_cast<uint8_t*>(m.pData) + v.StartOffset, &bias, 4);
+    context->Unmap(globals.get(), 0);
+    Buffer* cb = globals.get();
+    UnorderedAccessView* uav = out.uav.get();
+    context->CSSetShader(pattern.get());
+    context->CSSetConstantBuffers(0, 1, &cb);
+    context->CSSetUnorderedAccessViews(slot.BindPoint, 1, &uav, nullptr);
+    context->Dispatch((w + 31) / 32, (h + 15) / 16, 1);
+    UnorderedAccessView* none = nullptr;
+    context->CSSetUnorderedAccessViews(slot.BindPoint, 1, &none, nullptr);
+  }
+
+  Ref<ComputeShader> pattern;
+  Ref<Buffer> globals;
+};
+
+TEST_F(ComputeTest, DispatchWritesEveryTexelExactlyAndNothingBeyond) {
+  // 100 x 50 is not a whole number of 32 x 16 groups: the extra threads'
+  // writes fall outside the texture and are dropped.
+  const uint32_t w = 100, h = 50;
+  Target out = MakeTarget(w, h);
+  WritePattern(out, w, h, 0.5f);
+  std::vector<float> px = ReadFloats(out.texture.get());
+  ASSERT_EQ(px.size(), size_t{w} * h * 4);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const float* p = &px[(y * w + x) * 4];
+      ASSERT_EQ(p[0], float(x));
+      ASSERT_EQ(p[1], float(y));
+      ASSERT_EQ(p[2], float(x * 1000 + y) + 0.5f);
+      ASSERT_EQ(p[3], 1.0f);
+    }
+}
+
+TEST_F(ComputeTest, OutputOfOnePassIsSeenByTheNextPassAndByADraw) {
+  const uint32_t w = 40, h = 20;
+  Target a = MakeTarget(w, h), b = MakeTarget(w, h), shown = MakeTarget(w, h);
+  WritePattern(a, w, h, 0.0f);
+  // a -> b through a second dispatch, then b sampled by a draw into `shown`,
+  // all in one command buffer: only the layer's barriers order them.
+  Ref<ComputeShader> twice = MakeCompute(kDoubleSource);
+  ShaderResourceView* in = a.srv.get();
+  UnorderedAccessView* out = b.uav.get();
+  context->CSSetShader(twice.get());
+  context->CSSetShaderResources(0, 1, &in);
+  context->CSSetUnorderedAccessViews(0, 1, &out, nullptr);
+  context->Dispatch(2, 2, 1);
+  UnorderedAccessView* none = nullptr;
+  context->CSSetUnorderedAccessViews(0, 1, &none, nullptr);
+
+  Ref<Blob> vsCode = CompileOrFail(kShowSource, "vs_main", "vs_4_0");
+  Ref<Blob> psCode = CompileOrFail(kShowSource, "ps_main", "ps_4_0");
+  ASSERT_TRUE(vsCode && psCode);
+  Ref<VertexShader> vs;
+  Ref<PixelShader> ps;
+  ASSERT_EQ(device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), vs.Out()), kOk);
+  ASSERT_EQ(device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), ps.Out()), kOk);
+  SetTarget(shown.rtv.get(), w, h);
+  ShaderResourceView* view = b.srv.get();
+  context->VSSetShader(vs.get());
+  context->PSSetShader(ps.get());
+  context->PSSetShaderResources(0, 1, &view);
+  context->IASetInputLayout(nullptr);
+  context->IASetPrimitiveTopology(kTopologyTriangleList);
+  context->Draw(3, 0);
+  std::vector<float> px = ReadFloats(shown.texture.get());
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const float* p = &px[(y * w + x) * 4];
+      ASSERT_EQ(p[0], 2.0f * x + 0.5f) << x << "," << y;
+      ASSERT_EQ(p[2], 2.0f * (x * 1000 + y) + 0.5f) << x << "," << y;
+    }
+}
+
+TEST_F(ComputeTest, EmptyDispatchesChangeNothing) {
+  const uint32_t w = 32, h = 16;
+  Target out = MakeTarget(w, h);
+  const float grey[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+  context->ClearRenderTargetView(out.rtv.get(), grey);
+  Ref<ComputeShader> cs = MakeCompute(kPatternSource);
+  UnorderedAccessView* uav = out.uav.get();
+  context->CSSetUnorderedAccessViews(0, 1, &uav, nullptr);
+  context->Dispatch(1, 1, 1);   // no shader set yet
+  context->CSSetShader(cs.get());
+  context->Dispatch(0, 1, 1);   // zero groups
+  for (float v : ReadFloats(out.texture.get())) ASSERT_EQ(v, 0.5f);
+  // With no constant buffer bound the shader reads zeros, and still runs.
+  context->Dispatch(1, 1, 1);
+  std::vector<float> px = ReadFloats(out.texture.get());
+  EXPECT_EQ(px[(3 * w + 2) * 4 + 2], 2003.0f);
+}
+
+}  // namespace
+}  // namespace gpu::testing

@@ -1,0 +1,295 @@
+#include "tests/gpu/GpuTestSupport.h"
+
+namespace gpu::testing {
+namespace {
+
+const char* kFlatSource = R"(
+cbuffer constants { float2 v2Offset; float fScale; float4 v4Colour; };
+float4 vs_main(float3 p : POSITION) : SV_POSITION { return float4(p.xy * fScale + v2Offset, p.z, 1); }
+float4 ps_main(float4 p : SV_POSITION) : SV_TARGET { return v4Colour; }
+)";
+
+// Clockwise on screen (Direct3D's front face): top-left, top-right, bottom-left.
+const float kUpperLeftHalf[] = {-1, 1, 0.5f, 1, 1, 0.5f, -1, -1, 0.5f};
+// The same screen corners wound the other way round: a back face.
+const float kLowerRightHalfBackFacing[] = {1, -1, 0.5f, 1, 1, 0.5f, -1, -1, 0.5f};
+const float kQuad[] = {-1, 1, 0, 1, 1, 0, -1, -1, 0, -1, -1, 0, 1, 1, 0, 1, -1, 0};
+
+// One compiled stage with its dynamic constant buffer, set by name through
+// reflection the way the renderer does it.
+struct Stage {
+  Ref<Blob> code;
+  Ref<ShaderReflection> reflection;
+  Ref<Buffer> constants;
+  std::vector<uint8_t> shadow;
+
+  bool Init(Device* device, const std::string& source, const char* entry, const char* profile) {
+    code = CompileOrFail(source, entry, profile);
+    if (!code || Reflect(code->GetBufferPointer(), code->GetBufferSize(), reflection.Out()) != kOk) return false;
+    ShaderDesc d;
+    reflection->GetDesc(&d);
+    if (d.ConstantBuffers == 0) return true;
+    ShaderBufferDesc bd;
+    reflection->GetConstantBufferByIndex(0)->GetDesc(&bd);
+    shadow.assign(bd.Size, 0);
+    BufferDesc b;
+    b.ByteWidth = bd.Size;
+    b.Usage = Usage::Dynamic;
+    b.BindFlags = kBindConstantBuffer;
+    b.CPUAccessFlags = kCpuAccessWrite;
+    return device->CreateBuffer(&b, nullptr, constants.Out()) == kOk;
+  }
+  void Set(const char* name, std::initializer_list<float> values) {
+    if (shadow.empty()) return;
+    ShaderVariableDesc v;
+    if (reflection->GetConstantBufferByIndex(0)->GetVariableByName(name)->GetDesc(&v) != kOk) return;
+    std::memcpy(shadow.data() + v.StartOffset, values.begin(), values.size() * sizeof(float));
+  }
+  void Upload(DeviceContext* ctx) {
+    if (!constants) return;
+    MappedSubresource m;
+    ASSERT_EQ(ctx->Map(constants.get(), 0, MapType::WriteDiscard, 0, &m), kOk);
+    std::memcpy(m.pData, shadow.data(), shadow.size());
+    ctx->Unmap(constants.get(), 0);
+  }
+};
+
+class DrawTest : public GpuTest {
+ protected:
+  static constexpr uint32_t kSize = 16;
+
+  void SetUp() override {
+    GpuTest::SetUp();
+    ASSERT_TRUE(vs.Init(device.get(), kFlatSource, "vs_main", "vs_4_0"));
+    ASSERT_TRUE(ps.Init(device.get(), kFlatSource, "ps_main", "ps_4_0"));
+    ASSERT_EQ(device->CreateVertexShader(vs.code->GetBufferPointer(), vs.code->GetBufferSize(), vertexShader.Out()), kOk);
+    ASSERT_EQ(device->CreatePixelShader(ps.code->GetBufferPointer(), ps.code->GetBufferSize(), pixelShader.Out()), kOk);
+    InputElementDesc e{"POSITION", 0, kFormatR32G32B32Float, 0, 0, InputClassification::PerVertex, 0};
+    ASSERT_EQ(device->CreateInputLayout(&e, 1, vs.code->GetBufferPointer(), vs.code->GetBufferSize(), layout.Out()), kOk);
+    target = MakeTarget(kSize, kSize);
+    const float black[4] = {0, 0, 0, 0};
+    context->ClearRenderTargetView(target.rtv.get(), black);
+    SetTarget(target.rtv.get(), kSize, kSize);
+    vs.Set("fScale", {1});
+    ps.Set("v4Colour", {1, 0, 0, 1});
+  }
+
+  Ref<Buffer> Vertices(const float* data, size_t floats) {
+    BufferDesc d;
+    d.ByteWidth = static_cast<uint32_t>(floats * sizeof(float));
+    d.BindFlags = kBindVertexBuffer;
+    SubresourceData init{data, 0, 0};
+    Ref<Buffer> b;
+    EXPECT_EQ(device->CreateBuffer(&d, &init, b.Out()), kOk);
+    return b;
+  }
+
+  // Uploads both stages' constants, binds everything and draws.
+  void DrawFlat(Buffer* vertices, uint32_t count, uint32_t stride = 12) {
+    vs.Upload(context.get());
+    ps.Upload(context.get());
+    Buffer* vcb = vs.constants.get();
+    Buffer* pcb = ps.constants.get();
+    context->VSSetShader(vertexShader.get());
+    context->PSSetShader(pixelShader.get());
+    context->VSSetConstantBuffers(0, 1, &vcb);
+    context->PSSetConstantBuffers(0, 1, &pcb);
+    context->IASetInputLayout(layout.get());
+    const uint32_t offset = 0;
+    context->IASetVertexBuffers(0, 1, &vertices, &stride, &offset);
+    context->IASetPrimitiveTopology(kTopologyTriangleList);
+    context->Draw(count, 0);
+  }
+
+  // Red component at pixel (x, y), top row first.
+  static float Red(const std::vector<float>& px, uint32_t x, uint32_t y) { return px[(y * kSize + x) * 4]; }
+
+  Stage vs, ps;
+  Ref<VertexShader> vertexShader;
+  Ref<PixelShader> pixelShader;
+  Ref<InputLayout> layout;
+  Target target;
+};
+
+TEST_F(DrawTest, ClipSpaceTopIsTheTopRowAndClockwiseFacesAreFront) {
+  float both[18];
+  std::memcpy(both, kUpperLeftHalf, sizeof kUpperLeftHalf);
+  std::memcpy(both + 9, kLowerRightHalfBackFacing, sizeof kLowerRightHalfBackFacing);
+  Ref<Buffer> vb = Vertices(both, 18);
+  DrawFlat(vb.get(), 6);
+  std::vector<float> px = ReadFloats(target.texture.get());
+  EXPECT_EQ(Red(px, 1, 1), 1.0f);     // top left
+  EXPECT_EQ(Red(px, 12, 1), 1.0f);    // top right, above the diagonal
+  EXPECT_EQ(Red(px, 1, 12), 1.0f);    // bottom left, above the diagonal
+  EXPECT_EQ(Red(px, 14, 14), 0.0f);   // the back-facing half is culled
+  EXPECT_EQ(Red(px, 12, 14), 0.0f);
+
+  // With culling off the back face is drawn as well.
+  RasterizerDesc rd;
+  rd.CullMode = CullMode::None;
+  Ref<RasterizerState> noCull;
+  ASSERT_EQ(device->CreateRasterizerState(&rd, noCull.Out()), kOk);
+  context->RSSetState(noCull.get());
+  DrawFlat(vb.get(), 6);
+  EXPECT_EQ(Red(ReadFloats(target.texture.get()), 14, 14), 1.0f);
+}
+
+TEST_F(DrawTest, EveryDiscardingMapGivesItsDrawItsOwnConstants) {
+  Ref<Buffer> vb = Vertices(kQuad, 18);
+  vs.Set("fScale", {0.5f});
+  struct Quadrant {
+    float offset[2];
+    float colour[4];
+    uint32_t x, y;
+  };
+  const Quadrant quadrants[] = {{{-0.5f, 0.5f}, {0.25f, 0, 0, 1}, 4, 4},
+                                {{0.5f, -0.5f}, {0.5f, 0, 0, 1}, 12, 12},
+                                {{0.5f, 0.5f}, {0.75f, 0, 0, 1}, 12, 4}};
+  for (const Quadrant& q : quadrants) {   // all recorded before one submission
+    vs.Set("v2Offset", {q.offset[0], q.offset[1]});
+    ps.Set("v4Colour", {q.colour[0], q.colour[1], q.colour[2], q.colour[3]});
+    DrawFlat(vb.get(), 6);
+  }
+  std::vector<float> px = ReadFloats(target.texture.get());
+  for (const Quadrant& q : quadrants) EXPECT_EQ(Red(px, q.x, q.y), q.colour[0]) << q.x << "," << q.y;
+  EXPECT_EQ(Red(px, 4, 12), 0.0f);   // the quadrant nobody drew
+}
+
+TEST_F(DrawTest, RepeatedStateReusesItsPipeline) {
+  Ref<Buffer> vb = Vertices(kQuad, 18);
+  DrawFlat(vb.get(), 6);
+  context->Flush();
+  const uint32_t afterFirst = PipelinesCreated();
+  for (int i = 0; i < 3; ++i) DrawFlat(vb.get(), 6);
+  context->Flush();
+  EXPECT_EQ(PipelinesCreated(), afterFirst);
+  RasterizerDesc rd;
+  rd.CullMode = CullMode::Front;
+  Ref<RasterizerState> state;
+  ASSERT_EQ(device->CreateRasterizerState(&rd, state.Out()), kOk);
+  context->RSSetState(state.get());
+  DrawFlat(vb.get(), 6);
+  DrawFlat(vb.get(), 6);
+  context->Flush();
+  EXPECT_EQ(PipelinesCreated(), afterFirst + 1);
+}
+
+TEST_F(DrawTest, DepthDefaultsToLessWithWrites) {
+  Texture2DDesc dd;
+  dd.Width = dd.Height = kSize;
+  dd.Format = kFormatD24UnormS8Uint;
+  dd.BindFlags = kBindDepthStencil;
+  Ref<Texture2D> depth;
+  Ref<DepthStencilView> dsv;
+  ASSERT_EQ(device->CreateTexture2D(&dd, nullptr, depth.Out()), kOk);
+  ASSERT_EQ(device->CreateDepthStencilView(depth.get(), nullptr, dsv.Out()), kOk);
+  context->ClearDepthStencilView(dsv.get(), kClearDepth, 1.0f, 0);
+  SetTarget(target.rtv.get(), kSize, kSize, dsv.get());
+  const float z[3] = {0.7f, 0.3f, 0.5f}, red[3] = {0.7f, 0.3f, 0.5f};
+  for (int i = 0; i < 3; ++i) {
+    float quad[18];
+    std::memcpy(quad, kQuad, sizeof quad);
+    for (int v = 0; v < 6; ++v) quad[v * 3 + 2] = z[i];
+    Ref<Buffer> vb = Vertices(quad, 18);
+    ps.Set("v4Colour", {red[i], 0, 0, 1});
+    DrawFlat(vb.get(), 6);
+  }
+  std::vector<float> px = ReadFloats(target.texture.get());
+  EXPECT_FLOAT_EQ(Red(px, 8, 8), 0.3f);   // the nearest quad, whatever the order
+}
+
+TEST_F(DrawTest, MissingStagesOrInputsDrawNothing) {
+  Ref<Buffer> vb = Vertices(kQuad, 18);
+  context->PSSetShader(nullptr);
+  vs.Upload(context.get());
+  context->VSSetShader(vertexShader.get());
+  context->IASetInputLayout(layout.get());
+  const uint32_t stride = 12, offset = 0;
+  Buffer* b = vb.get();
+  context->IASetVertexBuffers(0, 1, &b, &stride, &offset);
+  context->IASetPrimitiveTopology(kTopologyTriangleList);
+  context->Draw(6, 0);                                     // no pixel stage
+  context->PSSetShader(pixelShader.get());
+  context->IASetInputLayout(nullptr);
+  context->Draw(6, 0);                                     // the vertex stage's input is not supplied
+  context->IASetInputLayout(layout.get());
+  context->IASetPrimitiveTopology(kTopologyUndefined);
+  context->Draw(6, 0);                                     // no topology
+  std::vector<float> px = ReadFloats(target.texture.get());
+  EXPECT_EQ(Red(px, 8, 8), 0.0f);
+}
+
+const char* kInstancedSource = R"(
+Texture2D<float4> texMissing; SamplerState smp;
+struct VI { float3 Pos : POSITION0; float3 InstancePosition : TEXCOORD0; };
+float4 vs_main(VI i) : SV_POSITION { return float4(i.Pos.xy * 0.125 + i.InstancePosition.xy + i.InstancePosition.z * 10, 0.5, 1); }
+float4 ps_main(float4 p : SV_POSITION) : SV_TARGET { return texMissing.SampleLevel(smp, 0.5, 0) + float4(1, 0, 0, 1); }
+)";
+
+TEST_F(DrawTest, InstancedDrawAdvancesTheSecondStreamOncePerInstance) {
+  Ref<Blob> vsCode = CompileOrFail(kInstancedSource, "vs_main", "vs_4_0");
+  Ref<Blob> psCode = CompileOrFail(kInstancedSource, "ps_main", "ps_4_0");
+  ASSERT_TRUE(vsCode && psCode);
+  Ref<VertexShader> ivs;
+  Ref<PixelShader> ips;
+  ASSERT_EQ(device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), ivs.Out()), kOk);
+  ASSERT_EQ(device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), ips.Out()), kOk);
+  // The instance element has two components for a float3 input: the third reads 0.
+  const InputElementDesc elements[] = {
+      {"POSITION", 0, kFormatR32G32B32Float, 0, 0, InputClassification::PerVertex, 0},
+      {"TEXCOORD", 0, kFormatR32G32Float, 1, 0, InputClassification::PerInstance, 1}};
+  Ref<InputLayout> il;
+  ASSERT_EQ(device->CreateInputLayout(elements, 2, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), il.Out()), kOk);
+  Ref<Buffer> mesh = Vertices(kQuad, 18);
+  const float offsets[] = {-0.75f, 0.75f, 0.25f, 0.75f, -0.25f, -0.25f, 0.75f, -0.75f};
+  Ref<Buffer> instances = Vertices(offsets, 8);
+  Buffer* streams[2] = {mesh.get(), instances.get()};
+  const uint32_t strides[2] = {12, 8}, zero[2] = {0, 0};
+  context->IASetInputLayout(il.get());
+  context->IASetVertexBuffers(0, 2, streams, strides, zero);
+  context->IASetPrimitiveTopology(kTopologyTriangleList);
+  context->VSSetShader(ivs.get());
+  context->PSSetShader(ips.get());   // its texture slot stays empty and reads zero
+  context->DrawInstanced(6, 4, 0, 0);
+  std::vector<float> px = ReadFloats(target.texture.get());
+  // Instance centres in pixels: (2,2), (10,2), (6,10), (14,14); one pixel either side of each.
+  const uint32_t lit[][2] = {{2, 2}, {10, 2}, {6, 10}, {14, 14}};
+  for (const auto& p : lit) EXPECT_EQ(Red(px, p[0], p[1]), 1.0f) << p[0] << "," << p[1];
+  uint32_t litCount = 0;
+  for (uint32_t i = 0; i < kSize * kSize; ++i) litCount += px[i * 4] == 1.0f;
+  EXPECT_EQ(litCount, 4u * 4u);   // four 2x2 quads and nothing else
+}
+
+TEST_F(DrawTest, InputLayoutsAreCheckedAgainstTheSignature) {
+  Ref<Blob> vsCode = CompileOrFail(kInstancedSource, "vs_main", "vs_4_0");
+  ASSERT_TRUE(vsCode);
+  using E = InputElementDesc;
+  const E position{"POSITION", 0, kFormatR32G32B32Float, 0, 0, InputClassification::PerVertex, 0};
+  const E instance{"TEXCOORD", 0, kFormatR32G32B32Float, 1, 0, InputClassification::PerInstance, 1};
+  const E lowerCase{"texcoord", 0, kFormatR32G32B32Float, 1, 0, InputClassification::PerInstance, 1};
+  const E wrongIndex{"TEXCOORD", 1, kFormatR32G32B32Float, 1, 0, InputClassification::PerInstance, 1};
+  const E extra{"NORMAL", 0, kFormatR32G32B32Float, 0, kAppendAlignedElement, InputClassification::PerVertex, 0};
+  const E integer{"POSITION", 0, kFormatR32Uint, 0, 0, InputClassification::PerVertex, 0};
+  struct Case {
+    const char* what;
+    std::vector<E> elements;
+    Result expected;
+  };
+  const Case cases[] = {{"both inputs", {position, instance}, kOk},
+                        {"semantics ignore case", {position, lowerCase}, kOk},
+                        {"extra elements are fine", {position, extra, instance}, kOk},
+                        {"missing instance input", {position}, kInvalidArg},
+                        {"wrong semantic index", {position, wrongIndex}, kInvalidArg},
+                        {"integer for a float input", {integer, instance}, kInvalidArg}};
+  for (const Case& c : cases) {
+    Ref<InputLayout> il;
+    EXPECT_EQ(device->CreateInputLayout(c.elements.data(), static_cast<uint32_t>(c.elements.size()),
+                                        vsCode->GetBufferPointer(), vsCode->GetBufferSize(), il.Out()),
+              c.expected)
+        << c.what;
+    EXPECT_EQ(static_cast<bool>(il), c.expected == kOk) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace gpu::testing

@@ -1,0 +1,174 @@
+#include <cmath>
+
+#include "tests/gpu/GpuTestSupport.h"
+
+namespace gpu::testing {
+namespace {
+
+using ResourceTest = GpuTest;
+
+TEST_F(ResourceTest, ClearOfAFloatTargetReadsBackExactly) {
+  Target t = MakeTarget(8, 4);
+  const float colour[4] = {0.25f, -0.5f, 1e6f, 1.0f};
+  context->ClearRenderTargetView(t.rtv.get(), colour);
+  std::vector<float> px = ReadFloats(t.texture.get());
+  ASSERT_EQ(px.size(), 8u * 4u * 4u);
+  for (size_t i = 0; i < px.size(); ++i) ASSERT_EQ(px[i], colour[i % 4]) << "component " << i;
+}
+
+struct ByteClearCase {
+  const char* name;
+  Format texture;
+  Format view;
+  uint8_t expected[4];
+};
+
+// Clear colour (0.2, 0.6, 1.0, 0.2): UNORM stores it as is; an sRGB view
+// encodes the colour channels (0.2 -> 124, 0.6 -> 203) but never alpha.
+class ByteClearTest : public GpuTest, public ::testing::WithParamInterface<ByteClearCase> {};
+
+TEST_P(ByteClearTest, ClearGoesThroughTheViewFormat) {
+  const ByteClearCase& c = GetParam();
+  Texture2DDesc d;
+  d.Width = 4;
+  d.Height = 2;
+  d.Format = c.texture;
+  d.BindFlags = kBindRenderTarget | kBindShaderResource;
+  Ref<Texture2D> tex;
+  ASSERT_EQ(device->CreateTexture2D(&d, nullptr, tex.Out()), kOk);
+  RenderTargetViewDesc rd;
+  rd.Format = c.view;
+  Ref<RenderTargetView> rtv;
+  ASSERT_EQ(device->CreateRenderTargetView(tex.get(), &rd, rtv.Out()), kOk);
+  const float colour[4] = {0.2f, 0.6f, 1.0f, 0.2f};
+  context->ClearRenderTargetView(rtv.get(), colour);
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(context->ReadBack(tex.get(), &bytes), kOk);
+  ASSERT_EQ(bytes.size(), 4u * 2u * 4u);
+  for (size_t i = 0; i < bytes.size(); ++i) EXPECT_NEAR(bytes[i], c.expected[i % 4], 1) << "byte " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ByteClearTest,
+    ::testing::Values(ByteClearCase{"Unorm", kFormatR8G8B8A8Unorm, kFormatUnknown, {51, 153, 255, 51}},
+                      ByteClearCase{"TypelessAsUnorm", kFormatR8G8B8A8Typeless, kFormatR8G8B8A8Unorm, {51, 153, 255, 51}},
+                      ByteClearCase{"TypelessAsSrgb", kFormatR8G8B8A8Typeless, kFormatR8G8B8A8UnormSrgb, {124, 203, 255, 51}},
+                      ByteClearCase{"Srgb", kFormatR8G8B8A8UnormSrgb, kFormatUnknown, {124, 203, 255, 51}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ResourceTest, InitialDataHonoursTheRowPitch) {
+  // Two rows of three R32F texels, each row padded to five floats.
+  const float data[10] = {1, 2, 3, -1, -1, 4, 5, 6, -1, -1};
+  Texture2DDesc d;
+  d.Width = 3;
+  d.Height = 2;
+  d.Format = kFormatR32Float;
+  d.BindFlags = kBindShaderResource;
+  SubresourceData init{data, 5 * sizeof(float), 0};
+  Ref<Texture2D> tex;
+  ASSERT_EQ(device->CreateTexture2D(&d, &init, tex.Out()), kOk);
+  EXPECT_EQ(ReadFloats(tex.get()), (std::vector<float>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(ResourceTest, InvalidDescriptionsAreRefusedWithoutAnObject) {
+  auto texture = [&](auto edit) {
+    Texture2DDesc d;
+    d.Width = 4;
+    d.Height = 4;
+    d.Format = kFormatR32G32B32A32Float;
+    d.BindFlags = kBindShaderResource;
+    edit(d);
+    Texture2D* out = reinterpret_cast<Texture2D*>(1);
+    Result r = device->CreateTexture2D(&d, nullptr, &out);
+    EXPECT_EQ(out, nullptr);
+    return r;
+  };
+  EXPECT_EQ(texture([](Texture2DDesc& d) { d.Width = 0; }), kInvalidArg);
+  EXPECT_EQ(texture([](Texture2DDesc& d) { d.MipLevels = 2; }), kUnsupported);
+  EXPECT_EQ(texture([](Texture2DDesc& d) { d.Format = kFormatD24UnormS8Uint; }), kInvalidArg);   // depth read as texture
+  EXPECT_EQ(texture([](Texture2DDesc& d) {
+              d.Format = kFormatR8G8B8A8UnormSrgb;
+              d.BindFlags = kBindUnorderedAccess;
+            }),
+            kInvalidArg);
+  EXPECT_EQ(texture([](Texture2DDesc& d) { d.Usage = Usage::Immutable; }), kInvalidArg);   // immutable needs data
+
+  auto buffer = [&](uint32_t bytes, Usage usage, uint32_t bind, uint32_t cpu) {
+    BufferDesc d;
+    d.ByteWidth = bytes;
+    d.Usage = usage;
+    d.BindFlags = bind;
+    d.CPUAccessFlags = cpu;
+    Buffer* out = reinterpret_cast<Buffer*>(1);
+    Result r = device->CreateBuffer(&d, nullptr, &out);
+    EXPECT_EQ(out, nullptr);
+    return r;
+  };
+  EXPECT_EQ(buffer(20, Usage::Dynamic, kBindConstantBuffer, kCpuAccessWrite), kInvalidArg);   // not whole registers
+  EXPECT_EQ(buffer(16, Usage::Dynamic, kBindConstantBuffer, 0), kInvalidArg);                 // dynamic, not writable
+  EXPECT_EQ(buffer(0, Usage::Default, kBindVertexBuffer, 0), kInvalidArg);
+
+  Texture2DDesc td;
+  td.Width = td.Height = 2;
+  td.Format = kFormatR8G8B8A8Typeless;
+  td.BindFlags = kBindShaderResource;
+  Ref<Texture2D> typeless;
+  ASSERT_EQ(device->CreateTexture2D(&td, nullptr, typeless.Out()), kOk);
+  ShaderResourceView* srv = reinterpret_cast<ShaderResourceView*>(1);
+  EXPECT_EQ(device->CreateShaderResourceView(typeless.get(), nullptr, &srv), kInvalidArg);   // needs a typed view
+  EXPECT_EQ(srv, nullptr);
+  RenderTargetView* rtv = reinterpret_cast<RenderTargetView*>(1);
+  EXPECT_EQ(device->CreateRenderTargetView(typeless.get(), nullptr, &rtv), kInvalidArg);   // no RT bind flag
+  EXPECT_EQ(rtv, nullptr);
+}
+
+TEST_F(ResourceTest, InjectedFailureHitsExactlyTheNthCreation) {
+  SamplerDesc sd;
+  Ref<SamplerState> a, b, c;
+  const uint32_t before = CreationCount();
+  InjectCreationFailure(2);
+  EXPECT_EQ(device->CreateSamplerState(&sd, a.Out()), kOk);
+  EXPECT_EQ(device->CreateSamplerState(&sd, b.Out()), kFail);
+  EXPECT_FALSE(b);
+  EXPECT_EQ(device->CreateSamplerState(&sd, c.Out()), kOk);
+  EXPECT_EQ(CreationCount(), before + 3);
+  InjectCreationFailure(0);
+}
+
+TEST_F(ResourceTest, ObjectsReleasedWhileTheirCommandsArePendingStayValidUntilSubmitted) {
+  {
+    Target t = MakeTarget(16, 16);
+    const float colour[4] = {1, 0, 0, 1};
+    context->ClearRenderTargetView(t.rtv.get(), colour);
+  }   // every reference dropped with the clear still unsubmitted
+  context->Flush();
+  Target other = MakeTarget(4, 4);
+  const float colour[4] = {0, 1, 0, 1};
+  context->ClearRenderTargetView(other.rtv.get(), colour);
+  EXPECT_EQ(ReadFloats(other.texture.get())[1], 1.0f);
+}
+
+TEST_F(ResourceTest, StagingBufferMapsWhatACopyPutThere) {
+  const uint32_t words[4] = {1, 2, 3, 0xDEADBEEF};
+  BufferDesc vd;
+  vd.ByteWidth = sizeof words;
+  vd.BindFlags = kBindVertexBuffer;
+  SubresourceData init{words, 0, 0};
+  Ref<Buffer> source, staging;
+  ASSERT_EQ(device->CreateBuffer(&vd, &init, source.Out()), kOk);
+  BufferDesc sd;
+  sd.ByteWidth = sizeof words;
+  sd.Usage = Usage::Staging;
+  sd.CPUAccessFlags = kCpuAccessRead;
+  ASSERT_EQ(device->CreateBuffer(&sd, nullptr, staging.Out()), kOk);
+  context->CopyResource(staging.get(), source.get());
+  MappedSubresource m;
+  ASSERT_EQ(context->Map(staging.get(), 0, MapType::Read, 0, &m), kOk);
+  EXPECT_EQ(std::memcmp(m.pData, words, sizeof words), 0);
+  context->Unmap(staging.get(), 0);
+  // Buffers the CPU may not touch refuse to map.
+  EXPECT_EQ(context->Map(source.get(), 0, MapType::WriteDiscard, 0, &m), kInvalidArg);
+}
+
+}  // namespace
+}  // namespace gpu::testing

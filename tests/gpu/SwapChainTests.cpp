@@ -1,0 +1,93 @@
+#include <SDL2/SDL.h>
+
+#include <chrono>
+
+#include "tests/gpu/GpuTestSupport.h"
+
+namespace gpu::testing {
+namespace {
+
+class BareWindow : public NativeWindow {
+ public:
+  explicit BareWindow(uint32_t flags) {
+    window_ = SDL_CreateWindow("gpu test", 0, 0, 64, 48, flags | SDL_WINDOW_SHOWN);
+  }
+  ~BareWindow() override {
+    if (window_) SDL_DestroyWindow(window_);
+  }
+  void* SdlWindow() override { return window_; }
+  bool ok() const { return window_ != nullptr; }
+
+ private:
+  SDL_Window* window_ = nullptr;
+};
+
+class SwapChainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+    TakeValidationMessages();
+  }
+  void TearDown() override {
+    SDL_Quit();
+    for (const std::string& m : TakeValidationMessages()) ADD_FAILURE() << "validation: " << m;
+  }
+  static SwapChainDesc Describe(NativeWindow* w) {
+    SwapChainDesc d;
+    d.BufferDesc.Width = 64;
+    d.BufferDesc.Height = 48;
+    d.BufferDesc.Format = kFormatR8G8B8A8Unorm;
+    d.OutputWindow = w;
+    return d;
+  }
+};
+
+TEST_F(SwapChainTest, PresentsTheClearedBackBufferAtTheRefreshRate) {
+  BareWindow window(SDL_WINDOW_VULKAN);
+  ASSERT_TRUE(window.ok()) << SDL_GetError();
+  SwapChainDesc desc = Describe(&window);
+  Ref<SwapChain> chain;
+  Ref<Device> device;
+  Ref<DeviceContext> context;
+  ASSERT_EQ(CreateDeviceAndSwapChain(&desc, chain.Out(), device.Out(), context.Out()), kOk);
+  Ref<Texture2D> back;
+  ASSERT_EQ(chain->GetBuffer(0, back.Out()), kOk);
+  Texture2DDesc td;
+  back->GetDesc(&td);
+  EXPECT_EQ(td.Width, 64u);
+  EXPECT_EQ(td.Format, kFormatR8G8B8A8Unorm);
+  Ref<RenderTargetView> rtv;
+  ASSERT_EQ(device->CreateRenderTargetView(back.get(), nullptr, rtv.Out()), kOk);
+  const int frames = 12;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < frames; ++i) {
+    const float black[4] = {0, 0, 0, 1};
+    context->ClearRenderTargetView(rtv.get(), black);
+    ASSERT_EQ(chain->Present(1, 0), kOk) << "frame " << i;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // At 60 Hz (or any refresh up to 120 Hz) twelve vertical blanks take at least 0.09 s.
+  EXPECT_GE(seconds, (frames - 1) / 120.0);
+  // The back buffer stays valid and drawable across presents.
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(context->ReadBack(back.get(), &bytes), kOk);
+  EXPECT_EQ(bytes[3], 255);
+}
+
+TEST_F(SwapChainTest, AWindowWithoutASurfaceStillGivesADeviceButPresentFails) {
+  BareWindow window(0);   // not made for Vulkan: no surface can be had
+  ASSERT_TRUE(window.ok()) << SDL_GetError();
+  SwapChainDesc desc = Describe(&window);
+  Ref<SwapChain> chain;
+  Ref<Device> device;
+  Ref<DeviceContext> context;
+  ASSERT_EQ(CreateDeviceAndSwapChain(&desc, chain.Out(), device.Out(), context.Out()), kOk);
+  Ref<Texture2D> back;
+  ASSERT_EQ(chain->GetBuffer(0, back.Out()), kOk);
+  EXPECT_EQ(chain->Present(1, 0), kFail);
+  EXPECT_EQ(chain->Present(0, 0), kFail);
+  EXPECT_NE(chain->GetBuffer(1, back.Out()), kOk);
+}
+
+}  // namespace
+}  // namespace gpu::testing
