@@ -95,7 +95,8 @@ class Compiler {
   int line_ = 0;
 
   std::vector<uint8_t> tag_{'V', 'E', 'L', 0};
-  int64_t tempo_ = -1, rowsPerBeat_ = -1, length_ = -1;
+  int64_t tempo_ = -1, rowsPerBeat_ = -1, length_ = 0;
+  bool hasLength_ = false;
   std::vector<uint8_t> order_;
   bool hasOrder_ = false;
   std::vector<Connection> connections_;
@@ -110,8 +111,14 @@ class Compiler {
 
 std::vector<std::string_view> SplitTokens(std::string_view line) {
   std::vector<std::string_view> tokens;
-  size_t hash = line.find('#');
-  if (hash != std::string_view::npos) line = line.substr(0, hash);
+  // A comment starts with '#' at the start of a token; inside one ("C#4") it
+  // is part of a note name.
+  for (size_t hash = line.find('#'); hash != std::string_view::npos; hash = line.find('#', hash + 1)) {
+    if (hash == 0 || line[hash - 1] == ' ' || line[hash - 1] == '\t' || line[hash - 1] == '|') {
+      line = line.substr(0, hash);
+      break;
+    }
+  }
   size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == '|')) ++i;
@@ -331,6 +338,7 @@ bool Compiler::Statement(const Tokens& t) {
     if (t.size() != 2) return Fail("length: expected one value");
     if (!Number(t[1], INT32_MIN, INT32_MAX, "length", v)) return false;
     length_ = v;
+    hasLength_ = true;
     return true;
   }
   if (key == "order") {
@@ -410,8 +418,7 @@ bool Compiler::Emit(std::vector<uint8_t>& song) {
   }
   if (order_.size() != n)
     return Fail("order lists " + std::to_string(order_.size()) + " machines, the song has " + std::to_string(n));
-  if (length_ < 0) {
-    length_ = 0;
+  if (!hasLength_) {
     for (const TextMachine& m : machines_)
       if (m.type != kMasterBus) length_ = std::max<int64_t>(length_, int64_t(m.rows.size()));
   }

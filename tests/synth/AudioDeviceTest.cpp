@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/audio/NullAudioRing.h"
+#include "platform/audio/SdlAudioRing.h"
+
+namespace {
+
+using platform::audio::NullAudioRing;
+using platform::audio::SdlAudioRing;
+using synth::AudioRing;
+
+void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+TEST(NullAudioRing, LocksWrapAndBadRangesAreRefused) {
+  NullAudioRing ring;
+  synth::RingRegions r;
+  ASSERT_TRUE(ring.Lock(88000 * 4, 500 * 4, r));
+  EXPECT_EQ(r.firstBytes, 800u);
+  EXPECT_EQ(r.secondBytes, 1200u);
+  ASSERT_NE(r.second, nullptr);
+  EXPECT_EQ(r.second + 2 * 88000, r.first) << "the second region starts at the ring start";
+  ASSERT_TRUE(ring.Lock(0, AudioRing::kBytes, r));
+  EXPECT_EQ(r.firstBytes, AudioRing::kBytes);
+  EXPECT_EQ(r.second, nullptr);
+  for (auto [offset, bytes] : {std::pair{AudioRing::kBytes, 4u}, {0u, AudioRing::kBytes + 4}, {2u, 4u}, {0u, 6u}, {0u, 0u}})
+    EXPECT_FALSE(ring.Lock(offset, bytes, r)) << offset << " " << bytes;
+}
+
+TEST(NullAudioRing, CursorRunsInRealTimeOnlyWhilePlaying) {
+  NullAudioRing ring;
+  Wait(20);
+  EXPECT_EQ(ring.PlayCursor(), 0u);
+  ring.Play();
+  Wait(100);
+  uint32_t frames = ring.PlayCursor() / 4;
+  EXPECT_GE(frames, 4410u * 9 / 10);
+  EXPECT_LT(frames, 44100u) << "a loaded machine may be slow, but not this slow";
+  ring.Stop();
+  uint32_t stopped = ring.PlayCursor();
+  Wait(20);
+  EXPECT_EQ(ring.PlayCursor(), stopped);
+}
+
+TEST(SdlAudioRing, PlaysTheRingAndCarriesOnWhenTheDeviceGoes) {
+  // The dummy driver consumes audio at real-time pace without a sound card.
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string error;
+  auto ring = SdlAudioRing::Open(nullptr, error);
+  ASSERT_NE(ring, nullptr) << error;
+  synth::RingRegions r;
+  ASSERT_TRUE(ring->Lock(0, 8, r));
+  r.first[0] = 1234;
+  ring->Unlock(r);
+  ASSERT_TRUE(ring->Play());
+  Wait(150);
+  uint32_t before = ring->PlayCursor();
+  EXPECT_GT(before, 0u);
+  ring->SimulateDeviceLoss();
+  EXPECT_TRUE(ring->OnNullOutput());
+  Wait(100);
+  uint32_t after = ring->PlayCursor();
+  EXPECT_GT((after + AudioRing::kBytes - before) % AudioRing::kBytes, 4410u * 4 * 8 / 10);
+  ring->Stop();
+}
+
+TEST(DeviceGuid, StableAndDistinctPerName) {
+  using platform::audio::DeviceGuidForName;
+  EXPECT_EQ(DeviceGuidForName("Headset"), DeviceGuidForName("Headset"));
+  EXPECT_NE(DeviceGuidForName("Headset"), DeviceGuidForName("Speakers"));
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// Counts heap allocations made on the audio thread while it plays the
+// embedded song with the program's machines.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "data/SongData.h"
+#include "tests/synth/FakeAudio.h"
+#include "synth/Synthesizer.h"
+
+namespace {
+thread_local bool countHere = false;
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (countHere) allocations.fetch_add(1);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace synth_test {
+namespace {
+
+TEST(AudioThread, ItsLoopAllocatesNothing) {
+  FakeRing ring;
+  FakeHost host(ring);
+  synth::Synthesizer synth;
+  std::string error;
+  ASSERT_TRUE(synth.InitAudio(ring, vell_data::SongData, vell_data::SongDataLength, &error)) << error;
+  int sleeps = 0;
+  host.onPrepare = [] { countHere = true; };
+  // Six seconds of music in 3 ms steps, through many rows and notes.
+  host.onSleep = [&](int64_t now) {
+    ++sleeps;
+    if (now >= 8000000) synth.RequestStop();
+  };
+  synth.StartAudioThread(host);
+  while (synth.StopState() != -1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  synth.StopMusic();
+  EXPECT_GT(sleeps, 2000);
+  EXPECT_GT(synth.FramesWritten(), 44100 * 5);
+  EXPECT_EQ(allocations.load(), 0);
+}
+
+}  // namespace
+}  // namespace synth_test
