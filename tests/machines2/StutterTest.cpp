@@ -95,7 +95,9 @@ TEST(Stutter, StretchAtSpeedZeroRepeatsTheFirstGrain) {
   Stereo out = st.Next(Ramp(128 * 5));
   for (size_t c = 128; c < out.Frames(); ++c) {
     const size_t u = c % 128;
-    if (u >= 64) ASSERT_FLOAT_EQ(out.L(c), float(u)) << c;  // fully on the new grain
+    if (u >= 64) {
+      ASSERT_FLOAT_EQ(out.L(c), float(u)) << c;  // fully on the new grain
+    }
   }
   EXPECT_FLOAT_EQ(out.L(128), 128.0f);  // crossfade start: all previous grain
   EXPECT_FLOAT_EQ(out.L(160), 0.5f * 160 + 0.5f * 32);
