@@ -120,6 +120,26 @@ TEST_F(ComputePassTest, FxaaKeepsFlatAreasAndSoftensEdgesWithOpaqueAlpha) {
       if (distance >= 3) ASSERT_EQ(result.at(x, y, 1), plain[1]) << x << "," << y;
     }
   EXPECT_GT(largestChange, 0.1f) << "the edge is blended";
+
+  // Luma is green alone: the same staircase in red and blue is no edge.
+  Image redStairs = stairs;
+  for (uint32_t y = 0; y < stairs.height; ++y)
+    for (uint32_t x = 0; x < stairs.width; ++x) redStairs.at(x, y, 1) = 0.5f;
+  Image unchanged = Run(fxaa, {{"gInputBuffer", redStairs}}, 48, 24);
+  for (uint32_t y = 0; y < unchanged.height; ++y)
+    for (uint32_t x = 0; x < unchanged.width; ++x) {
+      std::array<float, 4> plain = SampleClamped(redStairs, PassCoordinate(x, 48), PassCoordinate(y, 24));
+      ASSERT_NEAR(unchanged.at(x, y, 0), plain[0], 4e-3f) << x << "," << y;
+    }
+
+  // One bright texel on black is sub-pixel aliasing: it is blended into its
+  // neighbours. In the middle of an odd-sized image the pass coordinate hits
+  // the texel centre, so without blending it would read 1.
+  Image dot(33, 17);
+  dot.at(16, 8, 1) = 1.0f;
+  Image blended = Run(fxaa, {{"gInputBuffer", dot}}, 33, 17);
+  EXPECT_GT(blended.at(16, 8, 1), 0.0f);
+  EXPECT_LT(blended.at(16, 8, 1), 0.5f);
 }
 
 TEST_F(ComputePassTest, DispatchCoversOutputsOfPartialGroups) {

@@ -70,18 +70,18 @@ TEST_F(PostChainTest, FinalQuadShapesEachChannelAndFades) {
 
 TEST_F(PostChainTest, FinalQuadKeepsImageRowsUpright) {
   PostResources post(Device());
-  ASSERT_TRUE(post.Create(8, 6));
-  Image gradient(8, 6);
-  for (uint32_t y = 0; y < 6; ++y)
-    for (uint32_t x = 0; x < 8; ++x) gradient.at(x, y, 1) = y / 8.0f + x / 64.0f;
+  ASSERT_TRUE(post.Create(16, 12));
+  Image gradient(16, 12);
+  for (uint32_t y = 0; y < 12; ++y)
+    for (uint32_t x = 0; x < 16; ++x) gradient.at(x, y, 1) = y / 16.0f + x / 256.0f;
   Upload(post.postTargetA, gradient);
   RenderTarget eye(Device());
-  ASSERT_TRUE(CreateEyeTarget(eye, 8, 6, false));
+  ASSERT_TRUE(CreateEyeTarget(eye, 16, 12, false));
   eye.SetAsTarget(nullptr);
   post.chain.DrawFinal(1.0f);
   Image result = ReadBack(eye);
-  for (uint32_t y = 0; y < 6; ++y)
-    for (uint32_t x = 0; x < 8; ++x)
+  for (uint32_t y = 0; y < 12; ++y)
+    for (uint32_t x = 0; x < 16; ++x)
       EXPECT_NEAR(result.at(x, y, 1), std::pow(gradient.at(x, y, 1), 1.05f), 1e-4f) << x << "," << y;
 }
 
