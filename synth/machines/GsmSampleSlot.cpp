@@ -43,6 +43,16 @@ GsmWaveFormat GsmWaveFormat::Parse(const uint8_t* bytes) {
   return f;
 }
 
+GsmSampleEntry GsmSampleEntry::Parse(const uint8_t* bytes) {
+  GsmSampleEntry e;
+  e.slot = bytes[0];
+  e.size = ReadU32(bytes + 1);
+  e.decodedSamples = ReadU32(bytes + 5);
+  e.format = GsmWaveFormat::Parse(bytes + 9);
+  e.data = bytes + kHeaderBytes;
+  return e;
+}
+
 void GsmSampleSlot::Clear() {
   pcm_.clear();
   decodedBytes_ = 0;

@@ -38,6 +38,20 @@ struct GsmWaveFormat {
   static GsmWaveFormat Parse(const uint8_t* bytes);
 };
 
+// One entry of a sample list as it sits in the song: a 29-byte header, then
+// `size` compressed bytes.
+struct GsmSampleEntry {
+  static constexpr size_t kHeaderBytes = 29;
+  uint8_t slot = 0;
+  uint32_t size = 0;
+  uint32_t decodedSamples = 0;
+  GsmWaveFormat format;
+  const uint8_t* data = nullptr;
+
+  // Reads the header at `bytes`; `data` points right behind it.
+  static GsmSampleEntry Parse(const uint8_t* bytes);
+};
+
 class GsmSampleSlot {
  public:
   // Decodes `size` compressed bytes described by `format`, keeping at most

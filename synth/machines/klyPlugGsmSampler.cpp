@@ -7,10 +7,6 @@ namespace synth {
 
 namespace {
 
-uint32_t ReadU32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 std::string EntryName(size_t index, int slot) {
   return "sample entry " + std::to_string(index) + " (slot " + std::to_string(slot) + ")";
 }
@@ -63,18 +59,12 @@ GsmSampleList ReadGsmSampleList(const uint8_t* body, size_t available) {
                               ": header runs past the block; list ends");
       break;
     }
-    const uint8_t* header = body + pos;
-    GsmSampleEntry e;
-    e.slot = header[0];
-    e.size = ReadU32(header + 1);
-    e.decodedSamples = ReadU32(header + 5);
-    e.format = GsmWaveFormat::Parse(header + 9);
+    const GsmSampleEntry e = GsmSampleEntry::Parse(body + pos);
     if (available - pos - GsmSampleEntry::kHeaderBytes < e.size) {
       list.problems.push_back(EntryName(i, e.slot) + ": " + std::to_string(e.size) +
                               " compressed bytes run past the block; list ends");
       break;
     }
-    e.data = header + GsmSampleEntry::kHeaderBytes;
     pos += GsmSampleEntry::kHeaderBytes + e.size;
     list.entries.push_back(e);
   }

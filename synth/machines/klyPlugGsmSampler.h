@@ -22,16 +22,6 @@
 
 namespace synth {
 
-// One entry of a sample list as it sits in the song.
-struct GsmSampleEntry {
-  static constexpr size_t kHeaderBytes = 29;
-  uint8_t slot = 0;
-  uint32_t size = 0;
-  uint32_t decodedSamples = 0;
-  GsmWaveFormat format;
-  const uint8_t* data = nullptr;
-};
-
 struct GsmSampleList {
   std::vector<GsmSampleEntry> entries;  // the ones whose bytes lie inside the block
   std::vector<std::string> problems;
