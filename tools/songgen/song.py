@@ -9,22 +9,27 @@ in as the view tilts up to the sphere; from row 576 the harmony is home on
 D-flat and everything releases by row 672 (80 s), leaving the reverbs to
 ring until the show ends at 82 s.
 """
+import os
+import sys
+
 from songmodel import Machine, Song, note, time_byte, interval_byte, NOTE_OFF
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "data", "bank"))
+import makewaves  # noqa: E402  (the bank's own table of root keys and loops)
 
 ROWS = 704
 WINDOW_END = 672
 BASS_START = 192
 GLASS_START = 320
 
-# Bank waves: one exact two-second period between the loop points.
-LOOP_START = 1
-LOOP_END = LOOP_START + 88200
 
-
-def granular_header(wave, root):
-    # loop mode 1 (forward loop); bit 2 clear: each grain picks its direction
+def granular_header(wave):
+    """Loop mode 1 (forward loop); bit 2 clear: each grain picks its
+    direction. Every bank wave is one exact period between its loop points."""
+    root, loop_start, loop_end = makewaves.loop_points(wave)
     return {"flags": 1, "root": root, "wave": wave, "offset": 0,
-            "loop_start": LOOP_START, "loop_end": LOOP_END}
+            "loop_start": loop_start, "loop_end": loop_end}
 
 
 # Granular parameter indices.
@@ -34,7 +39,7 @@ VOICE_A, VOICE_D, VOICE_S, VOICE_T, VOICE_R = range(12, 17)
 
 
 def cloud(interval, grain, voice, gain, gain_spread, pan_spread, pitch_spread,
-          position_spread=200, centre=128):
+          position_spread=90, centre=128):
     """Granular settings: grain and voice are (attack, decay, sustain level,
     sustain time, release) with times in seconds and the level 0..1."""
     values = {INTERVAL: interval_byte(interval), CENTRE: centre,
@@ -56,63 +61,45 @@ def play_lines(machine, lines):
             machine.play(row, column, NOTE_OFF if name == "off" else note(name))
 
 
-# Chords (row, choir voicing low to high). The choir retriggers every 32 rows
-# so each voice has finished its envelope before its column comes back to it.
+# The harmony moves every 64 rows (four bars), slowly: D-flat, its add-9
+# colour, G-flat major 7, E-flat minor 9, B-flat minor 9, G-flat with the
+# raised eleventh at the peak, A-flat suspended and home to D-flat major 9.
+# Granular voices are the costly part of the song, so each column is struck
+# only when its chord arrives and its envelope lasts just past the next one.
 CHOIR = [
-    (0, ("Db3", None, None)),
-    (92, (None, "Ab3", None)),
-    (128, ("Db3", "Bb3", None)),
-    (160, ("Db3", "Ab3", "Eb4")),
-    (192, ("Db3", "Ab3", "F4")),
-    (224, ("Bb2", "F3", "Db4")),
-    (256, ("Gb2", "Db3", "Bb3")),
-    (288, ("Ab2", "Eb3", "Db4")),
-    (320, ("F2", "Ab3", "C4")),
-    (352, ("Gb2", "Bb3", "F4")),
-    (384, ("Eb2", "Bb3", "Gb4")),
-    (416, ("Ab2", "Db4", "Eb4")),
-    (448, ("Bb2", "F3", "C4")),
-    (480, ("Gb2", "Bb3", "C4")),
-    (512, ("Ab2", "Db4", "F4")),
-    (544, ("Ab2", "Eb4", "C4")),
-    (576, ("Db3", "Ab3", "F4")),
-    (608, ("Db3", "Ab3", "Eb4")),
+    [(0, "Db3"), (64, "Db3"), (128, "Db3"), (192, "Ab3"), (256, "Bb3"), (320, "Gb3"),
+     (384, "F3"), (448, "Bb3"), (512, "Db4"), (576, "F3")],
+    [(92, "Ab3"), (132, "Bb3"), (196, "Eb4"), (260, "F4"), (324, "Db4"), (388, "C4"),
+     (452, "F4"), (516, "Eb4"), (580, "C4")],
+    [(456, "C5"), (520, "Ab4"), (584, "Ab4")],
 ]
-CHOIR_STAGGER = (0, 4, 8)  # rows; the upper voices breathe a little later
 
 BREATH = [
-    [(42, "Ab4"), (96, "Ab4"), (128, "F4"), (160, "Ab4"), (192, "Ab4"), (224, "F4"),
-     (256, "F4"), (288, "Eb4"), (320, "Eb4"), (352, "F4"), (384, "Gb4"), (416, "Eb4"),
-     (448, "F4"), (480, "F4"), (512, "F4"), (544, "Eb4"), (576, "F4"), (608, "Ab4")],
-    [(200, "Db5"), (232, "Db5"), (264, "Bb4"), (296, "Ab4"), (328, "C5"), (360, "Db5"),
-     (392, "Bb4"), (424, "Ab4"), (456, "Db5"), (488, "C5"), (520, "Db5"), (552, "C5"),
-     (584, "Db5"), (616, "C5")],
+    [(42, "Ab4"), (106, "Ab4"), (170, "F4"), (234, "F4"), (298, "Db5"), (362, "Bb4"),
+     (426, "Db5"), (490, "C5"), (554, "Eb5"), (600, "F5")],
+    [],
 ]
 
 # Bass, sounding pitches (the wave synthesizer plays an octave below its
 # note byte, so each is written one octave up). Legato: every note glides.
 BASS = [
-    (192, "Db2"), (224, "Bb1"), (256, "Gb1"), (288, "Ab1"), (304, "Ab1"),
-    (320, "F1"), (336, "Ab1"), (352, "Gb1"), (368, "Db2"), (384, "Eb2"), (400, "Bb1"),
-    (416, "Ab1"), (432, "Eb2"), (448, "Bb1"), (464, "F2"), (480, "Gb1"), (496, "Db2"),
-    (512, "Ab1"), (528, "F2"), (544, "Ab1"), (560, "Eb2"), (576, "Db2"), (608, "Db2"),
+    (192, "Db2"), (224, "Ab1"), (256, "Gb1"), (288, "Db2"), (320, "Eb2"), (352, "Bb1"),
+    (384, "Bb1"), (416, "F2"), (448, "Gb1"), (480, "Db2"), (512, "Ab1"), (544, "Eb2"),
+    (560, "Ab1"), (576, "Db2"), (608, "Db2"),
 ]
 BASS_RELEASE = 640
 
-# Glass: three columns glinting through the upper chord tones.
+# Glass: three columns glinting through the upper chord tones, one note
+# every eight rows, each column every 24.
 GLASS_CHORDS = [
-    (320, ("Ab5", "C6", "F5")),
-    (352, ("Bb5", "Db6", "F6")),
-    (384, ("Gb5", "Bb5", "F6")),
-    (416, ("Ab5", "Db6", "Eb6")),
-    (448, ("F5", "C6", "Ab5")),
-    (480, ("Bb5", "C6", "F6")),
-    (512, ("Ab5", "Db6", "F6")),
-    (544, ("Eb6", "C6", "Ab5")),
-    (576, ("F6", "Ab5", "C6")),
+    (320, ("Bb5", "F6", "Gb5")),
+    (384, ("Db6", "Ab5", "C6")),
+    (448, ("Bb5", "C6", "F6")),
+    (512, ("Eb6", "Ab5", "Db6")),
+    (576, ("F6", "Eb6", "Ab5")),
 ]
-GLASS_STAGGER = (0, 5, 10)
-GLASS_LAST = 608
+GLASS_PATTERN = ((0, 0), (8, 1), (16, 2), (24, 0), (32, 1), (40, 2), (48, 0), (56, 1))
+GLASS_LAST = 624
 
 
 def octave_up(name):
@@ -121,40 +108,33 @@ def octave_up(name):
 
 
 def choir():
-    m = Machine("choir", 23, ROWS, 3, 0, WINDOW_END, granular_header("voice", 61))
-    m.set(0, cloud(interval=0.11, grain=(0.30, 0.0, 1.0, 0.05, 0.40),
-                   voice=(2.5, 0.0, 1.0, 1.3, 3.6), gain=230, gain_spread=110,
+    m = Machine("choir", 23, ROWS, 3, 0, WINDOW_END, granular_header("voice"))
+    m.set(0, cloud(interval=0.18, grain=(0.25, 0.0, 1.0, 0.05, 0.35),
+                   voice=(1.8, 0.0, 1.0, 3.6, 2.6), gain=140, gain_spread=110,
                    pan_spread=254, pitch_spread=10))
-    lines = [[], [], []]
-    for row, voicing in CHOIR:
-        for column, name in enumerate(voicing):
-            if name:
-                lines[column].append((row + CHOIR_STAGGER[column] if row >= 128 else row, name))
-    play_lines(m, lines)
+    play_lines(m, CHOIR)
     return m
 
 
 def breath():
-    m = Machine("breath", 23, ROWS, 2, 0, WINDOW_END, granular_header("breath", 61))
-    m.set(0, cloud(interval=0.07, grain=(0.15, 0.0, 1.0, 0.05, 0.25),
-                   voice=(2.8, 0.0, 1.0, 1.0, 3.4), gain=220, gain_spread=160,
+    m = Machine("breath", 23, ROWS, 2, 0, WINDOW_END, granular_header("breath"))
+    m.set(0, cloud(interval=0.10, grain=(0.12, 0.0, 1.0, 0.03, 0.20),
+                   voice=(2.5, 0.0, 1.0, 3.8, 2.6), gain=230, gain_spread=160,
                    pan_spread=254, pitch_spread=20))
     play_lines(m, BREATH)
     return m
 
 
 def glass():
-    m = Machine("glass", 23, ROWS, 3, GLASS_START, WINDOW_END, granular_header("glass", 73))
-    m.set(0, cloud(interval=0.05, grain=(0.02, 0.0, 1.0, 0.05, 0.12),
-                   voice=(0.03, 1.2, 0.35, 0.3, 1.5), gain=240, gain_spread=90,
+    m = Machine("glass", 23, ROWS, 3, GLASS_START, WINDOW_END, granular_header("glass"))
+    m.set(0, cloud(interval=0.06, grain=(0.02, 0.0, 1.0, 0.04, 0.10),
+                   voice=(0.02, 0.6, 0.3, 0.2, 0.7), gain=240, gain_spread=90,
                    pan_spread=200, pitch_spread=0))
     lines = [[], [], []]
-    for row, voicing in GLASS_CHORDS:
-        for column, name in enumerate(voicing):
-            for half in (0, 16):
-                at = row + half + GLASS_STAGGER[column]
-                if at <= GLASS_LAST:
-                    lines[column].append((at, name))
+    for row, tones in GLASS_CHORDS:
+        for offset, column in GLASS_PATTERN:
+            if row + offset <= GLASS_LAST:
+                lines[column].append((row + offset, tones[column]))
     play_lines(m, lines)
     return m
 
@@ -205,14 +185,14 @@ def build():
     song.add(effect("glassReverb", 22, [254, 160, 230, 90, 128]))        # 9
     song.add(effect("bandWide", 4, [3, 13, 244]))                        # 10
     song.add(effect("bandNarrow", 4, [3, 13, 246]))                       # 11
-    song.add(effect("bassCompressor", 6, [200, 2, 30]))                  # 12
+    song.add(effect("bassCompressor", 6, [200, 2, 114]))                  # 12
     song.add(effect("bassLow", 4, [1, 5, 128]))                          # 13
     song.add(breath())                                                   # 14
     song.add(effect("breathEq", 9, [1, 138, 128, 254, 40, 65, 60, 208, 40]))  # 15
-    song.add(effect("airChorus", 24, [160, 110, 90, 40, 60, 40, 128, 3]))  # 16
+    song.add(effect("airChorus", 24, [17, 12, 90, 40, 60, 40, 128, 1]))  # 16
     song.add(effect("bassDelay", 5, [254, 254, 192, 192, 32, 64, 0, 0, 16, 16]))  # 17
-    song.add(effect("airEq", 9, [110, 128, 140, 60, 40, 100, 40, 200, 30]))  # 18
-    song.add(effect("glassChorus", 24, [160, 120, 60, 50, 40, 30, 180, 2]))  # 19
+    song.add(effect("airEq", 9, [64, 128, 128, 60, 40, 100, 40, 200, 30]))  # 18
+    song.add(effect("glassChorus", 24, [128, 96, 60, 50, 40, 30, 180, 1]))  # 19
 
     song.order = [14, 6, 15, 1, 4, 16, 19, 7, 18, 13, 10, 11, 2, 8, 12, 3, 17, 9, 5, 0]
     for source, destination, gain in [
@@ -230,3 +210,30 @@ def build():
         song.connect(source, destination, gain)
     song.master_rows = [(255, 4, 126)]
     return song
+
+
+COMMENTS = {
+    "choir": ["Choir: grains of the sung vowel, sparse and wide. From the first second,",
+              "a second line from 11 s, a third for the peak."],
+    "airDelay": ["Echoes for the air bus (choir and breath), a beat and a beat and a half."],
+    "airReverb": ["The large room the choir and the breath sing in."],
+    "bass": ["Bass: a legato unison saw and triangle, heard only through the resonant",
+             "band-pass pair and the low-pass below; enters as the camera rises."],
+    "masterCompressor": ["The master path: limits the peaks and brings the mix up."],
+    "glass": ["Glass: short glinting tones in three staggered columns, from row 320",
+              "as the view turns up to the sphere."],
+    "glassEq": ["Takes the edge off the glass highs."],
+    "glassDelay": ["Glass echoes, a beat and a half and two beats."],
+    "glassReverb": ["A long bright hall for the glass."],
+    "bandWide": ["The bass's resonant band-pass pair, both near 562 Hz: the bass's",
+                 "harmonics ring through it as they glide past."],
+    "bandNarrow": [],
+    "bassCompressor": ["Gathers the bass paths and brings them up."],
+    "bassLow": ["The bass's body: everything below about 220 Hz."],
+    "breath": ["Breath: a band of air over the tiles from 5 s, sparse and wide."],
+    "breathEq": ["Cuts the breath's lows and lifts its presence."],
+    "airChorus": ["Thickens the air bus and sets its level."],
+    "bassDelay": ["A short stereo echo that widens the bass."],
+    "airEq": ["Clears the air bus below its lowest notes."],
+    "glassChorus": ["A slow chorus on the glass."],
+}

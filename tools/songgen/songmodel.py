@@ -134,3 +134,81 @@ class Song:
                 machine.header["offset"] = offsets[machine.header["wave"]]
             out += machine.block()
         return out
+
+
+# ---- Song text (the form songc compiles) -----------------------------------
+
+TEXT_SEMITONES = ["C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"]
+TYPE_NAMES = {4: "filter", 5: "delay", 6: "compressor", 9: "equalizer", 20: "wave-synth",
+              22: "freeverb", 23: "granular", 24: "ensemble"}
+
+
+def note_text(value):
+    return TEXT_SEMITONES[(value & 15) - 1] + str(value >> 4)
+
+
+def cell_text(value, is_note):
+    if is_note:
+        if value == 0:
+            return "..."
+        return "off" if value == NOTE_OFF else note_text(value)
+    return "-" if value == KEEP else str(value)
+
+
+def rows_text(machine):
+    """Row lines with runs of equal rows folded into "xN"."""
+    lines = []
+    previous, count = None, 0
+    for row in machine.cells + [None]:
+        if row == previous:
+            count += 1
+            continue
+        if previous is not None:
+            cells = [cell_text(v, i >= machine.fixed) for i, v in enumerate(previous)]
+            lines.append("  " + " ".join(cells) + (f"  x{count}" if count > 1 else ""))
+        previous, count = row, 1
+    return lines
+
+
+LEGENDS = {
+    4: ["mode cutoff resonance"],
+    5: ["dry L R, wet L R, length L R (x 340 frames), two unused, feedback L R"],
+    6: ["threshold ratio gain"],
+    9: ["gain low mid high, low cutoff resonance, mid cutoff resonance, high cutoff resonance"],
+    20: ["unison, oscillators 1-3 (wave level transpose), detune, filter type cutoff Q,",
+         "amplitude A D S T R, filter envelope A D S T R, filter depth, LFO rate depth,",
+         "glide, stereo spread, note"],
+    22: ["dry wet room damping all-pass"],
+    23: ["grain interval, centre, position spread, gain, gain spread, pan spread,",
+          "pitch spread, grain A D S T R, voice A D S T R, notes"],
+    24: ["dry wet delay depth feedback rate stereo-offset lines"],
+}
+
+
+def song_text(song, comments, wave_names=True, offsets=None):
+    """The song as text. comments maps a machine name to lines written above
+    its rows; granular headers name their bank wave (wave_names) or carry
+    its offset from `offsets`."""
+    out = [f"tag VEL", f"tempo {song.tempo}", f"rows-per-beat {song.rows_per_beat}",
+           f"length {song.length}",
+           "order " + " ".join(str(i) for i in song.order)]
+    for source, destination, gain in song.connections:
+        names = [song.machines[i].name if i else "master" for i in (source, destination)]
+        out.append(f"connect {source} {destination} {gain}  # {names[0]} -> {names[1]}")
+    out += ["", "machine 0 master", "  # volume rows-per-beat tempo"]
+    out += ["  " + " ".join("-" if v == KEEP else str(v) for v in row) for row in song.master_rows]
+    out.append("end")
+    for index, m in enumerate(song.machines[1:], start=1):
+        out.append("")
+        out += [f"# {line}" if line else "#" for line in comments.get(m.name, [])]
+        settings = f" start {m.start} end {m.end} columns {m.note_columns}"
+        out.append(f"machine {index} {TYPE_NAMES[m.type_id]}{settings}  # {m.name}")
+        out += [f"  # {line}" for line in LEGENDS[m.type_id]]
+        if m.type_id == 23:
+            h = m.header
+            bank = h["wave"] if wave_names else str(offsets[h["wave"]])
+            out.append(f"  header flags {h['flags']} root {h['root']} bank {bank}"
+                       f" loop-start {h['loop_start']} loop-end {h['loop_end']}")
+        out += rows_text(m)
+        out.append("end")
+    return "\n".join(out) + "\n"
