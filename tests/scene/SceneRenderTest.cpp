@@ -204,4 +204,29 @@ TEST_F(SceneRender, PoseSessionAtTheStartLooksDownWithTheLightAtTheTop) {
   EXPECT_LT(rowsMean(kEyeHeight - 10, 10), 0.5);
 }
 
+// A resource that fails to be made stays empty and draws nothing; the set-up
+// still runs to its end and the frame still reaches the eye image.
+TEST_F(SceneRender, FailedCreationsLeaveAFrameThatStillRuns) {
+  const uint32_t before = gpu::CreationCount();
+  {
+    Scene probe(*device, vell::SpherePrecision::Single);
+    probe.Create(kEyeWidth, kEyeHeight);
+    probe.ReleaseFixedStates();
+  }
+  const uint32_t creations = gpu::CreationCount() - before;
+  ASSERT_GT(creations, 10u);
+  // The first creation (the depth buffer) and one in the middle.
+  for (uint32_t nth : {1u, creations / 2}) {
+    SCOPED_TRACE(nth);
+    Scene broken(*device, vell::SpherePrecision::Single);
+    gpu::InjectCreationFailure(nth);
+    const bool ok = broken.Create(kEyeWidth, kEyeHeight);
+    gpu::InjectCreationFailure(0);
+    EXPECT_FALSE(ok);
+    ImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
+    RenderOneEye(broken, session, 0, 60.0f);
+    broken.ReleaseFixedStates();
+  }
+}
+
 }  // namespace
