@@ -204,3 +204,27 @@ TEST(VoxelFill, WalksAddStepsCellsThenOneFewerEach) {
 
 }  // namespace
 }  // namespace vell
+
+namespace vell {
+namespace {
+
+// Regression pins of the two meshes the scene builds, from the generator's
+// sequence after reseeding: the floor tile (seed 1: 11 bumps drawn, all on
+// distinct cells, two of them side by side) and the rock (seed 2).
+TEST(VoxelFill, SceneMeshesFromTheirSeeds) {
+  platform::Srand(1);
+  VoxelGrid slab;
+  FillSlab(slab);
+  EXPECT_EQ(slab.OccupiedCount(), 180u);
+  EXPECT_EQ(BuildVoxelSurface(slab).size(), 2592u);
+
+  platform::Srand(2);
+  VoxelGrid rock;
+  const std::array<int, 3> steps = FillWalk(rock);
+  EXPECT_EQ(steps, (std::array<int, 3>{3, 12, 16}));
+  EXPECT_EQ(rock.OccupiedCount(), 29u);
+  EXPECT_EQ(BuildVoxelSurface(rock).size(), 660u);
+}
+
+}  // namespace
+}  // namespace vell
