@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "synth/machines/BlitSawOscillator.h"
@@ -154,7 +155,22 @@ TEST(SawSynth, ColumnsBeyondTenAreCarriedButNotPlayed) {
   for (float v : out.samples) EXPECT_EQ(v, 0.0f);
 }
 
-TEST(BlitSawOscillator, AbovehalfTheSampleRateOnlyTheDcTermIsLeft) {
+TEST(BlitSawOscillator, RepeatsEveryPeriodAroundZero) {
+  synth::BlitSawOscillator saw;
+  std::vector<float> y(4000);
+  for (float& v : y) v = saw.Tick(0.01);  // 100 samples a cycle
+  double mean = 0;
+  for (size_t k = 3000; k < 4000; ++k) mean += y[k] / 1000.0;
+  EXPECT_NEAR(mean, 0.0, 0.02);
+  for (size_t k = 3000; k < 3900; k += 37) EXPECT_NEAR(y[k], y[k + 100], 2e-3f) << k;
+  // The harmonics start at half a saw's and roll off, so a cycle spans a
+  // little under 0.5 rather than 1.
+  const auto [lo, hi] = std::minmax_element(y.begin() + 3000, y.begin() + 3100);
+  EXPECT_GT(*hi - *lo, 0.4f);
+  EXPECT_LT(*hi - *lo, 0.5f);
+}
+
+TEST(BlitSawOscillator, AboveHalfTheSampleRateOnlyTheDcTermIsLeft) {
   synth::BlitSawOscillator high, low;
   float highPeak = 0, lowPeak = 0;
   for (int i = 0; i < 2000; ++i) {
