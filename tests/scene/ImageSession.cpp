@@ -60,23 +60,36 @@ void ImageSession::GetEyeImageSize(uint32_t& width, uint32_t& height) {
   height = images.height;
 }
 
-bool ImageSession::BeginFrame() { return true; }
+bool ImageSession::BeginFrame() {
+  calls.push_back("BeginFrame");
+  return true;
+}
 
 bool ImageSession::EndFrame() {
+  calls.push_back("EndFrame");
   ++frames;
   return true;
 }
 
-void ImageSession::GetEyeTransforms(int, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) {
+void ImageSession::GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) {
+  calls.push_back("GetEyeTransforms " + std::to_string(eye));
   eyeMatrix = vell::Translation(0.0f, 1.85f, 0.0f);
   headMatrix = vell::Identity();
 }
 
-void ImageSession::SetEyeTarget(int eye) { images.SetTarget(eye); }
+void ImageSession::SetEyeTarget(int eye) {
+  calls.push_back("SetEyeTarget " + std::to_string(eye));
+  images.SetTarget(eye);
+}
 
-void ImageSession::CommitEye(int eye) { images.Commit(eye); }
+void ImageSession::CommitEye(int eye) {
+  calls.push_back("CommitEye " + std::to_string(eye));
+  images.Commit(eye);
+}
 
-void ImageSession::GetProjection(int, vell::Matrix4& matrix, float nearPlane, float farPlane) {
+void ImageSession::GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) {
+  calls.push_back("GetProjection " + std::to_string(eye) + " " + std::to_string(static_cast<int>(nearPlane)) + " " +
+                  std::to_string(static_cast<int>(farPlane)));
   matrix = vell::ProjectionFromFov({fovTan, fovTan, fovTan, fovTan}, nearPlane, farPlane);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/EyeView.h"
@@ -55,6 +56,8 @@ class ImageSession final : public HeadsetSession {
   EyeImages images;
   float fovTan;
   int frames = 0;
+  // Every frame-time call in order, e.g. "BeginFrame", "SetEyeTarget 0".
+  std::vector<std::string> calls;
 };
 
 // Pose and field of view: a plain class with the same operations.

@@ -166,13 +166,17 @@ TEST_F(SceneRender, AtSixtySecondsTheSphereAndTheBackdropGridAreInView) {
   EXPECT_TRUE(across);
 }
 
-TEST_F(SceneRender, AfterTheFadeBothEyesAreBlack) {
+TEST_F(SceneRender, AFrameAfterTheFadeDoesBothEyesInOrderAndBothAreBlack) {
   ImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
   ASSERT_TRUE(session.Create());
   FrameRenderer renderer(*scene);
   renderer.RenderFrame(session, 80.0f);
   session.Shutdown();
   EXPECT_EQ(session.frames, 1);
+  const std::vector<std::string> order = {
+      "BeginFrame",       "GetEyeTransforms 0", "GetProjection 0 1 3000", "SetEyeTarget 0", "CommitEye 0",
+      "GetEyeTransforms 1", "GetProjection 1 1 3000", "SetEyeTarget 1", "CommitEye 1", "EndFrame"};
+  EXPECT_EQ(session.calls, order);
   for (int eye = 0; eye < 2; ++eye) {
     EXPECT_EQ(session.images.commits[eye], 1);
     const std::vector<uint8_t>& image = session.images.committed[eye];
