@@ -23,6 +23,8 @@ void CallJournal::Clear() {
   failCountdown_ = 0;
   swapChainLength = 3;
   recording = false;
+  headPoseInvalid = false;
+  poseFrameIndex = submitFrameIndex = -1;
 }
 
 CallJournal& Journal() {

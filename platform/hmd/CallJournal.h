@@ -19,6 +19,11 @@ class CallJournal {
 
   bool recording = false;
   int swapChainLength = 3;
+  // The runtime marks the head pose invalid (keeping the last matrix it wrote).
+  bool headPoseInvalid = false;
+  // Frame indices the LibOVR-shaped layer was last given.
+  long long poseFrameIndex = -1;
+  long long submitFrameIndex = -1;
 
  private:
   std::vector<std::string> calls_;

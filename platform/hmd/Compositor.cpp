@@ -44,8 +44,8 @@ Compositor::Compositor(const RuntimeSettings& settings, double refreshHz)
   if (!settings_.dumpDirectory.empty()) {
     std::string error;
     if (MakeDirectories(settings_.dumpDirectory, &error)) {
-      std::fprintf(stderr, "hmd: writing eye images of every %u. frame to %s\n", settings_.dumpEvery,
-                   settings_.dumpDirectory.c_str());
+      std::fprintf(stderr, "hmd: writing eye images to %s, one frame in %u\n", settings_.dumpDirectory.c_str(),
+                   settings_.dumpEvery);
     } else {
       std::fprintf(stderr, "hmd: cannot write eye images: %s\n", error.c_str());
       dumpFailed_ = true;
@@ -81,6 +81,12 @@ double Compositor::NextDisplayTime() const { return nextRefresh_; }
 
 void Compositor::WaitForRefresh() {
   double now = Now();
+  if (!paced_) {
+    // The application's start-up is no frame missed: the refresh grid starts
+    // with its first frame.
+    paced_ = true;
+    if (now > nextRefresh_) nextRefresh_ = now;
+  }
   if (now < nextRefresh_) {
     std::this_thread::sleep_for(std::chrono::duration<double>(nextRefresh_ - now));
   } else {

@@ -65,6 +65,7 @@ class Compositor {
   double period_;
   Clock::time_point start_;
   double nextRefresh_;
+  bool paced_ = false;
   FrameStats stats_;
   bool eyeSubmitted_[2] = {false, false};
   // Captured eye images of the frame being prepared, reused frame to frame.

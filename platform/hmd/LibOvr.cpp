@@ -299,6 +299,7 @@ ovrTrackingState ovr_GetTrackingState(ovrSession session, double absTime, bool l
 void ovr_GetEyePoses2(ovrSession session, long long frameIndex, bool latencyMarker, const ovrPosef hmdToEyePose[2],
                       ovrPosef outEyePoses[2], double* outSensorSampleTime) {
   hmd::Journal().Record("ovr_GetEyePoses2");
+  hmd::Journal().poseFrameIndex = frameIndex;
   double displayTime = ovr_GetPredictedDisplayTime(session, frameIndex);
   ovrTrackingState state = ovr_GetTrackingState(session, displayTime, latencyMarker);
   hmd::Pose head = FromOvr(state.HeadPose.ThePose);
@@ -308,6 +309,7 @@ void ovr_GetEyePoses2(ovrSession session, long long frameIndex, bool latencyMark
 
 ovrResult ovr_SubmitFrame2(ovrSession session, long long frameIndex, const ovrViewScaleDesc* viewScale,
                            ovrLayerHeader const* const* layers, unsigned layerCount) {
+  hmd::Journal().submitFrameIndex = frameIndex;
   if (hmd::Journal().Record("ovr_SubmitFrame2")) return ovrError_InvalidParameter;
   if (!Valid(session)) return ovrError_InvalidSession;
   if (layerCount > 0 && !layers) return ovrError_InvalidParameter;

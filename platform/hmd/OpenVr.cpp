@@ -60,7 +60,7 @@ class SimulatedCompositor final : public vr::IVRCompositor {
     vr::TrackedDevicePose_t head{};
     head.mDeviceToAbsoluteTracking = ToMatrix34(g_headset->Tracker().HeadAt(compositor.NextDisplayTime()));
     head.eTrackingResult = vr::TrackingResult_Running_OK;
-    head.bPoseIsValid = true;
+    head.bPoseIsValid = !hmd::Journal().headPoseInvalid;
     head.bDeviceIsConnected = true;
     Fill(renderPoses, renderPoseCount, head);
     Fill(gamePoses, gamePoseCount, head);

@@ -111,6 +111,9 @@ class SdlWindowImpl final : public Window, public gpu::NativeWindow {
       if (!SDL_PollEvent(&event)) return WindowEvent::None;
       WindowEvent translated = Translate(event);
       Uint32 target = TargetWindowId(event);
+      // Keys pressed before the window system has given any window the focus
+      // arrive for no window; they are the user's all the same.
+      if (target == 0 && (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)) target = id_;
       if (target == 0) {
         // Program-wide: only the request to quit (Ctrl+C, last window
         // closed) matters, and it concerns every window.

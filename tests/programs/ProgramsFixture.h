@@ -1,0 +1,126 @@
+// What the program tests share: the two programs, a fixture that gives each
+// run its own folder, environment and captured output, and readers for the
+// compositor's statistics and eye images.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/hmd/Png.h"
+#include "tests/programs/ProgramRun.h"
+#include "tests/programs/XWindows.h"
+
+namespace programs_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kMirrorTitle = "tarnvik - now on directx 11!";
+constexpr const char* kErrorBoxTitle = "Vell error";
+
+struct Program {
+  const char* name;
+  const char* path;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Program& p) { return out << p.name; }
+
+struct FrameStats {
+  long frames = -1;
+  long bothEyes = -1;
+};
+
+inline FrameStats ReadStats(const std::string& output) {
+  std::smatch m;
+  FrameStats stats;
+  if (std::regex_search(output, m, std::regex("hmd: (\\d+) frames submitted, (\\d+) with both eyes"))) {
+    stats.frames = std::stol(m[1]);
+    stats.bothEyes = std::stol(m[2]);
+  }
+  return stats;
+}
+
+struct Image {
+  std::vector<uint8_t> rgba;
+  uint32_t width = 0, height = 0;
+};
+
+inline Image Load(const fs::path& path) {
+  Image image;
+  hmd::ReadPng(path.string(), &image.rgba, &image.width, &image.height);
+  return image;
+}
+
+class Programs : public ::testing::TestWithParam<Program> {
+ protected:
+  void SetUp() override {
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '_');
+    dir = fs::temp_directory_path() / ("vell_" + test + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "eyes");
+    eyes = (dir / "eyes").string();
+    audioFile = (dir / "audio.raw").string();
+    environment = {
+        {"VELL_HMD", nullptr},
+        {"VELL_HMD_EYE", "64x64"},
+        {"VELL_HMD_PREVIEW", "0"},
+        {"VELL_HMD_DUMP", eyes.c_str()},
+        {"VELL_HMD_DUMP_EVERY", "1"},
+        {"VELL_HMD_LOOK", nullptr},
+        {"VELL_GPU_VALIDATION", "1"},
+        // The disk driver writes what would be heard into a file, which only
+        // exists once the music has started.
+        {"SDL_AUDIODRIVER", "disk"},
+        {"SDL_DISKAUDIOFILE", audioFile.c_str()},
+    };
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+
+  bool HaveDisplay() const { return std::getenv("DISPLAY") != nullptr; }
+  bool FrameWritten(int frame) const {
+    char name[64];
+    std::snprintf(name, sizeof name, "frame-%06d-right.png", frame);
+    return fs::exists(dir / "eyes" / name);
+  }
+  std::string OutputPath() const { return (dir / "output.txt").string(); }
+
+  // Runs until the compositor has written frame 3, then lets `stop` end it.
+  void RunAndStop(bool (*stop)(const char*)) {
+    if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    programs::ProgramRun run(GetParam().path, environment, OutputPath());
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(3); }, 120s)) << run.Output();
+    ASSERT_TRUE(run.WaitFor([&] { return stop(kMirrorTitle); }, 10s)) << "no mirror window";
+    ASSERT_TRUE(run.WaitForExit(20s)) << "still running after the request to quit\n" << run.Output();
+    std::string output = run.Output();
+    EXPECT_EQ(run.ExitCode(), 0) << output;
+    FrameStats stats = ReadStats(output);
+    EXPECT_GE(stats.frames, 4) << output;
+    // The frame in which the request was handled was still submitted whole.
+    EXPECT_EQ(stats.bothEyes, stats.frames) << output;
+    EXPECT_EQ(output.find("gpu validation:"), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists(audioFile)) << "the music never started";
+  }
+
+  fs::path dir;
+  std::string eyes, audioFile;
+  std::map<std::string, const char*> environment;
+};
+
+
+#define VELL_BOTH_PROGRAMS \
+  ::testing::Values(programs_test::Program{"demo_ovr", DEMO_OVR_PATH}, programs_test::Program{"demo_openvr", DEMO_OPENVR_PATH}), \
+  [](const ::testing::TestParamInfo<programs_test::Program>& info) { return std::string(info.param.name); }
+
+}  // namespace programs_test

@@ -1,0 +1,70 @@
+// Both programs run as a user would run them, on the virtual display with the
+// simulated headset: frames reach the compositor, Esc and closing the window
+// end the run cleanly, start-up errors are reported and end it with 1.
+#include <set>
+
+#include "tests/programs/ProgramsFixture.h"
+
+namespace programs_test {
+namespace {
+
+TEST_P(Programs, EscEndsTheRunAfterTheFrameWithExitZero) { RunAndStop(xwindows::SendEscape); }
+
+TEST_P(Programs, ClosingTheWindowEndsTheRunWithExitZero) { RunAndStop(xwindows::SendClose); }
+
+TEST_P(Programs, EyeImagesAreTheSceneAndDifferBetweenTheEyes) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  environment["VELL_HMD_EYE"] = "96x96";
+  programs::ProgramRun run(GetParam().path, environment, OutputPath());
+  ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(5); }, 120s)) << run.Output();
+  xwindows::SendEscape(kMirrorTitle);
+  ASSERT_TRUE(run.WaitForExit(20s));
+  EXPECT_EQ(run.Output().find("gpu validation:"), std::string::npos) << run.Output();
+
+  Image left = Load(dir / "eyes" / "frame-000005-left.png");
+  Image right = Load(dir / "eyes" / "frame-000005-right.png");
+  ASSERT_EQ(left.width, 96u);
+  ASSERT_EQ(right.width, 96u);
+  for (const Image* image : {&left, &right}) {
+    std::set<uint32_t> colours;
+    size_t lit = 0;
+    for (size_t i = 0; i < image->rgba.size(); i += 4) {
+      colours.insert(image->rgba[i] | image->rgba[i + 1] << 8 | image->rgba[i + 2] << 16);
+      if (image->rgba[i] + image->rgba[i + 1] + image->rgba[i + 2] > 30) ++lit;
+    }
+    EXPECT_GT(colours.size(), 20u) << "a nearly uniform eye image";
+    EXPECT_GT(lit, image->rgba.size() / 4 / 20) << "a nearly black eye image";
+  }
+  size_t differing = 0;
+  for (size_t i = 0; i < left.rgba.size(); ++i) differing += left.rgba[i] != right.rgba[i];
+  EXPECT_GT(differing, left.rgba.size() / 50) << "both eyes got the same image";
+}
+
+TEST_P(Programs, AbsentRuntimeIsReportedAndNoMusicStarts) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  environment["VELL_HMD"] = "absent";
+  programs::ProgramRun run(GetParam().path, environment, OutputPath());
+  // The error box waits for the user; dismiss it as they would.
+  run.WaitFor([&] { return xwindows::SendClose(kErrorBoxTitle); }, 30s);
+  ASSERT_TRUE(run.WaitForExit(20s)) << run.Output();
+  EXPECT_EQ(run.ExitCode(), 1);
+  EXPECT_NE(run.Output().find("Vell error: Error creating VR!"), std::string::npos) << run.Output();
+  EXPECT_FALSE(fs::exists(audioFile)) << "music started although the headset was missing";
+  EXPECT_FALSE(FrameWritten(0));
+}
+
+TEST_P(Programs, WithoutADisplayTheStartUpErrorIsPrintedAndTheExitCodeIsOne) {
+  environment["DISPLAY"] = nullptr;
+  environment["WAYLAND_DISPLAY"] = nullptr;
+  programs::ProgramRun run(GetParam().path, environment, OutputPath());
+  ASSERT_TRUE(run.WaitForExit(30s)) << run.Output();
+  EXPECT_EQ(run.ExitCode(), 1);
+  EXPECT_NE(run.Output().find("Vell error: Error creating Vell window / D3D11 device!"), std::string::npos)
+      << run.Output();
+  EXPECT_FALSE(fs::exists(audioFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, Programs, VELL_BOTH_PROGRAMS);
+
+}  // namespace
+}  // namespace programs_test

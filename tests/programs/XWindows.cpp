@@ -1,0 +1,76 @@
+#include "tests/programs/XWindows.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <cstring>
+
+namespace xwindows {
+namespace {
+
+Window FindIn(Display* display, Window parent, const char* title) {
+  char* name = nullptr;
+  if (XFetchName(display, parent, &name) && name) {
+    bool match = std::strcmp(name, title) == 0;
+    XFree(name);
+    if (match) return parent;
+  }
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  if (XQueryTree(display, parent, &root, &up, &children, &count)) {
+    for (unsigned int i = 0; i < count && !found; ++i) found = FindIn(display, children[i], title);
+    if (children) XFree(children);
+  }
+  return found;
+}
+
+template <typename Action>
+bool WithWindow(const char* title, Action action) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  Window window = FindIn(display, DefaultRootWindow(display), title);
+  bool done = window && action(display, window);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return done;
+}
+
+}  // namespace
+
+bool Exists(const char* title) {
+  return WithWindow(title, [](Display*, Window) { return true; });
+}
+
+bool SendEscape(const char* title) {
+  return WithWindow(title, [](Display* display, Window window) {
+    XKeyEvent key{};
+    key.display = display;
+    key.window = window;
+    key.root = DefaultRootWindow(display);
+    key.time = CurrentTime;
+    key.same_screen = True;
+    key.keycode = XKeysymToKeycode(display, XK_Escape);
+    key.type = KeyPress;
+    bool sent = XSendEvent(display, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&key)) != 0;
+    key.type = KeyRelease;
+    sent = XSendEvent(display, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&key)) != 0 && sent;
+    return sent;
+  });
+}
+
+bool SendClose(const char* title) {
+  return WithWindow(title, [](Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    return XSendEvent(display, window, False, NoEventMask, &event) != 0;
+  });
+}
+
+}  // namespace xwindows
