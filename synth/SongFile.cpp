@@ -25,6 +25,13 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::st
   return true;
 }
 
+bool ReadSongOrFallback(const std::string& path, const uint8_t* fallback, size_t fallbackSize,
+                        std::vector<uint8_t>& song, std::string& error) {
+  if (!path.empty()) return ReadFileBytes(path, song, error);
+  song.assign(fallback, fallback + fallbackSize);
+  return true;
+}
+
 bool WriteFileBytes(const std::string& path, const uint8_t* data, size_t size, std::string& error) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {

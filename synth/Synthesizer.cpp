@@ -20,13 +20,17 @@ void Synthesizer::LoadSilentSong() {
   ReadSongLayout(silentSong_.data(), silentSong_.size(), layout_, ignored);
   machines_.clear();
   machines_.resize(size_t(layout_.machineCount));
+  ResetSequencer();
+  AllocateMixBuffers();
+}
+
+void Synthesizer::ResetSequencer() {
   tempo_ = layout_.tempo;
   rowsPerBeat_ = layout_.rowsPerBeat;
   samplesPerRow_ = synth::SamplesPerRow(tempo_, rowsPerBeat_);
   framesLeftInRow_ = 0;
   rowCounter_ = 0;
   masterVolume_ = kStartMasterVolume;
-  AllocateMixBuffers();
 }
 
 bool Synthesizer::LoadSong(const uint8_t* song, size_t size, std::string* error,
@@ -40,12 +44,7 @@ bool Synthesizer::LoadSong(const uint8_t* song, size_t size, std::string* error,
     return false;
   }
   layout_ = std::move(layout);
-  tempo_ = layout_.tempo;
-  rowsPerBeat_ = layout_.rowsPerBeat;
-  samplesPerRow_ = synth::SamplesPerRow(tempo_, rowsPerBeat_);
-  framesLeftInRow_ = 0;
-  rowCounter_ = 0;
-  masterVolume_ = kStartMasterVolume;
+  ResetSequencer();
 
   machines_.clear();
   machines_.resize(size_t(layout_.machineCount));

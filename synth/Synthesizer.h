@@ -113,6 +113,8 @@ class Synthesizer {
 
  private:
   void LoadSilentSong();
+  // Sequencer state as a freshly loaded song starts it.
+  void ResetSequencer();
   bool IsRendered(int32_t machine) const;
 
   DspTables tables_;

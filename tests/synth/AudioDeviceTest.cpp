@@ -74,3 +74,25 @@ TEST(DeviceGuid, StableAndDistinctPerName) {
 }
 
 }  // namespace
+
+#include "data/SongData.h"
+#include "synth/audio/Music.h"
+
+namespace {
+
+TEST(Music, ClockRunsOnTheNullOutputAndStopReturns) {
+  setenv("VELL_AUDIO", "null", 1);
+  EXPECT_EQ(synth::GetMusicTime(), 0u) << "before the start";
+  synth::StopMusic();  // never started: returns at once
+  synth::StartMusic(vell_data::SongData, vell_data::SongDataLength);
+  Wait(1500);
+  EXPECT_EQ(synth::GetMusicTime(), 0u) << "the first two seconds are the ring's silence";
+  Wait(1000);
+  uint32_t t = synth::GetMusicTime();
+  EXPECT_GT(t, 250u);
+  EXPECT_LT(t, 1500u);
+  synth::StopMusic();
+  EXPECT_EQ(synth::TheSynthesizer().StopState(), -1);
+}
+
+}  // namespace

@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
   }
   std::vector<uint8_t> song;
   std::string error;
-  if (input.empty()) song.assign(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
-  else if (!synth::ReadFileBytes(input, song, error)) return Fail(error);
+  if (!synth::ReadSongOrFallback(input, vell_data::SongData, vell_data::SongDataLength, song, error))
+    return Fail(error);
 
   std::string text;
   if (!synth::DumpSongText(song.data(), song.size(), text, error))
