@@ -66,6 +66,7 @@ void GranularVoice::StartGrain() {
   Grain* slot = std::find_if(grains_.begin(), grains_.end(), [](const Grain& g) { return !g.active; });
   if (slot == grains_.end()) return;
   Grain& g = *slot;
+  slotsInUse_ = std::max(slotsInUse_, static_cast<int>(slot - grains_.begin()) + 1);
   const float length = static_cast<float>(wave_.length);
   g.position = std::clamp(centre_ + positionSpread_ * Uniform() - positionSpread_ * 0.5f, 1.0f, length);
   g.direction = wave_.forwardOnly || (platform::Rand() & 1) == 0 ? 1.0f : -1.0f;
@@ -84,7 +85,8 @@ int32_t GranularVoice::Render(float* buffer, int32_t frames, float level) {
       StartGrain();
     }
     float sumL = 0.0f, sumR = 0.0f;
-    for (Grain& g : grains_) {
+    for (int i = 0; i < slotsInUse_; ++i) {
+      Grain& g = grains_[i];
       if (!g.active) continue;
       const float s = g.Read(wave_.samples, wave_.length);
       bool ended = false;
@@ -98,11 +100,13 @@ int32_t GranularVoice::Render(float* buffer, int32_t frames, float level) {
       sumR += g.rightGain * e * s;
       g.Move(wave_.loop, wave_.length);
     }
+    while (slotsInUse_ > 0 && !grains_[slotsInUse_ - 1].active) --slotsInUse_;
     bool voiceEnded = false;
     const float v = voiceEnvelope_.At(envelopeCounter_, voiceEnded);
     if (voiceEnded) {
       finished_ = true;
       for (Grain& g : grains_) g.active = false;
+      slotsInUse_ = 0;
     }
     buffer[2 * frame] += sumL * level * v;
     buffer[2 * frame + 1] += sumR * level * v;

@@ -59,6 +59,9 @@ class GranularVoice {
   SegmentEnvelope grainEnvelope_, voiceEnvelope_;
 
   std::array<Grain, kGrainSlots> grains_{};
+  // Grains start in the first free slot, so the busy ones sit low: only
+  // slots below this mark can be active, and the others are never visited.
+  int slotsInUse_ = 0;
   float noteStep_ = 1;
   int32_t countdown_ = 0;
   uint32_t envelopeCounter_ = 0;

@@ -36,7 +36,10 @@ float WaveSynthVoice::Wave(int waveform, double x) {
       return static_cast<float>(platform::Rand() / 16383.5 - 1.0);
     case kTriangle: {
       // Period of two phase units: it sounds an octave below the others.
-      double t = std::fmod(static_cast<double>(static_cast<float>(x)), 2.0);
+      // fmod(x, 2) exactly, without the library call: for a float x the
+      // quotient's truncation and the difference are exact in double.
+      const double xf = static_cast<float>(x);
+      double t = xf - 2.0 * std::trunc(xf * 0.5);
       if (t > 1.0) t = 2.0 - t;
       return static_cast<float>((t - 0.5) * 2.0);
     }

@@ -44,13 +44,17 @@ int32_t klyPlugEnsemble::Process(float* buffer, int32_t frames, float level) {
         haveSine = true;
       }
       const float delay = static_cast<float>(sine * m + 1.0 + d);
-      const int32_t whole = static_cast<int32_t>(std::floor(delay));
-      const float s0 = line.samples[(line.write - whole + kN) % kN];
-      const float s1 = line.samples[(line.write - whole + kN + 1) % kN];
+      const int32_t whole = std::clamp(static_cast<int32_t>(std::floor(delay)), 0, kN - 1);
+      // So each index needs at most one wrap.
+      int32_t older = line.write - whole;
+      if (older < 0) older += kN;
+      const int32_t newer = older + 1 == kN ? 0 : older + 1;
+      const float s0 = line.samples[older];
+      const float s1 = line.samples[newer];
       const float y = (s1 - s0) * (delay - static_cast<float>(whole)) + s0;
       const float out = y * wet + x * dry;
       line.samples[line.write] = out * feedback + x;
-      line.write = (line.write + 1) % kN;
+      line.write = line.write + 1 == kN ? 0 : line.write + 1;
       acc += out;
     }
     buffer[i] = acc;

@@ -55,7 +55,7 @@ int32_t klyPlugFreeverb::Process(float* buffer, int32_t frames, float level) {
         cell = x[c] + damped * feedback + kAntiDenormal;
         s[c] += o;
       }
-      positions_[i] = (pos + 1) % kCombLengths[i];
+      positions_[i] = pos + 1 == kCombLengths[i] ? 0 : pos + 1;
     }
     for (int k = 0; k < kAllPassCount; ++k) {
       const int32_t pos = positions_[k];
@@ -66,7 +66,7 @@ int32_t klyPlugFreeverb::Process(float* buffer, int32_t frames, float level) {
         cell = s[c] + o * allPassFeedback + kAntiDenormal;
         s[c] = out;
       }
-      positions_[k] = (pos + 1) % kCombLengths[k];
+      positions_[k] = pos + 1 == kCombLengths[k] ? 0 : pos + 1;
     }
     for (int c = 0; c < 2; ++c) sample[c] = (x[c] * dry + s[c] * wet) * level + kAntiDenormal;
   }
