@@ -147,5 +147,68 @@ TEST_F(ComputeTest, EmptyDispatchesChangeNothing) {
   EXPECT_EQ(px[(3 * w + 2) * 4 + 2], 2003.0f);
 }
 
+const char* kSampleSource = R"(
+cbuffer globals { float fU; };
+Texture2D<float> texInput; SamplerState smp; RWTexture2D<float4> gOutputBuffer;
+[numthreads(1, 1, 1)] void main(uint3 t : SV_DispatchThreadID) { gOutputBuffer[t.xy] = texInput.SampleLevel(smp, float2(fU, 0.5), 0); }
+)";
+
+TEST_F(ComputeTest, SamplerFilterAndAddressingFollowTheDescription) {
+  // Texels 0, 1, 2, 3 along one row; their centres are at u = 0.125 + i / 4.
+  const float row[4] = {0, 1, 2, 3};
+  Texture2DDesc d;
+  d.Width = 4;
+  d.Height = 1;
+  d.Format = kFormatR32Float;
+  d.BindFlags = kBindShaderResource;
+  SubresourceData init{row, sizeof row, 0};
+  Ref<Texture2D> tex;
+  Ref<ShaderResourceView> srv;
+  ASSERT_EQ(device->CreateTexture2D(&d, &init, tex.Out()), kOk);
+  ASSERT_EQ(device->CreateShaderResourceView(tex.get(), nullptr, srv.Out()), kOk);
+  Ref<ComputeShader> cs = MakeCompute(kSampleSource);
+  Target out = MakeTarget(1, 1);
+  BufferDesc bd;
+  bd.ByteWidth = 16;
+  bd.Usage = Usage::Dynamic;
+  bd.BindFlags = kBindConstantBuffer;
+  bd.CPUAccessFlags = kCpuAccessWrite;
+  ASSERT_EQ(device->CreateBuffer(&bd, nullptr, globals.Out()), kOk);
+  struct Case {
+    const char* what;
+    Filter filter;
+    AddressMode address;
+    float u, expected;
+  };
+  const Case cases[] = {
+      {"linear halfway between texels 0 and 1", Filter::MinMagLinearMipPoint, AddressMode::Wrap, 0.25f, 0.5f},
+      {"point picks the texel under u", Filter::MinMagMipPoint, AddressMode::Wrap, 0.3f, 1.0f},
+      {"wrap blends in the far edge", Filter::MinMagLinearMipPoint, AddressMode::Wrap, -0.125f, 3.0f},
+      {"clamp repeats the near edge", Filter::MinMagLinearMipPoint, AddressMode::Clamp, -0.125f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SamplerDesc sd;
+    sd.Filter = c.filter;
+    sd.AddressU = sd.AddressV = sd.AddressW = c.address;
+    Ref<SamplerState> sampler;
+    ASSERT_EQ(device->CreateSamplerState(&sd, sampler.Out()), kOk);
+    MappedSubresource m;
+    ASSERT_EQ(context->Map(globals.get(), 0, MapType::WriteDiscard, 0, &m), kOk);
+    std::memcpy(m.pData, &c.u, 4);
+    Buffer* cb = globals.get();
+    SamplerState* s = sampler.get();
+    ShaderResourceView* view = srv.get();
+    UnorderedAccessView* uav = out.uav.get();
+    context->CSSetShader(cs.get());
+    context->CSSetConstantBuffers(0, 1, &cb);
+    context->CSSetSamplers(0, 1, &s);
+    context->CSSetShaderResources(0, 1, &view);
+    context->CSSetUnorderedAccessViews(0, 1, &uav, nullptr);
+    context->Dispatch(1, 1, 1);
+    // Filtering weights may be quantised to 1/256 of a texel.
+    EXPECT_NEAR(ReadFloats(out.texture.get())[0], c.expected, 0.02f) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace gpu::testing
