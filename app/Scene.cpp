@@ -27,6 +27,23 @@ bool CreateInstances(InstanceBuffer& buffer, const std::vector<vell::InstanceRec
   return buffer.Create(records.data(), count);
 }
 
+// A voxel mesh drawn only through its instances: its program, the mesh from
+// its seed, the instance buffer attached to it, then the layout written into
+// the scratch and copied into the buffer. Only the mesh's vertex buffer is
+// needed; its own input layout cannot pair with an instancing vertex stage.
+template <size_t N>
+bool BuildInstancedVoxels(ShaderProgram& program, const unsigned char (&source)[N], VoxelMesh& mesh, uint32_t seed,
+                          InstanceBuffer& instances, void (*layOut)(vell::InstanceRecord*),
+                          std::vector<vell::InstanceRecord>& scratch, uint32_t count) {
+  bool ok = CompileProgram(program, source);
+  mesh.Generate(seed);
+  mesh.CreateBuffers();
+  ok = mesh.GetVertexBuffer() != nullptr && ok;
+  ok = instances.Attach(mesh) && ok;
+  layOut(scratch.data());
+  return CreateInstances(instances, scratch, count) && ok;
+}
+
 }  // namespace
 
 Scene::Scene(RenderDevice& device, vell::SpherePrecision spherePrecision)
@@ -73,26 +90,16 @@ bool Scene::Create(uint32_t width, uint32_t height) {
   }
 
   std::vector<vell::InstanceRecord> scratch(vell::kTileCount);
-  track(CompileProgram(tileProgram, kTileProgramSource));
-  tileMesh.Generate(1);
-  tileMesh.CreateBuffers();
-  track(tileMesh.GetVertexBuffer() != nullptr);
-  track(tileInstances.Attach(tileMesh));
-  vell::LayOutTiles(scratch.data());
-  track(CreateInstances(tileInstances, scratch, vell::kTileCount));
+  track(BuildInstancedVoxels(tileProgram, kTileProgramSource, tileMesh, 1, tileInstances, vell::LayOutTiles, scratch,
+                             vell::kTileCount));
 
   track(CompileProgram(sphereProgram, kSphereProgramSource));
   sphereMesh.Generate(32, 128.0f, 32.0f, 3.0f);
   track(sphereMesh.CreateBuffers());
 
-  track(CompileProgram(rockProgram, kRockProgramSource));
-  rockMesh.Generate(2);
-  rockMesh.CreateBuffers();
-  track(rockMesh.GetVertexBuffer() != nullptr);
-  track(rockInstances.Attach(rockMesh));
   // The rock layout reuses the tile scratch without clearing it.
-  vell::LayOutRocks(scratch.data());
-  track(CreateInstances(rockInstances, scratch, vell::kRockCount));
+  track(BuildInstancedVoxels(rockProgram, kRockProgramSource, rockMesh, 2, rockInstances, vell::LayOutRocks, scratch,
+                             vell::kRockCount));
 
   track(CompileProgram(backdropProgram, kBackdropProgramSource));
   track(backdropQuad.CreateBuffers());
