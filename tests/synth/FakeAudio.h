@@ -77,7 +77,7 @@ class FakeHost : public synth::AudioHost {
 
  private:
   FakeRing& ring_;
-  std::thread::id audioThread_;
+  std::atomic<std::thread::id> audioThread_{};
 };
 
 }  // namespace synth_test
