@@ -76,11 +76,7 @@ class ViewImpl final : public Base {
  public:
   ViewImpl(std::shared_ptr<VulkanCore> core, TextureImpl* texture, VkImageView view, VkFormat format, ViewKind kind)
       : core_(std::move(core)), texture_(texture), view_(view), format_(format), kind_(kind) {}
-  ~ViewImpl() override {
-    VkDevice device = core_->device;
-    VkImageView view = view_;
-    core_->Retire([device, view] { vkDestroyImageView(device, view, nullptr); });
-  }
+  ~ViewImpl() override { core_->RetireHandle(view_, vkDestroyImageView); }
   Resource* GetResource() const override { return texture_.get(); }
   TextureImpl* texture() const { return texture_.get(); }
   VkImageView view() const { return view_; }
@@ -103,11 +99,7 @@ using DsvImpl = ViewImpl<DepthStencilView>;
 class SamplerImpl final : public SamplerState {
  public:
   SamplerImpl(std::shared_ptr<VulkanCore> core, VkSampler sampler) : core_(std::move(core)), sampler_(sampler) {}
-  ~SamplerImpl() override {
-    VkDevice device = core_->device;
-    VkSampler s = sampler_;
-    core_->Retire([device, s] { vkDestroySampler(device, s, nullptr); });
-  }
+  ~SamplerImpl() override { core_->RetireHandle(sampler_, vkDestroySampler); }
   VkSampler sampler() const { return sampler_; }
 
  private:
@@ -153,11 +145,7 @@ class ShaderImpl final : public Base {
  public:
   ShaderImpl(std::shared_ptr<VulkanCore> core, ShaderInfo info, VkShaderModule module, uint64_t id)
       : core_(std::move(core)), info_(std::move(info)), module_(module), id_(id) {}
-  ~ShaderImpl() override {
-    VkDevice device = core_->device;
-    VkShaderModule m = module_;
-    core_->Retire([device, m] { vkDestroyShaderModule(device, m, nullptr); });
-  }
+  ~ShaderImpl() override { core_->RetireHandle(module_, vkDestroyShaderModule); }
   const ShaderInfo& info() const { return info_; }
   VkShaderModule module() const { return module_; }
   uint64_t id() const { return id_; }

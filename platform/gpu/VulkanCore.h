@@ -74,6 +74,11 @@ class VulkanCore {
   // Destroys Vulkan handles now, or after the next completed submission when
   // recorded commands may still use them.
   void Retire(std::function<void()> destroy);
+  template <typename Handle>
+  void RetireHandle(Handle handle, void (*destroy)(VkDevice, Handle, const VkAllocationCallbacks*)) {
+    VkDevice d = device;
+    Retire([d, handle, destroy] { destroy(d, handle, nullptr); });
+  }
   void SetCommandsPending(bool pending) { commandsPending_ = pending; }
   void CollectGarbage();
 

@@ -47,12 +47,8 @@ class ComputeTest : public GpuTest {
     ASSERT_EQ(r->GetConstantBufferByIndex(0)->GetVariableByName("fBias")->GetDesc(&v), kOk);
     ShaderInputBindDesc slot;
     ASSERT_EQ(r->GetResourceBindingDescByName("gOutputBuffer", &slot), kOk);
-    BufferDesc bd;
-    bd.ByteWidth = 16;
-    bd.Usage = Usage::Dynamic;
-    bd.BindFlags = kBindConstantBuffer;
-    bd.CPUAccessFlags = kCpuAccessWrite;
-    ASSERT_EQ(device->CreateBuffer(&bd, nullptr, globals.Out()), kOk);
+    globals = MakeDynamicConstants(16);
+    ASSERT_TRUE(globals);
     MappedSubresource m;
     ASSERT_EQ(context->Map(globals.get(), 0, MapType::WriteDiscard, 0, &m), kOk);
     std::memcpy(static_cast<uint8_t*>(m.pData) + v.StartOffset, &bias, 4);
@@ -105,13 +101,9 @@ TEST_F(ComputeTest, OutputOfOnePassIsSeenByTheNextPassAndByADraw) {
   UnorderedAccessView* none = nullptr;
   context->CSSetUnorderedAccessViews(0, 1, &none, nullptr);
 
-  Ref<Blob> vsCode = CompileOrFail(kShowSource, "vs_main", "vs_4_0");
-  Ref<Blob> psCode = CompileOrFail(kShowSource, "ps_main", "ps_4_0");
-  ASSERT_TRUE(vsCode && psCode);
   Ref<VertexShader> vs;
   Ref<PixelShader> ps;
-  ASSERT_EQ(device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), vs.Out()), kOk);
-  ASSERT_EQ(device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), ps.Out()), kOk);
+  ASSERT_NO_FATAL_FAILURE(MakeGraphics(kShowSource, &vs, &ps));
   SetTarget(shown.rtv.get(), w, h);
   ShaderResourceView* view = b.srv.get();
   context->VSSetShader(vs.get());
@@ -168,12 +160,8 @@ TEST_F(ComputeTest, SamplerFilterAndAddressingFollowTheDescription) {
   ASSERT_EQ(device->CreateShaderResourceView(tex.get(), nullptr, srv.Out()), kOk);
   Ref<ComputeShader> cs = MakeCompute(kSampleSource);
   Target out = MakeTarget(1, 1);
-  BufferDesc bd;
-  bd.ByteWidth = 16;
-  bd.Usage = Usage::Dynamic;
-  bd.BindFlags = kBindConstantBuffer;
-  bd.CPUAccessFlags = kCpuAccessWrite;
-  ASSERT_EQ(device->CreateBuffer(&bd, nullptr, globals.Out()), kOk);
+  globals = MakeDynamicConstants(16);
+  ASSERT_TRUE(globals);
   struct Case {
     const char* what;
     Filter filter;

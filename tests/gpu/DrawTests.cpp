@@ -227,13 +227,10 @@ float4 ps_main(float4 p : SV_POSITION) : SV_TARGET { return texMissing.SampleLev
 )";
 
 TEST_F(DrawTest, InstancedDrawAdvancesTheSecondStreamOncePerInstance) {
-  Ref<Blob> vsCode = CompileOrFail(kInstancedSource, "vs_main", "vs_4_0");
-  Ref<Blob> psCode = CompileOrFail(kInstancedSource, "ps_main", "ps_4_0");
-  ASSERT_TRUE(vsCode && psCode);
   Ref<VertexShader> ivs;
   Ref<PixelShader> ips;
-  ASSERT_EQ(device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), ivs.Out()), kOk);
-  ASSERT_EQ(device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), ips.Out()), kOk);
+  Ref<Blob> vsCode;
+  ASSERT_NO_FATAL_FAILURE(MakeGraphics(kInstancedSource, &ivs, &ips, &vsCode));
   // The instance element has two components for a float3 input: the third reads 0.
   const InputElementDesc elements[] = {
       {"POSITION", 0, kFormatR32G32B32Float, 0, 0, InputClassification::PerVertex, 0},

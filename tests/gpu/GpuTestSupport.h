@@ -96,6 +96,26 @@ class GpuTest : public ::testing::Test {
     vp.Height = static_cast<float>(h);
     context->RSSetViewports(1, &vp);
   }
+  // Compiles and creates the vs_main / ps_main pair of one source.
+  void MakeGraphics(const std::string& source, Ref<VertexShader>* vs, Ref<PixelShader>* ps,
+                    Ref<Blob>* vsCodeOut = nullptr) {
+    Ref<Blob> vsCode = CompileOrFail(source, "vs_main", "vs_4_0");
+    Ref<Blob> psCode = CompileOrFail(source, "ps_main", "ps_4_0");
+    ASSERT_TRUE(vsCode && psCode);
+    ASSERT_EQ(device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), vs->Out()), kOk);
+    ASSERT_EQ(device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), ps->Out()), kOk);
+    if (vsCodeOut) *vsCodeOut = std::move(vsCode);
+  }
+  Ref<Buffer> MakeDynamicConstants(uint32_t bytes) {
+    BufferDesc bd;
+    bd.ByteWidth = bytes;
+    bd.Usage = Usage::Dynamic;
+    bd.BindFlags = kBindConstantBuffer;
+    bd.CPUAccessFlags = kCpuAccessWrite;
+    Ref<Buffer> b;
+    EXPECT_EQ(device->CreateBuffer(&bd, nullptr, b.Out()), kOk);
+    return b;
+  }
   std::vector<float> ReadFloats(Texture2D* t) {
     std::vector<uint8_t> bytes;
     EXPECT_EQ(context->ReadBack(t, &bytes), kOk);

@@ -1,6 +1,7 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <memory>
 
 #include "tests/gpu/GpuTestSupport.h"
 
@@ -29,6 +30,11 @@ class SwapChainTest : public ::testing::Test {
     TakeValidationMessages();
   }
   void TearDown() override {
+    back.Reset();
+    chain.Reset();
+    context.Reset();
+    device.Reset();
+    window.reset();
     SDL_Quit();
     for (const std::string& m : TakeValidationMessages()) ADD_FAILURE() << "validation: " << m;
   }
@@ -40,18 +46,25 @@ class SwapChainTest : public ::testing::Test {
     d.OutputWindow = w;
     return d;
   }
+  // A device and swap chain for a fresh window made with `flags`, and its back buffer.
+  void Create(uint32_t flags) {
+    window = std::make_unique<BareWindow>(flags);
+    ASSERT_TRUE(window->ok()) << SDL_GetError();
+    SwapChainDesc desc = Describe(window.get());
+    ASSERT_EQ(CreateDeviceAndSwapChain(&desc, chain.Out(), device.Out(), context.Out()), kOk);
+    ASSERT_EQ(chain->GetBuffer(0, back.Out()), kOk);
+  }
+
+  // Declared in release order: the window outlives what presents into it.
+  std::unique_ptr<BareWindow> window;
+  Ref<Device> device;
+  Ref<DeviceContext> context;
+  Ref<SwapChain> chain;
+  Ref<Texture2D> back;
 };
 
 TEST_F(SwapChainTest, PresentsTheClearedBackBufferAtTheRefreshRate) {
-  BareWindow window(SDL_WINDOW_VULKAN);
-  ASSERT_TRUE(window.ok()) << SDL_GetError();
-  SwapChainDesc desc = Describe(&window);
-  Ref<SwapChain> chain;
-  Ref<Device> device;
-  Ref<DeviceContext> context;
-  ASSERT_EQ(CreateDeviceAndSwapChain(&desc, chain.Out(), device.Out(), context.Out()), kOk);
-  Ref<Texture2D> back;
-  ASSERT_EQ(chain->GetBuffer(0, back.Out()), kOk);
+  ASSERT_NO_FATAL_FAILURE(Create(SDL_WINDOW_VULKAN));
   Texture2DDesc td;
   back->GetDesc(&td);
   EXPECT_EQ(td.Width, 64u);
@@ -75,15 +88,7 @@ TEST_F(SwapChainTest, PresentsTheClearedBackBufferAtTheRefreshRate) {
 }
 
 TEST_F(SwapChainTest, AWindowWithoutASurfaceStillGivesADeviceButPresentFails) {
-  BareWindow window(0);   // not made for Vulkan: no surface can be had
-  ASSERT_TRUE(window.ok()) << SDL_GetError();
-  SwapChainDesc desc = Describe(&window);
-  Ref<SwapChain> chain;
-  Ref<Device> device;
-  Ref<DeviceContext> context;
-  ASSERT_EQ(CreateDeviceAndSwapChain(&desc, chain.Out(), device.Out(), context.Out()), kOk);
-  Ref<Texture2D> back;
-  ASSERT_EQ(chain->GetBuffer(0, back.Out()), kOk);
+  ASSERT_NO_FATAL_FAILURE(Create(0));   // not made for Vulkan: no surface can be had
   EXPECT_EQ(chain->Present(1, 0), kFail);
   EXPECT_EQ(chain->Present(0, 0), kFail);
   EXPECT_NE(chain->GetBuffer(1, back.Out()), kOk);
