@@ -122,11 +122,11 @@ def glass(period, rng):
 
 
 def breath(period, rng):
-    """Breathy air on C#4: noise in a broad band around 1.6 kHz with soft
+    """Breathy air on C#4: noise in a broad band around 1.1 kHz with soft
     peaks on the harmonics."""
     freqs = np.arange(period.frames // 2 + 1) * period.grid
     f0 = 100 * period.grid
-    band = np.exp(-0.5 * (np.log(np.maximum(freqs, 1.0) / 1600.0) / 0.75) ** 2)
+    band = np.exp(-0.5 * (np.log(np.maximum(freqs, 1.0) / 1100.0) / 0.6) ** 2)
     harmonic = np.zeros_like(freqs)
     for k in range(1, 30):
         harmonic += np.exp(-0.5 * ((freqs - k * f0) / 9.0) ** 2)

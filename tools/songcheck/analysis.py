@@ -74,6 +74,11 @@ def integrated_loudness(path, ffmpeg="ffmpeg"):
     return float(match.group(1))
 
 
+def samples_per_row(data):
+    """Frames per row at the song's starting tempo and rows per beat."""
+    return 2646000 // (data[4] * data[5])
+
+
 class SongLayout:
     """Where the machine types and connections sit in a loadable song."""
 

@@ -68,15 +68,15 @@ def play_lines(machine, lines):
 # only when its chord arrives and its envelope lasts just past the next one.
 CHOIR = [
     [(0, "Db3"), (64, "Db3"), (128, "Db3"), (192, "Ab3"), (256, "Bb3"), (320, "Gb3"),
-     (384, "F3"), (448, "Bb3"), (512, "Db4"), (576, "F3")],
+     (384, "F3"), (448, "Bb3"), (512, "Db4"), (576, "F3"), (612, "Ab3")],
     [(92, "Ab3"), (132, "Bb3"), (196, "Eb4"), (260, "F4"), (324, "Db4"), (388, "C4"),
      (452, "F4"), (516, "Eb4"), (580, "C4")],
-    [(456, "C5"), (520, "Ab4"), (584, "Ab4")],
+    [(456, "C5"), (520, "Ab4")],
 ]
 
 BREATH = [
-    [(42, "Ab4"), (106, "Ab4"), (170, "F4"), (234, "F4"), (298, "Db5"), (362, "Bb4"),
-     (426, "Db5"), (490, "C5"), (554, "Eb5"), (600, "F5")],
+    [(0, "F3"), (42, "Ab3"), (106, "Ab3"), (170, "F3"), (234, "F3"), (298, "Db4"), (362, "Bb3"),
+     (426, "Db4"), (490, "C4"), (554, "Eb4"), (600, "F4")],
     [],
 ]
 
@@ -87,10 +87,10 @@ BASS = [
     (384, "Bb1"), (416, "F2"), (448, "Gb1"), (480, "Db2"), (512, "Ab1"), (544, "Eb2"),
     (560, "Ab1"), (576, "Db2"), (608, "Db2"),
 ]
-BASS_RELEASE = 640
+BASS_RELEASE = 650
 
-# Glass: three columns glinting through the upper chord tones, one note
-# every eight rows, each column every 24.
+# Glass: three columns glinting through the upper chord tones, a note
+# every ten or twelve rows, each column every 32.
 GLASS_CHORDS = [
     (320, ("Bb5", "F6", "Gb5")),
     (384, ("Db6", "Ab5", "C6")),
@@ -98,8 +98,8 @@ GLASS_CHORDS = [
     (512, ("Eb6", "Ab5", "Db6")),
     (576, ("F6", "Eb6", "Ab5")),
 ]
-GLASS_PATTERN = ((0, 0), (8, 1), (16, 2), (24, 0), (32, 1), (40, 2), (48, 0), (56, 1))
-GLASS_LAST = 624
+GLASS_PATTERN = ((0, 0), (10, 1), (20, 2), (32, 0), (42, 1), (52, 2))
+GLASS_LAST = 650
 
 
 def octave_up(name):
@@ -109,8 +109,8 @@ def octave_up(name):
 
 def choir():
     m = Machine("choir", 23, ROWS, 3, 0, WINDOW_END, granular_header("voice"))
-    m.set(0, cloud(interval=0.18, grain=(0.25, 0.0, 1.0, 0.05, 0.35),
-                   voice=(1.8, 0.0, 1.0, 3.6, 2.6), gain=140, gain_spread=110,
+    m.set(0, cloud(interval=0.22, grain=(0.30, 0.0, 1.0, 0.05, 0.40),
+                   voice=(1.6, 0.0, 1.0, 2.8, 2.2), gain=110, gain_spread=110,
                    pan_spread=254, pitch_spread=10))
     play_lines(m, CHOIR)
     return m
@@ -118,8 +118,8 @@ def choir():
 
 def breath():
     m = Machine("breath", 23, ROWS, 2, 0, WINDOW_END, granular_header("breath"))
-    m.set(0, cloud(interval=0.10, grain=(0.12, 0.0, 1.0, 0.03, 0.20),
-                   voice=(2.5, 0.0, 1.0, 3.8, 2.6), gain=230, gain_spread=160,
+    m.set(0, cloud(interval=0.13, grain=(0.14, 0.0, 1.0, 0.03, 0.24),
+                   voice=(2.0, 0.0, 1.0, 2.6, 2.0), gain=230, gain_spread=160,
                    pan_spread=254, pitch_spread=20))
     play_lines(m, BREATH)
     return m
@@ -127,8 +127,8 @@ def breath():
 
 def glass():
     m = Machine("glass", 23, ROWS, 3, GLASS_START, WINDOW_END, granular_header("glass"))
-    m.set(0, cloud(interval=0.06, grain=(0.02, 0.0, 1.0, 0.04, 0.10),
-                   voice=(0.02, 0.6, 0.3, 0.2, 0.7), gain=240, gain_spread=90,
+    m.set(0, cloud(interval=0.07, grain=(0.02, 0.0, 1.0, 0.04, 0.10),
+                   voice=(0.02, 0.4, 0.3, 0.1, 0.5), gain=240, gain_spread=90,
                    pan_spread=200, pitch_spread=0))
     lines = [[], [], []]
     for row, tones in GLASS_CHORDS:
@@ -150,7 +150,7 @@ SAW, TRIANGLE, SILENT = 2, 5, 0
 
 def bass():
     m = Machine("bass", 20, ROWS, 1, BASS_START, WINDOW_END)
-    settings = {UNISON: 5, DETUNE: 70, FILTER: 1, CUTOFF: 80, Q: 22,
+    settings = {UNISON: 3, DETUNE: 70, FILTER: 1, CUTOFF: 80, Q: 22,
                 FILTER_DEPTH: 150, LFO_RATE: 18, LFO_DEPTH: 140, GLIDE: 50, SPREAD: 40}
     for (wave, level, transpose), first in zip(((SAW, 220, 128), (TRIANGLE, 150, 140),
                                                 (SILENT, 0, 128)), OSC):
@@ -185,14 +185,14 @@ def build():
     song.add(effect("glassReverb", 22, [254, 160, 230, 90, 128]))        # 9
     song.add(effect("bandWide", 4, [3, 13, 244]))                        # 10
     song.add(effect("bandNarrow", 4, [3, 13, 246]))                       # 11
-    song.add(effect("bassCompressor", 6, [200, 2, 114]))                  # 12
+    song.add(effect("bassCompressor", 6, [12, 3, 96]))                  # 12
     song.add(effect("bassLow", 4, [1, 5, 128]))                          # 13
     song.add(breath())                                                   # 14
     song.add(effect("breathEq", 9, [1, 138, 128, 254, 40, 65, 60, 208, 40]))  # 15
-    song.add(effect("airChorus", 24, [17, 12, 90, 40, 60, 40, 128, 1]))  # 16
+    song.add(effect("airChorus", 24, [71, 50, 90, 40, 60, 40, 128, 1]))  # 16
     song.add(effect("bassDelay", 5, [254, 254, 192, 192, 32, 64, 0, 0, 16, 16]))  # 17
     song.add(effect("airEq", 9, [64, 128, 128, 60, 40, 100, 40, 200, 30]))  # 18
-    song.add(effect("glassChorus", 24, [128, 96, 60, 50, 40, 30, 180, 1]))  # 19
+    song.add(effect("glassChorus", 24, [180, 135, 60, 50, 40, 30, 180, 1]))  # 19
 
     song.order = [14, 6, 15, 1, 4, 16, 19, 7, 18, 13, 10, 11, 2, 8, 12, 3, 17, 9, 5, 0]
     for source, destination, gain in [
