@@ -7,7 +7,9 @@ namespace gpu {
 class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
-  // The SDL_Window* behind this window, as an opaque pointer.
+  // The SDL_Window* behind this window, as an opaque pointer. It must have
+  // been created with SDL_WINDOW_VULKAN to take a presentation surface;
+  // without one the swap chain still exists but its Present fails.
   virtual void* SdlWindow() = 0;
 };
 

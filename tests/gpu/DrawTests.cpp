@@ -85,7 +85,8 @@ class DrawTest : public GpuTest {
   }
 
   // Uploads both stages' constants, binds everything and draws.
-  void DrawFlat(Buffer* vertices, uint32_t count, uint32_t stride = 12) {
+  void DrawFlat(Buffer* vertices, uint32_t count, PrimitiveTopology topology = kTopologyTriangleList) {
+    const uint32_t stride = 12;
     vs.Upload(context.get());
     ps.Upload(context.get());
     Buffer* vcb = vs.constants.get();
@@ -97,7 +98,7 @@ class DrawTest : public GpuTest {
     context->IASetInputLayout(layout.get());
     const uint32_t offset = 0;
     context->IASetVertexBuffers(0, 1, &vertices, &stride, &offset);
-    context->IASetPrimitiveTopology(kTopologyTriangleList);
+    context->IASetPrimitiveTopology(topology);
     context->Draw(count, 0);
   }
 
@@ -255,6 +256,49 @@ TEST_F(DrawTest, InstancedDrawAdvancesTheSecondStreamOncePerInstance) {
   uint32_t litCount = 0;
   for (uint32_t i = 0; i < kSize * kSize; ++i) litCount += px[i * 4] == 1.0f;
   EXPECT_EQ(litCount, 4u * 4u);   // four 2x2 quads and nothing else
+}
+
+const char* kExpandSource = R"(
+cbuffer gsConstants { float fHalfSize; };
+struct GO { float4 p : SV_POSITION; };
+[maxvertexcount(4)]
+void gs_main(point GO i[1], inout TriangleStream<GO> s) {
+  GO o; float h = fHalfSize;
+  o.p = i[0].p + float4(-h, h, 0, 0); s.Append(o);
+  o.p = i[0].p + float4(h, h, 0, 0); s.Append(o);
+  o.p = i[0].p + float4(-h, -h, 0, 0); s.Append(o);
+  o.p = i[0].p + float4(h, -h, 0, 0); s.Append(o);
+}
+)";
+
+TEST_F(DrawTest, GeometryStageTakesItsOwnConstantBuffer) {
+  Stage gs;
+  ASSERT_TRUE(gs.Init(device.get(), kExpandSource, "gs_main", "gs_4_0"));
+  Ref<GeometryShader> geometry;
+  ASSERT_EQ(device->CreateGeometryShader(gs.code->GetBufferPointer(), gs.code->GetBufferSize(), geometry.Out()), kOk);
+  gs.Set("fHalfSize", {0.25f});
+  gs.Upload(context.get());
+  Buffer* gcb = gs.constants.get();
+  context->GSSetShader(geometry.get());
+  context->GSSetConstantBuffers(0, 1, &gcb);
+  RasterizerDesc rd;
+  rd.CullMode = CullMode::None;
+  Ref<RasterizerState> noCull;
+  ASSERT_EQ(device->CreateRasterizerState(&rd, noCull.Out()), kOk);
+  context->RSSetState(noCull.get());
+  const float centre[3] = {0, 0, 0.5f};
+  Ref<Buffer> point = Vertices(centre, 3);
+  DrawFlat(point.get(), 1, kTopologyPointList);
+  std::vector<float> px = ReadFloats(target.texture.get());
+  uint32_t lit = 0;
+  for (uint32_t y = 0; y < kSize; ++y)
+    for (uint32_t x = 0; x < kSize; ++x) {
+      const bool inside = x >= 6 && x < 10 && y >= 6 && y < 10;
+      EXPECT_EQ(Red(px, x, y), inside ? 1.0f : 0.0f) << x << "," << y;
+      lit += Red(px, x, y) == 1.0f;
+    }
+  EXPECT_EQ(lit, 16u);
+  context->GSSetShader(nullptr);
 }
 
 TEST_F(DrawTest, InputLayoutsAreCheckedAgainstTheSignature) {
