@@ -204,6 +204,18 @@ class SceneProgramTest : public GpuTest {
     program.Apply();
     instances.Draw();
   }
+
+  // Sphere and backdrop: the square placed by matWorld, undone by the view.
+  void DrawPlaced(ShaderProgram& program, const gpu::InputElementDesc* elements, uint32_t count, bool withNormal,
+                  float range, const Matrix& world) {
+    SquareMesh mesh(Device(), program.GetVertexShader(), elements, count, withNormal, range);
+    ASSERT_TRUE(mesh.CreateBuffers());
+    SetShared(program, Inverse(world));
+    program.SetMatrix("matWorld", world.data());
+    program.Apply();
+    mesh.Bind();
+    mesh.Draw();
+  }
 };
 
 const Vec3 kRotation = {0.3f, 1.1f, -0.4f};
@@ -288,16 +300,7 @@ TEST_F(SceneProgramTest, SphereLightsTheEdgesOfEveryFace) {
   ShaderProgram sphere(Device());
   CompileProgram(sphere, kSphereProgramSource);
   const Matrix world = PlacedWorld();
-  Expect(
-      [&] {
-        SquareMesh mesh(Device(), sphere.GetVertexShader(), kPositionNormalTexcoordElements, 3, true, 1.0f);
-        ASSERT_TRUE(mesh.CreateBuffers());
-        SetShared(sphere, Inverse(world));
-        sphere.SetMatrix("matWorld", world.data());
-        sphere.Apply();
-        mesh.Bind();
-        mesh.Draw();
-      },
+  Expect([&] { DrawPlaced(sphere, kPositionNormalTexcoordElements, 3, true, 1.0f, world); },
       [&](uint32_t x, uint32_t y) {
         Vec3 position = Transform(world, ObjectAt(x, y));
         Vec3 n = Normalize(TransformNormal(world, kNormal));
@@ -320,16 +323,7 @@ TEST_F(SceneProgramTest, BackdropDrawsAThirtyTwoCellGrid) {
   // Texture coordinates over 1/32 put the pixel centres 0.025 apart in a
   // grid cell, so the ridges at 0.025 show.
   const float range = 1.0f / 32;
-  Expect(
-      [&] {
-        SquareMesh mesh(Device(), backdrop.GetVertexShader(), kPositionTexcoordElements, 2, false, range);
-        ASSERT_TRUE(mesh.CreateBuffers());
-        SetShared(backdrop, Inverse(world));
-        backdrop.SetMatrix("matWorld", world.data());
-        backdrop.Apply();
-        mesh.Bind();
-        mesh.Draw();
-      },
+  Expect([&] { DrawPlaced(backdrop, kPositionTexcoordElements, 2, false, range, world); },
       [&](uint32_t x, uint32_t y) {
         float u = (x + 0.5f) / kWidth * range, v = (y + 0.5f) / kHeight * range;
         auto thin = [](float value) { return Saturate(1 - std::fabs(value - 0.025f) * (1 / 0.025f)); };
