@@ -22,12 +22,17 @@ bool RenderSong(const uint8_t* song, size_t size, const OfflineRenderOptions& op
     std::vector<float> block(size_t(2) * Synthesizer::kMaxBlockFrames);
     size_t done = 0;
     size_t reported = 0;
+    // A play cursor that frees `step` frames per iteration, as the audio
+    // thread's sleep does: what a cut at a row boundary leaves over is asked
+    // for on its own in the next iteration, exactly as on the live thread.
+    size_t cursor = 0;
     while (done < total) {
-      int32_t wanted = int32_t(std::min<size_t>(size_t(step), total - done));
-      int32_t n = synthesizer->RenderNext(block.data(), wanted);
+      size_t available = std::min({cursor - done, size_t(Synthesizer::kMaxBlockFrames), total - done});
+      int32_t n = synthesizer->RenderNext(block.data(), int32_t(available));
       if (n > 0) synthesizer->ConvertToPcm16(block.data(), pcm.data() + done * 2, 2 * n);
       synthesizer->FinishFrames(n);
       done += size_t(n);
+      cursor += size_t(step);
       if (options.progress && (done - reported >= 44100 || done == total)) {
         reported = done;
         options.progress(double(done) / double(total));

@@ -14,10 +14,16 @@
 
 namespace synth {
 
+constexpr int32_t kLiveFramesPerStep = 132;
+
 struct OfflineRenderOptions {
   double seconds = 82.0;
-  // Frames asked for per step; the row boundary still cuts every step.
-  int32_t framesPerStep = Synthesizer::kMaxBlockFrames;
+  // Frames the imagined play cursor frees per step; the row boundary still
+  // cuts every step.
+  // Some machines notice the end of a note only at the start of a block, so
+  // the default is what the audio thread's 3 ms sleep frees on an idle
+  // system, which makes the file sound like the live show.
+  int32_t framesPerStep = kLiveFramesPerStep;
   // Called on the render thread with the fraction done, 0..1.
   std::function<void(double)> progress;
   const BankWaveReader* bank = nullptr;

@@ -56,9 +56,10 @@ class MeasuringHost : public synth::AudioHost {
   double cpuAtStart_ = 0.0;
 };
 
-void OfflineFactor() {
+void OfflineFactor(int32_t framesPerStep) {
   synth::OfflineRenderOptions options;
   options.seconds = 82.0;
+  options.framesPerStep = framesPerStep;
   std::vector<int16_t> pcm;
   std::string error;
   double cpu0 = ProcessCpuSeconds();
@@ -69,8 +70,8 @@ void OfflineFactor() {
   }
   double cpu = ProcessCpuSeconds() - cpu0;
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-  std::printf("offline render: %.1f s of music in %.2f s CPU (%.2f s wall): real-time factor %.1f\n",
-              options.seconds, cpu, wall, options.seconds / cpu);
+  std::printf("offline render, %5d-frame steps: %.1f s of music in %.2f s CPU (%.2f s wall): real-time factor %.1f\n",
+              framesPerStep, options.seconds, cpu, wall, options.seconds / cpu);
 }
 
 void PlaybackShare(double seconds) {
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
       return std::strcmp(argv[i], "--help") == 0 ? 0 : 1;
     }
   }
-  OfflineFactor();
+  OfflineFactor(synth::kLiveFramesPerStep);
+  OfflineFactor(synth::Synthesizer::kMaxBlockFrames);
   if (playSeconds > 0) PlaybackShare(playSeconds);
   return 0;
 }

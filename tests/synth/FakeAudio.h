@@ -35,7 +35,12 @@ class FakeRing : public synth::AudioRing {
     }
     return true;
   }
-  void Unlock(const synth::RingRegions&) override { ++unlocks; }
+  void Unlock(const synth::RingRegions& r) override {
+    ++unlocks;
+    if (!capturing) return;
+    captured.insert(captured.end(), r.first, r.first + r.firstBytes / 2);
+    if (r.second) captured.insert(captured.end(), r.second, r.second + r.secondBytes / 2);
+  }
 
   std::vector<int16_t> samples;
   std::atomic<uint32_t> cursorFrame{0};
@@ -44,6 +49,9 @@ class FakeRing : public synth::AudioRing {
   bool lockSucceeds = true;
   int plays = 0;
   std::atomic<int> unlocks{0};
+  // When set, everything unlocked is appended here, in writing order.
+  bool capturing = false;
+  std::vector<int16_t> captured;
 };
 
 // Time in microseconds; the counter runs at 1 MHz plus a skew a test can add.

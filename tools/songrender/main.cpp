@@ -14,13 +14,15 @@
 namespace {
 
 const char* kUsage =
-    "usage: songrender [SONGFILE] -o OUT.wav [--seconds S] [--bank FILE]\n"
+    "usage: songrender [SONGFILE] -o OUT.wav [--seconds S] [--step FRAMES] [--bank FILE]\n"
     "\n"
     "Renders a song offline, as the audio thread plays it, into a 16-bit\n"
     "stereo 44100 Hz WAV file.\n"
     "  SONGFILE     raw song bytes; without it, the embedded song\n"
     "  -o OUT.wav   the WAV file to write\n"
     "  --seconds S  length to render (default 82)\n"
+    "  --step N     frames asked for per step, 1..44100 (default 132, as the\n"
+    "               live audio thread asks every 3 ms)\n"
     "  --bank FILE  bank file the sampled machines read their waves from\n"
     "               (default: $VELL_BANK when set; without one they are silent)\n"
     "  -h, --help   show this help\n";
@@ -46,13 +48,14 @@ int main(int argc, char** argv) {
   std::string input, output, bank;
   if (const char* env = std::getenv("VELL_BANK")) bank = env;
   double seconds = 82.0;
+  long step = synth::kLiveFramesPerStep;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    bool takesValue = arg == "-o" || arg == "--seconds" || arg == "--bank";
+    bool takesValue = arg == "-o" || arg == "--seconds" || arg == "--bank" || arg == "--step";
     if (takesValue && i + 1 >= argc) return Fail(arg + " needs a value");
     if (arg == "-o") {
       output = argv[++i];
@@ -63,6 +66,11 @@ int main(int argc, char** argv) {
       seconds = std::strtod(argv[++i], &end);
       if (end == argv[i] || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 3600)
         return Fail(std::string("--seconds: '") + argv[i] + "' is not a length from 0 to 3600");
+    } else if (arg == "--step") {
+      char* end = nullptr;
+      step = std::strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || step < 1 || step > 44100)
+        return Fail(std::string("--step: '") + argv[i] + "' is not a frame count from 1 to 44100");
     } else if (arg.size() > 1 && arg[0] == '-') {
       return Fail("unknown option " + arg + "\n" + kUsage);
     } else if (input.empty()) {
@@ -81,6 +89,7 @@ int main(int argc, char** argv) {
   synth::FileBankWaveReader bankReader(bank);
   synth::OfflineRenderOptions options;
   options.seconds = seconds;
+  options.framesPerStep = int32_t(step);
   if (!bank.empty()) options.bank = &bankReader;
   if (isatty(STDERR_FILENO)) options.progress = DrawProgress;
 
