@@ -24,7 +24,7 @@ klyPlugGranular::Header klyPlugGranular::ReadHeader(const uint8_t* bytes) {
 }
 
 klyPlugGranular::klyPlugGranular(const MachineBlock& block)
-    : klyMachine(block), columns_(std::clamp(block.noteColumns, 0, kMaxColumns)) {
+    : klyMachine(block), columns_(block.noteColumns, wave_, notes_) {
   if (block.body && block.bodySize >= kHeaderSize) header_ = ReadHeader(block.body);
   if (block.bank && block.bank->ReadWave(header_.bankOffset, samples_) &&
       int64_t(samples_.size()) >= kShortestWave) {
@@ -38,41 +38,23 @@ klyPlugGranular::klyPlugGranular(const MachineBlock& block)
   wave_.loop.end = header_.loopEnd;
   wave_.forwardOnly = (header_.flags & kForwardOnlyBit) != 0;
   wave_.rootKey = header_.rootKey;
-  voices_.reserve(2 * columns_);
-  for (int i = 0; i < 2 * columns_; ++i) voices_.push_back(std::make_unique<GranularVoice>(wave_, notes_));
 }
 
 void klyPlugGranular::AdvanceRow() {
   if (const uint8_t* row = TakeNextRow()) {
     ApplyFixedCells(row, params_, kParamCount);
-    for (int c = 0; c < columns_; ++c) {
-      const uint8_t note = row[kParamCount + c];
-      if (note != kNoNote) pending_[c] = note;
-      voices_[2 * c]->UpdateSettings(params_);
-      voices_[2 * c + 1]->UpdateSettings(params_);
-    }
+    columns_.TakeRow(params_, row + kParamCount);
   }
   // Dispatch runs after the track ends too, so a pending note off keeps
   // releasing whatever still sounds.
-  for (int c = 0; c < columns_; ++c) {
-    const uint8_t note = pending_[c];
-    if (note == kNoteOff) {
-      for (int v = 2 * c; v <= 2 * c + 1; ++v)
-        if (!voices_[v]->IsFinished()) voices_[v]->SetNote(kNoteOff);
-    } else if (note != kNoNote) {
-      voices_[2 * c + toggle_[c]]->SetNote(kNoteOff);
-      voices_[2 * c + 1 - toggle_[c]]->SetNote(note);
-      toggle_[c] ^= 1;
-      pending_[c] = kNoNote;
-    }
-  }
+  columns_.Dispatch(false);
 }
 
 int32_t klyPlugGranular::Process(float* buffer, int32_t frames, float level) {
   std::memset(buffer, 0, sizeof(float) * 2 * size_t(frames));
   if (!HasWave()) return 0;
-  for (auto& voice : voices_) voice->Render(buffer, frames, level);
-  return columns_ > 0 ? 1 : 0;
+  columns_.Render(buffer, frames, level);
+  return columns_.Count() > 0 ? 1 : 0;
 }
 
 }  // namespace synth

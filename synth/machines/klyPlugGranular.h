@@ -6,12 +6,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "synth/klyMachine.h"
 #include "synth/machines/GranularVoice.h"
 #include "synth/machines/NoteFrequencyTable.h"
+#include "synth/machines/VoiceColumns.h"
 
 namespace synth {
 
@@ -37,7 +37,6 @@ class klyPlugGranular : public klyMachine {
     kVoiceRelease,
     kParamCount  // note bytes follow, one per column
   };
-  static constexpr int kMaxColumns = 10;
   static constexpr size_t kHeaderSize = 14;
   // Interpolation needs two samples; a shorter wave counts as none.
   static constexpr int64_t kShortestWave = 2;
@@ -57,19 +56,16 @@ class klyPlugGranular : public klyMachine {
 
   bool HasWave() const { return wave_.samples != nullptr; }
   const Header& HeaderFields() const { return header_; }
-  int Columns() const { return columns_; }
-  const GranularVoice& Voice(int i) const { return *voices_[i]; }
+  int Columns() const { return columns_.Count(); }
+  const GranularVoice& Voice(int i) const { return columns_[i]; }
 
  private:
   Header header_;
   std::vector<int16_t> samples_;
   GranularWave wave_;
   uint8_t params_[kParamCount] = {};
-  int columns_ = 0;
-  uint8_t pending_[kMaxColumns] = {};
-  uint8_t toggle_[kMaxColumns] = {};
   NoteFrequencyTable notes_;
-  std::vector<std::unique_ptr<GranularVoice>> voices_;  // 2c and 2c + 1 serve column c
+  VoiceColumns<GranularVoice> columns_;
 };
 
 }  // namespace synth

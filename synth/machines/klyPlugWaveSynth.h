@@ -5,11 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "synth/klyMachine.h"
 #include "synth/machines/NoteFrequencyTable.h"
+#include "synth/machines/VoiceColumns.h"
 #include "synth/machines/WaveSynthVoice.h"
 
 namespace synth {
@@ -48,24 +47,18 @@ class klyPlugWaveSynth : public klyMachine {
     kStereoSpread,
     kParamCount  // note bytes follow, one per column
   };
-  // Columns beyond this carry track cells but play nothing.
-  static constexpr int kMaxColumns = 10;
-
   explicit klyPlugWaveSynth(const MachineBlock& block);
   void AdvanceRow() override;
   int32_t Process(float* buffer, int32_t frames, float level) override;
 
-  int Columns() const { return columns_; }
-  const WaveSynthVoice& Voice(int i) const { return *voices_[i]; }
+  int Columns() const { return columns_.Count(); }
+  const WaveSynthVoice& Voice(int i) const { return columns_[i]; }
   const uint8_t* Params() const { return params_; }
 
  private:
   uint8_t params_[kParamCount] = {};
-  int columns_ = 0;
-  uint8_t pending_[kMaxColumns] = {};
-  uint8_t toggle_[kMaxColumns] = {};
   NoteFrequencyTable notes_;
-  std::vector<std::unique_ptr<WaveSynthVoice>> voices_;  // 2c and 2c + 1 serve column c
+  VoiceColumns<WaveSynthVoice> columns_;
 };
 
 }  // namespace synth
