@@ -289,8 +289,11 @@ class DeviceContext : public Object {
   virtual void CSSetUnorderedAccessViews(uint32_t startSlot, uint32_t count, UnorderedAccessView* const* views,
                                          const uint32_t* initialCounts) = 0;
 
-  // Draws with no vertex shader, or with a shader stage whose required
-  // resources are missing, draw nothing (as a failed stage does in Direct3D).
+  // Draws with no vertex or pixel shader, no topology, no viewport, no
+  // render target or a vertex input the input layout does not supply draw
+  // nothing. Empty resource slots a shader reads give zeros, as in Direct3D;
+  // a texture bound for reading and as this draw's target reads as empty.
+  // Dispatch with no shader or a zero group count does nothing.
   virtual void Draw(uint32_t vertexCount, uint32_t startVertex) = 0;
   virtual void DrawInstanced(uint32_t vertexCountPerInstance, uint32_t instanceCount, uint32_t startVertex,
                              uint32_t startInstance) = 0;
