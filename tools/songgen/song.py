@@ -209,6 +209,7 @@ def build():
             ("glass", "glassChorus", 255)]:
         song.connect(source, destination, gain)
     song.master_rows = [(255, 4, 126)]
+    song.check()
     return song
 
 

@@ -31,7 +31,12 @@ def time_byte(seconds):
     """Byte whose envelope time trunc((v / 255)^4 * 440999 + 1) samples is
     closest to the given length (the granular machine's time curve)."""
     target = seconds * RATE
-    return min(range(255), key=lambda v: abs(int((v / 255) ** 4 * 440999 + 1) - target))
+    return min(range(255), key=lambda v: abs(envelope_time(v) - target))
+
+
+def envelope_time(v):
+    """Samples of a granular envelope segment for byte v."""
+    return int((v / 255) ** 4 * 440999 + 1)
 
 
 def interval_byte(seconds):
@@ -78,6 +83,28 @@ class Machine:
             raise ValueError(f"{self.name}: row {row} column {column} already has a note")
         self.cells[row][self.fixed + column] = note_byte
 
+    def note_rows(self, column):
+        return [r for r, row in enumerate(self.cells)
+                if row[self.fixed + column] not in (0, NOTE_OFF)]
+
+    def check_voice_reuse(self, samples_per_row):
+        """A granular column alternates between two voices, and a note
+        restarts its voice's envelope from zero: if that voice is still
+        sounding, its level drops to nothing at once (a click). So every
+        note must come after the note two before it has finished. Assumes
+        the voice envelope set on row 0 holds for the whole track."""
+        if self.type_id != 23:
+            return
+        first = self.cells[0]
+        length = sum(envelope_time(first[i]) for i in (12, 13, 15, 16))
+        for column in range(self.note_columns):
+            rows = self.note_rows(column)
+            for earlier, later in zip(rows, rows[2:]):
+                if (later - earlier) * samples_per_row < length:
+                    raise ValueError(
+                        f"{self.name}: the note on row {later}, column {column} restarts the "
+                        f"voice of row {earlier} while it still sounds ({length} samples)")
+
     def block(self):
         out = struct.pack("<HHHB", self.start, self.end, self.rows, self.note_columns)
         if self.type_id == 23:
@@ -113,6 +140,14 @@ class Song:
 
     def connect(self, source, destination, gain):
         self.connections.append((self.index(source), self.index(destination), gain))
+
+    @property
+    def samples_per_row(self):
+        return 2646000 // (self.tempo * self.rows_per_beat)
+
+    def check(self):
+        for machine in self.machines[1:]:
+            machine.check_voice_reuse(self.samples_per_row)
 
     def type_ids(self):
         return [0] + [m.type_id for m in self.machines[1:]]
