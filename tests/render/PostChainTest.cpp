@@ -96,16 +96,16 @@ TEST_F(PostChainTest, ChainLeavesNothingBoundForTheNextEye) {
   Image sharpened = ReadBack(post.postTargetA);
   Image glowLevel = ReadBack(post.blurTargets[2]);
 
-  // A blur dispatch with no output of its own would write the last output
-  // of the chain if that were still bound.
+  // A blur dispatch with no output of its own would write whatever target
+  // the chain left bound as a compute output.
   post.blurPass.SetTexture("gInputBuffer", &post.postTargetB);
   post.blurPass.SetFloat("fBlurWidth", 0.5f);
   gpu::DeviceContext* context = Device().GetContext();
   context->CSSetShader(post.blurPass.GetShader());
   context->Dispatch(1, 1, 1);
   post.blurPass.SetTexture("gInputBuffer", nullptr);
-  Image glowAfter = ReadBack(post.blurTargets[2]);
-  EXPECT_EQ(glowAfter.texels, glowLevel.texels);
+  EXPECT_EQ(ReadBack(post.blurTargets[2]).texels, glowLevel.texels);
+  EXPECT_EQ(ReadBack(post.postTargetA).texels, sharpened.texels);
 
   // The add pass's inputs were removed: into a fresh output it adds nothing.
   RenderTarget probe(Device());
@@ -117,6 +117,15 @@ TEST_F(PostChainTest, ChainLeavesNothingBoundForTheNextEye) {
   post.addPass.SetUnorderedAccess("gOutputBuffer", nullptr);
   Image probed = ReadBack(probe);
   for (float v : probed.texels) ASSERT_TRUE(v == 7.0f || v == 0.0f) << v;
+
+  // "texInput" was removed after the final draw: drawn again without it,
+  // the quad shows nothing of the picture.
+  const float cleared[4] = {-1, -1, -1, -1};
+  eye.Clear(cleared);
+  post.finalProgram.Apply();
+  post.finalQuad.Bind();
+  post.finalQuad.Draw();
+  for (float v : ReadBack(eye).texels) ASSERT_TRUE(v == -1.0f || v == 0.0f) << v;
 
   // The second eye sees the same result through the same targets.
   eye.SetAsTarget(nullptr);
