@@ -7,7 +7,8 @@
 namespace platform {
 
 BankReader OpenProgramBank() {
-  if (const char* path = std::getenv("VELL_BANK")) return BankReader::OpenFile(path);
+  const char* path = std::getenv("VELL_BANK");
+  if (path && *path) return BankReader::OpenFile(path);
   return BankReader::FromMemory(EmbeddedBank());
 }
 

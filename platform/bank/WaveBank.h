@@ -16,8 +16,9 @@ namespace platform {
 // The bank compiled into the program.
 std::span<const uint8_t> EmbeddedBank();
 
-// VELL_BANK's file when the setting is present (closed, with its error,
-// when that file cannot be opened), the built-in bank otherwise.
+// VELL_BANK's file when the setting is present and not empty (closed,
+// with its error, when that file cannot be opened), the built-in bank
+// otherwise.
 BankReader OpenProgramBank();
 
 // Reads the u32 byte count at `offset` and count / 2 signed 16-bit
