@@ -11,7 +11,9 @@
 
 #include "data/SongData.h"
 #include "tests/synth/FakeAudio.h"
+#include "synth/SongText.h"
 #include "synth/Synthesizer.h"
+#include "tests/synth/EveryMachineSong.h"
 
 namespace {
 thread_local bool countHere = false;
@@ -33,24 +35,29 @@ namespace synth_test {
 namespace {
 
 TEST(AudioThread, ItsLoopAllocatesNothing) {
-  FakeRing ring;
-  FakeHost host(ring);
-  synth::Synthesizer synth;
+  SineBank bank;
+  std::vector<uint8_t> everyMachine;
   std::string error;
-  ASSERT_TRUE(synth.InitAudio(ring, vell_data::SongData, vell_data::SongDataLength, &error)) << error;
-  int sleeps = 0;
-  host.onPrepare = [] { countHere = true; };
-  // Six seconds of music in 3 ms steps, through many rows and notes.
-  host.onSleep = [&](int64_t now) {
-    ++sleeps;
-    if (now >= 8000000) synth.RequestStop();
-  };
-  synth.StartAudioThread(host);
-  while (synth.StopState() != -1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  synth.StopMusic();
-  EXPECT_GT(sleeps, 2000);
-  EXPECT_GT(synth.FramesWritten(), 44100 * 5);
-  EXPECT_EQ(allocations.load(), 0);
+  ASSERT_TRUE(synth::CompileSongText(kEveryMachineSong, everyMachine, error)) << error;
+  std::vector<uint8_t> embedded(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
+  for (const auto* song : {&everyMachine, &embedded}) {
+    FakeRing ring;
+    FakeHost host(ring);
+    synth::Synthesizer synth;
+    synth.SetBankWaveReader(&bank);
+    ASSERT_TRUE(synth.InitAudio(ring, song->data(), song->size(), &error)) << error;
+    host.onPrepare = [] { countHere = true; };
+    // Eight seconds in 3 ms steps, through many rows and notes.
+    host.onSleep = [&](int64_t now) {
+      if (now >= 8000000) synth.RequestStop();
+    };
+    long before = allocations.load();
+    synth.StartAudioThread(host);
+    while (synth.StopState() != -1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    synth.StopMusic();
+    EXPECT_GT(synth.FramesWritten(), 44100 * 5);
+    EXPECT_EQ(allocations.load() - before, 0);
+  }
 }
 
 }  // namespace

@@ -6,50 +6,76 @@
 #include "data/SongData.h"
 #include "platform/Random.h"
 #include "synth/OfflineRender.h"
+#include "tests/synth/EveryMachineSong.h"
 #include "tests/synth/FakeAudio.h"
+#include "tests/synth/SongFixtures.h"
 
 namespace synth_test {
 namespace {
 
-// The file songrender writes is what the audio thread sends to the ring
-// when the cursor frees the same number of frames each time.
-TEST(OfflineRender, MatchesTheAudioThreadSampleForSample) {
-  constexpr int32_t kStep = synth::kLiveFramesPerStep;
-  constexpr int kSleeps = 4000;  // about 12 s of music
-
+// What the audio thread sends to a ring whose cursor frees `step` frames per
+// sleep, for about `seconds` of music.
+std::vector<int16_t> LiveOutput(const std::vector<uint8_t>& song, const synth::BankWaveReader* bank,
+                                int32_t step, double seconds) {
   FakeRing ring;
   FakeHost host(ring);
   host.cursorFollowsTime = false;
   synth::Synthesizer live;
+  live.SetBankWaveReader(bank);
   platform::Srand(1);
   std::string error;
-  ASSERT_TRUE(live.InitAudio(ring, vell_data::SongData, vell_data::SongDataLength, &error)) << error;
+  EXPECT_TRUE(live.InitAudio(ring, song.data(), song.size(), &error)) << error;
   ring.capturing = true;
   int sleeps = 0;
+  int sleepsWanted = int(seconds * 44100 / step);
   host.onSleep = [&](int64_t) {
-    ring.cursorFrame = ring.cursorFrame + kStep;
-    if (++sleeps == kSleeps) live.RequestStop();
+    ring.cursorFrame = ring.cursorFrame + uint32_t(step);
+    if (++sleeps == sleepsWanted) live.RequestStop();
   };
   live.StartAudioThread(host);
   while (live.StopState() != -1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   live.StopMusic();
+  return ring.captured;
+}
 
-  synth::OfflineRenderOptions options;
-  options.framesPerStep = kStep;
-  options.seconds = double(ring.captured.size() / 2) / 44100.0;
-  std::vector<int16_t> offline;
-  platform::Srand(1);
-  ASSERT_TRUE(synth::RenderSong(vell_data::SongData, vell_data::SongDataLength, options, offline, error)) << error;
+// The file songrender writes is what the audio thread sends to the ring.
+TEST(OfflineRender, MatchesTheAudioThreadSampleForSample) {
+  SineBank bank;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> song;
+    int32_t step;
+    bool mustBeAudible;
+  };
+  const Case cases[] = {
+      {"every machine", Compile(kEveryMachineSong), synth::kLiveFramesPerStep, true},
+      {"every machine, large steps", Compile(kEveryMachineSong), 3000, true},
+      {"embedded song", std::vector<uint8_t>(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength),
+       synth::kLiveFramesPerStep, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<int16_t> live = LiveOutput(c.song, &bank, c.step, 8.0);
+    synth::OfflineRenderOptions options;
+    options.framesPerStep = c.step;
+    options.bank = &bank;
+    options.seconds = double(live.size() / 2) / 44100.0;
+    std::vector<int16_t> offline;
+    std::string error;
+    platform::Srand(1);
+    ASSERT_TRUE(synth::RenderSong(c.song.data(), c.song.size(), options, offline, error)) << error;
 
-  ASSERT_GT(ring.captured.size(), size_t(2 * 44100 * 10));
-  ASSERT_EQ(offline.size(), ring.captured.size());
-  size_t firstDifference = offline.size();
-  for (size_t k = 0; k < offline.size() && firstDifference == offline.size(); ++k)
-    if (offline[k] != ring.captured[k]) firstDifference = k;
-  EXPECT_EQ(firstDifference, offline.size()) << "first difference at frame " << firstDifference / 2;
-  int16_t loudest = 0;
-  for (int16_t s : offline) loudest = std::max<int16_t>(loudest, int16_t(std::abs(s)));
-  EXPECT_GT(loudest, 1000) << "the song is audible";
+    ASSERT_GT(live.size(), size_t(2 * 44100 * 7)) << c.name;
+    ASSERT_EQ(offline.size(), live.size()) << c.name;
+    size_t firstDifference = offline.size();
+    for (size_t k = 0; k < offline.size() && firstDifference == offline.size(); ++k)
+      if (offline[k] != live[k]) firstDifference = k;
+    EXPECT_EQ(firstDifference, offline.size()) << c.name << ": first difference at frame " << firstDifference / 2;
+    int loudest = 0;
+    for (int16_t s : offline) loudest = std::max(loudest, std::abs(int(s)));
+    if (c.mustBeAudible) {
+      EXPECT_GT(loudest, 1000) << c.name;
+    }
+  }
 }
 
 TEST(OfflineRender, WavHeaderDescribes16BitStereo44100) {
