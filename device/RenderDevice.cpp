@@ -3,6 +3,7 @@
 #include <string>
 
 #include "device/MainWindowPlacement.h"
+#include "device/TargetBinding.h"
 #include "platform/window/Window.h"
 
 namespace {
@@ -117,17 +118,7 @@ void RenderDevice::PumpMessages(const float* colour) {
 }
 
 void RenderDevice::SetBackBufferTarget(gpu::DepthStencilView* depth) {
-  if (!context) return;
-  gpu::RenderTargetView* views[1] = {backBufferView};
-  context->OMSetRenderTargets(1, views, depth);
-  gpu::Viewport viewport;
-  viewport.TopLeftX = 0.0f;
-  viewport.TopLeftY = 0.0f;
-  viewport.Width = static_cast<float>(width);
-  viewport.Height = static_cast<float>(height);
-  viewport.MinDepth = 0.0f;
-  viewport.MaxDepth = 1.0f;
-  context->RSSetViewports(1, &viewport);
+  BindWholeTarget(context, backBufferView, depth, width, height);
 }
 
 void RenderDevice::Present() {

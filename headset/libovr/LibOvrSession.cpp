@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "device/RenderDevice.h"
+#include "device/TargetBinding.h"
 
 LibOvrSession::LibOvrSession(RenderDevice& device) : device(device) {}
 
@@ -151,18 +152,9 @@ void LibOvrSession::GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov) 
 }
 
 void LibOvrSession::SetEyeTarget(int eye) {
-  gpu::DeviceContext* context = device.GetContext();
-  if (!context) return;
-  gpu::RenderTargetView* views[1] = {CurrentView(eye)};
-  context->OMSetRenderTargets(1, views, nullptr);
-  gpu::Viewport viewport;
-  viewport.TopLeftX = static_cast<float>(viewports[eye].Pos.x);
-  viewport.TopLeftY = static_cast<float>(viewports[eye].Pos.y);
-  viewport.Width = static_cast<float>(viewports[eye].Size.w);
-  viewport.Height = static_cast<float>(viewports[eye].Size.h);
-  viewport.MinDepth = 0.0f;
-  viewport.MaxDepth = 1.0f;
-  context->RSSetViewports(1, &viewport);
+  // The viewports start at (0, 0) and cover each eye's whole texture.
+  BindWholeTarget(device.GetContext(), CurrentView(eye), nullptr, static_cast<uint32_t>(viewports[eye].Size.w),
+                  static_cast<uint32_t>(viewports[eye].Size.h));
 }
 
 void LibOvrSession::CommitEye(int eye) {

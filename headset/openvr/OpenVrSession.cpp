@@ -1,6 +1,7 @@
 #include "headset/openvr/OpenVrSession.h"
 
 #include "device/RenderDevice.h"
+#include "device/TargetBinding.h"
 #include "headset/openvr/OpenVrInterfaces.h"
 #include "platform/hmd/SimulatedHeadset.h"
 
@@ -113,18 +114,7 @@ void OpenVrSession::GetProjection(int eye, vell::Matrix4& matrix, float nearPlan
 }
 
 void OpenVrSession::SetEyeTarget(int eye) {
-  gpu::DeviceContext* context = device.GetContext();
-  if (!context) return;
-  gpu::RenderTargetView* views[1] = {eyeTargets[eye] ? eyeTargets[eye]->view : nullptr};
-  context->OMSetRenderTargets(1, views, nullptr);
-  gpu::Viewport viewport;
-  viewport.TopLeftX = 0.0f;
-  viewport.TopLeftY = 0.0f;
-  viewport.Width = static_cast<float>(width);
-  viewport.Height = static_cast<float>(height);
-  viewport.MinDepth = 0.0f;
-  viewport.MaxDepth = 1.0f;
-  context->RSSetViewports(1, &viewport);
+  BindWholeTarget(device.GetContext(), eyeTargets[eye] ? eyeTargets[eye]->view : nullptr, nullptr, width, height);
 }
 
 void OpenVrSession::CommitEye(int eye) {

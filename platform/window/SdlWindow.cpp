@@ -59,6 +59,13 @@ bool InitVideo() {
     g_videoError = SDL_GetError();
     return false;
   }
+  // Events nobody acts on are not queued at all: the pump takes one event a
+  // frame, so every ignored kind shortens the wait for Esc or a close.
+  for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_TEXTINPUT,
+                      SDL_TEXTEDITING, SDL_KEYMAPCHANGED, SDL_CLIPBOARDUPDATE}) {
+    SDL_EventState(type, SDL_IGNORE);
+  }
+  SDL_StopTextInput();
   g_videoReady = true;
   return true;
 }

@@ -91,13 +91,15 @@ class Sessions : public ::testing::Test {
 
 // ---- LibOVR ---------------------------------------------------------------
 
-void RunOvrFrame(LibOvrSession& session) {
+// One frame in the main loop's order; `draw` stands for the eye's passes.
+void RunOvrFrame(LibOvrSession& session, const std::function<void(int)>& draw = {}) {
   session.BeginFrame();
   for (int eye = 0; eye < 2; ++eye) {
     vell::EyePose pose;
     vell::EyeFov fov;
     session.GetEyeView(eye, pose, fov);
     session.SetEyeTarget(eye);
+    if (draw) draw(eye);
     session.CommitEye(eye);
   }
   session.EndFrame();
@@ -238,16 +240,9 @@ TEST_F(Sessions, LibOvrHandsOverTheImageItBoundAcrossTheChainsRotation) {
   // Four frames over chains of three: every image is reused once. Each eye
   // and frame gets its own grey, stored unchanged (the views are UNORM).
   for (int frame = 0; frame < 4; ++frame) {
-    session.BeginFrame();
-    for (int eye = 0; eye < 2; ++eye) {
-      vell::EyePose pose;
-      vell::EyeFov fov;
-      session.GetEyeView(eye, pose, fov);
-      session.SetEyeTarget(eye);
+    RunOvrFrame(session, [&](int eye) {
       Clear(session.CurrentView(eye), (20.0f + 40.0f * frame + 20.0f * eye) / 255.0f);
-      session.CommitEye(eye);
-    }
-    session.EndFrame();
+    });
   }
   session.Shutdown();
   for (int frame = 0; frame < 4; ++frame) {
@@ -409,15 +404,7 @@ TEST_F(Sessions, EyeImagesAreEncodedToSrgbOnlyInTheOpenVrProgram) {
   {
     LibOvrSession session(device);
     ASSERT_TRUE(session.Create());
-    session.BeginFrame();
-    for (int eye = 0; eye < 2; ++eye) {
-      vell::EyePose pose;
-      vell::EyeFov fov;
-      session.GetEyeView(eye, pose, fov);
-      Clear(session.CurrentView(eye), half);
-      session.CommitEye(eye);
-    }
-    session.EndFrame();
+    RunOvrFrame(session, [&](int eye) { Clear(session.CurrentView(eye), half); });
     session.Shutdown();
   }
   std::vector<uint8_t> stored = DumpedTexel(0, "left");

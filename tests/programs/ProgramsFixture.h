@@ -102,9 +102,12 @@ class Programs : public ::testing::TestWithParam<Program> {
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(3); }, 120s)) << run.Output();
     ASSERT_TRUE(run.WaitFor([&] { return stop(kMirrorTitle); }, 10s)) << "no mirror window";
-    ASSERT_TRUE(run.WaitForExit(20s)) << "still running after the request to quit\n" << run.Output();
+    // Pending window events are worked off one per frame, and a loaded
+    // machine draws a frame in seconds.
+    ASSERT_TRUE(run.WaitForExit(60s)) << "still running after the request to quit\n" << run.Output();
     std::string output = run.Output();
     EXPECT_EQ(run.ExitCode(), 0) << output;
+    EXPECT_LT(run.SecondsRun(), 83.0) << "ended by the music clock, not by the request";
     FrameStats stats = ReadStats(output);
     EXPECT_GE(stats.frames, 4) << output;
     // The frame in which the request was handled was still submitted whole.

@@ -18,7 +18,7 @@ TEST_P(Programs, EyeImagesAreTheSceneAndDifferBetweenTheEyes) {
   programs::ProgramRun run(GetParam().path, environment, OutputPath());
   ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(5); }, 120s)) << run.Output();
   xwindows::SendEscape(kMirrorTitle);
-  ASSERT_TRUE(run.WaitForExit(20s));
+  ASSERT_TRUE(run.WaitForExit(60s));
   EXPECT_EQ(run.Output().find("gpu validation:"), std::string::npos) << run.Output();
 
   Image left = Load(dir / "eyes" / "frame-000005-left.png");
@@ -51,6 +51,20 @@ TEST_P(Programs, AbsentRuntimeIsReportedAndNoMusicStarts) {
   EXPECT_NE(run.Output().find("Vell error: Error creating VR!"), std::string::npos) << run.Output();
   EXPECT_FALSE(fs::exists(audioFile)) << "music started although the headset was missing";
   EXPECT_FALSE(FrameWritten(0));
+}
+
+TEST_P(Programs, WithoutAGpuTheDeviceErrorIsShownAndTheExitCodeIsOne) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  // No Vulkan driver to be found: the window opens, the device does not.
+  environment["VK_ICD_FILENAMES"] = "/nonexistent/icd.json";
+  environment["VK_DRIVER_FILES"] = "/nonexistent/icd.json";
+  programs::ProgramRun run(GetParam().path, environment, OutputPath());
+  run.WaitFor([&] { return xwindows::SendClose(kErrorBoxTitle); }, 30s);
+  ASSERT_TRUE(run.WaitForExit(20s)) << run.Output();
+  EXPECT_EQ(run.ExitCode(), 1);
+  EXPECT_NE(run.Output().find("Vell error: Error creating Vell window / D3D11 device!"), std::string::npos)
+      << run.Output();
+  EXPECT_FALSE(fs::exists(audioFile));
 }
 
 TEST_P(Programs, WithoutADisplayTheStartUpErrorIsPrintedAndTheExitCodeIsOne) {

@@ -1,0 +1,182 @@
+// The mirror window and device on the virtual display: placement per window
+// mode, the black back buffer, the quit flag from Esc and from closing, one
+// event per pump, and teardown after a failed creation.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "device/RenderDevice.h"
+#include "platform/window/Window.h"
+#include "tests/programs/XWindows.h"
+
+namespace {
+
+constexpr const char* kTitle = "tarnvik - now on directx 11!";
+
+class RenderDeviceOnDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    gpu::EnableValidation(true);
+    ASSERT_TRUE(platform::ScreenSize(&screenWidth, &screenHeight));
+  }
+  void TearDown() override {
+    device.Destroy();
+    EXPECT_TRUE(gpu::TakeValidationMessages().empty());
+  }
+
+  bool Make(int32_t mode) {
+    DisplaySettings settings;
+    settings.width = 640;
+    settings.height = 360;
+    settings.windowMode = mode;
+    return device.Create(settings);
+  }
+  // Pumps until nothing is pending; the window system's own start-up events
+  // (shown, exposed, focus) are worked off one per call.
+  void Drain() {
+    for (int i = 0; i < 200; ++i) {
+      if (device.GetWindow()->PumpOne() == platform::WindowEvent::None) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (device.GetWindow()->PumpOne() == platform::WindowEvent::None) return;
+      }
+    }
+  }
+  std::vector<uint8_t> BackBuffer(uint32_t* width) {
+    gpu::Texture2D* texture = nullptr;
+    EXPECT_EQ(device.GetSwapChain()->GetBuffer(0, &texture), gpu::kOk);
+    gpu::Texture2DDesc desc;
+    texture->GetDesc(&desc);
+    *width = desc.Width;
+    std::vector<uint8_t> texels;
+    device.GetContext()->ReadBack(texture, &texels);
+    texture->Release();
+    return texels;
+  }
+
+  RenderDevice device;
+  uint32_t screenWidth = 0, screenHeight = 0;
+};
+
+TEST_F(RenderDeviceOnDisplay, CaptionedModeIsCentredAndFullScreenModesCoverTheScreen) {
+  struct Case {
+    int32_t mode;
+    bool coversScreen;
+  };
+  for (Case c : {Case{0, false}, Case{1, true}, Case{2, true}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+    ASSERT_TRUE(Make(c.mode));
+    int x = 0, y = 0;
+    uint32_t w = 0, h = 0;
+    device.GetWindow()->GetPlacement(&x, &y, &w, &h);
+    if (c.coversScreen) {
+      EXPECT_EQ(x, 0);
+      EXPECT_EQ(y, 0);
+      EXPECT_EQ(w, screenWidth);
+      EXPECT_EQ(h, screenHeight);
+    } else {
+      EXPECT_EQ(x, static_cast<int>(screenWidth - 640) / 2);
+      EXPECT_EQ(y, static_cast<int>(screenHeight - 360) / 2);
+      EXPECT_EQ(w, 640u);
+      EXPECT_EQ(h, 360u);
+    }
+    // Whatever the window, the back buffer keeps the settings' size.
+    uint32_t bufferWidth = 0;
+    std::vector<uint8_t> texels = BackBuffer(&bufferWidth);
+    EXPECT_EQ(bufferWidth, 640u);
+    EXPECT_EQ(texels.size(), 640u * 360u * 4u);
+    device.Destroy();
+  }
+}
+
+TEST_F(RenderDeviceOnDisplay, PumpClearsTheBackBufferToOpaqueBlackOrTheColourGiven) {
+  ASSERT_TRUE(Make(0));
+  const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+  device.PumpMessages(red);
+  uint32_t width = 0;
+  std::vector<uint8_t> texels = BackBuffer(&width);
+  ASSERT_FALSE(texels.empty());
+  EXPECT_EQ(texels[0], 255);
+  EXPECT_EQ(texels[1], 0);
+  device.PumpMessages();
+  texels = BackBuffer(&width);
+  for (size_t i = 0; i < texels.size(); i += 4) {
+    ASSERT_EQ(texels[i] | texels[i + 1] | texels[i + 2], 0) << "texel " << i / 4;
+    ASSERT_EQ(texels[i + 3], 255) << "texel " << i / 4;
+  }
+  device.Present();
+}
+
+TEST_F(RenderDeviceOnDisplay, OneEventPerPumpAndHeldEscQuitsOnItsFirstPress) {
+  ASSERT_TRUE(Make(0));
+  Drain();
+  EXPECT_FALSE(device.QuitRequested());
+  // Two presses at the same instant read as Esc held down: a press, its
+  // repeat, one release. One event per call; the first press already quits.
+  ASSERT_TRUE(xwindows::SendEscape(kTitle));
+  ASSERT_TRUE(xwindows::SendEscape(kTitle));
+  std::vector<platform::WindowEvent> seen;
+  for (int i = 0; i < 50 && seen.size() < 3; ++i) {
+    platform::WindowEvent e = device.GetWindow()->PumpOne();
+    if (e == platform::WindowEvent::None) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    seen.push_back(e);
+    RenderDevice::WindowProc(e);
+    if (seen.size() == 1) EXPECT_TRUE(device.QuitRequested());
+  }
+  using E = platform::WindowEvent;
+  EXPECT_EQ(seen, (std::vector<E>{E::KeyEscape, E::KeyEscape, E::Other}));
+  EXPECT_TRUE(device.QuitRequested());
+  EXPECT_TRUE(device.GetWindow()->IsVisible());
+}
+
+TEST_F(RenderDeviceOnDisplay, ClosingSetsTheQuitFlagAndTakesTheWindowOffTheScreen) {
+  ASSERT_TRUE(Make(0));
+  Drain();
+  ASSERT_TRUE(xwindows::SendClose(kTitle));
+  for (int i = 0; i < 100 && !device.QuitRequested(); ++i) {
+    device.PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(device.QuitRequested());
+  EXPECT_FALSE(device.GetWindow()->IsVisible());
+  // The frame in which it was handled still clears and presents harmlessly.
+  device.PumpMessages();
+  device.Present();
+}
+
+TEST_F(RenderDeviceOnDisplay, MissingBackBufferViewIsNoFailureAndClearsAsNothing) {
+  // The first creation after the device is the back buffer's; without it the
+  // mirror has nothing to clear, which decides nothing.
+  gpu::InjectCreationFailure(1);
+  bool created = Make(0);
+  gpu::InjectCreationFailure(0);
+  EXPECT_TRUE(created);
+  device.PumpMessages();
+  device.SetBackBufferTarget(nullptr);
+  device.Present();
+  device.Destroy();
+  EXPECT_EQ(device.GetWindow(), nullptr);
+  EXPECT_EQ(device.GetDevice(), nullptr);
+  device.Destroy();   // twice is harmless
+  EXPECT_TRUE(Make(0));
+}
+
+TEST(RenderDeviceHeadless, MakesADeviceWithoutWindowOrSwapChain) {
+  RenderDevice device;
+  ASSERT_TRUE(device.CreateHeadless());
+  EXPECT_NE(device.GetDevice(), nullptr);
+  EXPECT_NE(device.GetContext(), nullptr);
+  EXPECT_EQ(device.GetWindow(), nullptr);
+  EXPECT_EQ(device.GetSwapChain(), nullptr);
+  device.PumpMessages();   // nothing to pump or clear
+  device.Present();
+  EXPECT_FALSE(device.QuitRequested());
+  device.Destroy();
+}
+
+}  // namespace
