@@ -185,14 +185,14 @@ def build():
     song.add(effect("glassReverb", 22, [254, 160, 230, 90, 128]))        # 9
     song.add(effect("bandWide", 4, [3, 13, 244]))                        # 10
     song.add(effect("bandNarrow", 4, [3, 13, 246]))                       # 11
-    song.add(effect("bassCompressor", 6, [12, 3, 96]))                  # 12
+    song.add(effect("bassCompressor", 6, [12, 3, 104]))                  # 12
     song.add(effect("bassLow", 4, [1, 5, 128]))                          # 13
     song.add(breath())                                                   # 14
     song.add(effect("breathEq", 9, [1, 138, 128, 254, 40, 65, 60, 208, 40]))  # 15
-    song.add(effect("airChorus", 24, [71, 50, 90, 40, 60, 40, 128, 1]))  # 16
+    song.add(effect("airChorus", 24, [77, 54, 90, 40, 60, 40, 128, 1]))  # 16
     song.add(effect("bassDelay", 5, [254, 254, 192, 192, 32, 64, 0, 0, 16, 16]))  # 17
     song.add(effect("airEq", 9, [64, 128, 128, 60, 40, 100, 40, 200, 30]))  # 18
-    song.add(effect("glassChorus", 24, [180, 135, 60, 50, 40, 30, 180, 1]))  # 19
+    song.add(effect("glassChorus", 24, [195, 146, 60, 50, 40, 30, 180, 1]))  # 19
 
     song.order = [14, 6, 15, 1, 4, 16, 19, 7, 18, 13, 10, 11, 2, 8, 12, 3, 17, 9, 5, 0]
     for source, destination, gain in [
