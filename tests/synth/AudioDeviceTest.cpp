@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -46,14 +48,18 @@ TEST(NullAudioRing, CursorRunsInRealTimeOnlyWhilePlaying) {
 }
 
 TEST(SdlAudioRing, PlaysTheRingAndCarriesOnWhenTheDeviceGoes) {
-  // The dummy driver consumes audio at real-time pace without a sound card.
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // The disk driver plays into a file at real-time pace without a sound card.
+  std::string file = ::testing::TempDir() + "synth_ring_output.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   std::string error;
   auto ring = SdlAudioRing::Open(nullptr, error);
   ASSERT_NE(ring, nullptr) << error;
   synth::RingRegions r;
-  ASSERT_TRUE(ring->Lock(0, 8, r));
+  ASSERT_TRUE(ring->Lock(0, AudioRing::kBytes, r));
+  std::fill_n(r.first, AudioRing::kFrames * 2, int16_t(0));
   r.first[0] = 1234;
+  r.first[3] = -77;
   ring->Unlock(r);
   ASSERT_TRUE(ring->Play());
   Wait(150);
@@ -65,6 +71,17 @@ TEST(SdlAudioRing, PlaysTheRingAndCarriesOnWhenTheDeviceGoes) {
   uint32_t after = ring->PlayCursor();
   EXPECT_GT((after + AudioRing::kBytes - before) % AudioRing::kBytes, 4410u * 4 * 8 / 10);
   ring->Stop();
+  ring.reset();  // closes the device, which flushes the file
+
+  FILE* played = std::fopen(file.c_str(), "rb");
+  ASSERT_NE(played, nullptr);
+  int16_t head[4] = {};
+  EXPECT_EQ(std::fread(head, sizeof head, 1, played), 1u);
+  std::fclose(played);
+  std::remove(file.c_str());
+  EXPECT_EQ(head[0], 1234) << "the device plays the ring from the play cursor at 0";
+  EXPECT_EQ(head[1], 0);
+  EXPECT_EQ(head[3], -77);
 }
 
 TEST(DeviceGuid, StableAndDistinctPerName) {
