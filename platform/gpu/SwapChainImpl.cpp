@@ -38,7 +38,9 @@ Result SwapChainImpl::Init(const SwapChainDesc& desc) {
   Result r = device_->MakeTexture(td, nullptr, &texture);
   if (!Succeeded(r)) return r;
   backBuffer_ = RefPtr<TextureImpl>::Adopt(texture);
-  if (window && !desc.Windowed) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+  // A window the window layer already made full-screen keeps its own mode.
+  if (window && !desc.Windowed && !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN))
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   VkSemaphoreCreateInfo sci{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
   if (vkCreateSemaphore(core_->device, &sci, nullptr, &acquired_) != VK_SUCCESS) acquired_ = VK_NULL_HANDLE;
   return kOk;

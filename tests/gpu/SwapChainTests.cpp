@@ -47,10 +47,11 @@ class SwapChainTest : public ::testing::Test {
     return d;
   }
   // A device and swap chain for a fresh window made with `flags`, and its back buffer.
-  void Create(uint32_t flags) {
+  void Create(uint32_t flags, bool windowed = true) {
     window = std::make_unique<BareWindow>(flags);
     ASSERT_TRUE(window->ok()) << SDL_GetError();
     SwapChainDesc desc = Describe(window.get());
+    desc.Windowed = windowed;
     ASSERT_EQ(CreateDeviceAndSwapChain(&desc, chain.Out(), device.Out(), context.Out()), kOk);
     ASSERT_EQ(chain->GetBuffer(0, back.Out()), kOk);
   }
@@ -85,6 +86,13 @@ TEST_F(SwapChainTest, PresentsTheClearedBackBufferAtTheRefreshRate) {
   std::vector<uint8_t> bytes;
   ASSERT_EQ(context->ReadBack(back.get(), &bytes), kOk);
   EXPECT_EQ(bytes[3], 255);
+}
+
+TEST_F(SwapChainTest, AFullScreenSwapChainMakesItsWindowFullScreen) {
+  ASSERT_NO_FATAL_FAILURE(Create(SDL_WINDOW_VULKAN, false));
+  EXPECT_TRUE(SDL_GetWindowFlags(static_cast<SDL_Window*>(window->SdlWindow())) & SDL_WINDOW_FULLSCREEN);
+  // The 64 x 48 back buffer is stretched over whatever the screen is.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(chain->Present(1, 0), kOk) << "frame " << i;
 }
 
 TEST_F(SwapChainTest, AWindowWithoutASurfaceStillGivesADeviceButPresentFails) {
