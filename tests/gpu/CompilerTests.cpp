@@ -172,5 +172,17 @@ TEST(Compiler, ErrorsComeBackAsTheCompilersText) {
   EXPECT_EQ(r, nullptr);
 }
 
+TEST(Compiler, EveryTruncatedBlobIsRefused) {
+  Ref<Blob> vs = CompileOrFail(kSceneSource, "vs_main", "vs_4_0");
+  ASSERT_TRUE(vs);
+  const auto* bytes = static_cast<const uint8_t*>(vs->GetBufferPointer());
+  for (size_t n = 0; n < vs->GetBufferSize(); ++n) {
+    std::vector<uint8_t> cut(bytes, bytes + n);   // a copy, so reading past n is caught by the sanitisers
+    ShaderReflection* r = nullptr;
+    ASSERT_EQ(Reflect(cut.data(), cut.size(), &r), kInvalidArg) << "length " << n;
+    ASSERT_EQ(r, nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace gpu::testing
