@@ -1,0 +1,39 @@
+// The viewing data an eye of the capture hands to the frame code, in both
+// runtimes' shapes: a pose and field of view for the ovr program, eye-to-head
+// and head matrices plus a projection for the openvr program. The eye views
+// use the simulated headset's own display (field of view per eye, eye
+// distance) so a captured eye matches what the headset is given.
+#pragma once
+
+#include <cstdint>
+
+#include "app/EyeView.h"
+#include "geometry/Matrix.h"
+#include "tools/showcapture/CaptureOptions.h"
+
+namespace showcapture {
+
+struct CaptureEye {
+  int eye = 0;   // the index the frame code passes: 0 left, 1 right
+  // Pose-and-field-of-view shape.
+  vell::EyePose pose;
+  vell::EyeFov fov;
+  // Eye-transform shape: the eye-to-head offset (raised to standing height
+  // for a headset eye, as the openvr session does) and the head pose.
+  vell::Matrix4 eyeToHead = vell::Identity();
+  vell::Matrix4 head = vell::Identity();
+};
+
+// A headset eye (0 or 1) with the head at `head`.
+CaptureEye HeadsetEye(int eye, const HeadPose& head);
+
+// The rig itself, without eye offsets or standing height: the head's pose is
+// the camera's, and the field of view is symmetric with the given horizontal
+// angle and the picture's aspect ratio.
+CaptureEye FlatEye(const HeadPose& head, double horizontalFovDegrees, uint32_t width, uint32_t height);
+
+// The projection a runtime built from column vectors hands over, turned into
+// row-vector form: what the openvr session's GetProjection returns.
+vell::Matrix4 RuntimeProjection(const vell::EyeFov& fov, float nearPlane, float farPlane);
+
+}  // namespace showcapture

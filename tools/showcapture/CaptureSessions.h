@@ -1,0 +1,93 @@
+// Headset sessions without a headset: the frame code draws the eye images
+// into textures of our own, stored the way the program being captured stores
+// them, and each committed eye is read back. One session per runtime shape,
+// so the frame code runs exactly the path of the program it stands in for.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "app/HeadsetSession.h"
+#include "platform/gpu/Gpu.h"
+#include "tools/showcapture/CaptureEye.h"
+
+class RenderDevice;
+
+namespace showcapture {
+
+// The two eye images and what was last committed into each.
+class CaptureImages {
+ public:
+  CaptureImages(RenderDevice& device, uint32_t width, uint32_t height, bool srgb);
+  ~CaptureImages();
+  CaptureImages(const CaptureImages&) = delete;
+  CaptureImages& operator=(const CaptureImages&) = delete;
+
+  bool Create();
+  void Release();
+  // Cleared to (0, 0, 0, 0), as a runtime hands out a fresh eye image.
+  void Clear(int eye);
+  void SetTarget(int eye);
+  // Reads the eye back; an empty image when that failed.
+  void Commit(int eye);
+
+  uint32_t Width() const { return width; }
+  uint32_t Height() const { return height; }
+  // width x height RGBA texels, top row first, as stored in the image.
+  const std::vector<uint8_t>& Committed(int eye) const { return committed[eye]; }
+
+ private:
+  RenderDevice& device;
+  uint32_t width, height;
+  bool srgb;
+  gpu::Texture2D* textures[2] = {nullptr, nullptr};
+  gpu::RenderTargetView* views[2] = {nullptr, nullptr};
+  std::vector<uint8_t> committed[2];
+};
+
+// The ovr program's shape: a pose and a field of view per eye; the images
+// store the final quad's values unchanged.
+class PoseCaptureSession {
+ public:
+  PoseCaptureSession(RenderDevice& device, uint32_t width, uint32_t height, const CaptureEye (&eyes)[2]);
+
+  bool Create() { return images.Create(); }
+  bool Shutdown();
+  void GetEyeImageSize(uint32_t& width, uint32_t& height);
+  bool BeginFrame() { return true; }
+  bool EndFrame() { return true; }
+  // Also clears the eye's image, as the ovr session does.
+  void GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov);
+  void SetEyeTarget(int eye) { images.SetTarget(eye); }
+  void CommitEye(int eye) { images.Commit(eye); }
+
+  CaptureImages images;
+
+ private:
+  CaptureEye eyes[2];
+};
+
+// The openvr program's shape: eye-to-head and head matrices and a runtime
+// projection; the images are sRGB, so the final quad's values are encoded
+// on write.
+class TransformCaptureSession final : public HeadsetSession {
+ public:
+  TransformCaptureSession(RenderDevice& device, uint32_t width, uint32_t height, const CaptureEye (&eyes)[2]);
+
+  bool Create() override { return images.Create(); }
+  bool Shutdown() override;
+  void GetEyeImageSize(uint32_t& width, uint32_t& height) override;
+  bool BeginFrame() override { return true; }
+  bool EndFrame() override { return true; }
+  void GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) override;
+  void SetEyeTarget(int eye) override { images.SetTarget(eye); }
+  void CommitEye(int eye) override { images.Commit(eye); }
+  void GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) override;
+
+  CaptureImages images;
+
+ private:
+  CaptureEye eyes[2];
+};
+
+}  // namespace showcapture

@@ -1,0 +1,49 @@
+#include "tools/showcapture/ProgressBar.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace showcapture {
+
+std::string Duration(double seconds) {
+  const long total = std::lround(std::max(0.0, seconds));
+  if (total < 60) return std::to_string(total) + " s";
+  const long h = total / 3600, m = (total / 60) % 60, s = total % 60;
+  char text[32];
+  if (h > 0) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", h, m, s);
+  else std::snprintf(text, sizeof text, "%ld:%02ld", m, s);
+  return text;
+}
+
+std::string ProgressLine(uint32_t done, uint32_t total, double elapsedSeconds, int barWidth) {
+  const double fraction = total == 0 ? 1.0 : double(done) / double(total);
+  const int filled = int(fraction * barWidth);
+  std::string line = "[" + std::string(size_t(filled), '#') + std::string(size_t(barWidth - filled), '.') + "] ";
+  line += std::to_string(done) + "/" + std::to_string(total) + " frames";
+  if (done > 0 && done < total) line += ", " + Duration(elapsedSeconds / done * (total - done)) + " left";
+  return line;
+}
+
+ProgressBar::ProgressBar(uint32_t total, bool enabled, std::FILE* out)
+    : total(total), enabled(enabled), out(out), start(std::chrono::steady_clock::now()) {}
+
+void ProgressBar::Update(uint32_t done) {
+  if (!enabled) return;
+  const auto now = std::chrono::steady_clock::now();
+  // A few redraws a second are plenty, and tiny frames come fast.
+  if (drawn && done < total && now - lastDraw < std::chrono::milliseconds(200)) return;
+  lastDraw = now;
+  const double elapsed = std::chrono::duration<double>(now - start).count();
+  std::fprintf(out, "\r%s\033[K", ProgressLine(done, total, elapsed).c_str());
+  std::fflush(out);
+  drawn = true;
+}
+
+void ProgressBar::Close() {
+  if (!drawn) return;
+  std::fputc('\n', out);
+  std::fflush(out);
+  drawn = false;
+}
+
+}  // namespace showcapture

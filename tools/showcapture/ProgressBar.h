@@ -1,0 +1,37 @@
+// A one-line progress bar with the frame count and the time left, redrawn in
+// place. Only drawn on a terminal: in a log it would be a wall of carriage
+// returns.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace showcapture {
+
+// "[#####.....] 123/4920 frames, 2:31 left"; the time left is the elapsed
+// time per frame so far times the frames to go.
+std::string ProgressLine(uint32_t done, uint32_t total, double elapsedSeconds, int barWidth = 30);
+
+// "1:05:09", "4:07" or "12 s".
+std::string Duration(double seconds);
+
+class ProgressBar {
+ public:
+  // `enabled` false draws nothing (not a terminal, or asked to be quiet).
+  ProgressBar(uint32_t total, bool enabled, std::FILE* out = stderr);
+  void Update(uint32_t done);
+  // Ends the line so later messages start on their own.
+  void Close();
+
+ private:
+  uint32_t total;
+  bool enabled;
+  bool drawn = false;
+  std::FILE* out;
+  std::chrono::steady_clock::time_point start;
+  std::chrono::steady_clock::time_point lastDraw;
+};
+
+}  // namespace showcapture

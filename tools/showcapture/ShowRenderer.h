@@ -1,0 +1,62 @@
+// The show's picture at any music time, off screen: a headless device, the
+// programs' scene set-up from a fresh generator state, and their frame code
+// drawing into a capture session of the chosen program's shape. Same
+// settings, same machine and driver: the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/Scene.h"
+#include "device/RenderDevice.h"
+#include "tools/showcapture/CaptureOptions.h"
+#include "tools/showcapture/CaptureSessions.h"
+
+namespace showcapture {
+
+struct ShowSettings {
+  Program program = Program::Ovr;
+  View view = View::Flat;
+  uint32_t width = 960;    // the whole picture; each eye gets half for Both
+  uint32_t height = 540;
+  HeadPose head;
+  double flatFovDegrees = 90.0;
+};
+
+ShowSettings SettingsFrom(const CaptureOptions& options);
+
+class ShowRenderer {
+ public:
+  explicit ShowRenderer(const ShowSettings& settings);
+  ~ShowRenderer();
+  ShowRenderer(const ShowRenderer&) = delete;
+  ShowRenderer& operator=(const ShowRenderer&) = delete;
+
+  // Device, eye images and scene. Restarts the calling thread's random
+  // sequence first, as a fresh program thread starts, and leaves it where
+  // the scene set-up left it: the song should be loaded next, on this thread.
+  bool Create(std::string& error);
+
+  // The picture at music time t: Width() x Height() RGBA, top row first,
+  // opaque (a headset shows no alpha). False when an eye could not be read.
+  bool Render(float t, std::vector<uint8_t>& rgba, std::string& error);
+
+  uint32_t Width() const { return settings.width; }
+  uint32_t Height() const { return settings.height; }
+
+ private:
+  template <class Session>
+  bool RenderWith(Session& session, float t, std::vector<uint8_t>& rgba, std::string& error);
+
+  ShowSettings settings;
+  uint32_t eyeWidth = 0;
+  RenderDevice device;
+  std::unique_ptr<PoseCaptureSession> poseSession;
+  std::unique_ptr<TransformCaptureSession> transformSession;
+  std::optional<Scene> scene;
+};
+
+}  // namespace showcapture

@@ -1,0 +1,225 @@
+#include "tools/showcapture/ShowVideo.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "data/SongData.h"
+#include "platform/bank/SynthBank.h"
+#include "platform/hmd/Png.h"
+#include "synth/OfflineRender.h"
+#include "synth/SongFile.h"
+#include "tools/showcapture/FfmpegPipe.h"
+#include "tools/showcapture/OutputPaths.h"
+#include "tools/showcapture/ProgressBar.h"
+#include "tools/showcapture/ShowRenderer.h"
+
+namespace showcapture {
+namespace {
+
+constexpr double kFramesPerSecond = 44100.0;
+
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+  virtual bool Write(const std::vector<uint8_t>& rgba, uint32_t frame, std::string& error) = 0;
+  // Ends the stream after `frames` frames; true when the result is complete.
+  virtual bool Finish(uint32_t frames, std::string& error) = 0;
+};
+
+class FfmpegSink final : public FrameSink {
+ public:
+  FfmpegSink(std::string output, std::string audioPath) : output(std::move(output)), audioPath(std::move(audioPath)) {}
+  ~FfmpegSink() override {
+    std::string ignored;
+    pipe.Finish(ignored);
+    if (!audioPath.empty()) unlink(audioPath.c_str());
+  }
+
+  FfmpegPipe pipe;
+
+  bool Write(const std::vector<uint8_t>& rgba, uint32_t, std::string& error) override {
+    return pipe.Write(rgba.data(), rgba.size(), error);
+  }
+  bool Finish(uint32_t frames, std::string& error) override {
+    const bool ok = pipe.Finish(error);
+    unlink(audioPath.c_str());
+    audioPath.clear();
+    // ffmpeg leaves a header without frames behind, which plays as nothing.
+    if (frames == 0) unlink(output.c_str());
+    return ok;
+  }
+
+ private:
+  std::string output;
+  std::string audioPath;
+};
+
+class PngFolderSink final : public FrameSink {
+ public:
+  explicit PngFolderSink(std::string folder) : folder(std::move(folder)) {}
+
+  bool Write(const std::vector<uint8_t>& rgba, uint32_t frame, std::string& error) override {
+    return hmd::WritePng(FramePath(frame), rgba.data(), width, height, &error);
+  }
+  bool Finish(uint32_t, std::string&) override { return true; }
+
+  std::string FramePath(uint32_t frame) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06u.png", frame);
+    return folder + name;
+  }
+  std::string Pattern() const { return folder + "/frame-%06d.png"; }
+
+  uint32_t width = 0, height = 0;
+
+ private:
+  std::string folder;
+};
+
+bool MakeFolder(const std::string& folder, std::string& error) {
+  struct stat info;
+  if (stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+  if (mkdir(folder.c_str(), 0777) == 0) return true;
+  error = "cannot make the folder " + folder + ": " + std::strerror(errno);
+  return false;
+}
+
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", s);
+  return text;
+}
+
+}  // namespace
+
+bool RenderSoundtrack(const CaptureOptions& options, std::vector<int16_t>& pcm, std::string& error) {
+  static const platform::SynthBank bank;
+  synth::OfflineRenderOptions render;
+  render.seconds = options.to;
+  render.bank = &bank;
+  if (!synth::RenderSong(vell_data::SongData, vell_data::SongDataLength, render, pcm, error)) {
+    error = "the embedded song: " + error;
+    return false;
+  }
+  const size_t skip = std::min(pcm.size(), size_t(std::llround(options.from * kFramesPerSecond)) * 2);
+  pcm.erase(pcm.begin(), pcm.begin() + std::ptrdiff_t(skip));
+  return true;
+}
+
+RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, const volatile std::sig_atomic_t& stop,
+                         std::string& error) {
+  const uint32_t total = FrameCount(options);
+  auto say = [&options](const std::string& message) {
+    if (!options.quiet) std::fprintf(stderr, "showcapture: %s\n", message.c_str());
+  };
+
+  std::vector<int16_t> pcm;
+  if (!RenderSoundtrack(options, pcm, error)) return RecordOutcome::Failed;
+  const std::vector<uint8_t> wav = synth::EncodeWav16(pcm);
+
+  std::unique_ptr<FrameSink> sink;
+  PngFolderSink* folderSink = nullptr;
+  std::string audioCopy;
+  {
+    const std::string audioPath = MakeTemporaryAudioFile(options.output, error);
+    if (audioPath.empty()) return RecordOutcome::Failed;
+    auto ffmpeg = std::make_unique<FfmpegSink>(options.output, audioPath);
+    if (!synth::WriteFileBytes(audioPath, wav.data(), wav.size(), error)) return RecordOutcome::Failed;
+    const std::string program = options.ffmpeg.empty() ? "ffmpeg" : options.ffmpeg;
+    VideoStream stream{renderer.Width(), renderer.Height(), options.fps, audioPath, options.output};
+    std::string startError;
+    switch (ffmpeg->pipe.Start(program, FfmpegArguments(stream), startError)) {
+      case FfmpegPipe::StartResult::Started:
+        sink = std::move(ffmpeg);
+        break;
+      case FfmpegPipe::StartResult::NotFound:
+        if (!options.ffmpeg.empty()) {
+          error = "cannot run " + program + ": it was not found";
+          return RecordOutcome::Failed;
+        }
+        break;
+      case FfmpegPipe::StartResult::Failed:
+        error = "cannot start " + startError;
+        return RecordOutcome::Failed;
+    }
+  }
+  if (!sink) {
+    const std::string folder = FallbackFolder(options.output);
+    if (!MakeFolder(folder, error)) return RecordOutcome::Failed;
+    audioCopy = folder + "/soundtrack.wav";
+    if (!synth::WriteFileBytes(audioCopy, wav.data(), wav.size(), error)) return RecordOutcome::Failed;
+    // Said even when quiet: the user asked for a video and gets a folder.
+    std::fprintf(stderr, "showcapture: ffmpeg was not found; writing PNG frames and the soundtrack into %s\n",
+                 folder.c_str());
+    auto pngs = std::make_unique<PngFolderSink>(folder);
+    pngs->width = renderer.Width();
+    pngs->height = renderer.Height();
+    folderSink = pngs.get();
+    sink = std::move(pngs);
+  }
+
+  say("recording " + std::to_string(total) + " frames of " + std::to_string(renderer.Width()) + "x" +
+      std::to_string(renderer.Height()) + " at " + std::to_string(options.fps) + " fps into " + options.output);
+  ProgressBar progress(total, !options.quiet && isatty(STDERR_FILENO));
+  std::vector<uint8_t> rgba;
+  uint32_t written = 0;
+  bool failed = false;
+  auto before = std::chrono::steady_clock::now();
+  while (written < total && !stop) {
+    if (!renderer.Render(float(FrameTime(options, written)), rgba, error) || !sink->Write(rgba, written, error)) {
+      failed = true;
+      break;
+    }
+    ++written;
+    // The first frame also builds every pipeline; the second is a fair
+    // measure of the rest.
+    if (written <= 2) {
+      const auto now = std::chrono::steady_clock::now();
+      const double took = std::chrono::duration<double>(now - before).count();
+      before = now;
+      if (written == std::min<uint32_t>(2, total)) {
+        progress.Close();
+        say("one frame takes " + Seconds(took) + ", so the whole recording about " + Duration(took * total));
+      }
+    }
+    progress.Update(written);
+  }
+  progress.Close();
+
+  std::string finishError;
+  const bool finished = sink->Finish(written, finishError);
+  if (failed) {
+    if (!finished) error += " (" + finishError + ")";
+    return RecordOutcome::Failed;
+  }
+  if (!finished) {
+    error = finishError;
+    return RecordOutcome::Failed;
+  }
+  const double recorded = double(written) / options.fps;
+  const std::string target = folderSink ? FallbackFolder(options.output) : options.output;
+  if (folderSink) {
+    std::fprintf(stderr, "showcapture: to make the video run:\n  %s\n",
+                 MuxCommand(folderSink->Pattern(), audioCopy, options.fps, options.output).c_str());
+  }
+  if (stop && written < total) {
+    if (written == 0) {
+      std::fprintf(stderr, "showcapture: stopped before the first frame; nothing was recorded\n");
+    } else {
+      std::fprintf(stderr, "showcapture: stopped after %u of %u frames; %s holds the first %s\n", written, total,
+                   target.c_str(), Seconds(recorded).c_str());
+    }
+    return RecordOutcome::Stopped;
+  }
+  say("wrote " + target + ": " + std::to_string(written) + " frames, " + Seconds(recorded));
+  return RecordOutcome::Done;
+}
+
+}  // namespace showcapture

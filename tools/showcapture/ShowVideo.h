@@ -1,0 +1,30 @@
+// The show as a video: the soundtrack from the offline renderer, then every
+// frame at from + k / fps piped to ffmpeg; without ffmpeg, PNG frames and a
+// WAV in a folder and the command that muxes them.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/showcapture/CaptureOptions.h"
+
+namespace showcapture {
+
+class ShowRenderer;
+
+// The soundtrack of [from, to) as 16-bit stereo at 44100 Hz, rendered as the
+// audio thread plays it. The song is loaded on the calling thread, so called
+// right after the scene set-up it draws the same noise as the programs.
+bool RenderSoundtrack(const CaptureOptions& options, std::vector<int16_t>& pcm, std::string& error);
+
+enum class RecordOutcome { Done, Stopped, Failed };
+
+// `stop` is polled before each frame; once set, the frames so far are
+// finished into a playable file and Stopped is returned. Messages for the
+// user go to stderr; `error` holds the reason of a failure.
+RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, const volatile std::sig_atomic_t& stop,
+                         std::string& error);
+
+}  // namespace showcapture
