@@ -11,6 +11,7 @@
 #include "app/Scene.h"
 #include "data/SongData.h"
 #include "device/RenderDevice.h"
+#include "platform/bank/SynthBank.h"
 #include "platform/window/Window.h"
 #include "synth/audio/Music.h"
 
@@ -68,6 +69,10 @@ int main() {
   scene->Create(eyeWidth, eyeHeight);
   FrameRenderer frames(*scene);
 
+  // The sampled machines read their waves from the program's bank, the
+  // stand-in for the system's sound bank.
+  static platform::SynthBank bank;
+  synth::SetMusicBank(&bank);
 #if defined(VELL_HEADSET_LIBOVR)
   // Without an audio output of its own the headset leaves the identifier
   // zeroed, which names no device: the music then plays on the default one.
