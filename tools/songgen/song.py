@@ -54,6 +54,18 @@ def cloud(interval, grain, voice, gain, gain_spread, pan_spread, pitch_spread,
     return values
 
 
+def ramp(machine, parameter, points):
+    """Moves a parameter in straight lines between (row, value) points, one
+    step per row. Only for parameters a new grain reads when it starts (gain,
+    interval, spreads): grains already sounding keep their own, so the ramp
+    cannot click."""
+    for (row, value), (next_row, next_value) in zip(points, points[1:]):
+        for r in range(row, next_row):
+            machine.set(r, {parameter: round(value + (next_value - value) * (r - row) / (next_row - row))})
+    last_row, last_value = points[-1]
+    machine.set(last_row, {parameter: last_value})
+
+
 def play_lines(machine, lines):
     """lines: one list per note column of (row, note name) pairs."""
     for column, line in enumerate(lines):
@@ -67,12 +79,17 @@ def play_lines(machine, lines):
 # Granular voices are the costly part of the song, so each column is struck
 # only when its chord arrives and its envelope lasts just past the next one.
 CHOIR = [
-    [(0, "Db3"), (64, "Db3"), (128, "Db3"), (192, "Ab3"), (256, "Bb3"), (320, "Gb3"),
+    [(0, "Db3"), (52, "Db3"), (104, "Db3"), (156, "Db3"), (192, "Ab3"), (256, "Bb3"), (320, "Gb3"),
      (384, "F3"), (448, "Bb3"), (512, "Db4"), (576, "F3"), (612, "Ab3")],
     [(92, "Ab3"), (132, "Bb3"), (196, "Eb4"), (260, "F4"), (324, "Db4"), (388, "C4"),
      (452, "F4"), (516, "Eb4"), (580, "C4")],
     [(456, "C5"), (520, "Ab4")],
 ]
+
+# Grain gain over the song: the intro grows out of almost nothing, the peak
+# (rows 448 .. 560) leans in, and the home chord settles back.
+CHOIR_GAIN = [(0, 47), (184, 92), (448, 92), (480, 100), (560, 100), (600, 87)]
+BREATH_GAIN = [(0, 120), (42, 200), (96, 230)]
 
 BREATH = [
     [(0, "F3"), (42, "Ab3"), (106, "Ab3"), (170, "F3"), (234, "F3"), (298, "Db4"), (362, "Bb3"),
@@ -109,9 +126,10 @@ def octave_up(name):
 
 def choir():
     m = Machine("choir", 23, ROWS, 3, 0, WINDOW_END, granular_header("voice"))
-    m.set(0, cloud(interval=0.22, grain=(0.30, 0.0, 1.0, 0.05, 0.40),
-                   voice=(1.6, 0.0, 1.0, 2.8, 2.2), gain=110, gain_spread=110,
+    m.set(0, cloud(interval=0.16, grain=(0.30, 0.0, 1.0, 0.05, 0.40),
+                   voice=(1.8, 0.0, 1.0, 3.2, 2.6), gain=CHOIR_GAIN[0][1], gain_spread=110,
                    pan_spread=254, pitch_spread=10))
+    ramp(m, GAIN, CHOIR_GAIN)
     play_lines(m, CHOIR)
     return m
 
@@ -119,8 +137,9 @@ def choir():
 def breath():
     m = Machine("breath", 23, ROWS, 2, 0, WINDOW_END, granular_header("breath"))
     m.set(0, cloud(interval=0.13, grain=(0.14, 0.0, 1.0, 0.03, 0.24),
-                   voice=(2.0, 0.0, 1.0, 2.6, 2.0), gain=230, gain_spread=160,
+                   voice=(2.2, 0.0, 1.0, 3.0, 2.4), gain=BREATH_GAIN[0][1], gain_spread=160,
                    pan_spread=254, pitch_spread=20))
+    ramp(m, GAIN, BREATH_GAIN)
     play_lines(m, BREATH)
     return m
 
@@ -150,7 +169,7 @@ SAW, TRIANGLE, SILENT = 2, 5, 0
 
 def bass():
     m = Machine("bass", 20, ROWS, 1, BASS_START, WINDOW_END)
-    settings = {UNISON: 3, DETUNE: 70, FILTER: 1, CUTOFF: 80, Q: 22,
+    settings = {UNISON: 4, DETUNE: 70, FILTER: 1, CUTOFF: 80, Q: 22,
                 FILTER_DEPTH: 150, LFO_RATE: 18, LFO_DEPTH: 140, GLIDE: 50, SPREAD: 40}
     for (wave, level, transpose), first in zip(((SAW, 220, 128), (TRIANGLE, 150, 140),
                                                 (SILENT, 0, 128)), OSC):
