@@ -155,9 +155,10 @@ def to_pcm16(signal):
     return np.round(signal * 32767).astype("<i2")
 
 
-def write_wav(path, samples):
+def write_wav(path, samples, channels=1):
+    """16-bit PCM at 44100 Hz; samples interleaved when channels > 1."""
     with wave.open(path, "wb") as out:
-        out.setnchannels(1)
+        out.setnchannels(channels)
         out.setsampwidth(2)
         out.setframerate(RATE)
         out.writeframes(samples.tobytes())

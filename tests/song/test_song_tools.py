@@ -24,14 +24,6 @@ def stereo(signal):
     return np.round(np.stack([signal, signal], axis=1) * 32767).astype("<i2")
 
 
-def write_wav(path, pcm):
-    with wave.open(path, "wb") as out:
-        out.setnchannels(2)
-        out.setsampwidth(2)
-        out.setframerate(RATE)
-        out.writeframes(pcm.tobytes())
-
-
 def tone(seconds, level_db, freq=1000.0):
     t = np.arange(int(seconds * RATE)) / RATE
     return 10 ** (level_db / 20) * np.sin(2 * np.pi * freq * t)
@@ -57,7 +49,7 @@ class Measurements(unittest.TestCase):
         # a 1 kHz sine at -20 dBFS in both channels measures -20 LUFS
         with tempfile.TemporaryDirectory() as scratch:
             path = os.path.join(scratch, "tone.wav")
-            write_wav(path, stereo(tone(5.0, -20.0)))
+            makewaves.write_wav(path, stereo(tone(5.0, -20.0)), channels=2)
             self.assertAlmostEqual(analysis.integrated_loudness(path), -20.0, delta=0.3)
 
 

@@ -124,24 +124,25 @@ def octave_up(name):
     return letters + str(int(name[len(letters):]) + 1)
 
 
-def choir():
-    m = Machine("choir", 23, ROWS, 3, 0, WINDOW_END, granular_header("voice"))
-    m.set(0, cloud(interval=0.16, grain=(0.30, 0.0, 1.0, 0.05, 0.40),
-                   voice=(1.8, 0.0, 1.0, 3.2, 2.6), gain=CHOIR_GAIN[0][1], gain_spread=110,
-                   pan_spread=254, pitch_spread=10))
-    ramp(m, GAIN, CHOIR_GAIN)
-    play_lines(m, CHOIR)
+def granular_voice(name, columns, start, wave, gains, lines, **settings):
+    """A granular instrument whose grain gain follows `gains` over the rows."""
+    m = Machine(name, 23, ROWS, columns, start, WINDOW_END, granular_header(wave))
+    m.set(0, cloud(gain=gains[0][1], **settings))
+    ramp(m, GAIN, gains)
+    play_lines(m, lines)
     return m
+
+
+def choir():
+    return granular_voice("choir", 3, 0, "voice", CHOIR_GAIN, CHOIR, interval=0.16,
+                          grain=(0.30, 0.0, 1.0, 0.05, 0.40), voice=(1.8, 0.0, 1.0, 3.2, 2.6),
+                          gain_spread=110, pan_spread=254, pitch_spread=10)
 
 
 def breath():
-    m = Machine("breath", 23, ROWS, 2, 0, WINDOW_END, granular_header("breath"))
-    m.set(0, cloud(interval=0.13, grain=(0.14, 0.0, 1.0, 0.03, 0.24),
-                   voice=(2.2, 0.0, 1.0, 3.0, 2.4), gain=BREATH_GAIN[0][1], gain_spread=160,
-                   pan_spread=254, pitch_spread=20))
-    ramp(m, GAIN, BREATH_GAIN)
-    play_lines(m, BREATH)
-    return m
+    return granular_voice("breath", 2, 0, "breath", BREATH_GAIN, BREATH, interval=0.13,
+                          grain=(0.14, 0.0, 1.0, 0.03, 0.24), voice=(2.2, 0.0, 1.0, 3.0, 2.4),
+                          gain_spread=160, pan_spread=254, pitch_spread=20)
 
 
 def glass():
