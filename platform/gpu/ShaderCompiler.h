@@ -33,9 +33,14 @@ struct ShaderBufferDesc {
   uint32_t Size = 0;   // bytes, a multiple of 16
 };
 
+// Offsets follow Direct3D's packing for scalars, vectors and 4x4 matrices (a
+// float after a float3 shares its register). Arrays and smaller matrices give
+// each element or column a whole register and round their size up to one, so
+// members after them sit later than Direct3D would put them; the offsets
+// reported are always the ones the GPU reads.
 struct ShaderVariableDesc {
   const char* Name = nullptr;
-  uint32_t StartOffset = 0;   // bytes from the buffer's start (HLSL packing rules)
+  uint32_t StartOffset = 0;   // bytes from the buffer's start
   uint32_t Size = 0;          // declared bytes
 };
 
@@ -76,6 +81,9 @@ class ShaderReflectionConstantBuffer {
 };
 
 // Owns every object it hands out; they live as long as the reflection does.
+// The input signature lists the inputs the entry point reads; an input it
+// declares but never reads is left out by the compiler, and so is not
+// required of an input layout either.
 class ShaderReflection : public Object {
  public:
   virtual Result GetDesc(ShaderDesc* desc) = 0;
