@@ -32,7 +32,9 @@ class ComputeTest : public GpuTest {
   Ref<ComputeShader> MakeCompute(const char* source, Ref<Blob>* codeOut = nullptr) {
     Ref<Blob> code = CompileOrFail(source, "main", "cs_5_0");
     Ref<ComputeShader> cs;
-    if (code) EXPECT_EQ(device->CreateComputeShader(code->GetBufferPointer(), code->GetBufferSize(), cs.Out()), kOk);
+    if (code) {
+      EXPECT_EQ(device->CreateComputeShader(code->GetBufferPointer(), code->GetBufferSize(), cs.Out()), kOk);
+    }
     if (codeOut) *codeOut = std::move(code);
     return cs;
   }

@@ -82,11 +82,15 @@ class GpuTest : public ::testing::Test {
     d.BindFlags = bind;
     EXPECT_EQ(device->CreateTexture2D(&d, nullptr, t.texture.Out()), kOk);
     if (!t.texture) return t;
-    if (bind & kBindRenderTarget) EXPECT_EQ(device->CreateRenderTargetView(t.texture.get(), nullptr, t.rtv.Out()), kOk);
-    if (bind & kBindShaderResource)
+    if (bind & kBindRenderTarget) {
+      EXPECT_EQ(device->CreateRenderTargetView(t.texture.get(), nullptr, t.rtv.Out()), kOk);
+    }
+    if (bind & kBindShaderResource) {
       EXPECT_EQ(device->CreateShaderResourceView(t.texture.get(), nullptr, t.srv.Out()), kOk);
-    if (bind & kBindUnorderedAccess)
+    }
+    if (bind & kBindUnorderedAccess) {
       EXPECT_EQ(device->CreateUnorderedAccessView(t.texture.get(), nullptr, t.uav.Out()), kOk);
+    }
     return t;
   }
   void SetTarget(RenderTargetView* rtv, uint32_t w, uint32_t h, DepthStencilView* dsv = nullptr) {
