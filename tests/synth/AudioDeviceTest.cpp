@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "platform/audio/NullAudioRing.h"
 #include "platform/audio/SdlAudioRing.h"
@@ -73,15 +74,19 @@ TEST(SdlAudioRing, PlaysTheRingAndCarriesOnWhenTheDeviceGoes) {
   ring->Stop();
   ring.reset();  // closes the device, which flushes the file
 
+  // A paused device plays silence, so the ring starts where the first
+  // sound is; it must start with the ring's frame 0.
   FILE* played = std::fopen(file.c_str(), "rb");
   ASSERT_NE(played, nullptr);
-  int16_t head[4] = {};
-  EXPECT_EQ(std::fread(head, sizeof head, 1, played), 1u);
+  std::vector<int16_t> samples;
+  int16_t sample;
+  while (std::fread(&sample, sizeof sample, 1, played) == 1) samples.push_back(sample);
   std::fclose(played);
   std::remove(file.c_str());
-  EXPECT_EQ(head[0], 1234) << "the device plays the ring from the play cursor at 0";
-  EXPECT_EQ(head[1], 0);
-  EXPECT_EQ(head[3], -77);
+  auto first = std::find_if(samples.begin(), samples.end(), [](int16_t v) { return v != 0; });
+  ASSERT_GE(samples.end() - first, 4);
+  EXPECT_EQ((first - samples.begin()) % 2, 0) << "frames stay whole";
+  EXPECT_EQ(std::vector<int16_t>(first, first + 4), (std::vector<int16_t>{1234, 0, 0, -77}));
 }
 
 TEST(DeviceGuid, StableAndDistinctPerName) {
