@@ -48,6 +48,28 @@ TEST(Sequencer, MasterTrackRowsApplyInOrderThenHold) {
   EXPECT_EQ(song.synth.RowCounter(), 5);
 }
 
+TEST(Sequencer, TheLastMasterBlockIsTheMasterTrackAndAnEmptyOneChangesNothing) {
+  struct Case {
+    const char* machines;
+    std::vector<int> volumes;  // after each of three ticks
+  };
+  const Case cases[] = {
+      {"machine 0 master\nend\n", {254, 254, 254}},
+      {"machine 0 master\n 10 - -\nend\nmachine 1 master\n 20 - -\n 30 - -\nend\n", {20, 30, 30}},
+      {"machine 0 master\n 10 - -\nend\nmachine 1 master\nend\n", {254, 254, 254}},
+  };
+  for (const Case& c : cases) {
+    ProbeSong song(Header() + c.machines);
+    std::vector<int> volumes;
+    for (int k = 0; k < 3; ++k) {
+      song.synth.RowTick();
+      volumes.push_back(song.synth.MasterVolume());
+      EXPECT_EQ(song.synth.SamplesPerRow(), 5250);
+    }
+    EXPECT_EQ(volumes, c.volumes) << c.machines;
+  }
+}
+
 TEST(Sequencer, FirstStepTicksBeforeAnyAudio) {
   ProbeSong song(Header() + "machine 0 master\nend\nmachine 1 saw-synth start 0 end 100 columns 1\n" +
                  kSawRow + "end\n");
