@@ -76,11 +76,12 @@ def play_lines(machine, lines):
 # The harmony moves every 64 rows (four bars), slowly: D-flat, its add-9
 # colour, G-flat major 7, E-flat minor 9, B-flat minor 9, G-flat with the
 # raised eleventh at the peak, A-flat suspended and home to D-flat major 9.
-# Granular voices are the costly part of the song, so each column is struck
-# only when its chord arrives and its envelope lasts just past the next one.
+# A column is struck when its chord arrives; its voice sounds on into the
+# next strike, so the line sings through, and has ended before the column
+# comes back to that voice (each column alternates between two).
 CHOIR = [
-    [(0, "Db3"), (52, "Db3"), (104, "Db3"), (156, "Db3"), (192, "Ab3"), (256, "Bb3"), (320, "Gb3"),
-     (384, "F3"), (448, "Bb3"), (512, "Db4"), (576, "F3"), (612, "Ab3")],
+    [(0, "Db3"), (48, "Db3"), (100, "Db3"), (148, "Db3"), (192, "Ab3"), (256, "Bb3"), (320, "Gb3"),
+     (384, "F3"), (448, "Bb3"), (512, "Db4"), (576, "F3")],
     [(92, "Ab3"), (132, "Bb3"), (196, "Eb4"), (260, "F4"), (324, "Db4"), (388, "C4"),
      (452, "F4"), (516, "Eb4"), (580, "C4")],
     [(456, "C5"), (520, "Ab4")],
@@ -93,7 +94,7 @@ BREATH_GAIN = [(0, 120), (42, 200), (96, 230)]
 
 BREATH = [
     [(0, "F3"), (42, "Ab3"), (106, "Ab3"), (170, "F3"), (234, "F3"), (298, "Db4"), (362, "Bb3"),
-     (426, "Db4"), (490, "C4"), (554, "Eb4"), (600, "F4")],
+     (426, "Db4"), (490, "C4"), (554, "Eb4"), (584, "F4")],
     [],
 ]
 
@@ -135,20 +136,20 @@ def granular_voice(name, columns, start, wave, gains, lines, **settings):
 
 def choir():
     return granular_voice("choir", 3, 0, "voice", CHOIR_GAIN, CHOIR, interval=0.16,
-                          grain=(0.30, 0.0, 1.0, 0.05, 0.40), voice=(1.8, 0.0, 1.0, 3.2, 2.6),
+                          grain=(0.30, 0.0, 1.0, 0.05, 0.40), voice=(2.5, 0.0, 1.0, 5.1, 3.0),
                           gain_spread=110, pan_spread=254, pitch_spread=10)
 
 
 def breath():
     return granular_voice("breath", 2, 0, "breath", BREATH_GAIN, BREATH, interval=0.13,
-                          grain=(0.14, 0.0, 1.0, 0.03, 0.24), voice=(2.2, 0.0, 1.0, 3.0, 2.4),
+                          grain=(0.14, 0.0, 1.0, 0.03, 0.24), voice=(2.2, 0.0, 1.0, 5.2, 2.8),
                           gain_spread=160, pan_spread=254, pitch_spread=20)
 
 
 def glass():
     m = Machine("glass", 23, ROWS, 3, GLASS_START, WINDOW_END, granular_header("glass"))
-    m.set(0, cloud(interval=0.07, grain=(0.02, 0.0, 1.0, 0.04, 0.10),
-                   voice=(0.02, 0.4, 0.3, 0.1, 0.5), gain=240, gain_spread=90,
+    m.set(0, cloud(interval=0.07, grain=(0.03, 0.0, 1.0, 0.04, 0.10),
+                   voice=(0.06, 0.4, 0.3, 0.1, 0.5), gain=215, gain_spread=90,
                    pan_spread=200, pitch_spread=0))
     lines = [[], [], []]
     for row, tones in GLASS_CHORDS:
@@ -205,11 +206,11 @@ def build():
     song.add(effect("glassReverb", 22, [254, 160, 230, 90, 128]))        # 9
     song.add(effect("bandWide", 4, [3, 13, 244]))                        # 10
     song.add(effect("bandNarrow", 4, [3, 13, 246]))                       # 11
-    song.add(effect("bassCompressor", 6, [12, 3, 104]))                  # 12
+    song.add(effect("bassCompressor", 6, [12, 3, 98]))                  # 12
     song.add(effect("bassLow", 4, [1, 5, 128]))                          # 13
     song.add(breath())                                                   # 14
     song.add(effect("breathEq", 9, [1, 138, 128, 254, 40, 65, 60, 208, 40]))  # 15
-    song.add(effect("airChorus", 24, [77, 54, 90, 40, 60, 40, 128, 1]))  # 16
+    song.add(effect("airChorus", 24, [64, 45, 90, 40, 60, 40, 128, 1]))  # 16
     song.add(effect("bassDelay", 5, [254, 254, 192, 192, 32, 64, 0, 0, 16, 16]))  # 17
     song.add(effect("airEq", 9, [64, 128, 128, 60, 40, 100, 40, 200, 30]))  # 18
     song.add(effect("glassChorus", 24, [195, 146, 60, 50, 40, 30, 180, 1]))  # 19
