@@ -35,6 +35,8 @@ const char* kUsage =
     "  --ffmpeg PATH       the ffmpeg to mux with (default: ffmpeg on PATH; when\n"
     "                      none is found, PNG frames and a WAV are written and\n"
     "                      the command to mux them is printed)\n"
+    "  --jobs N            renderers drawing frames side by side, 1 to 32\n"
+    "                      (default: half the cores, at most 6)\n"
     "  -q, --quiet         no progress bar or estimates\n"
     "  -h, --help          show this help\n"
     "\n"
@@ -130,7 +132,7 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
     }
     static const std::string_view kValued[] = {"-o",     "--time", "--from", "--to",      "--fps",
                                                "--view", "--size", "--fov",  "--head",    "--program",
-                                               "--ffmpeg"};
+                                               "--ffmpeg", "--jobs"};
     bool valued = false;
     for (std::string_view name : kValued) valued = valued || arg == name;
     if (!valued) {
@@ -181,6 +183,11 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
       if (v == "ovr") options.program = Program::Ovr;
       else if (v == "openvr") options.program = Program::OpenVr;
       else return fail("--program: " + quoted + " is neither ovr nor openvr");
+    } else if (arg == "--jobs") {
+      long jobs = 0;
+      if (!ParseInteger(value, jobs) || jobs < 1 || jobs > kMaxJobs)
+        return fail("--jobs: " + quoted + " is not a number of renderers from 1 to 32");
+      options.jobs = int(jobs);
     } else if (arg == "--ffmpeg") {
       if (!*value) return fail("--ffmpeg needs a program");
       options.ffmpeg = value;

@@ -27,6 +27,7 @@ constexpr double kShowSeconds = 82.0;
 constexpr uint32_t kMinSide = 8;
 constexpr uint32_t kMaxSide = 8192;
 constexpr int kMaxFps = 240;
+constexpr int kMaxJobs = 32;
 
 struct CaptureOptions {
   std::string output;
@@ -46,6 +47,8 @@ struct CaptureOptions {
   // Empty: "ffmpeg" looked up on PATH, with a fallback to PNG frames and a
   // WAV when it is missing. Set: that program, and an error when it is missing.
   std::string ffmpeg;
+  // Renderers drawing video frames side by side; 0: a choice for this machine.
+  int jobs = 0;
   bool quiet = false;
 };
 

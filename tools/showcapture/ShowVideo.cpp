@@ -16,6 +16,7 @@
 #include "synth/OfflineRender.h"
 #include "synth/SongFile.h"
 #include "tools/showcapture/FfmpegPipe.h"
+#include "tools/showcapture/FrameWorkers.h"
 #include "tools/showcapture/OutputPaths.h"
 #include "tools/showcapture/ProgressBar.h"
 #include "tools/showcapture/ShowRenderer.h"
@@ -165,32 +166,35 @@ RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, 
     sink = std::move(pngs);
   }
 
+  const int jobs = options.jobs > 0 ? options.jobs : DefaultJobs();
+  FrameWorkers workers(renderer, SettingsFrom(options), options, jobs);
+  if (!workers.Start(error)) return RecordOutcome::Failed;
   say("recording " + std::to_string(total) + " frames of " + std::to_string(renderer.Width()) + "x" +
-      std::to_string(renderer.Height()) + " at " + std::to_string(options.fps) + " fps into " + options.output);
+      std::to_string(renderer.Height()) + " at " + std::to_string(options.fps) + " fps into " + options.output +
+      " with " + std::to_string(std::min<uint32_t>(uint32_t(jobs), total)) + " renderer(s)");
   ProgressBar progress(total, !options.quiet && isatty(STDERR_FILENO));
   std::vector<uint8_t> rgba;
   uint32_t written = 0;
   bool failed = false;
-  auto before = std::chrono::steady_clock::now();
+  // The first round of frames also builds every pipeline; the second is a
+  // fair measure of the rest.
+  const uint32_t round = uint32_t(jobs);
+  auto roundStart = std::chrono::steady_clock::now();
   while (written < total && !stop) {
-    if (!renderer.Render(float(FrameTime(options, written)), rgba, error) || !sink->Write(rgba, written, error)) {
+    if (!workers.Take(written, rgba, error) || !sink->Write(rgba, written, error)) {
       failed = true;
       break;
     }
     ++written;
-    // The first frame also builds every pipeline; the second is a fair
-    // measure of the rest.
-    if (written <= 2) {
-      const auto now = std::chrono::steady_clock::now();
-      const double took = std::chrono::duration<double>(now - before).count();
-      before = now;
-      if (written == std::min<uint32_t>(2, total)) {
-        progress.Close();
-        say("one frame takes " + Seconds(took) + ", so the whole recording about " + Duration(took * total));
-      }
+    if (written == round) roundStart = std::chrono::steady_clock::now();
+    if (written == 2 * round) {
+      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - roundStart).count() / round;
+      progress.Close();
+      say("a frame takes " + Seconds(took) + ", so the whole recording about " + Duration(took * total));
     }
     progress.Update(written);
   }
+  workers.Stop();
   progress.Close();
 
   std::string finishError;

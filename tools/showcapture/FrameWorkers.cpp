@@ -1,0 +1,104 @@
+#include "tools/showcapture/FrameWorkers.h"
+
+#include <algorithm>
+
+namespace showcapture {
+
+int DefaultJobs() {
+  const int cores = int(std::thread::hardware_concurrency());
+  return std::clamp(cores / 2, 1, 6);
+}
+
+FrameWorkers::FrameWorkers(ShowRenderer& first, const ShowSettings& settings, const CaptureOptions& options, int jobs)
+    : first(first), settings(settings), options(options), total(FrameCount(options)) {
+  // More workers than frames would only build scenes for nothing.
+  const int count = std::clamp<int>(jobs, 1, int(std::max<uint32_t>(total, 1)));
+  for (int k = 0; k < count; ++k) workers.push_back(std::make_unique<Worker>());
+  workers[0]->renderer = &first;
+}
+
+FrameWorkers::~FrameWorkers() { Stop(); }
+
+bool FrameWorkers::Start(std::string& error) {
+  // Each extra renderer's set-up runs on a thread of its own, where the
+  // generator starts fresh, like a program's main thread.
+  std::vector<std::thread> builders;
+  std::vector<std::string> errors(workers.size());
+  for (size_t k = 1; k < workers.size(); ++k) {
+    builders.emplace_back([this, k, &errors] {
+      auto renderer = std::make_unique<ShowRenderer>(settings);
+      if (renderer->Create(errors[k])) workers[k]->own = std::move(renderer);
+    });
+  }
+  for (std::thread& t : builders) t.join();
+  for (size_t k = 1; k < workers.size(); ++k) {
+    if (!workers[k]->own) {
+      error = "renderer " + std::to_string(k + 1) + " of " + std::to_string(workers.size()) + ": " + errors[k];
+      return false;
+    }
+    workers[k]->renderer = workers[k]->own.get();
+  }
+  for (size_t k = 0; k < workers.size(); ++k) {
+    Worker& worker = *workers[k];
+    worker.thread = std::thread([this, &worker, k] { Run(worker, uint32_t(k)); });
+  }
+  return true;
+}
+
+void FrameWorkers::Run(Worker& worker, uint32_t firstFrame) {
+  std::vector<uint8_t> image;
+  const uint32_t step = uint32_t(workers.size());
+  for (uint32_t frame = firstFrame; frame < total; frame += step) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      if (quit) return;
+    }
+    std::string error;
+    const bool ok = worker.renderer->Render(float(FrameTime(options, frame)), image, error);
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [&] { return quit || !worker.full; });
+    if (quit) return;
+    worker.full = true;
+    worker.frame = frame;
+    worker.failed = !ok;
+    worker.error = error;
+    worker.image.swap(image);
+    changed.notify_all();
+    if (!ok) return;
+  }
+}
+
+bool FrameWorkers::Take(uint32_t frame, std::vector<uint8_t>& rgba, std::string& error) {
+  if (frame >= total || workers.empty()) {
+    error = "no frame " + std::to_string(frame) + " in this recording";
+    return false;
+  }
+  Worker& worker = *workers[frame % workers.size()];
+  std::unique_lock<std::mutex> guard(lock);
+  changed.wait(guard, [&] { return quit || worker.full; });
+  if (quit || worker.frame != frame) {
+    error = "frame " + std::to_string(frame) + " was not drawn";
+    return false;
+  }
+  worker.full = false;
+  changed.notify_all();
+  if (worker.failed) {
+    error = worker.error;
+    return false;
+  }
+  rgba.swap(worker.image);
+  return true;
+}
+
+void FrameWorkers::Stop() {
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    quit = true;
+  }
+  changed.notify_all();
+  for (auto& worker : workers) {
+    if (worker->thread.joinable()) worker->thread.join();
+  }
+}
+
+}  // namespace showcapture
