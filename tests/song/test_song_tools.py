@@ -2,7 +2,8 @@
 model and its text, and the bank's wave generator.
 
 Run by ctest with PYTHONPATH holding tools/songcheck, tools/songgen and
-data/bank, and SONGC naming the song compiler.
+data/bank, SONGC naming the song compiler, SONG_TEXT the committed song text
+and BANK_OFFSETS the shipped bank's wave offsets (bankc's NAME=OFFSET lines).
 """
 import os
 import subprocess
@@ -15,6 +16,7 @@ import numpy as np
 import analysis
 import makewaves
 import song
+import songgen
 import songmodel
 
 RATE = 44100
@@ -126,6 +128,20 @@ class SongModel(unittest.TestCase):
                 compiled = f.read()
         self.assertEqual(compiled, built.to_bytes(offsets))
         self.assertEqual(len(compiled), 63049)
+
+
+class CommittedSong(unittest.TestCase):
+    def test_song_text_is_what_the_generator_writes_for_the_shipped_bank(self):
+        # the build compiles the committed text, whose granular headers carry
+        # the shipped bank's offsets: regenerate it when either changes
+        offsets = songgen.read_offsets(os.environ["BANK_OFFSETS"])
+        with open(os.environ["SONG_TEXT"]) as f:
+            committed = f.read()
+        expected = songmodel.song_text(song.build(), song.COMMENTS, wave_names=False,
+                                       offsets=offsets)
+        self.assertTrue(committed == expected,
+                        "data/song.txt is stale: run tools/songgen/songgen.py --text data/song.txt "
+                        "--offsets-file BUILD/generated/bank/bank_offsets.txt")
 
 
 def autocorrelation_period(samples, low, high):
