@@ -87,6 +87,13 @@ bool ParseHead(std::string_view text, HeadPose& head) {
   return true;
 }
 
+bool EndsWithPng(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string tail = path.substr(path.size() - 4);
+  for (char& c : tail) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return tail == ".png";
+}
+
 bool IsFlag(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
 
 }  // namespace
@@ -194,6 +201,9 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
     }
   }
   if (options.output.empty()) return fail("no output given: -o FILE (see --help)");
+  const bool png = EndsWithPng(options.output);
+  if (options.time && !png) return fail("--time writes a PNG picture: name the output FILE.png");
+  if (!options.time && png) return fail("a video needs a video file name such as show.mp4 (--time T writes a picture)");
   if (options.time && rangeGiven) return fail("--time takes one picture; --from and --to are for a video");
   if (options.from >= options.to) return fail("--from must come before --to");
   if (!sizeGiven) DefaultSize(options.view, options.width, options.height);

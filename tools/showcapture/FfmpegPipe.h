@@ -33,6 +33,10 @@ std::string MuxCommand(const std::string& framePattern, const std::string& audio
 // `text` as one word of a POSIX shell command.
 std::string ShellQuote(const std::string& text);
 
+// Whether `program` can be run: an executable file when it has a slash,
+// otherwise one of that name on PATH.
+bool ProgramExists(const std::string& program);
+
 class FfmpegPipe {
  public:
   FfmpegPipe() = default;

@@ -10,6 +10,7 @@
 #include "platform/gpu/Gpu.h"
 #include "platform/hmd/Png.h"
 #include "tools/showcapture/CaptureOptions.h"
+#include "tools/showcapture/FfmpegPipe.h"
 #include "tools/showcapture/OutputPaths.h"
 #include "tools/showcapture/ShowRenderer.h"
 #include "tools/showcapture/ShowVideo.h"
@@ -61,6 +62,10 @@ int main(int argc, char** argv) {
       break;
   }
   if (!showcapture::CheckWritable(options.output, error)) return Fail(error);
+  // Before the slow set-up: a named ffmpeg that is not there is a mistake,
+  // while a missing default one only means PNG frames instead of a video.
+  if (!options.time && !options.ffmpeg.empty() && !showcapture::ProgramExists(options.ffmpeg))
+    return Fail("cannot run " + options.ffmpeg + ": it was not found");
 
   showcapture::ShowRenderer renderer(showcapture::SettingsFrom(options));
   if (!renderer.Create(error)) return CheckValidation(Fail(error));
