@@ -112,6 +112,23 @@ class SongModel(unittest.TestCase):
             self.granular(12).check_voice_reuse(5250)  # 24 rows = 2.86 s < 3 s
         self.granular(13).check_voice_reuse(5250)      # 26 rows = 3.1 s
 
+    def test_instruments_must_fall_silent_before_their_window_closes(self):
+        # the window closes at row 199; each note's voice lasts 3 s (25 rows)
+        with self.assertRaisesRegex(ValueError, "row 180, column 0 still sounds"):
+            self.granular(90).check_ends_in_window(5250)
+        self.granular(80).check_ends_in_window(5250)
+        synth = songmodel.Machine("w", 20, rows=200, note_columns=1, end=199)
+        synth.set(0, {18: 100})  # release 100 * 441 samples, 8.4 rows
+        synth.play(10, 0, songmodel.note("C4"))
+        with self.assertRaisesRegex(ValueError, "does not release"):
+            synth.check_ends_in_window(5250)
+        synth.play(195, 0, songmodel.NOTE_OFF)
+        with self.assertRaisesRegex(ValueError, "does not release"):
+            synth.check_ends_in_window(5250)
+        synth.cells[195][synth.fixed] = 0
+        synth.play(190, 0, songmodel.NOTE_OFF)
+        synth.check_ends_in_window(5250)
+
     def test_text_compiles_to_the_same_bytes(self):
         songc = os.environ.get("SONGC")
         if not songc:

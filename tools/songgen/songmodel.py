@@ -105,6 +105,32 @@ class Machine:
                         f"{self.name}: the note on row {later}, column {column} restarts the "
                         f"voice of row {earlier} while it still sounds ({length} samples)")
 
+    def check_ends_in_window(self, samples_per_row):
+        """The mixer stops rendering an instrument after its end row: anything
+        still sounding then is cut off mid-wave. Granular notes must have run
+        their whole voice envelope by then; the wave synthesizer's last event
+        must be a note off whose release fits."""
+        end = self.end * samples_per_row
+        if self.type_id == 23:
+            first = self.cells[0]
+            length = sum(envelope_time(first[i]) for i in (12, 13, 15, 16))
+            for column in range(self.note_columns):
+                rows = self.note_rows(column)
+                if rows and rows[-1] * samples_per_row + length > end:
+                    raise ValueError(f"{self.name}: the note on row {rows[-1]}, column {column} "
+                                     f"still sounds when the window closes at row {self.end}")
+        elif self.type_id == 20:
+            release = self.cells[0][18] * 441
+            for column in range(self.note_columns):
+                events = [(r, row[self.fixed + column]) for r, row in enumerate(self.cells)
+                          if row[self.fixed + column] != 0]
+                if not events:
+                    continue
+                row, value = events[-1]
+                if value != NOTE_OFF or row * samples_per_row + release > end:
+                    raise ValueError(f"{self.name}: column {column} does not release before "
+                                     f"the window closes at row {self.end}")
+
     def block(self):
         out = struct.pack("<HHHB", self.start, self.end, self.rows, self.note_columns)
         if self.type_id == 23:
@@ -148,6 +174,7 @@ class Song:
     def check(self):
         for machine in self.machines[1:]:
             machine.check_voice_reuse(self.samples_per_row)
+            machine.check_ends_in_window(self.samples_per_row)
 
     def type_ids(self):
         return [0] + [m.type_id for m in self.machines[1:]]
