@@ -156,6 +156,17 @@ TEST_F(DrawTest, EveryDiscardingMapGivesItsDrawItsOwnConstants) {
   EXPECT_EQ(Red(px, 4, 12), 0.0f);   // the quadrant nobody drew
 }
 
+TEST_F(DrawTest, MappedConstantsOutliveTheSubmissionTheyWereWrittenIn) {
+  Ref<Buffer> vb = Vertices(kQuad, 18);
+  ps.Set("v4Colour", {0.25f, 0, 0, 1});
+  DrawFlat(vb.get(), 6);
+  EXPECT_EQ(Red(ReadFloats(target.texture.get()), 8, 8), 0.25f);   // submits
+  const float black[4] = {0, 0, 0, 0};
+  context->ClearRenderTargetView(target.rtv.get(), black);
+  context->Draw(6, 0);   // the same constants, not mapped again
+  EXPECT_EQ(Red(ReadFloats(target.texture.get()), 8, 8), 0.25f);
+}
+
 TEST_F(DrawTest, RepeatedStateReusesItsPipeline) {
   Ref<Buffer> vb = Vertices(kQuad, 18);
   DrawFlat(vb.get(), 6);
