@@ -118,6 +118,8 @@ GLASS_CHORDS = [
 ]
 GLASS_PATTERN = ((0, 0), (10, 1), (20, 2), (32, 0), (42, 1), (52, 2))
 GLASS_LAST = 650
+# The glass fades in over the first chord and thins out over the last.
+GLASS_GAIN = [(320, 140), (384, 215), (592, 215), (650, 150)]
 
 
 def octave_up(name):
@@ -149,8 +151,9 @@ def breath():
 def glass():
     m = Machine("glass", 23, ROWS, 3, GLASS_START, WINDOW_END, granular_header("glass"))
     m.set(0, cloud(interval=0.07, grain=(0.03, 0.0, 1.0, 0.04, 0.10),
-                   voice=(0.06, 0.4, 0.3, 0.1, 0.5), gain=215, gain_spread=90,
+                   voice=(0.06, 0.4, 0.3, 0.1, 0.5), gain=GLASS_GAIN[0][1], gain_spread=90,
                    pan_spread=200, pitch_spread=0))
+    ramp(m, GAIN, GLASS_GAIN)
     lines = [[], [], []]
     for row, tones in GLASS_CHORDS:
         for offset, column in GLASS_PATTERN:
@@ -171,8 +174,11 @@ SAW, TRIANGLE, SILENT = 2, 5, 0
 
 def bass():
     m = Machine("bass", 20, ROWS, 1, BASS_START, WINDOW_END)
-    settings = {UNISON: 4, DETUNE: 70, FILTER: 1, CUTOFF: 80, Q: 22,
-                FILTER_DEPTH: 150, LFO_RATE: 18, LFO_DEPTH: 140, GLIDE: 50, SPREAD: 40}
+    # The low-pass sweeps 306 .. 911 Hz with an LFO of two bars, so the
+    # harmonics near the band-pass pair's 562 Hz come and go slowly; the
+    # body below 220 Hz always passes. The filter envelope stays neutral.
+    settings = {UNISON: 4, DETUNE: 70, FILTER: 1, CUTOFF: 30, Q: 22,
+                FILTER_DEPTH: 128, LFO_RATE: 13, LFO_DEPTH: 131, GLIDE: 50, SPREAD: 40}
     for (wave, level, transpose), first in zip(((SAW, 220, 128), (TRIANGLE, 150, 140),
                                                 (SILENT, 0, 128)), OSC):
         settings.update({first: wave, first + 1: level, first + 2: transpose})
