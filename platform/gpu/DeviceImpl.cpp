@@ -323,7 +323,7 @@ Result DeviceImpl::CreateInputLayout(const InputElementDesc* elements, uint32_t 
     v.slot = e.InputSlot;
     v.offset = e.AlignedByteOffset == kAppendAlignedElement ? nextOffset[e.InputSlot] : e.AlignedByteOffset;
     v.perInstance = perInstance;
-    if (v.offset % 4 != 0 || v.offset > 2048) return kInvalidArg;
+    if (v.offset % 4 != 0 || v.offset > core_->properties.limits.maxVertexInputAttributeOffset) return kInvalidArg;
     nextOffset[e.InputSlot] = v.offset + f->bytes;
     for (const VertexElement& other : list)
       if (other.semanticName == v.semanticName && other.semanticIndex == v.semanticIndex) return kInvalidArg;
