@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include <unistd.h>
+
 #include "device/RenderDevice.h"
 #include "platform/window/Window.h"
 #include "tests/programs/XWindows.h"
@@ -115,8 +117,8 @@ TEST_F(RenderDeviceOnDisplay, OneEventPerPumpAndHeldEscQuitsOnItsFirstPress) {
   EXPECT_FALSE(device.QuitRequested());
   // Two presses at the same instant read as Esc held down: a press, its
   // repeat, one release. One event per call; the first press already quits.
-  ASSERT_TRUE(xwindows::SendEscape(kTitle));
-  ASSERT_TRUE(xwindows::SendEscape(kTitle));
+  ASSERT_TRUE(xwindows::SendEscape(kTitle, ::getpid()));
+  ASSERT_TRUE(xwindows::SendEscape(kTitle, ::getpid()));
   std::vector<platform::WindowEvent> seen;
   for (int i = 0; i < 50 && seen.size() < 3; ++i) {
     platform::WindowEvent e = device.GetWindow()->PumpOne();
@@ -126,7 +128,9 @@ TEST_F(RenderDeviceOnDisplay, OneEventPerPumpAndHeldEscQuitsOnItsFirstPress) {
     }
     seen.push_back(e);
     RenderDevice::WindowProc(e);
-    if (seen.size() == 1) EXPECT_TRUE(device.QuitRequested());
+    if (seen.size() == 1) {
+      EXPECT_TRUE(device.QuitRequested());
+    }
   }
   using E = platform::WindowEvent;
   EXPECT_EQ(seen, (std::vector<E>{E::KeyEscape, E::KeyEscape, E::Other}));
@@ -137,7 +141,7 @@ TEST_F(RenderDeviceOnDisplay, OneEventPerPumpAndHeldEscQuitsOnItsFirstPress) {
 TEST_F(RenderDeviceOnDisplay, ClosingSetsTheQuitFlagAndTakesTheWindowOffTheScreen) {
   ASSERT_TRUE(Make(0));
   Drain();
-  ASSERT_TRUE(xwindows::SendClose(kTitle));
+  ASSERT_TRUE(xwindows::SendClose(kTitle, ::getpid()));
   for (int i = 0; i < 100 && !device.QuitRequested(); ++i) {
     device.PumpMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

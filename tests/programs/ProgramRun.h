@@ -19,6 +19,7 @@ class ProgramRun {
   ~ProgramRun();
 
   bool Started() const { return pid_ > 0; }
+  int Pid() const { return pid_; }
   // Polls `condition` every 50 ms until it holds, the program has ended, or
   // `timeout` passed. True when the condition held.
   bool WaitFor(const std::function<bool()>& condition, std::chrono::duration<double> timeout);

@@ -96,12 +96,12 @@ class Programs : public ::testing::TestWithParam<Program> {
   std::string OutputPath() const { return (dir / "output.txt").string(); }
 
   // Runs until the compositor has written frame 3, then lets `stop` end it.
-  void RunAndStop(bool (*stop)(const char*)) {
+  void RunAndStop(bool (*stop)(const char*, int)) {
     if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
     programs::ProgramRun run(GetParam().path, environment, OutputPath());
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(3); }, 120s)) << run.Output();
-    ASSERT_TRUE(run.WaitFor([&] { return stop(kMirrorTitle); }, 10s)) << "no mirror window";
+    ASSERT_TRUE(run.WaitFor([&] { return stop(kMirrorTitle, run.Pid()); }, 10s)) << "no mirror window";
     // Pending window events are worked off one per frame, and a loaded
     // machine draws a frame in seconds.
     ASSERT_TRUE(run.WaitForExit(60s)) << "still running after the request to quit\n" << run.Output();

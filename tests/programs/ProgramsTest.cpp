@@ -17,7 +17,7 @@ TEST_P(Programs, EyeImagesAreTheSceneAndDifferBetweenTheEyes) {
   environment["VELL_HMD_EYE"] = "96x96";
   programs::ProgramRun run(GetParam().path, environment, OutputPath());
   ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(5); }, 120s)) << run.Output();
-  xwindows::SendEscape(kMirrorTitle);
+  ASSERT_TRUE(run.WaitFor([&] { return xwindows::SendEscape(kMirrorTitle, run.Pid()); }, 10s));
   ASSERT_TRUE(run.WaitForExit(60s));
   EXPECT_EQ(run.Output().find("gpu validation:"), std::string::npos) << run.Output();
 
@@ -45,7 +45,12 @@ TEST_P(Programs, AbsentRuntimeIsReportedAndNoMusicStarts) {
   environment["VELL_HMD"] = "absent";
   programs::ProgramRun run(GetParam().path, environment, OutputPath());
   // The error box waits for the user; dismiss it as they would.
-  run.WaitFor([&] { return xwindows::SendClose(kErrorBoxTitle); }, 30s);
+  // The box carries no process id; closing every box of that title until the
+  // program ends also covers other runs sharing the display.
+  run.WaitFor([&] {
+    xwindows::SendClose(kErrorBoxTitle);
+    return false;
+  }, 30s);
   ASSERT_TRUE(run.WaitForExit(20s)) << run.Output();
   EXPECT_EQ(run.ExitCode(), 1);
   EXPECT_NE(run.Output().find("Vell error: Error creating VR!"), std::string::npos) << run.Output();
@@ -59,7 +64,12 @@ TEST_P(Programs, WithoutAGpuTheDeviceErrorIsShownAndTheExitCodeIsOne) {
   environment["VK_ICD_FILENAMES"] = "/nonexistent/icd.json";
   environment["VK_DRIVER_FILES"] = "/nonexistent/icd.json";
   programs::ProgramRun run(GetParam().path, environment, OutputPath());
-  run.WaitFor([&] { return xwindows::SendClose(kErrorBoxTitle); }, 30s);
+  // The box carries no process id; closing every box of that title until the
+  // program ends also covers other runs sharing the display.
+  run.WaitFor([&] {
+    xwindows::SendClose(kErrorBoxTitle);
+    return false;
+  }, 30s);
   ASSERT_TRUE(run.WaitForExit(20s)) << run.Output();
   EXPECT_EQ(run.ExitCode(), 1);
   EXPECT_NE(run.Output().find("Vell error: Error creating Vell window / D3D11 device!"), std::string::npos)

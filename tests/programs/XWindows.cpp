@@ -1,6 +1,7 @@
 #include "tests/programs/XWindows.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -9,28 +10,45 @@
 namespace xwindows {
 namespace {
 
-Window FindIn(Display* display, Window parent, const char* title) {
+bool OwnedBy(Display* display, Window window, int pid) {
+  if (pid == 0) return true;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Atom property = XInternAtom(display, "_NET_WM_PID", False);
+  bool owned = false;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+          Success &&
+      data && count == 1 && format == 32) {
+    owned = static_cast<int>(*reinterpret_cast<unsigned long*>(data)) == pid;
+  }
+  if (data) XFree(data);
+  return owned;
+}
+
+Window FindIn(Display* display, Window parent, const char* title, int pid) {
   char* name = nullptr;
   if (XFetchName(display, parent, &name) && name) {
     bool match = std::strcmp(name, title) == 0;
     XFree(name);
-    if (match) return parent;
+    if (match && OwnedBy(display, parent, pid)) return parent;
   }
   Window root = 0, up = 0, *children = nullptr;
   unsigned int count = 0;
   Window found = 0;
   if (XQueryTree(display, parent, &root, &up, &children, &count)) {
-    for (unsigned int i = 0; i < count && !found; ++i) found = FindIn(display, children[i], title);
+    for (unsigned int i = 0; i < count && !found; ++i) found = FindIn(display, children[i], title, pid);
     if (children) XFree(children);
   }
   return found;
 }
 
 template <typename Action>
-bool WithWindow(const char* title, Action action) {
+bool WithWindow(const char* title, int pid, Action action) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
-  Window window = FindIn(display, DefaultRootWindow(display), title);
+  Window window = FindIn(display, DefaultRootWindow(display), title, pid);
   bool done = window && action(display, window);
   XSync(display, False);
   XCloseDisplay(display);
@@ -39,12 +57,12 @@ bool WithWindow(const char* title, Action action) {
 
 }  // namespace
 
-bool Exists(const char* title) {
-  return WithWindow(title, [](Display*, Window) { return true; });
+bool Exists(const char* title, int pid) {
+  return WithWindow(title, pid, [](Display*, Window) { return true; });
 }
 
-bool SendEscape(const char* title) {
-  return WithWindow(title, [](Display* display, Window window) {
+bool SendEscape(const char* title, int pid) {
+  return WithWindow(title, pid, [](Display* display, Window window) {
     XKeyEvent key{};
     key.display = display;
     key.window = window;
@@ -60,8 +78,8 @@ bool SendEscape(const char* title) {
   });
 }
 
-bool SendClose(const char* title) {
-  return WithWindow(title, [](Display* display, Window window) {
+bool SendClose(const char* title, int pid) {
+  return WithWindow(title, pid, [](Display* display, Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;

@@ -4,11 +4,14 @@
 
 namespace xwindows {
 
-// True when a window titled `title` exists on $DISPLAY.
-bool Exists(const char* title);
-// Esc pressed and released in the window titled `title`.
-bool SendEscape(const char* title);
+// Windows are found by title and, where `pid` is not 0, by the process that
+// made them (several programs may share one display while tests run).
+
+// True when such a window exists on $DISPLAY.
+bool Exists(const char* title, int pid = 0);
+// Esc pressed and released in the window.
+bool SendEscape(const char* title, int pid = 0);
 // The window manager's close request (the title bar's close button).
-bool SendClose(const char* title);
+bool SendClose(const char* title, int pid = 0);
 
 }  // namespace xwindows

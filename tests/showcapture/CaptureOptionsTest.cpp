@@ -1,0 +1,218 @@
+// Command-line reading, the frame clock, output checks and the ffmpeg command
+// lines: everything of the capture that needs no GPU.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tools/showcapture/CaptureEye.h"
+#include "tools/showcapture/CaptureOptions.h"
+#include "tools/showcapture/FfmpegPipe.h"
+#include "tools/showcapture/OutputPaths.h"
+
+using namespace showcapture;
+
+namespace {
+
+ParseResult Parse(std::vector<const char*> args, CaptureOptions& options, std::string& error) {
+  args.insert(args.begin(), "showcapture");
+  return ParseCaptureOptions(int(args.size()), args.data(), options, error);
+}
+
+std::string TempFolder() {
+  char name[] = "/tmp/showcapture-test-XXXXXX";
+  const char* made = mkdtemp(name);
+  return made ? made : "";
+}
+
+}  // namespace
+
+TEST(CaptureOptions, AFullCommandLineIsReadIntoItsSettings) {
+  CaptureOptions o;
+  std::string error;
+  ASSERT_EQ(Parse({"--view", "both", "--size", "320x90", "--program", "openvr", "--head", "1,-2.5,0.25,30,-10",
+                   "--from", "10", "--to", "12.5", "--fps", "24", "--jobs", "3", "-o", "my show.mkv"},
+                  o, error),
+            ParseResult::Run)
+      << error;
+  EXPECT_EQ(o.view, View::Both);
+  EXPECT_EQ(o.width, 320u);
+  EXPECT_EQ(o.height, 90u);
+  EXPECT_EQ(o.program, Program::OpenVr);
+  EXPECT_FLOAT_EQ(o.head.y, -2.5f);
+  EXPECT_FLOAT_EQ(o.head.yawDegrees, 30.0f);
+  EXPECT_FLOAT_EQ(o.head.pitchDegrees, -10.0f);
+  EXPECT_EQ(o.output, "my show.mkv");
+  EXPECT_FALSE(o.time.has_value());
+  EXPECT_EQ(o.jobs, 3);
+  // 2.5 s at 24 fps: 60 frames, the last one 1/24 s before the end.
+  EXPECT_EQ(FrameCount(o), 60u);
+  EXPECT_DOUBLE_EQ(FrameTime(o, 0), 10.0);
+  EXPECT_NEAR(FrameTime(o, 59), 12.5 - 1.0 / 24.0, 1e-12);
+
+  ASSERT_EQ(Parse({"--time", "60", "-o", "f.PNG"}, o, error), ParseResult::Run) << error;
+  EXPECT_EQ(*o.time, 60.0);
+  EXPECT_EQ(o.view, View::Flat);
+  EXPECT_EQ(o.width, 960u);
+  EXPECT_EQ(o.height, 540u);
+  EXPECT_EQ(o.program, Program::Ovr);
+
+  // The whole show by default: 82 s at 60 fps, and the last frame is drawn
+  // before the programs' end at 82 s.
+  ASSERT_EQ(Parse({"-o", "show.mp4"}, o, error), ParseResult::Run) << error;
+  EXPECT_EQ(FrameCount(o), 4920u);
+  EXPECT_LT(FrameTime(o, FrameCount(o) - 1), 82.0);
+  EXPECT_EQ(Parse({"-o", "x.mp4", "--help"}, o, error), ParseResult::Help);
+}
+
+TEST(CaptureOptions, BadArgumentsAreRefusedWithTheOptionNamed) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {{"--time", "15"}, "no output"},
+      {{"-o"}, "-o needs a value"},
+      {{"-o", "f.png", "--time", "82"}, "--time"},
+      {{"-o", "f.png", "--time", "-1"}, "--time"},
+      {{"-o", "f.png", "--time", "1e999"}, "--time"},
+      {{"-o", "f.png", "--time", "3s"}, "--time"},
+      {{"-o", "v.mp4", "--from", "20", "--to", "10"}, "--from"},
+      {{"-o", "v.mp4", "--to", "83"}, "--to"},
+      {{"-o", "f.png", "--time", "3", "--to", "10"}, "--time"},
+      {{"-o", "v.mp4", "--fps", "0"}, "--fps"},
+      {{"-o", "v.mp4", "--fps", "29.97"}, "--fps"},
+      {{"-o", "v.mp4", "--view", "centre"}, "--view"},
+      {{"-o", "v.mp4", "--size", "960"}, "--size"},
+      {{"-o", "v.mp4", "--size", "4x4"}, "--size"},
+      {{"-o", "v.mp4", "--size", "99999x10"}, "--size"},
+      {{"-o", "v.mp4", "--view", "both", "--size", "161x90"}, "even width"},
+      {{"-o", "v.mp4", "--head", "1,2,3"}, "--head"},
+      {{"-o", "v.mp4", "--head", "1,2,3,4,x"}, "--head"},
+      {{"-o", "v.mp4", "--program", "steam"}, "--program"},
+      {{"-o", "v.mp4", "--jobs", "0"}, "--jobs"},
+      {{"-o", "v.mp4", "--fov", "180"}, "--fov"},
+      {{"-o", "v.mp4", "--frobnicate"}, "unknown option --frobnicate"},
+      {{"-o", "v.mp4", "extra"}, "unexpected argument"},
+      {{"-o", "f.mp4", "--time", "3"}, "PNG"},
+      {{"-o", "f.png"}, "video"},
+  };
+  for (const Case& c : cases) {
+    CaptureOptions o;
+    std::string error;
+    std::string line;
+    for (const char* a : c.args) line += std::string(a) + " ";
+    EXPECT_EQ(Parse(c.args, o, error), ParseResult::Error) << line;
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << line << "-> " << error;
+  }
+}
+
+TEST(CaptureOptions, OutputsThatCannotBeWrittenAreFoundBeforeRendering) {
+  const std::string folder = TempFolder();
+  ASSERT_FALSE(folder.empty());
+  std::string error;
+  EXPECT_TRUE(CheckWritable(folder + "/new.png", error)) << error;
+  EXPECT_FALSE(CheckWritable(folder + "/missing/new.png", error));
+  EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
+  EXPECT_FALSE(CheckWritable(folder, error));
+  EXPECT_NE(error.find("folder"), std::string::npos) << error;
+  if (geteuid() != 0) {   // root writes anywhere
+    const std::string locked = folder + "/locked";
+    ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
+    EXPECT_FALSE(CheckWritable(locked + "/x.mp4", error));
+  }
+
+  // The temporary soundtrack lands beside the output and is a fresh file.
+  const std::string a = MakeTemporaryAudioFile(folder + "/show.mp4", error);
+  const std::string b = MakeTemporaryAudioFile(folder + "/show.mp4", error);
+  ASSERT_FALSE(a.empty()) << error;
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.rfind(folder + "/", 0), 0u) << a;
+  EXPECT_TRUE(MakeTemporaryAudioFile(folder + "/missing/show.mp4", error).empty());
+  unlink(a.c_str());
+  unlink(b.c_str());
+
+  EXPECT_EQ(FallbackFolder("out/show.mp4"), "out/show-frames");
+  EXPECT_EQ(FallbackFolder("my.dir/show"), "my.dir/show-frames");
+  EXPECT_EQ(FallbackFolder(".hidden"), ".hidden-frames");
+  std::string command = "rm -rf " + ShellQuote(folder);
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST(CaptureOptions, ThePrintedMuxCommandSurvivesAShellWithAwkwardNames) {
+  // What a person pastes into a shell must reach ffmpeg as the same words.
+  const std::string frames = "it's a \"show\"/frame-%06d.png";
+  const std::string audio = "$HOME `x` \\ sound.wav";
+  const std::string output = "-final cut.mp4";
+  const std::string command = MuxCommand(frames, audio, 30, output);
+  ASSERT_EQ(command.rfind("ffmpeg ", 0), 0u);
+  const std::string echo = "printf '%s\\n' " + command.substr(7);
+  FILE* shell = popen(echo.c_str(), "r");
+  ASSERT_NE(shell, nullptr);
+  std::vector<std::string> words;
+  char line[512];
+  while (std::fgets(line, sizeof line, shell)) {
+    std::string word = line;
+    if (!word.empty() && word.back() == '\n') word.pop_back();
+    words.push_back(word);
+  }
+  ASSERT_EQ(pclose(shell), 0);
+  auto after = [&words](const std::string& flag, int nth) {
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+      if (words[i] == flag && nth-- == 0) return words[i + 1];
+    return std::string();
+  };
+  EXPECT_EQ(after("-i", 0), frames);
+  EXPECT_EQ(after("-i", 1), audio);
+  EXPECT_EQ(after("-framerate", 0), "30");
+  // A leading dash would make the output name an option.
+  EXPECT_EQ(words.back(), "./" + output);
+}
+
+TEST(CaptureEyes, HeadsetEyesSitAHalfEyeDistanceEitherSideOfTheHead) {
+  const HeadPose rest;
+  const CaptureEye left = HeadsetEye(0, rest), right = HeadsetEye(1, rest);
+  EXPECT_LT(left.pose.position[0], 0.0f);
+  EXPECT_FLOAT_EQ(left.pose.position[0], -right.pose.position[0]);
+  EXPECT_NEAR(right.pose.position[0] - left.pose.position[0], 0.064f, 1e-6f);
+  // The openvr shape: the same offset in the eye matrix, raised to standing
+  // height, and the fields of view mirror each other.
+  EXPECT_FLOAT_EQ(left.eyeToHead.m[3][0], left.pose.position[0]);
+  EXPECT_FLOAT_EQ(left.eyeToHead.m[3][1], 1.85f);
+  EXPECT_FLOAT_EQ(left.fov.leftTan, right.fov.rightTan);
+
+  // A head turned 90 degrees to the left puts the right eye in front of the
+  // head's position (-Z is forward), in both shapes.
+  HeadPose turned;
+  turned.x = 5.0f;
+  turned.yawDegrees = 90.0f;
+  const CaptureEye eye = HeadsetEye(1, turned);
+  EXPECT_NEAR(eye.pose.position[0], 5.0f, 1e-5f);
+  EXPECT_NEAR(eye.pose.position[2], -0.032f, 1e-5f);
+  const vell::Vector3 inWorld =
+      vell::TransformPoint(vell::TransformPoint({0.0f, 0.0f, 0.0f}, eye.eyeToHead), eye.head);
+  EXPECT_NEAR(inWorld.x, 5.0f, 1e-5f);
+  EXPECT_NEAR(inWorld.z, -0.032f, 1e-5f);
+
+  // The flat camera: no offsets, a symmetric field with the picture's aspect.
+  const CaptureEye flat = FlatEye(rest, 90.0, 160, 90);
+  EXPECT_FLOAT_EQ(flat.pose.position[0], 0.0f);
+  EXPECT_NEAR(flat.fov.leftTan, 1.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(flat.fov.leftTan, flat.fov.rightTan);
+  EXPECT_NEAR(flat.fov.upTan, 90.0f / 160.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(flat.eyeToHead.m[3][1], 0.0f);
+}
+
+TEST(CaptureEyes, TheRuntimeProjectionMatchesTheProgramsOwn) {
+  const vell::EyeFov fov{1.3f, 1.2f, 1.15f, 1.0f};
+  const vell::Matrix4 a = RuntimeProjection(fov, 1.0f, 3000.0f);
+  const vell::Matrix4 b = vell::ProjectionFromFov(fov, 1.0f, 3000.0f);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(a.m[r][c], b.m[r][c], 1e-6f) << r << "," << c;
+}
