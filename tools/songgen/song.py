@@ -80,8 +80,8 @@ def play_lines(machine, lines):
 # next strike, so the line sings through, and has ended before the column
 # comes back to that voice (each column alternates between two).
 CHOIR = [
-    [(0, "Db3"), (48, "Db3"), (100, "Db3"), (148, "Db3"), (192, "Ab3"), (256, "Bb3"), (320, "Gb3"),
-     (384, "F3"), (448, "Bb3"), (512, "Db4"), (576, "F3")],
+    [(0, "Db3"), (48, "Db3"), (100, "Db3"), (148, "Db3"), (192, "Ab3"), (256, "Bb3"),
+     (320, "Gb3"), (384, "F3"), (448, "Bb3"), (512, "Db4"), (576, "F3")],
     [(92, "Ab3"), (132, "Bb3"), (196, "Eb4"), (260, "F4"), (324, "Db4"), (388, "C4"),
      (452, "F4"), (516, "Eb4"), (580, "C4")],
     [(456, "C5"), (520, "Ab4")],
@@ -92,10 +92,11 @@ CHOIR = [
 CHOIR_GAIN = [(0, 47), (184, 92), (448, 92), (480, 100), (560, 100), (600, 87)]
 BREATH_GAIN = [(0, 120), (42, 200), (96, 230)]
 
+# The breath's second column brightens the air over the peak.
 BREATH = [
-    [(0, "F3"), (42, "Ab3"), (106, "Ab3"), (170, "F3"), (234, "F3"), (298, "Db4"), (362, "Bb3"),
-     (426, "Db4"), (490, "C4"), (554, "Eb4"), (584, "F4")],
-    [],
+    [(0, "F3"), (42, "Ab3"), (106, "Ab3"), (170, "F3"), (234, "F3"), (298, "Db4"),
+     (362, "Bb3"), (426, "Db4"), (490, "C4"), (554, "Eb4"), (584, "F4")],
+    [(456, "Db5"), (520, "C5")],
 ]
 
 # Bass, sounding pitches (the wave synthesizer plays an octave below its
