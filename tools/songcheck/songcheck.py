@@ -25,6 +25,8 @@ import tempfile
 
 import analysis
 
+TYPE_NAMES = {1: "drum synth", 17: "saw synth", 18: "sample player", 20: "wave synth",
+              23: "granular"}
 LOUDNESS_RANGE = (-16.0, -12.0)
 MAX_SILENCE = 1.0
 SILENCE_CHECK_END = 80.0
@@ -116,7 +118,7 @@ class Checker:
                 start, length = analysis.longest_silence(pcm, begin, end)
                 where = f" from {start:.1f} s" if length else ""
                 self.report(length <= MAX_SILENCE,
-                            f"instrument {index} (type {layout.types[index]}) soloed, rows "
+                            f"instrument {index} ({TYPE_NAMES.get(layout.types[index], 'type %d' % layout.types[index])}) soloed, rows "
                             f"{block['start']}..{block['end']} ({begin:.1f} .. {end:.1f} s): "
                             f"longest silence {length:.1f} s{where}")
 
