@@ -117,8 +117,9 @@ class Checker:
                 pcm = analysis.read_wav(out)
                 start, length = analysis.longest_silence(pcm, begin, end)
                 where = f" from {start:.1f} s" if length else ""
+                kind = TYPE_NAMES.get(layout.types[index], f"type {layout.types[index]}")
                 self.report(length <= MAX_SILENCE,
-                            f"instrument {index} ({TYPE_NAMES.get(layout.types[index], 'type %d' % layout.types[index])}) soloed, rows "
+                            f"instrument {index} ({kind}) soloed, rows "
                             f"{block['start']}..{block['end']} ({begin:.1f} .. {end:.1f} s): "
                             f"longest silence {length:.1f} s{where}")
 
