@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Writes the embedded song.
 
-  songgen.py --text data/song.txt     the song text the build compiles
+  songgen.py --text data/song.txt --offsets-file BUILD/generated/bank/bank_offsets.txt
+                                      the song text the build compiles
   songgen.py --binary OUT --offsets-file bank_offsets.txt
                                       the loadable bytes, for checking
 
-Granular headers name their bank wave ("bank voice"); with --offsets-file
-(bankc's NAME=OFFSET lines) the text carries the offsets as numbers instead.
+With --offsets-file (bankc's NAME=OFFSET lines) granular headers carry each
+wave's offset in that bank; without it they name the wave ("bank voice"),
+which only a compiler that resolves bank names accepts.
 """
 import argparse
 import sys
