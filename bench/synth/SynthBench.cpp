@@ -1,6 +1,8 @@
 // Prints the offline renderer's real-time factor on the embedded song and
 // the audio thread's share of one core while the song plays in real time.
-//   synth_bench [--play-seconds S]   (default 5; 0 skips the playback part)
+//   synth_bench [--play-seconds S] [--bank FILE]
+// S defaults to 5 (0 skips the playback part); the bank (default $VELL_BANK)
+// lets the granular machines sound, as in the show.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -15,6 +17,7 @@
 #include "data/SongData.h"
 #include "platform/audio/NullAudioRing.h"
 #include "platform/audio/SystemAudioHost.h"
+#include "synth/FileBankWaveReader.h"
 #include "synth/OfflineRender.h"
 #include "synth/Synthesizer.h"
 
@@ -56,8 +59,11 @@ class MeasuringHost : public synth::AudioHost {
   double cpuAtStart_ = 0.0;
 };
 
+const synth::BankWaveReader* bank = nullptr;
+
 void OfflineFactor(int32_t framesPerStep) {
   synth::OfflineRenderOptions options;
+  options.bank = bank;
   options.seconds = 82.0;
   options.framesPerStep = framesPerStep;
   std::vector<int16_t> pcm;
@@ -78,6 +84,7 @@ void PlaybackShare(double seconds) {
   platform::audio::NullAudioRing ring;
   MeasuringHost host;
   synth::Synthesizer synthesizer;
+  synthesizer.SetBankWaveReader(bank);
   std::string error;
   if (!synthesizer.InitAudio(ring, vell_data::SongData, vell_data::SongDataLength, &error)) {
     std::fprintf(stderr, "synth_bench: %s\n", error.c_str());
@@ -97,14 +104,20 @@ void PlaybackShare(double seconds) {
 
 int main(int argc, char** argv) {
   double playSeconds = 5.0;
+  std::string bankPath = std::getenv("VELL_BANK") ? std::getenv("VELL_BANK") : "";
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--play-seconds") == 0 && i + 1 < argc) {
       playSeconds = std::atof(argv[++i]);
+    } else if (std::strcmp(argv[i], "--bank") == 0 && i + 1 < argc) {
+      bankPath = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: synth_bench [--play-seconds S]\n");
+      std::fprintf(stderr, "usage: synth_bench [--play-seconds S] [--bank FILE]\n");
       return std::strcmp(argv[i], "--help") == 0 ? 0 : 1;
     }
   }
+  synth::FileBankWaveReader fileBank(bankPath);
+  if (!bankPath.empty()) bank = &fileBank;
+  std::printf("bank: %s\n", bankPath.empty() ? "none (granular machines silent)" : bankPath.c_str());
   OfflineFactor(synth::kLiveFramesPerStep);
   OfflineFactor(synth::Synthesizer::kMaxBlockFrames);
   if (playSeconds > 0) PlaybackShare(playSeconds);
