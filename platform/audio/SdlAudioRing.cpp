@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +19,11 @@ DeviceGuid DeviceGuidForName(const std::string& name) {
 }
 
 namespace {
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 bool IsNullGuid(const uint8_t* guid) {
   if (guid == nullptr) return true;
@@ -84,6 +90,7 @@ void SdlAudioRing::Callback(void* self, uint8_t* stream, int length) {
 }
 
 bool SdlAudioRing::Play() {
+  playStartNs_.store(NowNs());
   cursorFrame_.store(0);
   playing_.store(true);
   SDL_PauseAudioDevice(device_, 0);
@@ -107,7 +114,14 @@ void SdlAudioRing::SwitchToClock(const char* reason) {
 
 void SdlAudioRing::SimulateDeviceLoss() { SwitchToClock("output device lost (simulated)"); }
 
+void SdlAudioRing::ScheduleDeviceLoss(double secondsAfterPlay) {
+  lossAfterNs_.store(secondsAfterPlay < 0 ? -1 : int64_t(secondsAfterPlay * 1e9));
+}
+
 uint32_t SdlAudioRing::PlayCursor() {
+  const int64_t lossAfter = lossAfterNs_.load();
+  if (lossAfter >= 0 && !lost_.load() && playing_.load() && NowNs() - playStartNs_.load() >= lossAfter)
+    SwitchToClock("output device lost (injected fault)");
   if (!lost_.load() && playing_.load() && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED)
     SwitchToClock("the output device vanished");
   if (lost_.load()) {

@@ -36,6 +36,9 @@ class SdlAudioRing final : public synth::AudioRing {
   const std::string& DeviceName() const { return deviceName_; }
   // Switches to the clock-driven cursor as a vanished device would.
   void SimulateDeviceLoss();
+  // Makes the device vanish that many seconds after the next Play (a fault
+  // injected from VELL_AUDIO_FAULT; see AudioFault.h).
+  void ScheduleDeviceLoss(double secondsAfterPlay);
   bool OnNullOutput() const { return lost_.load(); }
 
  private:
@@ -49,6 +52,9 @@ class SdlAudioRing final : public synth::AudioRing {
   std::atomic<uint32_t> cursorFrame_{0};
   std::atomic<bool> playing_{false};
   std::atomic<bool> lost_{false};
+  // Steady-clock nanoseconds: when Play started, and the scheduled loss after it (-1: none).
+  std::atomic<int64_t> playStartNs_{0};
+  std::atomic<int64_t> lossAfterNs_{-1};
   std::mutex clockMutex_;
   ClockCursor clock_;
 };

@@ -14,6 +14,13 @@
 
 namespace platform::audio {
 
+SystemAudioHost::SystemAudioHost(const AudioFaultPlan& faults) {
+  if (faults.Stalls()) {
+    stallAtNs_ = int64_t(faults.stallAtSeconds * 1e9);
+    stallMilliseconds_ = faults.stallMilliseconds;
+  }
+}
+
 int64_t SystemAudioHost::Counter() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -23,6 +30,12 @@ int64_t SystemAudioHost::Counter() {
 int64_t SystemAudioHost::CounterFrequency() { return 1000000000; }
 
 void SystemAudioHost::Sleep(uint32_t milliseconds) {
+  if (stallAtNs_ >= 0 && std::this_thread::get_id() == audioThread_.load() && !stalled_.load() &&
+      Counter() - threadStartNs_.load() >= stallAtNs_) {
+    stalled_.store(true);
+    std::fprintf(stderr, "audio: the audio thread stalls for %u ms (injected fault)\n", stallMilliseconds_);
+    milliseconds = stallMilliseconds_;
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
@@ -34,6 +47,8 @@ void SetDenormalsAreZero() {
 }
 
 void SystemAudioHost::PrepareAudioThread() {
+  threadStartNs_.store(Counter());
+  audioThread_.store(std::this_thread::get_id());
   sched_param param{};
   param.sched_priority = sched_get_priority_max(SCHED_FIFO);
   int result = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);

@@ -3,18 +3,35 @@
 // floating-point mode.
 #pragma once
 
+#include <atomic>
+#include <thread>
+
+#include "platform/audio/AudioFault.h"
 #include "synth/AudioRing.h"
 
 namespace platform::audio {
 
 class SystemAudioHost final : public synth::AudioHost {
  public:
+  // `faults` may stall the audio thread once (see AudioFault.h); the other
+  // faults belong to the ring.
+  explicit SystemAudioHost(const AudioFaultPlan& faults = AudioFaultPlanFromEnvironment());
+
   int64_t Counter() override;
   int64_t CounterFrequency() override;
   void Sleep(uint32_t milliseconds) override;
   // Asks for real-time scheduling and carries on at normal priority where
   // refused (said once on stderr); sets denormals-are-zero.
   void PrepareAudioThread() override;
+
+ private:
+  int64_t stallAtNs_ = -1;
+  uint32_t stallMilliseconds_ = 0;
+  // Sleep also runs on the thread that waits in StopMusic; only the audio
+  // thread (the one that was prepared) is stalled.
+  std::atomic<std::thread::id> audioThread_{};
+  std::atomic<int64_t> threadStartNs_{0};
+  std::atomic<bool> stalled_{false};
 };
 
 // Sets denormals-are-zero for the calling thread (a no-op where the
