@@ -1,0 +1,166 @@
+// The music clock through injected sound faults, in real time on the real
+// ring and host: the output device vanishing mid-show, and the audio thread
+// stalled for longer than a second.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/AudioFault.h"
+#include "platform/audio/NullAudioRing.h"
+#include "platform/audio/SdlAudioRing.h"
+#include "platform/audio/SystemAudioHost.h"
+#include "synth/SongText.h"
+#include "synth/Synthesizer.h"
+
+namespace {
+
+using platform::audio::AudioFaultPlan;
+using Clock = std::chrono::steady_clock;
+
+TEST(AudioFaultPlan, ParsesItsEntriesAndRefusesAnythingElse) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double dropAt, stallAt;
+    uint32_t stallMs;
+  };
+  const Case cases[] = {
+      {"drop-at:10", true, 10, -1, 0},
+      {"stall-at:2.5:1500", true, -1, 2.5, 1500},
+      {"drop-at:0,stall-at:20:900", true, 0, 20, 900},
+      {"", false, -1, -1, 0},
+      {"drop-at", false, -1, -1, 0},
+      {"drop-at:-1", false, -1, -1, 0},
+      {"drop-at:5s", false, -1, -1, 0},
+      {"stall-at:3", false, -1, -1, 0},
+      {"stall-at:3:-5", false, -1, -1, 0},
+      {"drop-at:1,unplug", false, -1, -1, 0},
+  };
+  for (const Case& c : cases) {
+    AudioFaultPlan plan;
+    std::string error;
+    EXPECT_EQ(platform::audio::ParseAudioFaultPlan(c.text, plan, error), c.ok) << c.text;
+    EXPECT_EQ(error.empty(), c.ok) << c.text;
+    EXPECT_DOUBLE_EQ(plan.dropAtSeconds, c.dropAt) << c.text;
+    EXPECT_DOUBLE_EQ(plan.stallAtSeconds, c.stallAt) << c.text;
+    EXPECT_EQ(plan.stallMilliseconds, c.stallMs) << c.text;
+  }
+}
+
+// One saw voice: cheap enough to render in real time under any sanitizer.
+const char* kSong =
+    "tempo 126\nrows-per-beat 4\nconnect 1 0 255\nmachine 0 master\nend\n"
+    "machine 1 saw-synth start 0 end 65535 columns 1\n 0 0 0 0 0 0 0 0 0 0 0 0 0 C-4\nend\n";
+
+struct Reading {
+  double wallMs;         // since the audio thread started
+  uint32_t musicMs;      // GetMusicTime
+  int32_t framesWritten;
+  double audioMs;        // what the ring says is being heard now
+};
+
+class LiveMusic {
+ public:
+  LiveMusic(synth::AudioRing& ring, const AudioFaultPlan& faults) : host_(faults) {
+    std::string error;
+    EXPECT_TRUE(synth::CompileSongText(kSong, song_, error)) << error;
+    EXPECT_TRUE(synthesizer_.InitAudio(ring, song_.data(), song_.size(), &error)) << error;
+  }
+  ~LiveMusic() { synthesizer_.StopMusic(); }
+
+  // Reads the clock as the frame loop would, every 10 ms for `seconds`.
+  std::vector<Reading> Run(double seconds) {
+    const Clock::time_point start = Clock::now();
+    synthesizer_.StartAudioThread(host_);
+    std::vector<Reading> readings;
+    for (;;) {
+      const double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      if (wall > seconds * 1000.0) break;
+      Reading r{wall, synthesizer_.GetMusicTime(), synthesizer_.FramesWritten(), 0.0};
+      r.audioMs = (r.framesWritten + synthesizer_.PlayCursorDistance(synthesizer_.WritePosition())) / 44.1;
+      readings.push_back(r);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    synthesizer_.StopMusic();
+    EXPECT_EQ(synthesizer_.StopState(), -1) << "the audio thread ended";
+    return readings;
+  }
+
+ private:
+  platform::audio::SystemAudioHost host_;
+  std::vector<uint8_t> song_;
+  synth::Synthesizer synthesizer_;
+};
+
+TEST(AudioFault, ADeviceThatVanishesMidShowLeavesTheClockRunningOnTheNullOutput) {
+  // The dummy driver consumes audio at real-time pace without a sound card.
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string error;
+  auto ring = platform::audio::SdlAudioRing::Open(nullptr, error);
+  ASSERT_NE(ring, nullptr) << error;
+  ring->ScheduleDeviceLoss(2.5);
+  std::vector<Reading> readings;
+  {
+    LiveMusic music(*ring, AudioFaultPlan{});
+    readings = music.Run(4.5);
+  }
+  EXPECT_TRUE(ring->OnNullOutput());
+  ASSERT_GT(readings.size(), 100u);
+  int32_t writtenAtLoss = 0;
+  for (size_t k = 1; k < readings.size(); ++k) {
+    const Reading& r = readings[k];
+    if (writtenAtLoss == 0 && r.wallMs >= 2600) writtenAtLoss = r.framesWritten;
+    // Smooth on both sides of the loss: no step back, no leap ahead.
+    EXPECT_GE(r.musicMs, readings[k - 1].musicMs) << r.wallMs;
+    EXPECT_LT(r.musicMs - readings[k - 1].musicMs, 200u) << r.wallMs;
+  }
+  const Reading& last = readings.back();
+  EXPECT_NEAR(double(last.musicMs), last.wallMs - 2000.0, 250.0) << "the clock kept to real time";
+  EXPECT_GT(last.framesWritten - writtenAtLoss, 44100 * 15 / 10) << "the thread kept writing after the loss";
+}
+
+TEST(AudioFault, AThreadStalledPastASecondResumesAndTheClockResynchronises) {
+  platform::audio::NullAudioRing ring;
+  AudioFaultPlan faults;
+  faults.stallAtSeconds = 2.3;
+  faults.stallMilliseconds = 1500;
+  std::vector<Reading> readings;
+  {
+    LiveMusic music(ring, faults);
+    readings = music.Run(7.0);
+  }
+  ASSERT_GT(readings.size(), 200u);
+
+  // The longest time nothing was written: the stall, then the wait for the
+  // play cursor to come round to within a second of the write position.
+  double longestStill = 0, stillFrom = readings[0].wallMs, resumedAt = 0;
+  for (size_t k = 1; k < readings.size(); ++k) {
+    if (readings[k].framesWritten != readings[k - 1].framesWritten) {
+      const double still = readings[k].wallMs - stillFrom;
+      if (still > longestStill) {
+        longestStill = still;
+        resumedAt = readings[k].wallMs;
+      }
+      stillFrom = readings[k].wallMs;
+    }
+  }
+  EXPECT_GT(longestStill, 1800.0) << "a stalled thread waits for the cursor to wrap";
+  EXPECT_LT(longestStill, 2600.0) << "and then writes again";
+  ASSERT_GT(resumedAt, 0.0);
+  const Reading& last = readings.back();
+  EXPECT_GT(last.framesWritten, 0) << "the song plays on";
+  EXPECT_NEAR(last.audioMs, last.wallMs - 4000.0, 300.0) << "the song lost the two seconds it did not write";
+  // Left alone the counter would run two seconds ahead of the music. Once
+  // the audio plays again the clock is pulled back onto it and stays within
+  // half a second (a reading may see a gap the next one corrects).
+  for (const Reading& r : readings) {
+    if (r.wallMs < resumedAt + 1000.0) continue;
+    EXPECT_NEAR(double(r.musicMs), r.audioMs, 560.0) << r.wallMs;
+  }
+}
+
+}  // namespace
