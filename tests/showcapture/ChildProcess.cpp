@@ -107,7 +107,7 @@ int ChildProcess::Wait(std::chrono::duration<double> timeout) {
   return exitCode;
 }
 
-int Run(const std::vector<std::string>& args, std::string* output, const std::vector<std::string>& environment) {
+int RunProgram(const std::vector<std::string>& args, std::string* output, const std::vector<std::string>& environment) {
   ChildProcess child(args, environment);
   const int code = child.Wait();
   if (output) *output = child.Output();

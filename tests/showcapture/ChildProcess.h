@@ -40,7 +40,7 @@ class ChildProcess {
 };
 
 // Runs to the end; the exit code, with the output in *output.
-int Run(const std::vector<std::string>& args, std::string* output = nullptr,
+int RunProgram(const std::vector<std::string>& args, std::string* output = nullptr,
         const std::vector<std::string>& environment = {});
 
 }  // namespace capturetest

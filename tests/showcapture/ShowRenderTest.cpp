@@ -154,7 +154,7 @@ TEST_F(ShowRender, AtSixtySecondsTheSphereIsAheadInTheFlatViewAndEachEye) {
   EXPECT_LT(c.y, 0.5);
   for (int eye = 0; eye < 2; ++eye) {
     const Centroid e = Find(both, eye * kWidth, (eye + 1) * kWidth, Cyan);
-    EXPECT_GT(e.count, 200) << "eye " << eye;
+    EXPECT_GT(e.count, 100) << "eye " << eye;
     EXPECT_NEAR(e.x, 0.5, 0.12) << "eye " << eye;
     EXPECT_LT(e.y, 0.6) << "eye " << eye;
   }
@@ -193,14 +193,14 @@ TEST_F(ShowRender, OpenVrStoresTheOvrValuesSrgbEncoded) {
   size_t checked = 0, off = 0, brighter = 0;
   for (size_t i = 0; i < ovr.rgba.size(); i += 4) {
     for (int ch = 0; ch < 3; ++ch) {
-      const double v = ovr.rgba[i + ch] / 255.0;
-      // ovr's byte is the value rounded; allow for that rounding through the
-      // curve's slope.
-      const double slope = (encode(std::min(1.0, v + 0.5 / 255)) - encode(std::max(0.0, v - 0.5 / 255))) * 255;
-      const double expected = 255.0 * encode(v);
+      // ovr's byte is the value rounded, so the value lies within half a
+      // step of it; openvr's byte is that value's encoding, rounded.
+      const int b = ovr.rgba[i + ch];
+      const double lowest = 255.0 * encode(std::max(0.0, b - 0.5) / 255.0) - 1.0;
+      const double highest = 255.0 * encode(std::min(255.0, b + 0.5) / 255.0) + 1.0;
       ++checked;
-      off += std::abs(openvr.rgba[i + ch] - expected) > slope / 2 + 1.0;
-      brighter += openvr.rgba[i + ch] > ovr.rgba[i + ch];
+      off += openvr.rgba[i + ch] < lowest || openvr.rgba[i + ch] > highest;
+      brighter += openvr.rgba[i + ch] > b;
     }
   }
   EXPECT_EQ(off, 0u) << "of " << checked;

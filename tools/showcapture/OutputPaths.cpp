@@ -48,7 +48,9 @@ bool CheckWritable(const std::string& path, std::string& error) {
 std::string FallbackFolder(const std::string& output) {
   const size_t slash = output.find_last_of('/');
   const size_t dot = output.find_last_of('.');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  // A leading dot starts a hidden name, not an extension.
+  const bool hasExtension = dot != std::string::npos && dot > nameStart;
   return (hasExtension ? output.substr(0, dot) : output) + "-frames";
 }
 

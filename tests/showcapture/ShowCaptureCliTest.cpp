@@ -1,0 +1,199 @@
+// showcapture run as a user runs it: pictures, videos through ffmpeg (the
+// real one and a stand-in that records what it was given), the fallback
+// without ffmpeg, Ctrl-C, and the refusals.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/hmd/Png.h"
+#include "tests/showcapture/ChildProcess.h"
+#include "tools/showcapture/FfmpegPipe.h"
+
+using capturetest::ChildProcess;
+using capturetest::RunProgram;
+
+namespace {
+
+const std::string kTool = SHOWCAPTURE_PATH;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+class ShowCaptureCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/showcapture-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder = name;
+  }
+  void TearDown() override {
+    const std::string command = "rm -rf " + showcapture::ShellQuote(folder);
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+
+  // Streams of a media file as "codec_type=video,nb_frames=5,..." lines.
+  std::string Probe(const std::string& file) {
+    std::string out;
+    EXPECT_EQ(RunProgram({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type,nb_frames,width,height",
+                   "-of", "compact=p=0:nk=1", file},
+                  &out),
+              0)
+        << out;
+    return out;
+  }
+
+  std::string folder;
+};
+
+TEST_F(ShowCaptureCli, APictureIsTheSameBytesEveryRun) {
+  const std::string a = folder + "/a.png", b = folder + "/b.png";
+  std::string out;
+  for (const std::string& file : {a, b}) {
+    ASSERT_EQ(RunProgram({kTool, "--time", "60", "--size", "160x90", "--view", "left", "--program", "openvr", "-o", file},
+                  &out),
+              0)
+        << out;
+  }
+  std::vector<uint8_t> rgba;
+  uint32_t width = 0, height = 0;
+  ASSERT_TRUE(hmd::ReadPng(a, &rgba, &width, &height));
+  EXPECT_EQ(width, 160u);
+  EXPECT_EQ(height, 90u);
+  EXPECT_EQ(ReadFile(a), ReadFile(b));
+}
+
+TEST_F(ShowCaptureCli, MistakesEndWithAMessageBeforeAnythingIsRendered) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* says;
+  };
+  ASSERT_EQ(mkdir((folder + "/dir.png").c_str(), 0755), 0);
+  const Case cases[] = {
+      {{"--time", "abc", "-o", folder + "/x.png"}, 2, "showcapture: --time: 'abc'"},
+      {{"--view", "top", "-o", folder + "/x.mp4"}, 2, "--view"},
+      {{"--time", "3"}, 2, "no output"},
+      {{"--time", "3", "-o", folder + "/no/such/folder/x.png"}, 1, "cannot write"},
+      {{"--time", "3", "-o", folder + "/dir.png"}, 1, "it is a folder"},
+      {{"--ffmpeg", folder + "/no-ffmpeg", "-o", folder + "/x.mp4"}, 1, "not found"},
+      {{"--help"}, 0, "usage: showcapture"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {kTool};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string out;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunProgram(args, &out), c.code) << c.args[0] << ": " << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    // Refused at once: no scene was built and no song rendered.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.args[0];
+  }
+  EXPECT_FALSE(Exists(folder + "/x.mp4"));
+}
+
+TEST_F(ShowCaptureCli, AVideoHasEveryFrameAndTheSoundtrack) {
+  if (!showcapture::ProgramExists("ffmpeg") || !showcapture::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
+  const std::string output = folder + "/it's a show.mp4";
+  std::string out;
+  ASSERT_EQ(RunProgram({kTool, "--from", "30", "--to", "30.25", "--fps", "20", "--size", "160x90", "-o", output}, &out), 0)
+      << out;
+  const std::string streams = Probe(output);
+  EXPECT_NE(streams.find("video|160|90|5"), std::string::npos) << streams;
+  EXPECT_NE(streams.find("audio|"), std::string::npos) << streams;
+  // The temporary soundtrack beside the video is gone.
+  std::string listing;
+  RunProgram({"ls", "-A", folder}, &listing);
+  EXPECT_EQ(listing, "it's a show.mp4\n");
+}
+
+TEST_F(ShowCaptureCli, FfmpegGetsItsArgumentsAsTheyAreAndEveryFrameByte) {
+  // A stand-in that keeps its arguments, the soundtrack and the byte count.
+  const std::string bin = folder + "/my tools";
+  ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+  const std::string fake = bin + "/ffmpeg";
+  {
+    std::ofstream script(fake);
+    script << "#!/bin/sh\n"
+              "printf '%s\\n' \"$@\" > \"$CAPTURE_LOG/args\"\n"
+              "prev=; n=0\n"
+              "for a in \"$@\"; do if [ \"$prev\" = -i ]; then n=$((n+1)); [ $n = 2 ] && cp \"$a\" \"$CAPTURE_LOG/sound.wav\"; fi; prev=$a; done\n"
+              "wc -c > \"$CAPTURE_LOG/bytes\"\n";
+  }
+  ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
+  const std::string output = folder + "/\"quoted\" $name's.mkv";
+  std::string out;
+  ASSERT_EQ(RunProgram({kTool, "--ffmpeg", fake, "--from", "20", "--to", "20.1", "--fps", "30", "--view", "both", "--size",
+                 "64x36", "-o", output},
+                &out, {"CAPTURE_LOG=" + folder}),
+            0)
+      << out;
+  std::vector<std::string> args;
+  std::istringstream lines(ReadFile(folder + "/args"));
+  for (std::string line; std::getline(lines, line);) args.push_back(line);
+  ASSERT_FALSE(args.empty());
+  EXPECT_EQ(args.back(), output);
+  // 3 frames of 64 x 36 RGBA, nothing more or less.
+  EXPECT_EQ(std::stol(ReadFile(folder + "/bytes")), 3 * 64 * 36 * 4);
+  // 0.1 s of 16-bit stereo behind a 44-byte header.
+  EXPECT_EQ(ReadFile(folder + "/sound.wav").size(), 44u + 4410u * 4u);
+}
+
+TEST_F(ShowCaptureCli, WithoutFfmpegTheFramesAndSoundtrackWaitInAFolder) {
+  const std::string picture = folder + "/at40.png";
+  std::string out;
+  ASSERT_EQ(RunProgram({kTool, "--time", "40", "--size", "96x54", "-o", picture}, &out), 0) << out;
+  // Nothing on PATH: no ffmpeg to be found.
+  ASSERT_EQ(RunProgram({kTool, "--from", "40", "--to", "40.2", "--fps", "10", "--size", "96x54", "-o", folder + "/show.mp4"},
+                &out, {"PATH=" + folder + "/empty"}),
+            0)
+      << out;
+  EXPECT_NE(out.find("ffmpeg was not found"), std::string::npos) << out;
+  EXPECT_NE(out.find("ffmpeg -framerate 10 -i"), std::string::npos) << out;
+  const std::string frames = folder + "/show-frames";
+  // The first frame is the picture at the same music time.
+  EXPECT_EQ(ReadFile(frames + "/frame-000000.png"), ReadFile(picture));
+  EXPECT_TRUE(Exists(frames + "/frame-000001.png"));
+  EXPECT_FALSE(Exists(frames + "/frame-000002.png"));
+  EXPECT_EQ(ReadFile(frames + "/soundtrack.wav").size(), 44u + 8820u * 4u);
+  EXPECT_FALSE(Exists(folder + "/show.mp4"));
+}
+
+TEST_F(ShowCaptureCli, CtrlCFinishesAPlayablePartialVideo) {
+  if (!showcapture::ProgramExists("ffmpeg") || !showcapture::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
+  const std::string output = folder + "/partial.mp4";
+  ChildProcess child({kTool, "--size", "64x36", "--jobs", "1", "-o", output});
+  ASSERT_TRUE(child.Started());
+  // Said once two frames are through.
+  ASSERT_TRUE(child.WaitForOutput("a frame takes", std::chrono::seconds(120))) << child.Output();
+  child.Signal(SIGINT);
+  EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 130) << child.Output();
+  EXPECT_NE(child.Output().find("stopped after"), std::string::npos) << child.Output();
+
+  const std::string streams = Probe(output);
+  EXPECT_NE(streams.find("video|64|36|"), std::string::npos) << streams;
+  EXPECT_NE(streams.find("audio|"), std::string::npos) << streams;
+  // Decodes to the end without a complaint.
+  std::string decoded;
+  EXPECT_EQ(RunProgram({"ffmpeg", "-v", "error", "-i", output, "-f", "null", "-"}, &decoded), 0);
+  EXPECT_EQ(decoded, "");
+}
+
+}  // namespace
