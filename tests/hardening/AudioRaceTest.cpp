@@ -1,0 +1,62 @@
+// The music's two threads at once, for ThreadSanitizer: the audio thread
+// renders and writes the ring while the main thread reads the music time as
+// the frame loop does and then stops the music.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "data/SongData.h"
+#include "platform/audio/SdlAudioRing.h"
+#include "platform/audio/SystemAudioHost.h"
+#include "synth/audio/Music.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Reads the clock in a tight loop for `seconds`; returns the last reading.
+template <class ReadClock>
+uint32_t ReadClockFor(double seconds, ReadClock read) {
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  uint32_t last = 0;
+  while (Clock::now() < end) {
+    const uint32_t t = read();
+    EXPECT_GE(t + 600, last) << "the clock only steps back to resynchronise";
+    last = t;
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  return last;
+}
+
+TEST(MusicThreads, TheProgramsSongPlaysWhileTheMainThreadReadsAndStops) {
+  setenv("VELL_AUDIO", "null", 1);
+  synth::StartMusic(vell_data::SongData, vell_data::SongDataLength);
+  const uint32_t last = ReadClockFor(2.6, [] { return synth::GetMusicTime(); });
+  synth::StopMusic();
+  EXPECT_GT(last, 0u) << "the music was heard";
+  EXPECT_EQ(synth::TheSynthesizer().StopState(), -1);
+}
+
+TEST(MusicThreads, ADeviceRingLostWhileBothThreadsUseIt) {
+  // Three threads: the device's callback plays the ring, the audio thread
+  // writes it, the main thread reads the cursor; the device goes midway.
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string error;
+  auto ring = platform::audio::SdlAudioRing::Open(nullptr, error);
+  ASSERT_NE(ring, nullptr) << error;
+  ring->ScheduleDeviceLoss(2.2);
+  platform::audio::SystemAudioHost host(platform::audio::AudioFaultPlan{});
+  synth::Synthesizer synthesizer;
+  ASSERT_TRUE(synthesizer.InitAudio(*ring, vell_data::SongData, vell_data::SongDataLength, &error)) << error;
+  synthesizer.StartAudioThread(host);
+  const uint32_t last = ReadClockFor(2.8, [&] { return synthesizer.GetMusicTime(); });
+  synthesizer.StopMusic();
+  EXPECT_TRUE(ring->OnNullOutput());
+  EXPECT_GT(last, 0u);
+  EXPECT_EQ(synthesizer.StopState(), -1);
+}
+
+}  // namespace
