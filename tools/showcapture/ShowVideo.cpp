@@ -123,6 +123,10 @@ RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, 
 
   std::vector<int16_t> pcm;
   if (!RenderSoundtrack(options, pcm, error)) return RecordOutcome::Failed;
+  if (stop) {
+    std::fprintf(stderr, "showcapture: stopped before the first frame; nothing was recorded\n");
+    return RecordOutcome::Stopped;
+  }
   const std::vector<uint8_t> wav = synth::EncodeWav16(pcm);
 
   std::unique_ptr<FrameSink> sink;

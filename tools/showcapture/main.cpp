@@ -23,7 +23,14 @@ constexpr int kStopped = 130;
 
 volatile std::sig_atomic_t g_stop = 0;
 
-void RequestStop(int) { g_stop = 1; }
+// The first Ctrl-C finishes the file; a second one means "now".
+void RequestStop(int signal) {
+  if (g_stop) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+  g_stop = 1;
+}
 
 void CatchStopSignals() {
   struct sigaction action {};
