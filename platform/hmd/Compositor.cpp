@@ -63,6 +63,8 @@ Compositor::Compositor(const RuntimeSettings& settings, double refreshHz)
     desc.x = 0;
     desc.y = 0;
     desc.forSwapChain = false;
+    // The user watches this window; Esc typed here is meant for the program.
+    desc.passesKeysOn = true;
     preview_ = platform::CreateWindow(desc, &error);
     if (!preview_) std::fprintf(stderr, "hmd: no preview window: %s\n", error.c_str());
   }

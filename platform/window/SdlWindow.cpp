@@ -95,7 +95,8 @@ Uint32 TargetWindowId(const SDL_Event& e) {
 
 class SdlWindowImpl final : public Window, public gpu::NativeWindow {
  public:
-  explicit SdlWindowImpl(SDL_Window* window) : window_(window), id_(SDL_GetWindowID(window)) {
+  SdlWindowImpl(SDL_Window* window, bool passesKeysOn)
+      : window_(window), id_(SDL_GetWindowID(window)), passesKeysOn_(passesKeysOn) {
     for (auto& slot : g_windows) {
       if (!slot) {
         slot = this;
@@ -106,6 +107,7 @@ class SdlWindowImpl final : public Window, public gpu::NativeWindow {
   ~SdlWindowImpl() override { Destroy(); }
 
   Uint32 Id() const { return id_; }
+  bool PassesKeysOn() const { return passesKeysOn_; }
   void Park(WindowEvent e) { parked_.Push(e); }
 
   WindowEvent PumpOne() override {
@@ -118,9 +120,7 @@ class SdlWindowImpl final : public Window, public gpu::NativeWindow {
       if (!SDL_PollEvent(&event)) return WindowEvent::None;
       WindowEvent translated = Translate(event);
       Uint32 target = TargetWindowId(event);
-      // Keys pressed before the window system has given any window the focus
-      // arrive for no window; they are the user's all the same.
-      if (target == 0 && (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)) target = id_;
+      if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) target = KeyTarget(target);
       if (target == 0) {
         // Program-wide: only the request to quit (Ctrl+C, last window
         // closed) matters, and it concerns every window.
@@ -207,8 +207,22 @@ class SdlWindowImpl final : public Window, public gpu::NativeWindow {
   }
 
  private:
+  // Keys go to the window they were typed into, unless it passes them on or
+  // none had the focus yet (keys pressed before the window system gave it
+  // out): then to the first window that takes keys.
+  static Uint32 KeyTarget(Uint32 target) {
+    for (SdlWindowImpl* w : g_windows) {
+      if (w && w->Id() == target && !w->PassesKeysOn()) return target;
+    }
+    for (SdlWindowImpl* w : g_windows) {
+      if (w && !w->PassesKeysOn()) return w->Id();
+    }
+    return target;
+  }
+
   SDL_Window* window_;
   Uint32 id_;
+  bool passesKeysOn_;
   ParkedEvents parked_;
 };
 
@@ -240,7 +254,7 @@ Window* CreateWindow(const WindowDesc& desc, std::string* error) {
   SDL_RaiseWindow(window);
   SDL_SetWindowInputFocus(window);
   if (desc.hideCursor) SDL_ShowCursor(SDL_DISABLE);
-  return new SdlWindowImpl(window);
+  return new SdlWindowImpl(window, desc.passesKeysOn);
 }
 
 bool ScreenSize(uint32_t* width, uint32_t* height) {

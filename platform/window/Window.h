@@ -27,6 +27,9 @@ struct WindowDesc {
   // True for a window a GPU swap chain presents into; false for a window that
   // only ever shows CPU images through ShowImage.
   bool forSwapChain = true;
+  // A display-only window passes the keys typed into it on to the program's
+  // first window that takes keys, so Esc works whichever window has focus.
+  bool passesKeysOn = false;
 };
 
 enum class WindowEvent {

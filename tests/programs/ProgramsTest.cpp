@@ -40,6 +40,37 @@ TEST_P(Programs, EyeImagesAreTheSceneAndDifferBetweenTheEyes) {
   EXPECT_GT(differing, left.rgba.size() / 50) << "both eyes got the same image";
 }
 
+TEST_P(Programs, PreviewShowsBothEyesAndPassesEscOn) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  environment["VELL_HMD_PREVIEW"] = "1";
+  environment["VELL_HMD_EYE"] = "96x96";
+  programs::ProgramRun run(GetParam().path, environment, OutputPath());
+  ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(4); }, 120s)) << run.Output();
+  std::vector<uint8_t> rgb;
+  int w = 0, h = 0;
+  ASSERT_TRUE(xwindows::Capture("Vell headset preview", run.Pid(), &rgb, &w, &h)) << run.Output();
+  ASSERT_EQ(w, 2 * 96);
+  ASSERT_EQ(h, 96);
+  // Left and right halves: each eye's picture, and not the same picture.
+  size_t lit[2] = {0, 0}, differing = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w / 2; ++x) {
+      for (int half = 0; half < 2; ++half) {
+        const uint8_t* p = &rgb[(size_t(y) * w + x + half * w / 2) * 3];
+        if (p[0] + p[1] + p[2] > 30) ++lit[half];
+      }
+      differing += rgb[(size_t(y) * w + x) * 3 + 1] != rgb[(size_t(y) * w + x + w / 2) * 3 + 1];
+    }
+  }
+  EXPECT_GT(lit[0], 96u * 96u / 20);
+  EXPECT_GT(lit[1], 96u * 96u / 20);
+  EXPECT_GT(differing, 96u * 96u / 50);
+  // Esc typed into the preview, which has the focus now, ends the program.
+  ASSERT_TRUE(run.WaitFor([&] { return xwindows::SendEscape("Vell headset preview", run.Pid()); }, 10s));
+  ASSERT_TRUE(run.WaitForExit(60s)) << run.Output();
+  EXPECT_EQ(run.ExitCode(), 0);
+}
+
 TEST_P(Programs, AbsentRuntimeIsReportedAndNoMusicStarts) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
   environment["VELL_HMD"] = "absent";

@@ -92,3 +92,30 @@ bool SendClose(const char* title, int pid) {
 }
 
 }  // namespace xwindows
+
+namespace xwindows {
+
+bool Capture(const char* title, int pid, std::vector<uint8_t>* rgb, int* width, int* height) {
+  return WithWindow(title, pid, [&](Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    *width = attributes.width;
+    *height = attributes.height;
+    rgb->clear();
+    for (int y = 0; y < attributes.height; ++y) {
+      for (int x = 0; x < attributes.width; ++x) {
+        unsigned long p = XGetPixel(image, x, y);
+        rgb->push_back(static_cast<uint8_t>((p & image->red_mask) >> 16));
+        rgb->push_back(static_cast<uint8_t>((p & image->green_mask) >> 8));
+        rgb->push_back(static_cast<uint8_t>(p & image->blue_mask));
+      }
+    }
+    XDestroyImage(image);
+    return true;
+  });
+}
+
+}  // namespace xwindows

@@ -2,6 +2,9 @@
 // its title on the X display and sends it the Esc key or a request to close.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 namespace xwindows {
 
 // Windows are found by title and, where `pid` is not 0, by the process that
@@ -13,5 +16,7 @@ bool Exists(const char* title, int pid = 0);
 bool SendEscape(const char* title, int pid = 0);
 // The window manager's close request (the title bar's close button).
 bool SendClose(const char* title, int pid = 0);
+// What the window shows now, as RGB bytes, rows top first.
+bool Capture(const char* title, int pid, std::vector<uint8_t>* rgb, int* width, int* height);
 
 }  // namespace xwindows
