@@ -1,8 +1,8 @@
 // Prints the offline renderer's real-time factor on the embedded song and
 // the audio thread's share of one core while the song plays in real time.
-//   synth_bench [--play-seconds S] [--bank FILE]
-// S defaults to 5 (0 skips the playback part); the bank (default $VELL_BANK)
-// lets the granular machines sound, as in the show.
+//   synth_bench [--play-seconds S]
+// S defaults to 5 (0 skips the playback part). The granular machines read
+// the program's bank ($VELL_BANK's file or the built-in one), as in the show.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -17,7 +17,7 @@
 #include "data/SongData.h"
 #include "platform/audio/NullAudioRing.h"
 #include "platform/audio/SystemAudioHost.h"
-#include "synth/FileBankWaveReader.h"
+#include "platform/bank/SynthBank.h"
 #include "synth/OfflineRender.h"
 #include "synth/Synthesizer.h"
 
@@ -59,7 +59,8 @@ class MeasuringHost : public synth::AudioHost {
   double cpuAtStart_ = 0.0;
 };
 
-const synth::BankWaveReader* bank = nullptr;
+const platform::SynthBank programBank;
+const synth::BankWaveReader* bank = &programBank;
 
 void OfflineFactor(int32_t framesPerStep) {
   synth::OfflineRenderOptions options;
@@ -104,20 +105,16 @@ void PlaybackShare(double seconds) {
 
 int main(int argc, char** argv) {
   double playSeconds = 5.0;
-  std::string bankPath = std::getenv("VELL_BANK") ? std::getenv("VELL_BANK") : "";
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--play-seconds") == 0 && i + 1 < argc) {
       playSeconds = std::atof(argv[++i]);
-    } else if (std::strcmp(argv[i], "--bank") == 0 && i + 1 < argc) {
-      bankPath = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: synth_bench [--play-seconds S] [--bank FILE]\n");
+      std::fprintf(stderr, "usage: synth_bench [--play-seconds S]\n");
       return std::strcmp(argv[i], "--help") == 0 ? 0 : 1;
     }
   }
-  synth::FileBankWaveReader fileBank(bankPath);
-  if (!bankPath.empty()) bank = &fileBank;
-  std::printf("bank: %s\n", bankPath.empty() ? "none (granular machines silent)" : bankPath.c_str());
+  const char* bankFile = std::getenv("VELL_BANK");
+  std::printf("bank: %s\n", bankFile && *bankFile ? bankFile : "built into the program");
   OfflineFactor(synth::kLiveFramesPerStep);
   OfflineFactor(synth::Synthesizer::kMaxBlockFrames);
   if (playSeconds > 0) PlaybackShare(playSeconds);

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "data/SongData.h"
+#include "platform/bank/SynthBank.h"
 #include "synth/FileBankWaveReader.h"
 #include "synth/OfflineRender.h"
 #include "synth/SongFile.h"
@@ -14,7 +16,7 @@
 namespace {
 
 const char* kUsage =
-    "usage: songrender [SONGFILE] -o OUT.wav [--seconds S] [--step FRAMES] [--bank FILE]\n"
+    "usage: songrender [SONGFILE] -o OUT.wav [--seconds S] [--step FRAMES] [--bank FILE | --no-bank]\n"
     "\n"
     "Renders a song offline, as the audio thread plays it, into a 16-bit\n"
     "stereo 44100 Hz WAV file.\n"
@@ -24,7 +26,9 @@ const char* kUsage =
     "  --step N     frames asked for per step, 1..44100 (default 132, as the\n"
     "               live audio thread asks every 3 ms)\n"
     "  --bank FILE  bank file the sampled machines read their waves from\n"
-    "               (default: $VELL_BANK when set; without one they are silent)\n"
+    "               (default: the program's bank: $VELL_BANK's file or the\n"
+    "               bank built into the program)\n"
+    "  --no-bank    no bank: the sampled machines stay silent\n"
     "  -h, --help   show this help\n";
 
 int Fail(const std::string& message) {
@@ -46,7 +50,7 @@ void DrawProgress(double fraction) {
 
 int main(int argc, char** argv) {
   std::string input, output, bank;
-  if (const char* env = std::getenv("VELL_BANK")) bank = env;
+  bool noBank = false;
   double seconds = 82.0;
   long step = synth::kLiveFramesPerStep;
   for (int i = 1; i < argc; ++i) {
@@ -61,6 +65,8 @@ int main(int argc, char** argv) {
       output = argv[++i];
     } else if (arg == "--bank") {
       bank = argv[++i];
+    } else if (arg == "--no-bank") {
+      noBank = true;
     } else if (arg == "--seconds") {
       char* end = nullptr;
       seconds = std::strtod(argv[++i], &end);
@@ -86,11 +92,18 @@ int main(int argc, char** argv) {
   if (!synth::ReadSongOrFallback(input, vell_data::SongData, vell_data::SongDataLength, song, error))
     return Fail(error);
 
-  synth::FileBankWaveReader bankReader(bank);
+  std::unique_ptr<synth::BankWaveReader> bankReader;
+  if (!bank.empty()) {
+    if (FILE* f = std::fopen(bank.c_str(), "rb")) std::fclose(f);
+    else return Fail("--bank: cannot open " + bank);
+    bankReader = std::make_unique<synth::FileBankWaveReader>(bank);
+  } else if (!noBank) {
+    bankReader = std::make_unique<platform::SynthBank>();
+  }
   synth::OfflineRenderOptions options;
   options.seconds = seconds;
   options.framesPerStep = int32_t(step);
-  if (!bank.empty()) options.bank = &bankReader;
+  options.bank = bankReader.get();
   if (isatty(STDERR_FILENO)) options.progress = DrawProgress;
 
   std::vector<int16_t> pcm;
