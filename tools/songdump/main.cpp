@@ -5,16 +5,18 @@
 #include "data/SongData.h"
 #include "synth/SongFile.h"
 #include "synth/SongText.h"
+#include "tools/songc/BankNames.h"
 
 namespace {
 
 const char* kUsage =
-    "usage: songdump [SONGFILE] [-o OUT.txt]\n"
+    "usage: songdump [SONGFILE] [-o OUT.txt] [--bank FILE]\n"
     "\n"
     "Prints song bytes as song text (docs/song-format.md); songc compiles the\n"
     "text back into the same bytes.\n"
     "  SONGFILE    raw song bytes; without it, the embedded song\n"
     "  -o OUT.txt  write the text here instead of standard output\n"
+    "  --bank FILE print granular bank offsets as the names of this bank's waves\n"
     "  -h, --help  show this help\n";
 
 int Fail(const std::string& message) {
@@ -25,16 +27,16 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string input, output;
+  std::string input, output, bank;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (arg == "-o") {
-      if (i + 1 >= argc) return Fail("-o needs a file name");
-      output = argv[++i];
+    if (arg == "-o" || arg == "--bank") {
+      if (i + 1 >= argc) return Fail(arg + " needs a file name");
+      (arg == "-o" ? output : bank) = argv[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
       return Fail("unknown option " + arg + "\n" + kUsage);
     } else if (input.empty()) {
@@ -48,8 +50,10 @@ int main(int argc, char** argv) {
   if (!synth::ReadSongOrFallback(input, vell_data::SongData, vell_data::SongDataLength, song, error))
     return Fail(error);
 
+  synth::SongSymbols symbols;
+  if (!bank.empty() && !tools::LoadBankNames(bank, symbols, error)) return Fail(error);
   std::string text;
-  if (!synth::DumpSongText(song.data(), song.size(), text, error))
+  if (!synth::DumpSongText(song.data(), song.size(), text, error, &symbols))
     return Fail((input.empty() ? std::string("embedded song") : input) + ": " + error);
   if (output.empty()) {
     std::fwrite(text.data(), 1, text.size(), stdout);
