@@ -116,6 +116,23 @@ class Programs : public ::testing::TestWithParam<Program> {
     EXPECT_TRUE(fs::exists(audioFile)) << "the music never started";
   }
 
+  // Runs into a start-up error: the message box is dismissed as a user
+  // would, the message is also on stderr, the exit code is 1 and no music
+  // was started.
+  void RunToStartUpError(const char* message) {
+    programs::ProgramRun run(GetParam().path, environment, OutputPath());
+    // The box carries no process id; closing every box of that title until
+    // the program ends also covers other runs sharing the display.
+    run.WaitFor([&] {
+      xwindows::SendClose(kErrorBoxTitle);
+      return false;
+    }, 30s);
+    ASSERT_TRUE(run.WaitForExit(20s)) << run.Output();
+    EXPECT_EQ(run.ExitCode(), 1);
+    EXPECT_NE(run.Output().find(message), std::string::npos) << run.Output();
+    EXPECT_FALSE(fs::exists(audioFile)) << "music started after a start-up error";
+  }
+
   fs::path dir;
   std::string eyes, audioFile;
   std::map<std::string, const char*> environment;

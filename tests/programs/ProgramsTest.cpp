@@ -74,18 +74,7 @@ TEST_P(Programs, PreviewShowsBothEyesAndPassesEscOn) {
 TEST_P(Programs, AbsentRuntimeIsReportedAndNoMusicStarts) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
   environment["VELL_HMD"] = "absent";
-  programs::ProgramRun run(GetParam().path, environment, OutputPath());
-  // The error box waits for the user; dismiss it as they would.
-  // The box carries no process id; closing every box of that title until the
-  // program ends also covers other runs sharing the display.
-  run.WaitFor([&] {
-    xwindows::SendClose(kErrorBoxTitle);
-    return false;
-  }, 30s);
-  ASSERT_TRUE(run.WaitForExit(20s)) << run.Output();
-  EXPECT_EQ(run.ExitCode(), 1);
-  EXPECT_NE(run.Output().find("Vell error: Error creating VR!"), std::string::npos) << run.Output();
-  EXPECT_FALSE(fs::exists(audioFile)) << "music started although the headset was missing";
+  RunToStartUpError("Vell error: Error creating VR!");
   EXPECT_FALSE(FrameWritten(0));
 }
 
@@ -94,29 +83,13 @@ TEST_P(Programs, WithoutAGpuTheDeviceErrorIsShownAndTheExitCodeIsOne) {
   // No Vulkan driver to be found: the window opens, the device does not.
   environment["VK_ICD_FILENAMES"] = "/nonexistent/icd.json";
   environment["VK_DRIVER_FILES"] = "/nonexistent/icd.json";
-  programs::ProgramRun run(GetParam().path, environment, OutputPath());
-  // The box carries no process id; closing every box of that title until the
-  // program ends also covers other runs sharing the display.
-  run.WaitFor([&] {
-    xwindows::SendClose(kErrorBoxTitle);
-    return false;
-  }, 30s);
-  ASSERT_TRUE(run.WaitForExit(20s)) << run.Output();
-  EXPECT_EQ(run.ExitCode(), 1);
-  EXPECT_NE(run.Output().find("Vell error: Error creating Vell window / D3D11 device!"), std::string::npos)
-      << run.Output();
-  EXPECT_FALSE(fs::exists(audioFile));
+  RunToStartUpError("Vell error: Error creating Vell window / D3D11 device!");
 }
 
 TEST_P(Programs, WithoutADisplayTheStartUpErrorIsPrintedAndTheExitCodeIsOne) {
   environment["DISPLAY"] = nullptr;
   environment["WAYLAND_DISPLAY"] = nullptr;
-  programs::ProgramRun run(GetParam().path, environment, OutputPath());
-  ASSERT_TRUE(run.WaitForExit(30s)) << run.Output();
-  EXPECT_EQ(run.ExitCode(), 1);
-  EXPECT_NE(run.Output().find("Vell error: Error creating Vell window / D3D11 device!"), std::string::npos)
-      << run.Output();
-  EXPECT_FALSE(fs::exists(audioFile));
+  RunToStartUpError("Vell error: Error creating Vell window / D3D11 device!");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Programs, VELL_BOTH_PROGRAMS);
