@@ -58,6 +58,14 @@ bool ParseInteger(const char* text, long& value) {
   return end && *end == '\0' && errno == 0;
 }
 
+// A whole number from 1 to `most`.
+bool ParseCount(const char* text, int most, int& count) {
+  long value = 0;
+  if (!ParseInteger(text, value) || value < 1 || value > most) return false;
+  count = int(value);
+  return true;
+}
+
 bool ParseSize(std::string_view text, uint32_t& width, uint32_t& height) {
   const size_t x = text.find('x');
   if (x == std::string_view::npos) return false;
@@ -163,10 +171,8 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
       (arg == "--from" ? options.from : options.to) = number;
       rangeGiven = true;
     } else if (arg == "--fps") {
-      long fps = 0;
-      if (!ParseInteger(value, fps) || fps < 1 || fps > kMaxFps)
+      if (!ParseCount(value, kMaxFps, options.fps))
         return fail("--fps: " + quoted + " is not a whole frame rate from 1 to 240");
-      options.fps = int(fps);
     } else if (arg == "--view") {
       const std::string_view v = value;
       if (v == "left") options.view = View::Left;
@@ -191,10 +197,8 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
       else if (v == "openvr") options.program = Program::OpenVr;
       else return fail("--program: " + quoted + " is neither ovr nor openvr");
     } else if (arg == "--jobs") {
-      long jobs = 0;
-      if (!ParseInteger(value, jobs) || jobs < 1 || jobs > kMaxJobs)
+      if (!ParseCount(value, kMaxJobs, options.jobs))
         return fail("--jobs: " + quoted + " is not a number of renderers from 1 to 32");
-      options.jobs = int(jobs);
     } else if (arg == "--ffmpeg") {
       if (!*value) return fail("--ffmpeg needs a program");
       options.ffmpeg = value;

@@ -70,16 +70,6 @@ PoseCaptureSession::PoseCaptureSession(RenderDevice& device, uint32_t width, uin
                                        const CaptureEye (&eyeData)[2])
     : images(device, width, height, false), eyes{eyeData[0], eyeData[1]} {}
 
-bool PoseCaptureSession::Shutdown() {
-  images.Release();
-  return true;
-}
-
-void PoseCaptureSession::GetEyeImageSize(uint32_t& width, uint32_t& height) {
-  width = images.Width();
-  height = images.Height();
-}
-
 void PoseCaptureSession::GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov) {
   images.Clear(eye);
   pose = eyes[eye].pose;
@@ -89,16 +79,6 @@ void PoseCaptureSession::GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& 
 TransformCaptureSession::TransformCaptureSession(RenderDevice& device, uint32_t width, uint32_t height,
                                                  const CaptureEye (&eyeData)[2])
     : HeadsetSession(device), images(device, width, height, true), eyes{eyeData[0], eyeData[1]} {}
-
-bool TransformCaptureSession::Shutdown() {
-  images.Release();
-  return true;
-}
-
-void TransformCaptureSession::GetEyeImageSize(uint32_t& width, uint32_t& height) {
-  width = images.Width();
-  height = images.Height();
-}
 
 void TransformCaptureSession::GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) {
   eyeMatrix = eyes[eye].eyeToHead;

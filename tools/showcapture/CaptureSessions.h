@@ -31,8 +31,10 @@ class CaptureImages {
   // Reads the eye back; an empty image when that failed.
   void Commit(int eye);
 
-  uint32_t Width() const { return width; }
-  uint32_t Height() const { return height; }
+  void GetSize(uint32_t& outWidth, uint32_t& outHeight) const {
+    outWidth = width;
+    outHeight = height;
+  }
   // width x height RGBA texels, top row first, as stored in the image.
   const std::vector<uint8_t>& Committed(int eye) const { return committed[eye]; }
 
@@ -52,8 +54,11 @@ class PoseCaptureSession {
   PoseCaptureSession(RenderDevice& device, uint32_t width, uint32_t height, const CaptureEye (&eyes)[2]);
 
   bool Create() { return images.Create(); }
-  bool Shutdown();
-  void GetEyeImageSize(uint32_t& width, uint32_t& height);
+  bool Shutdown() {
+    images.Release();
+    return true;
+  }
+  void GetEyeImageSize(uint32_t& width, uint32_t& height) { images.GetSize(width, height); }
   bool BeginFrame() { return true; }
   bool EndFrame() { return true; }
   // Also clears the eye's image, as the ovr session does.
@@ -75,8 +80,11 @@ class TransformCaptureSession final : public HeadsetSession {
   TransformCaptureSession(RenderDevice& device, uint32_t width, uint32_t height, const CaptureEye (&eyes)[2]);
 
   bool Create() override { return images.Create(); }
-  bool Shutdown() override;
-  void GetEyeImageSize(uint32_t& width, uint32_t& height) override;
+  bool Shutdown() override {
+    images.Release();
+    return true;
+  }
+  void GetEyeImageSize(uint32_t& width, uint32_t& height) override { images.GetSize(width, height); }
   bool BeginFrame() override { return true; }
   bool EndFrame() override { return true; }
   void GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) override;

@@ -92,6 +92,10 @@ bool MakeFolder(const std::string& folder, std::string& error) {
   return false;
 }
 
+void SayNothingRecorded() {
+  std::fprintf(stderr, "showcapture: stopped before the first frame; nothing was recorded\n");
+}
+
 std::string Seconds(double s) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f s", s);
@@ -124,7 +128,7 @@ RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, 
   std::vector<int16_t> pcm;
   if (!RenderSoundtrack(options, pcm, error)) return RecordOutcome::Failed;
   if (stop) {
-    std::fprintf(stderr, "showcapture: stopped before the first frame; nothing was recorded\n");
+    SayNothingRecorded();
     return RecordOutcome::Stopped;
   }
   const std::vector<uint8_t> wav = synth::EncodeWav16(pcm);
@@ -219,7 +223,7 @@ RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, 
   }
   if (stop && written < total) {
     if (written == 0) {
-      std::fprintf(stderr, "showcapture: stopped before the first frame; nothing was recorded\n");
+      SayNothingRecorded();
     } else {
       std::fprintf(stderr, "showcapture: stopped after %u of %u frames; %s holds the first %s\n", written, total,
                    target.c_str(), Seconds(recorded).c_str());
