@@ -196,14 +196,19 @@ bool Compiler::RowLine(const Tokens& t, Rows& rows) {
     if (cells != 2) return Fail("use: expected 'use NAME [xN]'");
     auto found = patterns_.find(t[1]);
     if (found == patterns_.end()) return Fail("use: no pattern named '" + std::string(t[1]) + "' defined above");
+    // Checked before inserting: nested patterns could otherwise ask for
+    // billions of rows.
+    if (rows.size() + uint64_t(found->second.size()) * uint64_t(repeat) > 65535) return Fail("more than 65535 rows");
     for (int64_t k = 0; k < repeat; ++k)
       rows.insert(rows.end(), found->second.begin(), found->second.end());
   } else if (t[0] == "empty" && cells == 1) {
+    if (rows.size() + uint64_t(repeat) > 65535) return Fail("more than 65535 rows");
     for (int64_t k = 0; k < repeat; ++k) rows.emplace_back();
   } else {
     std::vector<uint8_t> row(cells);
     for (size_t c = 0; c < cells; ++c)
       if (!Cell(t[c], row[c])) return false;
+    if (rows.size() + uint64_t(repeat) > 65535) return Fail("more than 65535 rows");
     for (int64_t k = 0; k < repeat; ++k) rows.push_back(row);
   }
   if (rows.size() > 65535) return Fail("more than 65535 rows");

@@ -118,6 +118,8 @@ TEST(SongText, ErrorsNameTheLine) {
       {"tempo 126\nrows-per-beat 4\nmachine 0 master\nend\nconnect 0 3 255\n", "connection 0 destination"},
       {"bpm 126\n", "line 1: unknown statement 'bpm'"},
       {"tag hex 0102\n", "tag: hex form needs 4 bytes"},
+      // Nested repeats would ask for 65535^3 rows: refused before any is made.
+      {"pattern a\n 1 2 3 x65535\nend\npattern b\n use a x65535\nend\n", "line 5: more than 65535 rows"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> song;
