@@ -4,9 +4,14 @@
 
 namespace showcapture {
 
-int DefaultJobs() {
+int DefaultJobs(uint64_t pixels) {
+  // Three RGBA float targets, the depth buffer, the blur levels and the eye
+  // image: about 64 bytes a pixel for each renderer.
+  constexpr uint64_t kBytesPerPixel = 64;
+  constexpr uint64_t kBudget = 2ull << 30;
   const int cores = int(std::thread::hardware_concurrency());
-  return std::clamp(cores / 2, 1, 6);
+  const int byMemory = int(std::min<uint64_t>(6, kBudget / (kBytesPerPixel * std::max<uint64_t>(pixels, 1))));
+  return std::clamp(std::min(cores / 2, byMemory), 1, 6);
 }
 
 FrameWorkers::FrameWorkers(ShowRenderer& first, const ShowSettings& settings, const CaptureOptions& options, int jobs)

@@ -22,9 +22,10 @@
 
 namespace showcapture {
 
-// Renderers worth running side by side here: half the cores (the rasteriser
-// takes threads too), at least one, at most six.
-int DefaultJobs();
+// Renderers worth running side by side here for pictures of `pixels`: half
+// the cores (the rasteriser takes threads too), at least one, at most six,
+// and no more than about 2 GB of eye-size float targets between them.
+int DefaultJobs(uint64_t pixels);
 
 class FrameWorkers {
  public:

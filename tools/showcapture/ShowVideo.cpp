@@ -174,7 +174,7 @@ RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, 
     sink = std::move(pngs);
   }
 
-  const int jobs = options.jobs > 0 ? options.jobs : DefaultJobs();
+  const int jobs = options.jobs > 0 ? options.jobs : DefaultJobs(uint64_t(renderer.Width()) * renderer.Height());
   FrameWorkers workers(renderer, SettingsFrom(options), options, jobs);
   if (!workers.Start(error)) return RecordOutcome::Failed;
   say("recording " + std::to_string(total) + " frames of " + std::to_string(renderer.Width()) + "x" +
