@@ -37,10 +37,10 @@ class FrameSink {
 class FfmpegSink final : public FrameSink {
  public:
   FfmpegSink(std::string output, std::string audioPath) : output(std::move(output)), audioPath(std::move(audioPath)) {}
+  // A stream given up before Finish holds no frames.
   ~FfmpegSink() override {
     std::string ignored;
-    pipe.Finish(ignored);
-    if (!audioPath.empty()) unlink(audioPath.c_str());
+    Finish(0, ignored);
   }
 
   FfmpegPipe pipe;
@@ -49,9 +49,10 @@ class FfmpegSink final : public FrameSink {
     return pipe.Write(rgba.data(), rgba.size(), error);
   }
   bool Finish(uint32_t frames, std::string& error) override {
+    if (finished) return true;
+    finished = true;
     const bool ok = pipe.Finish(error);
     unlink(audioPath.c_str());
-    audioPath.clear();
     // ffmpeg leaves a header without frames behind, which plays as nothing.
     if (frames == 0) unlink(output.c_str());
     return ok;
@@ -60,6 +61,7 @@ class FfmpegSink final : public FrameSink {
  private:
   std::string output;
   std::string audioPath;
+  bool finished = false;
 };
 
 class PngFolderSink final : public FrameSink {
@@ -102,6 +104,54 @@ std::string Seconds(double s) {
   return text;
 }
 
+// ffmpeg with the soundtrack in a temporary file beside the output or, when
+// no ffmpeg was named and none is found, a folder of PNG frames beside a
+// copy of the soundtrack.
+struct OpenedSink {
+  std::unique_ptr<FrameSink> sink;
+  std::string folder;         // set for the PNG folder
+  std::string framePattern;
+  std::string audioCopy;
+};
+
+bool OpenSink(const CaptureOptions& options, const ShowRenderer& renderer, const std::vector<uint8_t>& wav,
+              OpenedSink& opened, std::string& error) {
+  {
+    const std::string audioPath = MakeTemporaryAudioFile(options.output, error);
+    if (audioPath.empty()) return false;
+    auto ffmpeg = std::make_unique<FfmpegSink>(options.output, audioPath);
+    if (!synth::WriteFileBytes(audioPath, wav.data(), wav.size(), error)) return false;
+    const std::string program = options.ffmpeg.empty() ? "ffmpeg" : options.ffmpeg;
+    VideoStream stream{renderer.Width(), renderer.Height(), options.fps, audioPath, options.output};
+    std::string startError;
+    switch (ffmpeg->pipe.Start(program, FfmpegArguments(stream), startError)) {
+      case FfmpegPipe::StartResult::Started:
+        opened.sink = std::move(ffmpeg);
+        return true;
+      case FfmpegPipe::StartResult::NotFound:
+        if (options.ffmpeg.empty()) break;
+        error = "cannot run " + program + ": it was not found";
+        return false;
+      case FfmpegPipe::StartResult::Failed:
+        error = "cannot start " + startError;
+        return false;
+    }
+  }
+  opened.folder = FallbackFolder(options.output);
+  if (!MakeFolder(opened.folder, error)) return false;
+  opened.audioCopy = opened.folder + "/soundtrack.wav";
+  if (!synth::WriteFileBytes(opened.audioCopy, wav.data(), wav.size(), error)) return false;
+  // Said even when quiet: the user asked for a video and gets a folder.
+  std::fprintf(stderr, "showcapture: ffmpeg was not found; writing PNG frames and the soundtrack into %s\n",
+               opened.folder.c_str());
+  auto pngs = std::make_unique<PngFolderSink>(opened.folder);
+  pngs->width = renderer.Width();
+  pngs->height = renderer.Height();
+  opened.framePattern = pngs->Pattern();
+  opened.sink = std::move(pngs);
+  return true;
+}
+
 }  // namespace
 
 bool RenderSoundtrack(const CaptureOptions& options, std::vector<int16_t>& pcm, std::string& error) {
@@ -133,46 +183,9 @@ RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, 
   }
   const std::vector<uint8_t> wav = synth::EncodeWav16(pcm);
 
-  std::unique_ptr<FrameSink> sink;
-  PngFolderSink* folderSink = nullptr;
-  std::string audioCopy;
-  {
-    const std::string audioPath = MakeTemporaryAudioFile(options.output, error);
-    if (audioPath.empty()) return RecordOutcome::Failed;
-    auto ffmpeg = std::make_unique<FfmpegSink>(options.output, audioPath);
-    if (!synth::WriteFileBytes(audioPath, wav.data(), wav.size(), error)) return RecordOutcome::Failed;
-    const std::string program = options.ffmpeg.empty() ? "ffmpeg" : options.ffmpeg;
-    VideoStream stream{renderer.Width(), renderer.Height(), options.fps, audioPath, options.output};
-    std::string startError;
-    switch (ffmpeg->pipe.Start(program, FfmpegArguments(stream), startError)) {
-      case FfmpegPipe::StartResult::Started:
-        sink = std::move(ffmpeg);
-        break;
-      case FfmpegPipe::StartResult::NotFound:
-        if (!options.ffmpeg.empty()) {
-          error = "cannot run " + program + ": it was not found";
-          return RecordOutcome::Failed;
-        }
-        break;
-      case FfmpegPipe::StartResult::Failed:
-        error = "cannot start " + startError;
-        return RecordOutcome::Failed;
-    }
-  }
-  if (!sink) {
-    const std::string folder = FallbackFolder(options.output);
-    if (!MakeFolder(folder, error)) return RecordOutcome::Failed;
-    audioCopy = folder + "/soundtrack.wav";
-    if (!synth::WriteFileBytes(audioCopy, wav.data(), wav.size(), error)) return RecordOutcome::Failed;
-    // Said even when quiet: the user asked for a video and gets a folder.
-    std::fprintf(stderr, "showcapture: ffmpeg was not found; writing PNG frames and the soundtrack into %s\n",
-                 folder.c_str());
-    auto pngs = std::make_unique<PngFolderSink>(folder);
-    pngs->width = renderer.Width();
-    pngs->height = renderer.Height();
-    folderSink = pngs.get();
-    sink = std::move(pngs);
-  }
+  OpenedSink opened;
+  if (!OpenSink(options, renderer, wav, opened, error)) return RecordOutcome::Failed;
+  FrameSink* sink = opened.sink.get();
 
   const int jobs = options.jobs > 0 ? options.jobs : DefaultJobs(uint64_t(renderer.Width()) * renderer.Height());
   FrameWorkers workers(renderer, SettingsFrom(options), options, jobs);
@@ -216,10 +229,10 @@ RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, 
     return RecordOutcome::Failed;
   }
   const double recorded = double(written) / options.fps;
-  const std::string target = folderSink ? FallbackFolder(options.output) : options.output;
-  if (folderSink) {
+  const std::string target = opened.folder.empty() ? options.output : opened.folder;
+  if (!opened.folder.empty()) {
     std::fprintf(stderr, "showcapture: to make the video run:\n  %s\n",
-                 MuxCommand(folderSink->Pattern(), audioCopy, options.fps, options.output).c_str());
+                 MuxCommand(opened.framePattern, opened.audioCopy, options.fps, options.output).c_str());
   }
   if (stop && written < total) {
     if (written == 0) {
