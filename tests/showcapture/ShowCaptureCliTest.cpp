@@ -37,6 +37,14 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
+void WriteScript(const std::string& path, const std::string& body) {
+  {
+    std::ofstream script(path);
+    script << "#!/bin/sh\n" << body;
+  }
+  ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+}
+
 class ShowCaptureCli : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -129,15 +137,11 @@ TEST_F(ShowCaptureCli, FfmpegGetsItsArgumentsAsTheyAreAndEveryFrameByte) {
   const std::string bin = folder + "/my tools";
   ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
   const std::string fake = bin + "/ffmpeg";
-  {
-    std::ofstream script(fake);
-    script << "#!/bin/sh\n"
+  WriteScript(fake,
               "printf '%s\\n' \"$@\" > \"$CAPTURE_LOG/args\"\n"
               "prev=; n=0\n"
               "for a in \"$@\"; do if [ \"$prev\" = -i ]; then n=$((n+1)); [ $n = 2 ] && cp \"$a\" \"$CAPTURE_LOG/sound.wav\"; fi; prev=$a; done\n"
-              "wc -c > \"$CAPTURE_LOG/bytes\"\n";
-  }
-  ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
+              "wc -c > \"$CAPTURE_LOG/bytes\"\n");
   const std::string output = folder + "/\"quoted\" $name's.mkv";
   std::string out;
   ASSERT_EQ(RunProgram({kTool, "--ffmpeg", fake, "--from", "20", "--to", "20.1", "--fps", "30", "--view", "both", "--size",
@@ -154,6 +158,22 @@ TEST_F(ShowCaptureCli, FfmpegGetsItsArgumentsAsTheyAreAndEveryFrameByte) {
   EXPECT_EQ(std::stol(ReadFile(folder + "/bytes")), 3 * 64 * 36 * 4);
   // 0.1 s of 16-bit stereo behind a 44-byte header.
   EXPECT_EQ(ReadFile(folder + "/sound.wav").size(), 44u + 4410u * 4u);
+}
+
+TEST_F(ShowCaptureCli, AnFfmpegThatGivesUpIsReportedAndCleanedAfter) {
+  // Reads one frame's worth, then fails as on a codec it lacks.
+  const std::string fake = folder + "/ffmpeg";
+  WriteScript(fake, "head -c 1000 > /dev/null; echo 'no such codec' >&2; exit 3\n");
+  std::string out;
+  EXPECT_EQ(RunProgram({kTool, "--ffmpeg", fake, "--from", "5", "--to", "6", "--size", "64x36", "--jobs", "1", "-o",
+                        folder + "/show.mp4"},
+                       &out),
+            1);
+  EXPECT_NE(out.find("no such codec"), std::string::npos) << out;
+  EXPECT_NE(out.find("ffmpeg ended with exit code 3"), std::string::npos) << out;
+  std::string listing;
+  RunProgram({"ls", "-A", folder}, &listing);
+  EXPECT_EQ(listing, "ffmpeg\n");   // no soundtrack left behind
 }
 
 TEST_F(ShowCaptureCli, WithoutFfmpegTheFramesAndSoundtrackWaitInAFolder) {
