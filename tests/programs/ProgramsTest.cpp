@@ -48,20 +48,26 @@ TEST_P(Programs, PreviewShowsBothEyesAndPassesEscOn) {
   ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(4); }, 120s)) << run.Output();
   std::vector<uint8_t> rgb;
   int w = 0, h = 0;
-  ASSERT_TRUE(xwindows::Capture("Vell headset preview", run.Pid(), &rgb, &w, &h)) << run.Output();
-  ASSERT_EQ(w, 2 * 96);
-  ASSERT_EQ(h, 96);
-  // Left and right halves: each eye's picture, and not the same picture.
   size_t lit[2] = {0, 0}, differing = 0;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w / 2; ++x) {
-      for (int half = 0; half < 2; ++half) {
-        const uint8_t* p = &rgb[(size_t(y) * w + x + half * w / 2) * 3];
-        if (p[0] + p[1] + p[2] > 30) ++lit[half];
+  // Left and right halves: each eye's picture, and not the same picture.
+  // Other runs sharing the display may cover the preview until it is raised
+  // and has drawn its next frame.
+  run.WaitFor([&] {
+    lit[0] = lit[1] = differing = 0;
+    if (!xwindows::Capture("Vell headset preview", run.Pid(), &rgb, &w, &h) || w != 2 * 96 || h != 96) return false;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w / 2; ++x) {
+        for (int half = 0; half < 2; ++half) {
+          const uint8_t* p = &rgb[(size_t(y) * w + x + half * w / 2) * 3];
+          if (p[0] + p[1] + p[2] > 30) ++lit[half];
+        }
+        differing += rgb[(size_t(y) * w + x) * 3 + 1] != rgb[(size_t(y) * w + x + w / 2) * 3 + 1];
       }
-      differing += rgb[(size_t(y) * w + x) * 3 + 1] != rgb[(size_t(y) * w + x + w / 2) * 3 + 1];
     }
-  }
+    return lit[0] > 96u * 96u / 20 && lit[1] > 96u * 96u / 20 && differing > 96u * 96u / 50;
+  }, 30s);
+  ASSERT_EQ(w, 2 * 96) << run.Output();
+  ASSERT_EQ(h, 96);
   EXPECT_GT(lit[0], 96u * 96u / 20);
   EXPECT_GT(lit[1], 96u * 96u / 20);
   EXPECT_GT(differing, 96u * 96u / 50);

@@ -99,6 +99,10 @@ bool Capture(const char* title, int pid, std::vector<uint8_t>* rgb, int* width, 
   return WithWindow(title, pid, [&](Display* display, Window window) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
+    // On top first, as a user would bring it up to look at it: what the
+    // screen shows over it is what XGetImage returns.
+    XRaiseWindow(display, window);
+    XSync(display, False);
     XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
     if (!image) return false;

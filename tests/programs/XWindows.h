@@ -16,7 +16,7 @@ bool Exists(const char* title, int pid = 0);
 bool SendEscape(const char* title, int pid = 0);
 // The window manager's close request (the title bar's close button).
 bool SendClose(const char* title, int pid = 0);
-// What the window shows now, as RGB bytes, rows top first.
+// Raises the window and reads what it shows, as RGB bytes, rows top first.
 bool Capture(const char* title, int pid, std::vector<uint8_t>* rgb, int* width, int* height);
 
 }  // namespace xwindows
