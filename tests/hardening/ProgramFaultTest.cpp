@@ -1,0 +1,155 @@
+// The programs as a user runs them, with faults injected from outside: one
+// GPU object creation failing (VELL_GPU_FAIL_AT) at each start-up step, and a
+// whole show whose audio device vanishes and whose audio thread is starved.
+// Only the headset's Create and the device's own creation decide anything;
+// every other failed creation leaves a show that runs.
+#include <cstdlib>
+#include <string>
+
+#include "app/Scene.h"
+#include "device/RenderDevice.h"
+#include "headset/libovr/LibOvrSession.h"
+#include "headset/openvr/OpenVrSession.h"
+#include "platform/gpu/Gpu.h"
+#include "tests/programs/ProgramsFixture.h"
+
+namespace programs_test {
+namespace {
+
+// Creations made by each start-up step of a program, counted here with the
+// classes the program uses, in its order and on the same simulated headset.
+struct StartUpCreations {
+  uint32_t device = 0, session = 0, scene = 0;
+};
+
+template <class Session>
+StartUpCreations CountStartUp(int32_t windowMode, vell::SpherePrecision precision) {
+  setenv("VELL_HMD_EYE", "64x64", 1);
+  setenv("VELL_HMD_PREVIEW", "0", 1);
+  StartUpCreations counts;
+  DisplaySettings settings;
+  settings.width = 640;
+  settings.height = 360;
+  settings.windowMode = windowMode;
+  RenderDevice device;
+  uint32_t mark = gpu::CreationCount();
+  EXPECT_TRUE(device.Create(settings));
+  counts.device = gpu::CreationCount() - mark;
+  {
+    Session session(device);
+    mark = gpu::CreationCount();
+    EXPECT_TRUE(session.Create());
+    counts.session = gpu::CreationCount() - mark;
+    uint32_t width = 0, height = 0;
+    session.GetEyeImageSize(width, height);
+    {
+      Scene scene(device, precision);
+      mark = gpu::CreationCount();
+      scene.Create(width, height);
+      counts.scene = gpu::CreationCount() - mark;
+      scene.ReleaseFixedStates();
+    }
+    session.Shutdown();
+  }
+  device.Destroy();
+  return counts;
+}
+
+StartUpCreations Count(const Program& program) {
+  if (std::string(program.name) == "demo_ovr")
+    return CountStartUp<LibOvrSession>(1, vell::SpherePrecision::Double);
+  return CountStartUp<OpenVrSession>(0, vell::SpherePrecision::Single);
+}
+
+class ProgramFaults : public Programs {
+ protected:
+  // Runs with creation `nth` failing until frame 3 reached the compositor,
+  // then presses Esc: the show must have run and end as usual.
+  void RunWithFailureAndStop(uint32_t nth, bool bothEyes) {
+    const std::string at = std::to_string(nth);
+    environment["VELL_GPU_FAIL_AT"] = at.c_str();
+    programs::ProgramRun run(GetParam().path, environment, OutputPath());
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(3); }, 120s)) << run.Output();
+    ASSERT_TRUE(run.WaitFor([&] { return xwindows::SendEscape(kMirrorTitle, run.Pid()); }, 10s));
+    ASSERT_TRUE(run.WaitForExit(60s)) << run.Output();
+    const std::string output = run.Output();
+    EXPECT_EQ(run.ExitCode(), 0) << output;
+    const FrameStats stats = ReadStats(output);
+    EXPECT_GE(stats.frames, 4) << output;
+    if (bothEyes) EXPECT_EQ(stats.bothEyes, stats.frames) << output;
+    EXPECT_EQ(output.find("gpu validation:"), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists(audioFile)) << "the music never started";
+  }
+};
+
+TEST_P(ProgramFaults, AFailedMirrorBackBufferDecidesNothing) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  const StartUpCreations counts = Count(GetParam());
+  ASSERT_GE(counts.device, 1u) << "the mirror's back buffer is the device's first creation";
+  RunWithFailureAndStop(1, true);
+}
+
+TEST_P(ProgramFaults, AFailedFirstEyeImage) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  const StartUpCreations counts = Count(GetParam());
+  ASSERT_GE(counts.session, 2u);
+  const std::string at = std::to_string(counts.device + 1);
+  if (std::string(GetParam().name) == "demo_ovr") {
+    // The eye's texture chain cannot be made, so the headset's Create fails.
+    environment["VELL_GPU_FAIL_AT"] = at.c_str();
+    RunToStartUpError("Vell error: Error creating VR!");
+  } else {
+    // The left eye's texture is not examined: the show runs, that eye
+    // submits nothing.
+    RunWithFailureAndStop(counts.device + 1, false);
+  }
+}
+
+TEST_P(ProgramFaults, FailedSceneCreationsLeaveAShowThatRuns) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  const StartUpCreations counts = Count(GetParam());
+  ASSERT_GT(counts.scene, 20u);
+  const uint32_t first = counts.device + counts.session + 1;
+  // The depth buffer, a shader stage in the middle, the final quad.
+  for (uint32_t nth : {first, first + counts.scene / 2, first + counts.scene - 1}) {
+    SCOPED_TRACE("creation " + std::to_string(nth) + " fails");
+    RunWithFailureAndStop(nth, true);
+    fs::remove_all(dir / "eyes");
+    fs::create_directories(dir / "eyes");
+    fs::remove(audioFile);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramFaults, VELL_BOTH_PROGRAMS);
+
+class WholeShowFaults : public Programs {};
+
+TEST_P(WholeShowFaults, TheShowEndsOnTheMusicClockAfterTheDeviceGoesAndTheThreadStalls) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  environment["VELL_HMD_DUMP"] = nullptr;
+  // The device goes after 5 s; at 20 s the audio thread sleeps 1.5 s, and
+  // the music falls 2 s behind (it waits for the cursor to come round).
+  environment["VELL_AUDIO_FAULT"] = "drop-at:5,stall-at:20:1500";
+  programs::ProgramRun run(GetParam().path, environment, OutputPath());
+  ASSERT_TRUE(run.Started());
+  ASSERT_TRUE(run.WaitForExit(150s)) << run.Output();
+  const std::string output = run.Output();
+  EXPECT_EQ(run.ExitCode(), 0) << output;
+  EXPECT_NE(output.find("output device lost (injected fault)"), std::string::npos) << output;
+  EXPECT_NE(output.find("stalls for 1500 ms (injected fault)"), std::string::npos) << output;
+  // 82 s of music after 2 s of the ring's silence, 2 s lost to the stall,
+  // and the start-up before the music.
+  EXPECT_GT(run.SecondsRun(), 85.5) << output;
+  EXPECT_LT(run.SecondsRun(), 110.0) << output;
+  const FrameStats stats = ReadStats(output);
+  EXPECT_GT(stats.frames, 100) << output;
+  EXPECT_EQ(stats.bothEyes, stats.frames) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenVr, WholeShowFaults,
+                         ::testing::Values(Program{"demo_openvr", DEMO_OPENVR_PATH}),
+                         [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace programs_test
