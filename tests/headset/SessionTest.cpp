@@ -91,13 +91,21 @@ class Sessions : public ::testing::Test {
 
 // ---- LibOVR ---------------------------------------------------------------
 
-// One frame in the main loop's order; `draw` stands for the eye's passes.
-void RunOvrFrame(LibOvrSession& session, const std::function<void(int)>& draw = {}) {
+// One frame in the main loop's order for either session; `draw` stands for
+// the eye's passes.
+template <class Session>
+void RunFrame(Session& session, const std::function<void(int)>& draw = {}) {
   session.BeginFrame();
   for (int eye = 0; eye < 2; ++eye) {
-    vell::EyePose pose;
-    vell::EyeFov fov;
-    session.GetEyeView(eye, pose, fov);
+    if constexpr (PoseAndFovSession<Session>) {
+      vell::EyePose pose;
+      vell::EyeFov fov;
+      session.GetEyeView(eye, pose, fov);
+    } else {
+      vell::Matrix4 eyeMatrix, head, projection;
+      session.GetEyeTransforms(eye, eyeMatrix, head);
+      session.GetProjection(eye, projection, 1.0f, 3000.0f);
+    }
     session.SetEyeTarget(eye);
     if (draw) draw(eye);
     session.CommitEye(eye);
@@ -133,7 +141,7 @@ TEST_F(Sessions, LibOvrCreatesFramesAndShutsDownInOrder) {
   session.SetEyeTarget(1);
   session.CommitEye(1);
   EXPECT_TRUE(session.EndFrame());
-  RunOvrFrame(session);
+  RunFrame(session);
   EXPECT_EQ(session.FrameIndex(), 2);
   EXPECT_EQ(hmd::CurrentHeadset()->Compositor().Stats().completeFrames, 2u);
   EXPECT_TRUE(session.Shutdown());
@@ -202,7 +210,7 @@ TEST_F(Sessions, LibOvrRefusesChainsLongerThanItsViewList) {
 TEST_F(Sessions, LibOvrRecentresInTheSameBeginFrameBeforeReadingPoses) {
   LibOvrSession session(device);
   ASSERT_TRUE(session.Create());
-  RunOvrFrame(session);
+  RunFrame(session);
   hmd::CurrentHeadset()->RequestRecenter();
   size_t mark = hmd::Journal().Calls().size();
   session.BeginFrame();
@@ -218,7 +226,7 @@ TEST_F(Sessions, LibOvrFrameIndexMatchesPosesAndSubmitAndHoldsOnFailure) {
   LibOvrSession session(device);
   ASSERT_TRUE(session.Create());
   for (int frame = 0; frame < 3; ++frame) {
-    RunOvrFrame(session);
+    RunFrame(session);
     EXPECT_EQ(hmd::Journal().poseFrameIndex, frame);
     EXPECT_EQ(hmd::Journal().submitFrameIndex, frame);
   }
@@ -226,7 +234,7 @@ TEST_F(Sessions, LibOvrFrameIndexMatchesPosesAndSubmitAndHoldsOnFailure) {
   session.BeginFrame();
   EXPECT_FALSE(session.EndFrame());
   EXPECT_EQ(session.FrameIndex(), 3);
-  RunOvrFrame(session);
+  RunFrame(session);
   EXPECT_EQ(hmd::Journal().poseFrameIndex, 3);
   EXPECT_EQ(hmd::Journal().submitFrameIndex, 3);
   EXPECT_EQ(session.FrameIndex(), 4);
@@ -240,7 +248,7 @@ TEST_F(Sessions, LibOvrHandsOverTheImageItBoundAcrossTheChainsRotation) {
   // Four frames over chains of three: every image is reused once. Each eye
   // and frame gets its own grey, stored unchanged (the views are UNORM).
   for (int frame = 0; frame < 4; ++frame) {
-    RunOvrFrame(session, [&](int eye) {
+    RunFrame(session, [&](int eye) {
       Clear(session.CurrentView(eye), (20.0f + 40.0f * frame + 20.0f * eye) / 255.0f);
     });
   }
@@ -272,19 +280,6 @@ TEST_F(Sessions, LibOvrEyeViewClearsTheCurrentImage) {
 
 // ---- OpenVR ---------------------------------------------------------------
 
-void RunOpenVrFrame(OpenVrSession& session, const std::function<void(int)>& draw = {}) {
-  session.BeginFrame();
-  for (int eye = 0; eye < 2; ++eye) {
-    vell::Matrix4 eyeMatrix, head, projection;
-    session.GetEyeTransforms(eye, eyeMatrix, head);
-    session.GetProjection(eye, projection, 1.0f, 3000.0f);
-    session.SetEyeTarget(eye);
-    if (draw) draw(eye);
-    session.CommitEye(eye);
-  }
-  session.EndFrame();
-}
-
 TEST_F(Sessions, OpenVrCreatesSetsTheBoundsAlphaAndShutsDown) {
   OpenVrSession session(device);
   ASSERT_TRUE(session.Create());
@@ -303,7 +298,7 @@ TEST_F(Sessions, OpenVrCreatesSetsTheBoundsAlphaAndShutsDown) {
   EXPECT_EQ(settings->GetInt32("collisionBounds", "CollisionBoundsColorGammaA", &error), 0);
   EXPECT_EQ(error, vr::VRSettingsError_None);
 
-  for (int i = 0; i < 3; ++i) RunOpenVrFrame(session);
+  for (int i = 0; i < 3; ++i) RunFrame(session);
   EXPECT_TRUE(session.Shutdown());
   EXPECT_EQ(session.Target(0), nullptr);
   const Calls& calls = hmd::Journal().Calls();
@@ -320,13 +315,13 @@ TEST_F(Sessions, OpenVrInterfacesAreFetchedAgainAfterANewConnection) {
   {
     OpenVrSession first(device);
     ASSERT_TRUE(first.Create());
-    RunOpenVrFrame(first);
+    RunFrame(first);
     first.Shutdown();
   }
   size_t mark = hmd::Journal().Calls().size();
   OpenVrSession second(device);
   ASSERT_TRUE(second.Create());
-  RunOpenVrFrame(second);
+  RunFrame(second);
   // The old pointers were dropped with the old token: system, settings and
   // compositor are asked for again.
   EXPECT_EQ(Count(CallsFrom(mark), "VR_GetGenericInterface"), 3);
@@ -396,7 +391,7 @@ TEST_F(Sessions, EyeImagesAreEncodedToSrgbOnlyInTheOpenVrProgram) {
   {
     OpenVrSession session(device);
     ASSERT_TRUE(session.Create());
-    RunOpenVrFrame(session, [&](int eye) { Clear(session.Target(eye)->view, half); });
+    RunFrame(session, [&](int eye) { Clear(session.Target(eye)->view, half); });
     session.Shutdown();
   }
   std::vector<uint8_t> encoded = DumpedTexel(0, "left");
@@ -404,7 +399,7 @@ TEST_F(Sessions, EyeImagesAreEncodedToSrgbOnlyInTheOpenVrProgram) {
   {
     LibOvrSession session(device);
     ASSERT_TRUE(session.Create());
-    RunOvrFrame(session, [&](int eye) { Clear(session.CurrentView(eye), half); });
+    RunFrame(session, [&](int eye) { Clear(session.CurrentView(eye), half); });
     session.Shutdown();
   }
   std::vector<uint8_t> stored = DumpedTexel(0, "left");
