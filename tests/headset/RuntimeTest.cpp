@@ -11,6 +11,7 @@
 
 #include "platform/hmd/Compositor.h"
 #include "platform/hmd/HeadsetMath.h"
+#include "platform/hmd/LibOvr.h"
 #include "platform/hmd/Png.h"
 #include "platform/hmd/RuntimeSettings.h"
 #include "platform/hmd/Tracking.h"
@@ -155,6 +156,26 @@ TEST(HeadsetMath, ProjectionMapsTheFieldEdgesAndPlanes) {
   Project(m, -10.0f * fov.left, -10.0f * fov.down, -10.0f, p);
   EXPECT_NEAR(p[0], -1.0f, 1e-5f);
   EXPECT_NEAR(p[1], -1.0f, 1e-5f);
+}
+
+TEST(HeadsetMath, LibOvrProjectionTakesTheTangentsInItsFieldOrder) {
+  ovrFovPort fov{1.3f, 1.1f, 1.2f, 0.9f};   // up, down, left, right
+  ovrMatrix4f m = ovrMatrix4f_Projection(fov, 1.0f, 3000.0f, ovrProjection_None);
+  struct Corner {
+    float x, y, ndcX, ndcY;
+  };
+  const Corner corners[] = {{fov.RightTan, fov.UpTan, 1, 1},
+                            {-fov.LeftTan, fov.UpTan, -1, 1},
+                            {fov.RightTan, -fov.DownTan, 1, -1},
+                            {-fov.LeftTan, -fov.DownTan, -1, -1}};
+  for (float depth : {2.0f, 50.0f}) {
+    for (const Corner& c : corners) {
+      float p[3];
+      Project(m.M, c.x * depth, c.y * depth, -depth, p);
+      EXPECT_NEAR(p[0], c.ndcX, 1e-5f);
+      EXPECT_NEAR(p[1], c.ndcY, 1e-5f);
+    }
+  }
 }
 
 TEST(HeadsetMath, ComposedEyeFollowsTheTurnedHead) {
