@@ -54,7 +54,9 @@ float DspTables::SineLookup(float phase) const {
   float a = sine_[uint32_t(i) & (kSineSize - 1)];
   float b = sine_[uint32_t(i + 1) & (kSineSize - 1)];
   float fraction = scaled - float(i);
-  float value = a + (b - a) * fraction;
+  // The interpolation is rounded to single precision once, at the end; three
+  // single-precision steps would differ from it in the last bit.
+  float value = float(double(a) + (double(b) - double(a)) * double(fraction));
   return value + kAntiDenormal;
 }
 

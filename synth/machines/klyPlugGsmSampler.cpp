@@ -114,10 +114,15 @@ void klyPlugGsmSampler::AdvanceRow() {
 
 int32_t klyPlugGsmSampler::Process(float* buffer, int32_t frames, float level) {
   std::memset(buffer, 0, sizeof(float) * 2 * static_cast<size_t>(frames));
+  // A voice that was started counts as output for this block even when its
+  // slot turns out to be empty: the mixer routes the block (zeros) onward
+  // and its destinations run, as they would for any sounding note.
   int32_t produced = 0;
   for (int i = 0; i < 2 * columns_; ++i) {
-    if (voices_[i].Playing() && flaggedActive_[i])
-      produced |= voices_[i].Render(buffer, frames, level);
+    if (voices_[i].Playing() && flaggedActive_[i]) {
+      voices_[i].Render(buffer, frames, level);
+      produced = 1;
+    }
     flaggedActive_[i] = voices_[i].Playing();
   }
   return produced;

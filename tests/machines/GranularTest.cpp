@@ -121,6 +121,22 @@ TEST(GranularMachine, RootKeySetsTheSpeedOfTheStoredWave) {
   }
 }
 
+TEST(GranularMachine, CentreIsLengthTimesByteOver255) {
+  // trunc((L - 3) x v / 255 + 1): for L = 66049 and v = 254 that is 65787;
+  // (L - 3) x (v / 255) rounds the fraction first and lands on 65788.
+  FixtureBank bank;
+  bank.Add(kWaveOffset, std::vector<int16_t>(66049, 1000));
+  Row patch = Patch(0x41);
+  patch[P::kCentre] = 254;
+  auto granular = Make<klyPlugGranular>(kGranular, {patch}, 1, Header(4, 60, kWaveOffset, 0, 0), &bank);
+  granular->AdvanceRow();
+  Frames block = Silence(1);
+  granular->Process(block.data(), 1, 1.0f);
+  // No position spread, forward grains at the stored speed: one step past the centre.
+  ASSERT_TRUE(granular->Voice(1).Grains()[0].active);
+  EXPECT_EQ(granular->Voice(1).Grains()[0].position, 65788.0f);
+}
+
 TEST(GranularMachine, IntervalZeroStartsAGrainEverySampleUntilTheSlotsAreFull) {
   const FixtureBank bank = SineBank();
   auto granular = Make<klyPlugGranular>(kGranular, {Patch(0x41)}, 1, Header(5, 60, kWaveOffset, 100, 19000), &bank);

@@ -136,6 +136,20 @@ TEST(WaveSynthVoice, CutoffIsClampedTo10And22000Hz) {
   }
 }
 
+TEST(BiquadFilter, DesignAngleIsRoundedToSinglePrecisionOnce) {
+  // w = f x 6.2831854820251465 / 44100 rounded once; at these frequencies
+  // rounding the product and the quotient separately moves w by one unit
+  // in the last place, and the band-pass's b0 = (sin w / 2) / a0 with it.
+  const float q = 1.0f;
+  for (float hz : {10.5f, 11.5f, 13.5f, 17.5f}) {
+    const float w = static_cast<float>(double(hz) * 6.2831854820251465 / 44100.0);
+    const float s = static_cast<float>(std::sin(double(w)));
+    const float alpha = s / (2.0f * q);
+    const float b0 = (s / 2.0f) / (1.0f + alpha);
+    EXPECT_EQ(BiquadFilter::Coefficients(BiquadFilter::kBandPassSkirt, hz, q).b0, b0) << hz;
+  }
+}
+
 TEST(WaveSynthVoice, ZeroReleaseStopsOnTheSampleAfterTheSustain) {
   const NoteFrequencyTable notes;
   Row params = Patch(WaveSynthVoice::kSquare);

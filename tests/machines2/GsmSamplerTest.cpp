@@ -178,12 +178,16 @@ TEST(GsmSampler, SecondNoteOnAColumnPlaysAlongsideTheFirst) {
 
 TEST(GsmSampler, NotesOnMissingSlotsAreSilent) {
   for (uint8_t slot : {uint8_t(1), uint8_t(10), uint8_t(200)}) {
-    Sampler s({{}}, {Note(0x41, slot)});
-    int32_t result = 1;
+    Sampler s({{}}, {Note(0x41, slot), Note(0)});
+    // The started voice still counts as output for its first block (the
+    // mixer routes the silence on); it has stopped by the next one.
+    int32_t result = 0;
     Stereo out = s.Row(50, &result);
-    EXPECT_EQ(result, 0) << int(slot);
+    EXPECT_EQ(result, 1) << int(slot);
     for (float v : out.samples) ASSERT_EQ(v, 0.0f);
     EXPECT_FALSE(s.machine->Voice(0).Playing());
+    s.Row(50, &result);
+    EXPECT_EQ(result, 0) << int(slot);
   }
 }
 

@@ -46,6 +46,9 @@ TEST_F(SharedTables, SineLookupInterpolatesAndWrapsByMask) {
       {-0.75f, sine[512] + kAntiDenormal},
       {512.5f / 2048.0f, sine[512] + (sine[513] - sine[512]) * 0.5f + kAntiDenormal},
       {2047.5f / 2048.0f, sine[2047] + (sine[0] - sine[2047]) * 0.5f + kAntiDenormal},
+      // The interpolation rounds to single precision once; rounding after
+      // each step gives 0.00334283616 here.
+      {0.000532299979f, 0.00334283593f + kAntiDenormal},
   };
   for (const Case& c : cases) EXPECT_EQ(tables->SineLookup(c.phase), c.expected) << c.phase;
 }
