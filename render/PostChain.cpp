@@ -3,7 +3,9 @@
 #include "render/ComputePass.h"
 
 namespace {
-constexpr float kBlurWidthStep = 0.03f;   // level k blurs over k x this
+// Level k blurs over k x 0.03, given as the three float constants: the product
+// 3 * 0.03f would round to the float below 0.09f.
+constexpr float kBlurWidths[kBlurLevels] = {0.03f, 0.06f, 0.09f};
 constexpr float kSharpenStrength = 0.25f;
 }  // namespace
 
@@ -38,7 +40,7 @@ void PostChain::RunComputePasses() {
   for (int level = 0; level < kBlurLevels; ++level) {
     const ComputeInput blurInputs[] = {{"gInputBuffer", blurSource}};
     RunComputePass(passes.blurPass, blurInputs, *targets.blurTargets[level],
-                   {"fBlurWidth", static_cast<float>(level + 1) * kBlurWidthStep});
+                   {"fBlurWidth", kBlurWidths[level]});
     blurSource = targets.blurTargets[level];
   }
 

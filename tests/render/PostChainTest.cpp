@@ -2,9 +2,13 @@
 // and fade, and nothing left bound for the next eye.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "render/ComputePass.h"
 #include "render/PostResources.h"
+#include "tests/render/CpuReference.h"
 #include "tests/render/GpuFixture.h"
 
 namespace {
@@ -24,6 +28,21 @@ class PostChainTest : public GpuTest {
   }
 };
 
+float MaxDifference(const Image& a, const Image& b) {
+  EXPECT_EQ(a.width, b.width);
+  EXPECT_EQ(a.height, b.height);
+  float worst = 0;
+  for (size_t i = 0; i < std::min(a.texels.size(), b.texels.size()); ++i)
+    worst = std::max(worst, std::fabs(a.texels[i] - b.texels[i]));
+  return worst;
+}
+
+float FirstConstant(const Shader& shader) {
+  float value = 0;
+  std::memcpy(&value, shader.GetShadow(), sizeof value);
+  return value;
+}
+
 float Shaped(float value, float exponent, float fade) {
   return std::clamp(std::pow(value, exponent), 0.0f, 1.0f) * fade;
 }
@@ -42,6 +61,37 @@ TEST_F(PostChainTest, BlurLevelsHalveWithIntegerShifts) {
   }
   EXPECT_EQ(post.sceneTarget.GetUnorderedAccessView(), nullptr);
   EXPECT_NE(post.postTargetA.GetUnorderedAccessView(), nullptr);
+}
+
+// Every step reads what the step before it wrote, with its own parameter: the
+// anti-aliased scene is blurred over 0.03, 0.06 and 0.09, the eighth-size
+// level is added to the anti-aliased image and the sum is sharpened at 0.25.
+TEST_F(PostChainTest, EachStepTakesThePreviousResultAndItsParameter) {
+  PostResources post(Device());
+  ASSERT_TRUE(post.Create(64, 40));
+  Upload(post.sceneTarget, RandomImage(64, 40, 17));
+  post.chain.RunComputePasses();
+
+  RenderTarget antiAliased(Device());
+  ASSERT_TRUE(CreateEyeTarget(antiAliased, 64, 40, true));
+  const ComputeInput scene[] = {{"gInputBuffer", &post.sceneTarget}};
+  RunComputePass(post.fxaaPass, scene, antiAliased);
+  const Image fxaa = ReadBack(antiAliased);
+
+  const float widths[kBlurLevels] = {0.03f, 0.06f, 0.09f};
+  Image source = fxaa;
+  for (int level = 0; level < kBlurLevels; ++level) {
+    SCOPED_TRACE(level);
+    const Image blurred = ReadBack(post.blurTargets[level]);
+    EXPECT_LT(MaxDifference(blurred, ReferenceBlur(source, blurred.width, blurred.height, widths[level])), 4e-3f);
+    source = blurred;
+  }
+  const Image sum = ReadBack(post.postTargetB);
+  EXPECT_LT(MaxDifference(sum, ReferenceAdd(fxaa, source)), 4e-3f);
+  EXPECT_LT(MaxDifference(ReadBack(post.postTargetA), ReferenceSharpen(sum, 0.25f)), 1e-5f);
+  // The widest level gets exactly the float 0.09, not the product 3 x 0.03f.
+  EXPECT_EQ(FirstConstant(post.blurPass), 0.09f);
+  EXPECT_EQ(FirstConstant(post.sharpenPass), 0.25f);
 }
 
 TEST_F(PostChainTest, FinalQuadShapesEachChannelAndFades) {
