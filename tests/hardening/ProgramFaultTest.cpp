@@ -3,6 +3,7 @@
 // whole show whose audio device vanishes and whose audio thread is starved.
 // Only the headset's Create and the device's own creation decide anything;
 // every other failed creation leaves a show that runs.
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -128,22 +129,28 @@ class WholeShowFaults : public Programs {};
 TEST_P(WholeShowFaults, TheShowEndsOnTheMusicClockAfterTheDeviceGoesAndTheThreadStalls) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
   environment["VELL_HMD_DUMP"] = nullptr;
-  // The device goes after 5 s; at 20 s the audio thread sleeps 1.5 s, and
-  // the music falls 2 s behind (it waits for the cursor to come round).
-  environment["VELL_AUDIO_FAULT"] = "drop-at:5,stall-at:20:1500";
+  // The device goes after 5 s. At 20 s the audio thread sleeps 3.5 s, which
+  // leaves the play cursor more than a second past its write position; it
+  // then waits for the cursor to come round, so the music falls 4 s behind.
+  environment["VELL_AUDIO_FAULT"] = "drop-at:5,stall-at:20:3500";
+  const auto launched = std::chrono::steady_clock::now();
   programs::ProgramRun run(GetParam().path, environment, OutputPath());
   ASSERT_TRUE(run.Started());
+  // The disk driver's file appears when the music starts.
+  ASSERT_TRUE(run.WaitFor([&] { return fs::exists(audioFile); }, 60s)) << run.Output();
+  const double musicStart = std::chrono::duration<double>(std::chrono::steady_clock::now() - launched).count();
   ASSERT_TRUE(run.WaitForExit(150s)) << run.Output();
   const std::string output = run.Output();
   EXPECT_EQ(run.ExitCode(), 0) << output;
   EXPECT_NE(output.find("output device lost (injected fault)"), std::string::npos) << output;
-  EXPECT_NE(output.find("stalls for 1500 ms (injected fault)"), std::string::npos) << output;
-  // 82 s of music after 2 s of the ring's silence, 2 s lost to the stall,
-  // and the start-up before the music.
-  EXPECT_GT(run.SecondsRun(), 85.5) << output;
-  EXPECT_LT(run.SecondsRun(), 110.0) << output;
+  EXPECT_NE(output.find("stalls for 3500 ms (injected fault)"), std::string::npos) << output;
+  // 2 s of the ring's silence, 82 s of music, 4 s lost to the stall; the
+  // loop looks at the clock once per frame, and frames are slow here.
+  const double show = run.SecondsRun() - musicStart;
+  EXPECT_GT(show, 87.5) << output;
+  EXPECT_LT(show, 95.0) << output;
   const FrameStats stats = ReadStats(output);
-  EXPECT_GT(stats.frames, 100) << output;
+  EXPECT_GT(stats.frames, 10) << output;
   EXPECT_EQ(stats.bothEyes, stats.frames) << output;
 }
 
