@@ -223,40 +223,86 @@ const Vec3 kPosition = {100, 2, -30};
 
 }  // namespace
 
+namespace {
+// A single-channel square texture and its bilinear read with wrap addressing,
+// texel centres at (i + 0.5) / size, as the pixel sampler reads it.
+struct StreakTexels {
+  uint32_t size;
+  std::vector<float> texels;
+
+  float Sample(float u, float v) const {
+    const float x = u * size - 0.5f, y = v * size - 0.5f;
+    const float x0 = std::floor(x), y0 = std::floor(y);
+    const float fx = x - x0, fy = y - y0;
+    auto at = [&](float column, float row) {
+      const int n = static_cast<int>(size);
+      const int c = ((static_cast<int>(column) % n) + n) % n, r = ((static_cast<int>(row) % n) + n) % n;
+      return texels[static_cast<size_t>(r) * size + c];
+    };
+    const float top = at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx;
+    const float bottom = at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx;
+    return top * (1 - fy) + bottom * fy;
+  }
+};
+
+StreakTexels ConstantStreaks(float value) { return {64, std::vector<float>(64 * 64, value)}; }
+
+// Smooth along both axes, and different along each, so that a read at the
+// wrong place, with the coordinates swapped or with the scroll on the wrong
+// axis or with the wrong sign gives another value.
+StreakTexels WavyStreaks() {
+  StreakTexels t{64, std::vector<float>(64 * 64)};
+  for (uint32_t r = 0; r < 64; ++r)
+    for (uint32_t c = 0; c < 64; ++c)
+      t.texels[r * 64 + c] = 0.5f + 0.3f * std::sin(6.2831853f * c / 64.0f) + 0.15f * std::cos(6.2831853f * 2 * r / 64.0f);
+  return t;
+}
+}  // namespace
+
 TEST_F(SceneProgramTest, TileGlowsAtItsBorderAndAddsStreaks) {
   ShaderProgram tile(Device());
   CompileProgram(tile, kTileProgramSource);
-  // A constant streak texture makes every read s, whatever the coordinate.
-  const float s = 0.5f;
-  std::vector<float> texels(64 * 64, s);
-  Texture streaks(Device());
-  ASSERT_TRUE(streaks.Create(64, 64, gpu::kFormatR32Float, texels.data()));
-  for (auto strength : {std::array<float, 4>{0, 0, 0, 0}, std::array<float, 4>{0.2f, 0.5f, 1.0f, 7.0f}}) {
-    SCOPED_TRACE(strength[2]);
-    tile.SetTexture("texTerrain", &streaks);
-    tile.SetVector4("fScrollStrength", strength.data());
-    tile.SetFloat("fTextureScroll", 3.0f);
-    Expect([&] { DrawInstanced(tile, kRotation, kPosition); },
-           [&](uint32_t x, uint32_t y) {
-             Vec3 object = ObjectAt(x, y);
-             Vec3 world = Add(RotateInstance(object, kRotation), kPosition);
-             Vec3 n = Normalize(RotateInstance(Normalize(kNormal), kRotation));
-             float g = Saturate(std::fabs(object[0]) - 6), h = Saturate(std::fabs(object[2]) - 6);
-             float e = std::max(g * g, h * h);
-             float spec = Saturate(Specular(n, world));
-             const float base[3] = {0.2f, 0.5f, 0.9f}, shine[3] = {0.3f, 0.4f, 0.5f};
-             const float first[3] = {0.2f, 0.8f, 1.3f}, second[3] = {0.4f, 0.8f, 0.9f};
-             Colour out{};
-             for (int c = 0; c < 3; ++c) {
-               float acc = 0;
-               for (int r = 0; r < 3; ++r) acc += s * first[c] * strength[r] + s * second[c] * strength[r];
-               out[c] = (e * base[c] + spec * shine[c]) * 1.5f + std::max(acc, 0.0f);
-             }
-             out[3] = 1;
-             return out;
-           });
+  const float scroll = 3.0f;
+  for (const StreakTexels& streakTexels : {ConstantStreaks(0.5f), WavyStreaks()}) {
+    Texture streaks(Device());
+    ASSERT_TRUE(streaks.Create(streakTexels.size, streakTexels.size, gpu::kFormatR32Float, streakTexels.texels.data()));
+    for (auto strength : {std::array<float, 4>{0, 0, 0, 0}, std::array<float, 4>{0.2f, 0.5f, 1.0f, 7.0f}}) {
+      SCOPED_TRACE(strength[2]);
+      tile.SetTexture("texTerrain", &streaks);
+      tile.SetVector4("fScrollStrength", strength.data());
+      tile.SetFloat("fTextureScroll", scroll);
+      Expect([&] { DrawInstanced(tile, kRotation, kPosition); },
+             [&](uint32_t x, uint32_t y) {
+               Vec3 object = ObjectAt(x, y);
+               Vec3 world = Add(RotateInstance(object, kRotation), kPosition);
+               Vec3 n = Normalize(RotateInstance(Normalize(kNormal), kRotation));
+               float g = Saturate(std::fabs(object[0]) - 6), h = Saturate(std::fabs(object[2]) - 6);
+               float e = std::max(g * g, h * h);
+               float spec = Saturate(Specular(n, world));
+               const float base[3] = {0.2f, 0.5f, 0.9f}, shine[3] = {0.3f, 0.4f, 0.5f};
+               const float first[3] = {0.2f, 0.8f, 1.3f}, second[3] = {0.4f, 0.8f, 0.9f};
+               // Three octaves, each read twice: along world z (texture u)
+               // and x (texture v), the second read finer and scrolled 1.4
+               // times as fast towards -u.
+               float reads[3][2];
+               float octave = 0.25f;
+               for (auto& read : reads) {
+                 read[0] = streakTexels.Sample(world[2] / 16 * octave - scroll * octave, world[0] / 16 * octave);
+                 read[1] = streakTexels.Sample(world[2] / 15 * octave - scroll * octave * 1.4f, world[0] / 15 * octave);
+                 octave *= 1.927f;
+               }
+               Colour out{};
+               for (int c = 0; c < 3; ++c) {
+                 float acc = 0;
+                 for (int r = 0; r < 3; ++r) acc += reads[r][0] * first[c] * strength[r] + reads[r][1] * second[c] * strength[r];
+                 out[c] = (e * base[c] + spec * shine[c]) * 1.5f + std::max(acc, 0.0f);
+               }
+               out[3] = 1;
+               return out;
+             });
+    }
+    tile.SetTexture("texTerrain", nullptr);
   }
-  tile.SetTexture("texTerrain", nullptr);
 }
 
 TEST_F(SceneProgramTest, RockDrawsCellLinesInsideEveryCell) {
