@@ -107,6 +107,20 @@ TEST(SceneLayout, RocksRingTheSphereAndAddTheirTurnsToTheTiles) {
     yBeyondHalfTurnPlusQuarter |= qy > 3;
   }
   EXPECT_TRUE(yBeyondHalfTurnPlusQuarter);
+
+  // Each rock's five draws, in record order: radius, height, then the turns
+  // about x, y and z.
+  platform::Srand(11);
+  for (uint32_t k = 0; k < kRockCount; ++k) {
+    const InstanceRecord& r = scratch[k];
+    SCOPED_TRACE(k);
+    const float radius = static_cast<float>(platform::Rand()) / 32767.0f * 175.0f + 128.0f;
+    EXPECT_NEAR(std::hypot(r.position[0], r.position[2] - 200.0f), radius, 1e-3f);
+    EXPECT_EQ(r.position[1], static_cast<float>(platform::Rand()) / 32767.0f * 100.0f);
+    EXPECT_EQ(QuarterTurns(r.rotation[0]), platform::Rand() & 3);
+    EXPECT_EQ(QuarterTurns(r.rotation[1]) - QuarterTurns(tiles[k].rotation[1]), platform::Rand() & 3);
+    EXPECT_EQ(QuarterTurns(r.rotation[2]), platform::Rand() & 3);
+  }
   // Records past the rocks keep the tile layout.
   EXPECT_EQ(scratch[kRockCount].position[0], tiles[kRockCount].position[0]);
 }
