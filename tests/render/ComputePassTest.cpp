@@ -18,16 +18,6 @@ void CompilePass(ComputeShader& pass, const unsigned char (&source)[N]) {
   ASSERT_TRUE(pass.Compile(SourceText(source), StoredLength(source), "main"));
 }
 
-// Largest difference over all channels; the images must have the same size.
-float MaxDifference(const Image& a, const Image& b) {
-  EXPECT_EQ(a.width, b.width);
-  EXPECT_EQ(a.height, b.height);
-  float worst = 0;
-  for (size_t i = 0; i < std::min(a.texels.size(), b.texels.size()); ++i)
-    worst = std::max(worst, std::fabs(a.texels[i] - b.texels[i]));
-  return worst;
-}
-
 class ComputePassTest : public GpuTest {
  protected:
   // Runs `pass` from `inputs` (names and images) into a fresh output.
@@ -117,7 +107,9 @@ TEST_F(ComputePassTest, FxaaKeepsFlatAreasAndSoftensEdgesWithOpaqueAlpha) {
       ASSERT_LE(result.at(x, y, 1), 1.0f);
       // Far from the edge the centre sample comes through untouched.
       int distance = std::abs(int(x / 4) - int(y / 2));
-      if (distance >= 3) ASSERT_EQ(result.at(x, y, 1), plain[1]) << x << "," << y;
+      if (distance >= 3) {
+        ASSERT_EQ(result.at(x, y, 1), plain[1]) << x << "," << y;
+      }
     }
   EXPECT_GT(largestChange, 0.1f) << "the edge is blended";
 

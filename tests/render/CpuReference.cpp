@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <gtest/gtest.h>
+
 namespace {
 const float kPoissonDisc[32][2] = {
     {0.00765049f, -0.00298278f}, {0.3703752f, -0.5510928f},   {0.7397233f, 0.1963606f},   {0.9631703f, 0.0597415f},
@@ -35,6 +37,15 @@ std::array<float, 4> SampleClamped(const Image& image, float u, float v) {
 }
 
 float PassCoordinate(uint32_t x, uint32_t size) { return static_cast<float>(x) / static_cast<float>(size - 1); }
+
+float MaxDifference(const Image& a, const Image& b) {
+  EXPECT_EQ(a.width, b.width);
+  EXPECT_EQ(a.height, b.height);
+  float worst = 0;
+  for (size_t i = 0; i < std::min(a.texels.size(), b.texels.size()); ++i)
+    worst = std::max(worst, std::fabs(a.texels[i] - b.texels[i]));
+  return worst;
+}
 
 Image ReferenceBlur(const Image& input, uint32_t width, uint32_t height, float blurWidth) {
   Image out(width, height);

@@ -14,6 +14,9 @@ std::array<float, 4> SampleClamped(const Image& image, float u, float v);
 // first and last texel map to exactly 0 and 1.
 float PassCoordinate(uint32_t x, uint32_t size);
 
+// Largest difference over all channels; the images must have the same size.
+float MaxDifference(const Image& a, const Image& b);
+
 Image ReferenceBlur(const Image& input, uint32_t width, uint32_t height, float blurWidth);
 Image ReferenceAdd(const Image& input1, const Image& input2);
 Image ReferenceSharpen(const Image& input, float strength);

@@ -28,15 +28,6 @@ class PostChainTest : public GpuTest {
   }
 };
 
-float MaxDifference(const Image& a, const Image& b) {
-  EXPECT_EQ(a.width, b.width);
-  EXPECT_EQ(a.height, b.height);
-  float worst = 0;
-  for (size_t i = 0; i < std::min(a.texels.size(), b.texels.size()); ++i)
-    worst = std::max(worst, std::fabs(a.texels[i] - b.texels[i]));
-  return worst;
-}
-
 float FirstConstant(const Shader& shader) {
   float value = 0;
   std::memcpy(&value, shader.GetShadow(), sizeof value);
