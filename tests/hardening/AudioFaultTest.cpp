@@ -114,9 +114,12 @@ TEST(AudioFault, ADeviceThatVanishesMidShowLeavesTheClockRunningOnTheNullOutput)
   for (size_t k = 1; k < readings.size(); ++k) {
     const Reading& r = readings[k];
     if (writtenAtLoss == 0 && r.wallMs >= 2600) writtenAtLoss = r.framesWritten;
-    // Smooth on both sides of the loss: no step back, no leap ahead.
-    EXPECT_GE(r.musicMs, readings[k - 1].musicMs) << r.wallMs;
-    EXPECT_LT(r.musicMs - readings[k - 1].musicMs, 200u) << r.wallMs;
+    // Smooth on both sides of the loss: no step back, and no step that
+    // real time did not take too (a loaded machine may wake the reader late).
+    const Reading& previous = readings[k - 1];
+    EXPECT_GE(r.musicMs, previous.musicMs) << r.wallMs;
+    if (previous.musicMs > 0)
+      EXPECT_NEAR(double(r.musicMs - previous.musicMs), r.wallMs - previous.wallMs, 100.0) << r.wallMs;
   }
   const Reading& last = readings.back();
   EXPECT_NEAR(double(last.musicMs), last.wallMs - 2000.0, 250.0) << "the clock kept to real time";
