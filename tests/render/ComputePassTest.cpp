@@ -134,6 +134,48 @@ TEST_F(ComputePassTest, FxaaKeepsFlatAreasAndSoftensEdgesWithOpaqueAlpha) {
   EXPECT_LT(blended.at(16, 8, 1), 0.5f);
 }
 
+// The whole edge search against the CPU version, on edges in both directions
+// and of both signs (short boxes the walk finds both ends of, long diagonals
+// it runs out on) and on noise. Texels whose result hinges on a
+// comparison too close to call are left out; most are not.
+TEST_F(ComputePassTest, FxaaMatchesItsReferenceOnEdgesAndNoise) {
+  ComputeShader fxaa(Device());
+  CompilePass(fxaa, kFxaaPassSource);
+  Image shapes(48, 32);
+  for (uint32_t y = 0; y < shapes.height; ++y)
+    for (uint32_t x = 0; x < shapes.width; ++x) {
+      const bool wideBox = x >= 6 && x < 15 && y >= 5 && y < 9;
+      const bool tallBox = x >= 30 && x < 34 && y >= 18 && y < 29;
+      const bool shallow = x * 2 > y * 3 + 20;
+      const bool steep = x * 3 + y < 24;
+      const float green = wideBox ? 0.9f : tallBox ? 0.05f : shallow ? 0.6f : steep ? 0.35f : 0.1f;
+      const float texel[4] = {0.5f, green, 1.0f - green, 0.3f};
+      for (int c = 0; c < 4; ++c) shapes.at(x, y, c) = texel[c];
+    }
+  Image upright(32, 48);   // the same shapes turned a quarter, for vertical edges
+  for (uint32_t y = 0; y < upright.height; ++y)
+    for (uint32_t x = 0; x < upright.width; ++x)
+      for (int c = 0; c < 4; ++c) upright.at(x, y, c) = shapes.at(y, x, c);
+
+  for (const Image& input : {shapes, upright, RandomImage(40, 24, 31)}) {
+    SCOPED_TRACE(input.width);
+    const Image result = Run(fxaa, {{"gInputBuffer", input}}, input.width, input.height);
+    const FxaaReference reference = ReferenceFxaa(input);
+    size_t compared = 0, blended = 0;
+    for (uint32_t y = 0; y < input.height; ++y)
+      for (uint32_t x = 0; x < input.width; ++x) {
+        if (reference.undecided[size_t(y) * input.width + x]) continue;
+        ++compared;
+        const std::array<float, 4> plain = SampleClamped(input, PassCoordinate(x, input.width), PassCoordinate(y, input.height));
+        blended += std::fabs(reference.image.at(x, y, 1) - plain[1]) > 0.01f ? 1 : 0;
+        for (int c = 0; c < 4; ++c)
+          ASSERT_NEAR(result.at(x, y, c), reference.image.at(x, y, c), 4e-3f) << x << "," << y << " ch " << c;
+      }
+    EXPECT_GT(compared, input.texels.size() / 4 / 2);
+    EXPECT_GT(blended, 30u);
+  }
+}
+
 TEST_F(ComputePassTest, DispatchCoversOutputsOfPartialGroups) {
   ComputeShader sharpen(Device());
   CompilePass(sharpen, kSharpenPassSource);

@@ -88,3 +88,100 @@ Image ReferenceSharpen(const Image& input, float strength) {
       }
   return out;
 }
+
+namespace {
+
+struct FxaaInput {
+  const Image& image;
+  std::array<float, 4> At(float u, float v) const { return SampleClamped(image, u, v); }
+  // A read whole texels away from (u, v), as a sample with an offset is.
+  float Luma(float u, float v, int dx = 0, int dy = 0) const {
+    return At(u + static_cast<float>(dx) / image.width, v + static_cast<float>(dy) / image.height)[1];
+  }
+};
+
+// Every decision of the pass compares two numbers; where they are closer than
+// the device's filtering and rounding can be trusted to keep apart, the
+// texel could go either way and is marked as such.
+struct Decisions {
+  bool close = false;
+  bool AtLeast(float a, float b) {
+    close |= std::fabs(a - b) < 1e-4f;
+    return a >= b;
+  }
+};
+
+std::array<float, 4> FxaaAt(const FxaaInput& in, float u, float v, float rx, float ry, Decisions& decide) {
+  constexpr float kSubpixel = 0.75f, kThreshold = 0.166f, kThresholdMin = 0.02f;
+  constexpr float kSteps[5] = {1.0f, 1.5f, 2.0f, 4.0f, 12.0f};
+  const std::array<float, 4> centre = in.At(u, v);
+  const float m = centre[1];
+  float n = in.Luma(u, v, 0, -1), s = in.Luma(u, v, 0, 1);
+  const float e = in.Luma(u, v, 1, 0), w = in.Luma(u, v, -1, 0);
+  const float highest = std::max({n, s, e, w, m}), lowest = std::min({n, s, e, w, m});
+  const float range = highest - lowest;
+  if (!decide.AtLeast(range, std::max(kThresholdMin, highest * kThreshold))) return centre;
+
+  const float nw = in.Luma(u, v, -1, -1), ne = in.Luma(u, v, 1, -1);
+  const float sw = in.Luma(u, v, -1, 1), se = in.Luma(u, v, 1, 1);
+  const float edgeAcrossRows = std::fabs(-2 * w + nw + sw) + std::fabs(-2 * m + n + s) * 2 + std::fabs(-2 * e + ne + se);
+  const float edgeAcrossColumns = std::fabs(-2 * s + sw + se) + std::fabs(-2 * m + w + e) * 2 + std::fabs(-2 * n + nw + ne);
+  // A horizontal edge: walk along x, shift along y.
+  const bool horizontal = decide.AtLeast(edgeAcrossRows, edgeAcrossColumns);
+
+  float subpixel = std::clamp(std::fabs(((n + s + w + e) * 2 + nw + sw + ne + se) / 12 - m) / range, 0.0f, 1.0f);
+  subpixel = (-2 * subpixel + 3) * subpixel * subpixel;
+  subpixel = subpixel * subpixel * kSubpixel;
+
+  if (!horizontal) {
+    n = w;
+    s = e;
+  }
+  float across = horizontal ? ry : rx;
+  const bool towardsN = decide.AtLeast(std::fabs(n - m), std::fabs(s - m));
+  const float gradient = std::max(std::fabs(n - m), std::fabs(s - m)) * 0.25f;
+  if (towardsN) across = -across;
+  const float pairLuma = (towardsN ? n : s) + m;
+
+  const float stepU = horizontal ? rx : 0, stepV = horizontal ? 0 : ry;
+  float startU = u, startV = v;
+  (horizontal ? startV : startU) += across * 0.5f;
+  float nU = startU - stepU * kSteps[0], nV = startV - stepV * kSteps[0];
+  float pU = startU + stepU * kSteps[0], pV = startV + stepV * kSteps[0];
+  float endN = in.Luma(nU, nV) - pairLuma * 0.5f, endP = in.Luma(pU, pV) - pairLuma * 0.5f;
+  bool doneN = decide.AtLeast(std::fabs(endN), gradient), doneP = decide.AtLeast(std::fabs(endP), gradient);
+  for (int step = 1; step < 5; ++step) {
+    if (!doneN) nU -= stepU * kSteps[step], nV -= stepV * kSteps[step];
+    if (!doneP) pU += stepU * kSteps[step], pV += stepV * kSteps[step];
+    if (step == 4 || (doneN && doneP)) break;
+    if (!doneN) doneN = decide.AtLeast(std::fabs(endN = in.Luma(nU, nV) - pairLuma * 0.5f), gradient);
+    if (!doneP) doneP = decide.AtLeast(std::fabs(endP = in.Luma(pU, pV) - pairLuma * 0.5f), gradient);
+  }
+  const float distanceN = horizontal ? u - nU : v - nV, distanceP = horizontal ? pU - u : pV - v;
+  const bool centreBelow = !decide.AtLeast(m - pairLuma * 0.5f, 0);
+  const bool goodN = !decide.AtLeast(endN, 0) != centreBelow, goodP = !decide.AtLeast(endP, 0) != centreBelow;
+  // Ends found equally far away pick the same span either way unless the
+  // two ends disagree.
+  if (goodN != goodP) decide.AtLeast(distanceP, distanceN);
+  const bool goodSpan = distanceN < distanceP ? goodN : goodP;
+  const float offset = goodSpan ? std::min(distanceN, distanceP) * (-1 / (distanceN + distanceP)) + 0.5f : 0.0f;
+  const float shift = std::max(offset, subpixel) * across;
+  return horizontal ? in.At(u, v + shift) : in.At(u + shift, v);
+}
+
+}  // namespace
+
+FxaaReference ReferenceFxaa(const Image& input) {
+  FxaaReference reference{Image(input.width, input.height), std::vector<bool>(size_t(input.width) * input.height)};
+  const FxaaInput in{input};
+  const float rx = 1.0f / (input.width - 1), ry = 1.0f / (input.height - 1);
+  for (uint32_t y = 0; y < input.height; ++y)
+    for (uint32_t x = 0; x < input.width; ++x) {
+      Decisions decide;
+      const std::array<float, 4> c = FxaaAt(in, x * rx, y * ry, rx, ry, decide);
+      for (int ch = 0; ch < 3; ++ch) reference.image.at(x, y, ch) = std::max(c[ch], 0.0f);
+      reference.image.at(x, y, 3) = 1.0f;
+      reference.undecided[size_t(y) * input.width + x] = decide.close;
+    }
+  return reference;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "tests/render/GpuFixture.h"
 
@@ -20,3 +21,14 @@ float MaxDifference(const Image& a, const Image& b);
 Image ReferenceBlur(const Image& input, uint32_t width, uint32_t height, float blurWidth);
 Image ReferenceAdd(const Image& input1, const Image& input2);
 Image ReferenceSharpen(const Image& input, float strength);
+// Edge-directed anti-aliasing at the pass coordinate, green as luma: the
+// neighbours one texel away, the edge's direction, the walk along it in steps
+// of 1, 1.5, 2, 4 and 12 texels (the last without a read), and the centre
+// re-read shifted across the edge. Alpha comes out 1. Texels where one of its
+// comparisons is too close to call are marked undecided: rounding on the
+// device may send them the other way.
+struct FxaaReference {
+  Image image;
+  std::vector<bool> undecided;   // per texel, row by row
+};
+FxaaReference ReferenceFxaa(const Image& input);
