@@ -11,16 +11,26 @@
 
 #include "device/RenderDevice.h"
 #include "platform/window/Window.h"
+#include "tests/programs/PrivateDisplay.h"
 #include "tests/programs/XWindows.h"
 
 namespace {
 
 constexpr const char* kTitle = "tarnvik - now on directx 11!";
 
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
 class RenderDeviceOnDisplay : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    // A display of the test's own: windows of tests running beside it would
+    // take the focus and slip focus events between the ones counted here.
+    std::string error;
+    if (!xwindows::UsePrivateDisplay(&error)) {
+      ASSERT_TRUE(error.empty()) << error;
+      GTEST_SKIP() << "needs a display (install Xvfb)";
+    }
     gpu::EnableValidation(true);
     ASSERT_TRUE(platform::ScreenSize(&screenWidth, &screenHeight));
   }
@@ -37,14 +47,20 @@ class RenderDeviceOnDisplay : public ::testing::Test {
     return device.Create(settings);
   }
   // Pumps until nothing is pending; the window system's own start-up events
-  // (shown, exposed, focus) are worked off one per call.
+  // (shown, exposed, focus) are worked off one per call. A round trip on
+  // another connection comes first: once the server answers it, it has also
+  // handled the window's earlier requests and sent the events they caused,
+  // so a slow server cannot deliver one of them after the drain.
   void Drain() {
-    for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(xwindows::Exists(kTitle, ::getpid()));
+    const auto deadline = Clock::now() + 30s;
+    while (Clock::now() < deadline) {
       if (device.GetWindow()->PumpOne() == platform::WindowEvent::None) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(20ms);
         if (device.GetWindow()->PumpOne() == platform::WindowEvent::None) return;
       }
     }
+    ADD_FAILURE() << "the window's events never ran out";
   }
   std::vector<uint8_t> BackBuffer(uint32_t* width) {
     gpu::Texture2D* texture = nullptr;
@@ -120,10 +136,10 @@ TEST_F(RenderDeviceOnDisplay, OneEventPerPumpAndHeldEscQuitsOnItsFirstPress) {
   ASSERT_TRUE(xwindows::SendEscape(kTitle, ::getpid()));
   ASSERT_TRUE(xwindows::SendEscape(kTitle, ::getpid()));
   std::vector<platform::WindowEvent> seen;
-  for (int i = 0; i < 50 && seen.size() < 3; ++i) {
+  for (auto deadline = Clock::now() + 30s; Clock::now() < deadline && seen.size() < 3;) {
     platform::WindowEvent e = device.GetWindow()->PumpOne();
     if (e == platform::WindowEvent::None) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(20ms);
       continue;
     }
     seen.push_back(e);
@@ -142,9 +158,9 @@ TEST_F(RenderDeviceOnDisplay, ClosingSetsTheQuitFlagAndTakesTheWindowOffTheScree
   ASSERT_TRUE(Make(0));
   Drain();
   ASSERT_TRUE(xwindows::SendClose(kTitle, ::getpid()));
-  for (int i = 0; i < 100 && !device.QuitRequested(); ++i) {
+  for (auto deadline = Clock::now() + 30s; Clock::now() < deadline && !device.QuitRequested();) {
     device.PumpMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(10ms);
   }
   EXPECT_TRUE(device.QuitRequested());
   EXPECT_FALSE(device.GetWindow()->IsVisible());

@@ -219,18 +219,37 @@ TEST(Tracking, HeadRestsAtTheOriginUnlessLookingAround) {
 TEST(Compositor, PacesOnTheRefreshGridAndCountsMissedRefreshes) {
   hmd::RuntimeSettings settings;
   settings.preview = false;
-  hmd::Compositor compositor(settings, 100.0);
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 5; ++i) compositor.WaitForRefresh();
-  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(elapsed, 0.045);   // five refreshes of 10 ms, less the part of the first already gone
-  EXPECT_EQ(compositor.Stats().missedRefreshes, 0u);
+  // A loaded machine may wake the test a whole refresh late, and then the
+  // compositor rightly counts a miss. Such an attempt says nothing about a
+  // frame that keeps up and is made again; a slow grid makes it rare.
+  constexpr double kHz = 20.0, kPeriod = 1.0 / kHz;
+  bool judged = false;
+  for (int attempt = 0; attempt < 5 && !judged; ++attempt) {
+    auto start = std::chrono::steady_clock::now();
+    hmd::Compositor compositor(settings, kHz);
+    bool overslept = false;
+    for (int i = 0; i < 5; ++i) {
+      // Half a refresh of margin for the moment between this reading and
+      // the compositor's own.
+      if (i > 0 && compositor.Now() - compositor.NextDisplayTime() > kPeriod / 2) overslept = true;
+      compositor.WaitForRefresh();
+    }
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (overslept) continue;
+    judged = true;
+    EXPECT_GE(elapsed, 4.5 * kPeriod);   // five refreshes, less the part of the first already gone
+    EXPECT_EQ(compositor.Stats().missedRefreshes, 0u);
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(55));   // a frame that takes five refreshes too long
-  compositor.WaitForRefresh();
-  EXPECT_GE(compositor.Stats().missedRefreshes, 4u);
-  EXPECT_LE(compositor.Stats().missedRefreshes, 30u);   // generous: a loaded machine oversleeps
-  EXPECT_GT(compositor.NextDisplayTime(), compositor.Now());
+    // A frame that takes five refreshes too long.
+    std::this_thread::sleep_for(std::chrono::duration<double>(5.5 * kPeriod));
+    double lateAt = compositor.Now();
+    compositor.WaitForRefresh();
+    EXPECT_GE(compositor.Stats().missedRefreshes, 4u);
+    EXPECT_LE(compositor.Stats().missedRefreshes, 30u);   // generous: a loaded machine oversleeps
+    // The grid caught up: the next refresh lies after the late frame's end.
+    EXPECT_GT(compositor.NextDisplayTime(), lateAt);
+  }
+  EXPECT_TRUE(judged) << "every attempt was woken a refresh late";
 }
 
 TEST(Compositor, CountsFramesAndEyes) {

@@ -88,9 +88,11 @@ bool ProgramRun::WaitForExit(std::chrono::duration<double> timeout) {
   return true;
 }
 
-double ProgramRun::SecondsRun() const {
+double ProgramRun::SecondsRun() const { return SecondsFrom(start_); }
+
+double ProgramRun::SecondsFrom(std::chrono::steady_clock::time_point from) const {
   auto until = ended_ ? end_ : std::chrono::steady_clock::now();
-  return std::chrono::duration<double>(until - start_).count();
+  return std::chrono::duration<double>(until - from).count();
 }
 
 std::string ProgramRun::Output() const {

@@ -28,6 +28,8 @@ class ProgramRun {
   bool Running();
   int ExitCode() const { return exitCode_; }   // -1 until ended normally
   double SecondsRun() const;
+  // Seconds from `from` until the end (or until now, while running).
+  double SecondsFrom(std::chrono::steady_clock::time_point from) const;
   // Everything the program wrote to stdout and stderr.
   std::string Output() const;
 

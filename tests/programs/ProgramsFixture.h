@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "platform/hmd/Png.h"
+#include "tests/programs/PrivateDisplay.h"
 #include "tests/programs/ProgramRun.h"
 #include "tests/programs/XWindows.h"
 
@@ -87,7 +89,25 @@ class Programs : public ::testing::TestWithParam<Program> {
     if (!HasFailure()) fs::remove_all(dir);
   }
 
-  bool HaveDisplay() const { return std::getenv("DISPLAY") != nullptr; }
+  // The runs of a test get an X server of their own (see PrivateDisplay.h),
+  // so no other test's windows cover theirs or take their focus.
+  bool HaveDisplay() {
+    std::string error;
+    if (xwindows::UsePrivateDisplay(&error)) return true;
+    if (!error.empty()) ADD_FAILURE() << error;
+    return false;
+  }
+  // True once the music has started; notes when this was first seen, which
+  // is never before it started.
+  bool MusicStarted() {
+    if (!musicSeen && fs::exists(audioFile)) musicSeen = std::chrono::steady_clock::now();
+    return musicSeen.has_value();
+  }
+  // Seconds of music until the run ended, never more than it had: a loaded
+  // machine's slow start-up does not count.
+  double MusicSecondsRun(const programs::ProgramRun& run) const {
+    return musicSeen ? run.SecondsFrom(*musicSeen) : 0.0;
+  }
   bool FrameWritten(int frame) const {
     char name[64];
     std::snprintf(name, sizeof name, "frame-%06d-right.png", frame);
@@ -97,23 +117,27 @@ class Programs : public ::testing::TestWithParam<Program> {
 
   // Runs until the compositor has written frame 3, then lets `stop` end it.
   void RunAndStop(bool (*stop)(const char*, int)) {
-    if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
     programs::ProgramRun run(GetParam().path, environment, OutputPath());
     ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(3); }, 120s)) << run.Output();
+    ASSERT_TRUE(run.WaitFor([&] {
+      MusicStarted();
+      return FrameWritten(3);
+    }, 120s)) << run.Output();
     ASSERT_TRUE(run.WaitFor([&] { return stop(kMirrorTitle, run.Pid()); }, 10s)) << "no mirror window";
     // Pending window events are worked off one per frame, and a loaded
     // machine draws a frame in seconds.
     ASSERT_TRUE(run.WaitForExit(60s)) << "still running after the request to quit\n" << run.Output();
     std::string output = run.Output();
     EXPECT_EQ(run.ExitCode(), 0) << output;
-    EXPECT_LT(run.SecondsRun(), 83.0) << "ended by the music clock, not by the request";
+    // The music clock ends the show at 82 s, 2 s of ring after the start.
+    EXPECT_LT(MusicSecondsRun(run), 82.0) << "ended by the music clock, not by the request";
     FrameStats stats = ReadStats(output);
     EXPECT_GE(stats.frames, 4) << output;
     // The frame in which the request was handled was still submitted whole.
     EXPECT_EQ(stats.bothEyes, stats.frames) << output;
     EXPECT_EQ(output.find("gpu validation:"), std::string::npos) << output;
-    EXPECT_TRUE(fs::exists(audioFile)) << "the music never started";
+    EXPECT_TRUE(MusicStarted()) << "the music never started";
   }
 
   // Runs into a start-up error: the message box is dismissed as a user
@@ -122,12 +146,13 @@ class Programs : public ::testing::TestWithParam<Program> {
   void RunToStartUpError(const char* message) {
     programs::ProgramRun run(GetParam().path, environment, OutputPath());
     // The box carries no process id; closing every box of that title until
-    // the program ends also covers other runs sharing the display.
+    // the program ends also covers a display shared with other runs. A
+    // loaded machine may take long to get as far as the box.
     run.WaitFor([&] {
       xwindows::SendClose(kErrorBoxTitle);
       return false;
-    }, 30s);
-    ASSERT_TRUE(run.WaitForExit(20s)) << run.Output();
+    }, 150s);
+    ASSERT_TRUE(run.WaitForExit(5s)) << run.Output();
     EXPECT_EQ(run.ExitCode(), 1);
     EXPECT_NE(run.Output().find(message), std::string::npos) << run.Output();
     EXPECT_FALSE(fs::exists(audioFile)) << "music started after a start-up error";
@@ -136,6 +161,7 @@ class Programs : public ::testing::TestWithParam<Program> {
   fs::path dir;
   std::string eyes, audioFile;
   std::map<std::string, const char*> environment;
+  std::optional<std::chrono::steady_clock::time_point> musicSeen;
 };
 
 

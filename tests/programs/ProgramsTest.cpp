@@ -13,7 +13,7 @@ TEST_P(Programs, EscEndsTheRunAfterTheFrameWithExitZero) { RunAndStop(xwindows::
 TEST_P(Programs, ClosingTheWindowEndsTheRunWithExitZero) { RunAndStop(xwindows::SendClose); }
 
 TEST_P(Programs, EyeImagesAreTheSceneAndDifferBetweenTheEyes) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
   environment["VELL_HMD_EYE"] = "96x96";
   programs::ProgramRun run(GetParam().path, environment, OutputPath());
   ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(5); }, 120s)) << run.Output();
@@ -41,7 +41,7 @@ TEST_P(Programs, EyeImagesAreTheSceneAndDifferBetweenTheEyes) {
 }
 
 TEST_P(Programs, PreviewShowsBothEyesAndPassesEscOn) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
   environment["VELL_HMD_PREVIEW"] = "1";
   environment["VELL_HMD_EYE"] = "96x96";
   programs::ProgramRun run(GetParam().path, environment, OutputPath());
@@ -50,8 +50,8 @@ TEST_P(Programs, PreviewShowsBothEyesAndPassesEscOn) {
   int w = 0, h = 0;
   size_t lit[2] = {0, 0}, differing = 0;
   // Left and right halves: each eye's picture, and not the same picture.
-  // Other runs sharing the display may cover the preview until it is raised
-  // and has drawn its next frame.
+  // The preview shows a frame once it is mapped and has drawn the next one,
+  // which a loaded machine may take long to do.
   run.WaitFor([&] {
     lit[0] = lit[1] = differing = 0;
     if (!xwindows::Capture("Vell headset preview", run.Pid(), &rgb, &w, &h) || w != 2 * 96 || h != 96) return false;
@@ -65,7 +65,7 @@ TEST_P(Programs, PreviewShowsBothEyesAndPassesEscOn) {
       }
     }
     return lit[0] > 96u * 96u / 20 && lit[1] > 96u * 96u / 20 && differing > 96u * 96u / 50;
-  }, 30s);
+  }, 90s);
   ASSERT_EQ(w, 2 * 96) << run.Output();
   ASSERT_EQ(h, 96);
   EXPECT_GT(lit[0], 96u * 96u / 20);
@@ -78,14 +78,14 @@ TEST_P(Programs, PreviewShowsBothEyesAndPassesEscOn) {
 }
 
 TEST_P(Programs, AbsentRuntimeIsReportedAndNoMusicStarts) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
   environment["VELL_HMD"] = "absent";
   RunToStartUpError("Vell error: Error creating VR!");
   EXPECT_FALSE(FrameWritten(0));
 }
 
 TEST_P(Programs, WithoutAGpuTheDeviceErrorIsShownAndTheExitCodeIsOne) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
   // No Vulkan driver to be found: the window opens, the device does not.
   environment["VK_ICD_FILENAMES"] = "/nonexistent/icd.json";
   environment["VK_DRIVER_FILES"] = "/nonexistent/icd.json";

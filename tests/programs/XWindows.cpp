@@ -44,14 +44,69 @@ Window FindIn(Display* display, Window parent, const char* title, int pid) {
   return found;
 }
 
+// Windows of other programs on the display come and go while the tree is
+// walked, so a window found a moment ago may be gone by the next request.
+// Xlib's default handler exits the process on the resulting BadWindow; while
+// the helper works, errors on its own connection are noted instead, and
+// errors on any other connection (SDL's, in a test that has windows of its
+// own) still reach the handler that was there before.
+class ToleratedErrors {
+ public:
+  explicit ToleratedErrors(Display* display) : display_(display), outer_(current_) {
+    current_ = this;
+    previous_ = XSetErrorHandler(&Handle);
+  }
+  ~ToleratedErrors() {
+    XSetErrorHandler(previous_);
+    current_ = outer_;
+  }
+  ToleratedErrors(const ToleratedErrors&) = delete;
+  ToleratedErrors& operator=(const ToleratedErrors&) = delete;
+
+  // True when a request since the last call failed.
+  bool TakeFailure() {
+    bool failed = failed_;
+    failed_ = false;
+    return failed;
+  }
+
+ private:
+  static int Handle(Display* display, XErrorEvent* error) {
+    for (ToleratedErrors* t = current_; t; t = t->outer_) {
+      if (t->display_ == display) {
+        t->failed_ = true;
+        return 0;
+      }
+    }
+    return current_ && current_->previous_ ? current_->previous_(display, error) : 0;
+  }
+
+  static inline ToleratedErrors* current_ = nullptr;
+  Display* display_;
+  ToleratedErrors* outer_;
+  XErrorHandler previous_ = nullptr;
+  bool failed_ = false;
+};
+
 template <typename Action>
 bool WithWindow(const char* title, int pid, Action action) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
-  Window window = FindIn(display, DefaultRootWindow(display), title, pid);
-  bool done = window && action(display, window);
-  XSync(display, False);
-  XCloseDisplay(display);
+  bool done = false;
+  {
+    ToleratedErrors errors(display);
+    Window window = FindIn(display, DefaultRootWindow(display), title, pid);
+    XSync(display, False);
+    errors.TakeFailure();   // other windows that vanished during the walk
+    if (window) {
+      done = action(display, window);
+      // The window vanishing before the action reached it is no success:
+      // the caller tries again or reports it.
+      XSync(display, False);
+      if (errors.TakeFailure()) done = false;
+    }
+    XCloseDisplay(display);
+  }
   return done;
 }
 
