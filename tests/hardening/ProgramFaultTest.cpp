@@ -3,7 +3,6 @@
 // whole show whose audio device vanishes and whose audio thread is starved.
 // Only the headset's Create and the device's own creation decide anything;
 // every other failed creation leaves a show that runs.
-#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -85,14 +84,14 @@ class ProgramFaults : public Programs {
 };
 
 TEST_P(ProgramFaults, AFailedMirrorBackBufferDecidesNothing) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
   const StartUpCreations counts = Count(GetParam());
   ASSERT_GE(counts.device, 1u) << "the mirror's back buffer is the device's first creation";
   RunWithFailureAndStop(1, true);
 }
 
 TEST_P(ProgramFaults, AFailedFirstEyeImage) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
   const StartUpCreations counts = Count(GetParam());
   ASSERT_GE(counts.session, 2u);
   const std::string at = std::to_string(counts.device + 1);
@@ -108,7 +107,7 @@ TEST_P(ProgramFaults, AFailedFirstEyeImage) {
 }
 
 TEST_P(ProgramFaults, FailedSceneCreationsLeaveAShowThatRuns) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
   const StartUpCreations counts = Count(GetParam());
   ASSERT_GT(counts.scene, 20u);
   const uint32_t first = counts.device + counts.session + 1;
@@ -127,18 +126,15 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramFaults, VELL_BOTH_PROGRAMS);
 class WholeShowFaults : public Programs {};
 
 TEST_P(WholeShowFaults, TheShowEndsOnTheMusicClockAfterTheDeviceGoesAndTheThreadStalls) {
-  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
   environment["VELL_HMD_DUMP"] = nullptr;
   // The device goes after 5 s. At 20 s the audio thread sleeps 3.5 s, which
   // leaves the play cursor more than a second past its write position; it
   // then waits for the cursor to come round, so the music falls 4 s behind.
   environment["VELL_AUDIO_FAULT"] = "drop-at:5,stall-at:20:3500";
-  const auto launched = std::chrono::steady_clock::now();
   programs::ProgramRun run(GetParam().path, environment, OutputPath());
   ASSERT_TRUE(run.Started());
-  // The disk driver's file appears when the music starts.
-  ASSERT_TRUE(run.WaitFor([&] { return fs::exists(audioFile); }, 60s)) << run.Output();
-  const double musicStart = std::chrono::duration<double>(std::chrono::steady_clock::now() - launched).count();
+  ASSERT_TRUE(run.WaitFor([&] { return MusicStarted(); }, 120s)) << run.Output();
   ASSERT_TRUE(run.WaitForExit(150s)) << run.Output();
   const std::string output = run.Output();
   EXPECT_EQ(run.ExitCode(), 0) << output;
@@ -146,9 +142,8 @@ TEST_P(WholeShowFaults, TheShowEndsOnTheMusicClockAfterTheDeviceGoesAndTheThread
   EXPECT_NE(output.find("stalls for 3500 ms (injected fault)"), std::string::npos) << output;
   // 2 s of the ring's silence, 82 s of music, 4 s lost to the stall; the
   // loop looks at the clock once per frame, and frames are slow here.
-  const double show = run.SecondsRun() - musicStart;
-  EXPECT_GT(show, 87.5) << output;
-  EXPECT_LT(show, 95.0) << output;
+  EXPECT_GT(MusicSecondsRun(run), 87.5) << output;
+  EXPECT_LT(MusicSecondsRun(run), 95.0) << output;
   const FrameStats stats = ReadStats(output);
   EXPECT_GT(stats.frames, 10) << output;
   EXPECT_EQ(stats.bothEyes, stats.frames) << output;
