@@ -77,7 +77,9 @@ class ProgramFaults : public Programs {
     EXPECT_EQ(run.ExitCode(), 0) << output;
     const FrameStats stats = ReadStats(output);
     EXPECT_GE(stats.frames, 4) << output;
-    if (bothEyes) EXPECT_EQ(stats.bothEyes, stats.frames) << output;
+    if (bothEyes) {
+      EXPECT_EQ(stats.bothEyes, stats.frames) << output;
+    }
     EXPECT_EQ(output.find("gpu validation:"), std::string::npos) << output;
     EXPECT_TRUE(fs::exists(audioFile)) << "the music never started";
   }
