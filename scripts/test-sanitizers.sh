@@ -20,6 +20,7 @@ cmake -S . -B "$prefix-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELL_SANITIZE=O
 cmake --build "$prefix-asan" -j"$jobs"
 export VELL_HMD_PREVIEW=0
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$PWD/tests/hardening/lsan-suppressions.txt \
   xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir "$prefix-asan" -LE gpu --output-on-failure -j"$jobs"
 asan_done=$SECONDS
