@@ -11,7 +11,7 @@
 
 #include "platform/audio/AudioFault.h"
 #include "platform/audio/NullAudioRing.h"
-#include "platform/audio/SdlAudioRing.h"
+#include "tests/hardening/DeviceRing.h"
 #include "platform/audio/SystemAudioHost.h"
 #include "synth/SongText.h"
 #include "synth/Synthesizer.h"
@@ -97,12 +97,9 @@ class LiveMusic {
 };
 
 TEST(AudioFault, ADeviceThatVanishesMidShowLeavesTheClockRunningOnTheNullOutput) {
-  // The dummy driver consumes audio at real-time pace without a sound card.
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::string error;
-  auto ring = platform::audio::SdlAudioRing::Open(nullptr, error);
+  auto ring = hardening::OpenDeviceRingLostAfter(2.5, error);
   ASSERT_NE(ring, nullptr) << error;
-  ring->ScheduleDeviceLoss(2.5);
   std::vector<Reading> readings;
   {
     LiveMusic music(*ring, AudioFaultPlan{});

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "data/SongData.h"
-#include "platform/audio/SdlAudioRing.h"
+#include "tests/hardening/DeviceRing.h"
 #include "platform/audio/SystemAudioHost.h"
 #include "synth/audio/Music.h"
 
@@ -43,11 +43,9 @@ TEST(MusicThreads, TheProgramsSongPlaysWhileTheMainThreadReadsAndStops) {
 TEST(MusicThreads, ADeviceRingLostWhileBothThreadsUseIt) {
   // Three threads: the device's callback plays the ring, the audio thread
   // writes it, the main thread reads the cursor; the device goes midway.
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::string error;
-  auto ring = platform::audio::SdlAudioRing::Open(nullptr, error);
+  auto ring = hardening::OpenDeviceRingLostAfter(2.2, error);
   ASSERT_NE(ring, nullptr) << error;
-  ring->ScheduleDeviceLoss(2.2);
   platform::audio::SystemAudioHost host(platform::audio::AudioFaultPlan{});
   synth::Synthesizer synthesizer;
   ASSERT_TRUE(synthesizer.InitAudio(*ring, vell_data::SongData, vell_data::SongDataLength, &error)) << error;
