@@ -3,6 +3,7 @@
 // with a message libFuzzer records next to the input that broke it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
