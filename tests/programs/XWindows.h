@@ -9,6 +9,8 @@ namespace xwindows {
 
 // Windows are found by title and, where `pid` is not 0, by the process that
 // made them (several programs may share one display while tests run).
+// Windows vanishing while the helper looks are no error: the call then
+// returns false, and callers try again until their own deadline.
 
 // True when such a window exists on $DISPLAY.
 bool Exists(const char* title, int pid = 0);
