@@ -1,6 +1,7 @@
 #include "render/RenderTarget.h"
 
 #include "device/RenderDevice.h"
+#include "device/TargetBinding.h"
 #include "render/DepthBuffer.h"
 #include "render/Release.h"
 
@@ -26,14 +27,5 @@ void RenderTarget::Clear(const float colour[4]) {
 }
 
 void RenderTarget::SetAsTarget(DepthBuffer* depth) {
-  gpu::RenderTargetView* views[1] = {renderTargetView};
-  device.GetContext()->OMSetRenderTargets(1, views, depth ? depth->GetDepthStencilView() : nullptr);
-  gpu::Viewport viewport;
-  viewport.TopLeftX = 0.0f;
-  viewport.TopLeftY = 0.0f;
-  viewport.Width = static_cast<float>(width);
-  viewport.Height = static_cast<float>(height);
-  viewport.MinDepth = 0.0f;
-  viewport.MaxDepth = 1.0f;
-  device.GetContext()->RSSetViewports(1, &viewport);
+  BindWholeTarget(device.GetContext(), renderTargetView, depth ? depth->GetDepthStencilView() : nullptr, width, height);
 }
