@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/bank/DlsIndex.h"
 #include "platform/bank/WaveBank.h"
@@ -26,6 +27,19 @@ class SynthBank final : public synth::BankWaveReader {
   bool ReadWave(uint32_t offset, std::vector<int16_t>& samples) const override {
     return LoadBankWave(offset, samples);
   }
+};
+
+// The same for one given bank (a file a tool was pointed at), read through
+// the same checked reader as the program's bank.
+class BankFileSynthBank final : public synth::BankWaveReader {
+ public:
+  explicit BankFileSynthBank(BankReader bank) : bank_(std::move(bank)) {}
+  bool ReadWave(uint32_t offset, std::vector<int16_t>& samples) const override {
+    return LoadBankWave(bank_, offset, samples);
+  }
+
+ private:
+  BankReader bank_;
 };
 
 // Symbols for the song text's granular header fields "bank", "loop-start"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/bank/DlsIndex.h"
-#include "synth/FileBankWaveReader.h"
+#include "platform/bank/WaveBank.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {
@@ -49,20 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_EXPECT(f != nullptr, "the scratch bank file opens");
   if (size) std::fwrite(data, 1, size, f);
   std::fclose(f);
-  const synth::FileBankWaveReader file(ScratchPath());
+  const platform::BankReader file = platform::BankReader::OpenFile(ScratchPath());
 
   for (uint64_t offset64 : offsets) {
     const uint32_t offset = uint32_t(offset64);
     std::vector<int16_t> fromMemory, fromFile;
     const bool memoryOk = platform::LoadBankWave(memory, offset, fromMemory);
-    const bool fileOk = file.ReadWave(offset, fromFile);
+    const bool fileOk = platform::LoadBankWave(file, offset, fromFile);
     const uint32_t count = U32At(data, size, offset);
     const bool header = uint64_t(offset) + 4 <= size;
     const uint64_t behind = header ? size - offset - 4 : 0;
-    // The memory reader needs the whole samples, the file reader every byte
-    // counted (an odd count's last byte included).
+    // A file and the same bytes in memory read exactly the waves whose whole
+    // samples fit.
     FUZZ_EXPECT(memoryOk == (header && count / 2 * 2 <= behind), "the memory reader reads exactly the waves that fit");
-    FUZZ_EXPECT(fileOk == (header && count <= behind), "the file reader reads exactly the waves that fit");
+    FUZZ_EXPECT(fileOk == memoryOk, "the file reader reads exactly the waves the memory reader reads");
     if (memoryOk && fileOk) FUZZ_EXPECT(fromMemory == fromFile, "both readers give the same samples");
     if (memoryOk) FUZZ_EXPECT(fromMemory.size() == count / 2, "a wave holds count / 2 samples");
     if (!memoryOk) FUZZ_EXPECT(fromMemory.empty(), "a failed read leaves no samples");

@@ -9,7 +9,6 @@
 
 #include "data/SongData.h"
 #include "platform/bank/SynthBank.h"
-#include "synth/FileBankWaveReader.h"
 #include "synth/OfflineRender.h"
 #include "synth/SongFile.h"
 
@@ -94,9 +93,9 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<synth::BankWaveReader> bankReader;
   if (!bank.empty()) {
-    if (FILE* f = std::fopen(bank.c_str(), "rb")) std::fclose(f);
-    else return Fail("--bank: cannot open " + bank);
-    bankReader = std::make_unique<synth::FileBankWaveReader>(bank);
+    platform::BankReader file = platform::BankReader::OpenFile(bank);
+    if (!file.IsOpen()) return Fail("--bank: " + file.Error());
+    bankReader = std::make_unique<platform::BankFileSynthBank>(std::move(file));
   } else if (!noBank) {
     bankReader = std::make_unique<platform::SynthBank>();
   }
