@@ -6,14 +6,21 @@
 // the instances and vertex-stage runs per eye, and whether both eye images
 // are byte for byte those of the full work.
 //
-//   scene_frame_bench [--program ovr|openvr] [--size WxH] [--runs N] [--times T,T,...]
+// With --two-devices it also draws the two eyes at once, each on a device
+// and scene of its own on its own thread (both savings on), to show what
+// rendering the eyes side by side would gain on a driver that runs one
+// queue serially, and what the second device and scene cost in memory.
+//
+//   scene_frame_bench [--program ovr|openvr] [--size WxH] [--runs N] [--times T,T,...] [--two-devices]
 //   (defaults: ovr, 1344x1600, 1 run, 15,40,60)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/FrameRenderer.h"
@@ -47,11 +54,16 @@ struct Options {
   uint32_t width = 1344, height = 1600;
   int runs = 1;
   std::vector<float> times = {15.0f, 40.0f, 60.0f};
+  bool twoDevices = false;
 };
 
 bool Parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--two-devices") {
+      o.twoDevices = true;
+      continue;
+    }
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     if (!value) return false;
     ++i;
@@ -122,39 +134,105 @@ void Measure(Scene& scene, RenderDevice& device, Session& session, const DrawPat
   f.readBack.push_back(readMs);
 }
 
+double ResidentMiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * 4096.0 / (1024.0 * 1024.0);
+}
+
+// A device with its own scene and eye images: what each eye needs to be
+// drawn on a queue of its own.
 template <class Session>
-int Run(RenderDevice& device, Session& session, const Options& o) {
-  Scene scene(device, o.openvr ? vell::SpherePrecision::Single : vell::SpherePrecision::Double);
-  platform::Srand(1);
+struct EyeRig {
+  RenderDevice device;
+  std::unique_ptr<Scene> scene;
+  std::unique_ptr<Session> session;
+
+  bool Create(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
+    if (!device.CreateHeadless()) return false;
+    scene = std::make_unique<Scene>(device, o.openvr ? vell::SpherePrecision::Single : vell::SpherePrecision::Double);
+    platform::Srand(1);
+    const bool made = scene->Create(o.width, o.height);
+    device.GetContext()->Flush();
+    session = std::make_unique<Session>(device, o.width, o.height, eyes);
+    return session->Create() && made;
+  }
+  ~EyeRig() {
+    if (session) session->Shutdown();
+    if (scene) scene->ReleaseFixedStates();
+    scene.reset();
+    device.Destroy();
+  }
+};
+
+// Eye e of the frame at t on rig e, both at once.
+template <class Session>
+double SideBySide(EyeRig<Session> (&rigs)[2], float t, std::vector<uint8_t> (&images)[2]) {
+  const vell::ScriptValues values = vell::EvaluateScript(t);
+  const auto start = Clock::now();
+  std::thread second([&] {
+    FrameRenderer renderer(*rigs[1].scene, {true, true});
+    renderer.RenderEye(*rigs[1].session, 1, values, t);
+  });
+  FrameRenderer renderer(*rigs[0].scene, {true, true});
+  renderer.RenderEye(*rigs[0].session, 0, values, t);
+  second.join();
+  const double ms = MsSince(start);
+  for (int eye = 0; eye < 2; ++eye) images[eye] = rigs[eye].session->images.Committed(eye);
+  return ms;
+}
+
+template <class Session>
+int Run(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
   const auto setUpStart = Clock::now();
-  const bool made = scene.Create(o.width, o.height);
-  device.GetContext()->Flush();
-  std::printf("%s program, stereo frames at %u x %u per eye, median of %d run(s); set-up %.0f ms%s\n",
-              o.openvr ? "openvr" : "ovr", o.width, o.height, o.runs, MsSince(setUpStart),
-              made ? "" : " (INCOMPLETE)");
-  if (!made || !session.Create()) {
+  EyeRig<Session> rigs[2];
+  const bool made = rigs[0].Create(o, eyes);
+  std::printf("%s program, stereo frames at %u x %u per eye, median of %d run(s); set-up %.0f ms\n",
+              o.openvr ? "openvr" : "ovr", o.width, o.height, o.runs, MsSince(setUpStart));
+  if (!made) {
     std::fprintf(stderr, "scene_frame_bench: the scene or the eye images could not be made\n");
-    scene.ReleaseFixedStates();
     return 1;
   }
-  {
-    // Pipelines are built on first use; keep that out of the figures.
-    FrameRenderer warmUp(scene, {true, true});
-    warmUp.RenderFrame(session, 79.0f);
+  Scene& scene = *rigs[0].scene;
+  RenderDevice& device = rigs[0].device;
+  Session& session = *rigs[0].session;
+  // Pipelines are built on first use; keep that out of the figures. Memory
+  // is counted after a frame, when the targets have been written.
+  FrameRenderer(scene, {true, true}).RenderFrame(session, 79.0f);
+  if (o.twoDevices) {
+    const double residentOne = ResidentMiB();
+    if (!rigs[1].Create(o, eyes)) {
+      std::fprintf(stderr, "scene_frame_bench: the second device could not be made\n");
+      return 1;
+    }
+    std::vector<uint8_t> unused[2];
+    SideBySide(rigs, 79.0f, unused);
+    std::printf("second device, scene and eye images after a frame: %.0f MiB more resident\n",
+                ResidentMiB() - residentOne);
   }
   bool allIdentical = true;
   for (float t : o.times) {
     std::vector<Figures> figures(std::size(kVariants));
-    for (int run = 0; run < o.runs; ++run)
+    std::vector<double> sideBySide;
+    std::vector<uint8_t> sideBySideImages[2];
+    for (int run = 0; run < o.runs; ++run) {
       for (size_t v = 0; v < std::size(kVariants); ++v) Measure(scene, device, session, kVariants[v].path, t, figures[v]);
+      if (o.twoDevices) sideBySide.push_back(SideBySide(rigs, t, sideBySideImages));
+    }
     std::printf("\nt = %.1f s\n", t);
     std::printf("  %-10s %9s %6s %9s %8s %8s  %-13s %-11s %-19s %s\n", "path", "frame ms", "ratio", "scene ms",
                 "post ms", "read ms", "tiles L/R", "rocks L/R", "vertex runs L/R", "images");
     const double fullFrame = Median(figures[0].frame);
+    auto sameAsFull = [&](const std::vector<uint8_t> (&images)[2]) {
+      return images[0] == figures[0].images[0] && images[1] == figures[0].images[1] && !images[0].empty() &&
+             !images[1].empty();
+    };
     for (size_t v = 0; v < std::size(kVariants); ++v) {
       const Figures& f = figures[v];
-      const bool identical = f.images[0] == figures[0].images[0] && f.images[1] == figures[0].images[1] &&
-                             !f.images[0].empty() && !f.images[1].empty();
+      const bool identical = sameAsFull(f.images);
       allIdentical = allIdentical && identical;
       char tiles[32], rocks[32], runs[48];
       std::snprintf(tiles, sizeof tiles, "%u/%u", f.counts[0].tiles, f.counts[1].tiles);
@@ -165,11 +243,16 @@ int Run(RenderDevice& device, Session& session, const Options& o) {
                   Median(f.frame), Median(f.frame) / fullFrame, Median(f.scene), Median(f.post), Median(f.readBack),
                   tiles, rocks, runs, v == 0 ? "reference" : identical ? "identical" : "DIFFERENT");
     }
+    if (o.twoDevices) {
+      const bool identical = sameAsFull(sideBySideImages);
+      allIdentical = allIdentical && identical;
+      std::printf("  %-10s %9.1f %6.2f %9s %8s %8s  %-13s %-11s %-19s %s\n", "both, 2 dev", Median(sideBySide),
+                  Median(sideBySide) / fullFrame, "-", "-", "-", "as both", "", "",
+                  identical ? "identical" : "DIFFERENT");
+    }
     std::fflush(stdout);
   }
   std::printf("\nevery image %s\n", allIdentical ? "identical to the full work's" : "NOT identical");
-  session.Shutdown();
-  scene.ReleaseFixedStates();
   return allIdentical ? 0 : 1;
 }
 
@@ -179,23 +262,10 @@ int main(int argc, char** argv) {
   Options o;
   if (!Parse(argc, argv, o)) {
     std::fprintf(stderr,
-                 "usage: scene_frame_bench [--program ovr|openvr] [--size WxH] [--runs N] [--times T,T,...]\n");
+                 "usage: scene_frame_bench [--program ovr|openvr] [--size WxH] [--runs N] [--times T,T,...] "
+                 "[--two-devices]\n");
     return 2;
   }
-  RenderDevice device;
-  if (!device.CreateHeadless()) {
-    std::fprintf(stderr, "scene_frame_bench: no GPU device\n");
-    return 1;
-  }
   const showcapture::CaptureEye eyes[2] = {showcapture::HeadsetEye(0, {}), showcapture::HeadsetEye(1, {})};
-  int status = 0;
-  if (o.openvr) {
-    showcapture::TransformCaptureSession session(device, o.width, o.height, eyes);
-    status = Run(device, session, o);
-  } else {
-    showcapture::PoseCaptureSession session(device, o.width, o.height, eyes);
-    status = Run(device, session, o);
-  }
-  device.Destroy();
-  return status;
+  return o.openvr ? Run<showcapture::TransformCaptureSession>(o, eyes) : Run<showcapture::PoseCaptureSession>(o, eyes);
 }
