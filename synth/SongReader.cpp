@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "synth/Bytes.h"
 #include "synth/MachineTypes.h"
 
 namespace synth {
@@ -29,14 +30,13 @@ class ByteReader {
   }
   bool U16(const char* field, uint16_t& value) {
     if (!Need(2, field)) return false;
-    value = uint16_t(data_[pos_] | data_[pos_ + 1] << 8);
+    value = LoadU16(data_ + pos_);
     pos_ += 2;
     return true;
   }
   bool U32(const char* field, uint32_t& value) {
     if (!Need(4, field)) return false;
-    value = uint32_t(data_[pos_]) | uint32_t(data_[pos_ + 1]) << 8 |
-            uint32_t(data_[pos_ + 2]) << 16 | uint32_t(data_[pos_ + 3]) << 24;
+    value = LoadU32(data_ + pos_);
     pos_ += 4;
     return true;
   }

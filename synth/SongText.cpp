@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "synth/Bytes.h"
 #include "synth/MachineTypes.h"
 #include "synth/SongReader.h"
 #include "synth/klyMachine.h"
@@ -26,16 +27,6 @@ constexpr const char* kSemitones[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
 constexpr int kGsmFormatBytes = 20;
 constexpr int kGranularHeaderBytes = 14;
 
-void PutU16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-uint32_t GetU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 bool IsNoteCell(uint8_t type, int cell) {
   const MachineTypeInfo& info = TypeInfo(type);
@@ -432,7 +423,7 @@ bool Compiler::Emit(std::vector<uint8_t>& song) {
   song.insert(song.end(), tag_.begin(), tag_.end());
   song.push_back(uint8_t(tempo_));
   song.push_back(uint8_t(rowsPerBeat_));
-  PutU32(song, uint32_t(int32_t(length_)));
+  AppendU32(song, uint32_t(int32_t(length_)));
   song.push_back(uint8_t(n));
   for (const TextMachine& m : machines_) song.push_back(m.type);
   song.insert(song.end(), order_.begin(), order_.end());
@@ -446,27 +437,27 @@ bool Compiler::Emit(std::vector<uint8_t>& song) {
     if (!TypeInfo(m.type).hasBlock) continue;
     size_t cells = m.type == kMasterBus ? 3 : size_t(ParamsPerRow(m.type, int(m.columns)));
     if (m.type == kMasterBus) {
-      PutU16(song, uint32_t(m.rows.size()));
+      AppendU16(song, uint32_t(m.rows.size()));
     } else {
-      PutU16(song, m.startRow);
-      PutU16(song, m.endRow);
-      PutU16(song, uint32_t(m.rows.size()));
+      AppendU16(song, m.startRow);
+      AppendU16(song, m.endRow);
+      AppendU16(song, uint32_t(m.rows.size()));
       song.push_back(uint8_t(m.columns));
       if (m.type == kGsmSampler) {
         song.push_back(uint8_t(m.samples.size()));
         for (const GsmSample& s : m.samples) {
           song.push_back(s.slot);
-          PutU32(song, uint32_t(s.data.size()));
-          PutU32(song, s.decoded);
+          AppendU32(song, uint32_t(s.data.size()));
+          AppendU32(song, s.decoded);
           song.insert(song.end(), s.format.begin(), s.format.end());
           song.insert(song.end(), s.data.begin(), s.data.end());
         }
       } else if (m.type == kGranular) {
         song.push_back(m.granularFlags);
         song.push_back(uint8_t(m.rootKey));
-        PutU32(song, m.bankOffset);
-        PutU32(song, m.loopStart);
-        PutU32(song, m.loopEnd);
+        AppendU32(song, m.bankOffset);
+        AppendU32(song, m.loopStart);
+        AppendU32(song, m.loopEnd);
       }
     }
     // Column-major, as the format stores tracks.
@@ -603,7 +594,7 @@ bool DumpSongText(const uint8_t* song, size_t size, std::string& out, std::strin
     }
     const uint8_t* block = song + e.blockOffset;
     if (e.type == kMasterBus) {
-      size_t rows = size_t(block[0] | block[1] << 8);
+      size_t rows = size_t(LoadU16(block));
       out += "\n  # volume rows-per-beat tempo\n";
       DumpRows(out, e.type, block + 2, rows, 3);
       out += "end\n";
@@ -617,14 +608,14 @@ bool DumpSongText(const uint8_t* song, size_t size, std::string& out, std::strin
     if (e.type == kGranular) {
       const uint8_t* h = b.body;
       out += "  header flags " + std::to_string(h[0]) + " root " + std::to_string(int(int8_t(h[1]))) +
-             " bank " + SymbolOr(symbols, "bank", GetU32(h + 2)) + " loop-start " +
-             std::to_string(GetU32(h + 6)) + " loop-end " + std::to_string(GetU32(h + 10)) + "\n";
+             " bank " + SymbolOr(symbols, "bank", LoadU32(h + 2)) + " loop-start " +
+             std::to_string(LoadU32(h + 6)) + " loop-end " + std::to_string(LoadU32(h + 10)) + "\n";
     } else if (e.type == kGsmSampler) {
       const uint8_t* p = b.body;
       int count = *p++;
       for (int k = 0; k < count; ++k) {
-        uint32_t bytes = GetU32(p + 1);
-        out += "  sample " + std::to_string(p[0]) + " count " + std::to_string(GetU32(p + 5)) +
+        uint32_t bytes = LoadU32(p + 1);
+        out += "  sample " + std::to_string(p[0]) + " count " + std::to_string(LoadU32(p + 5)) +
                " format " + HexString(p + 9, kGsmFormatBytes) + "\n";
         const uint8_t* data = p + 29;
         for (uint32_t o = 0; o < bytes; o += 32)

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "synth/Bytes.h"
+
 namespace synth {
 
 namespace {
-uint32_t ReadU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 constexpr uint8_t kLoopModeBits = 0x03;
 constexpr uint8_t kForwardOnlyBit = 0x04;
 }  // namespace
@@ -17,9 +16,9 @@ klyPlugGranular::Header klyPlugGranular::ReadHeader(const uint8_t* bytes) {
   Header h;
   h.flags = bytes[0];
   h.rootKey = static_cast<int8_t>(bytes[1]);
-  h.bankOffset = ReadU32(bytes + 2);
-  h.loopStart = ReadU32(bytes + 6);
-  h.loopEnd = ReadU32(bytes + 10);
+  h.bankOffset = LoadU32(bytes + 2);
+  h.loopStart = LoadU32(bytes + 6);
+  h.loopEnd = LoadU32(bytes + 10);
   return h;
 }
 
