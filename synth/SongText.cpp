@@ -24,8 +24,6 @@ constexpr const char* kTypeNames[kMachineTypeIdCount] = {
 constexpr const char* kSemitones[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
                                         "F#", "G-", "G#", "A-", "A#", "B-"};
 
-constexpr int kGsmFormatBytes = 20;
-constexpr int kGranularHeaderBytes = 14;
 
 
 bool IsNoteCell(uint8_t type, int cell) {
@@ -50,9 +48,7 @@ struct TextMachine {
   uint32_t columns = 0;
   std::vector<std::vector<uint8_t>> rows;
   bool hasHeader = false;
-  uint8_t granularFlags = 0;
-  int8_t rootKey = 0;
-  uint32_t bankOffset = 0, loopStart = 0, loopEnd = 0;
+  GranularHeader granular;
   std::vector<GsmSample> samples;
 };
 
@@ -255,17 +251,18 @@ bool Compiler::BodyLine(const Tokens& t) {
       int64_t v = 0;
       if (key == "flags") {
         if (!Number(value, 0, 255, "flags", v)) return false;
-        m.granularFlags = uint8_t(v);
+        m.granular.flags = uint8_t(v);
       } else if (key == "root") {
         if (!Number(value, -128, 127, "root", v)) return false;
-        m.rootKey = int8_t(v);
+        m.granular.rootKey = int8_t(v);
       } else if (key == "bank" || key == "loop-start" || key == "loop-end") {
         std::optional<uint32_t> named;
         if (symbols_ && symbols_->resolve && !value.empty() && !(value[0] >= '0' && value[0] <= '9'))
           named = symbols_->resolve(key, value);
         if (named) v = *named;
         else if (!Number(value, 0, 0xFFFFFFFFll, std::string(key).c_str(), v)) return false;
-        (key == "bank" ? m.bankOffset : key == "loop-start" ? m.loopStart : m.loopEnd) = uint32_t(v);
+        (key == "bank" ? m.granular.bankOffset : key == "loop-start" ? m.granular.loopStart : m.granular.loopEnd) =
+            uint32_t(v);
       } else {
         return Fail("header: unknown field '" + std::string(key) + "'");
       }
@@ -284,7 +281,7 @@ bool Compiler::BodyLine(const Tokens& t) {
     if (!Number(t[3], 0, 0xFFFFFFFFll, "decoded sample count", v)) return false;
     s.decoded = uint32_t(v);
     if (!Hex(t[5], s.format)) return false;
-    if (s.format.size() != kGsmFormatBytes) return Fail("sample: the format record is 20 bytes");
+    if (s.format.size() != GsmWaveFormat::kRecordBytes) return Fail("sample: the format record is 20 bytes");
     m.samples.push_back(std::move(s));
     return true;
   }
@@ -453,11 +450,7 @@ bool Compiler::Emit(std::vector<uint8_t>& song) {
           song.insert(song.end(), s.data.begin(), s.data.end());
         }
       } else if (m.type == kGranular) {
-        song.push_back(m.granularFlags);
-        song.push_back(uint8_t(m.rootKey));
-        AppendU32(song, m.bankOffset);
-        AppendU32(song, m.loopStart);
-        AppendU32(song, m.loopEnd);
+        m.granular.AppendTo(song);
       }
     }
     // Column-major, as the format stores tracks.
@@ -606,21 +599,16 @@ bool DumpSongText(const uint8_t* song, size_t size, std::string& out, std::strin
     if (b.noteColumns != 0) out += " columns " + std::to_string(b.noteColumns);
     out += "\n";
     if (e.type == kGranular) {
-      const uint8_t* h = b.body;
-      out += "  header flags " + std::to_string(h[0]) + " root " + std::to_string(int(int8_t(h[1]))) +
-             " bank " + SymbolOr(symbols, "bank", LoadU32(h + 2)) + " loop-start " +
-             std::to_string(LoadU32(h + 6)) + " loop-end " + std::to_string(LoadU32(h + 10)) + "\n";
+      const GranularHeader& h = b.granular;
+      out += "  header flags " + std::to_string(h.flags) + " root " + std::to_string(int(h.rootKey)) +
+             " bank " + SymbolOr(symbols, "bank", h.bankOffset) + " loop-start " +
+             std::to_string(h.loopStart) + " loop-end " + std::to_string(h.loopEnd) + "\n";
     } else if (e.type == kGsmSampler) {
-      const uint8_t* p = b.body;
-      int count = *p++;
-      for (int k = 0; k < count; ++k) {
-        uint32_t bytes = LoadU32(p + 1);
-        out += "  sample " + std::to_string(p[0]) + " count " + std::to_string(LoadU32(p + 5)) +
-               " format " + HexString(p + 9, kGsmFormatBytes) + "\n";
-        const uint8_t* data = p + 29;
-        for (uint32_t o = 0; o < bytes; o += 32)
-          out += "  bytes " + HexString(data + o, std::min<uint32_t>(32, bytes - o)) + "\n";
-        p = data + bytes;
+      for (const GsmSampleEntry& s : b.samples.entries) {
+        out += "  sample " + std::to_string(s.slot) + " count " + std::to_string(s.decodedSamples) +
+               " format " + HexString(s.formatRecord, GsmWaveFormat::kRecordBytes) + "\n";
+        for (uint32_t o = 0; o < s.size; o += 32)
+          out += "  bytes " + HexString(s.data + o, std::min<uint32_t>(32, s.size - o)) + "\n";
       }
     }
     out += "  # " + std::to_string(b.paramsPerRow) + " cells per row\n";

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "synth/Bytes.h"
-
 namespace synth {
 
 namespace {
@@ -26,29 +24,6 @@ std::string Hex16(uint16_t v) {
 
 void InstallGsmDecoder(GsmBlockDecoder decoder) { installedDecoder = decoder; }
 GsmBlockDecoder InstalledGsmDecoder() { return installedDecoder; }
-
-GsmWaveFormat GsmWaveFormat::Parse(const uint8_t* bytes) {
-  GsmWaveFormat f;
-  f.formatTag = LoadU16(bytes);
-  f.channels = LoadU16(bytes + 2);
-  f.samplesPerSecond = LoadU32(bytes + 4);
-  f.averageBytesPerSecond = LoadU32(bytes + 8);
-  f.blockAlign = LoadU16(bytes + 12);
-  f.bitsPerSample = LoadU16(bytes + 14);
-  f.extraSize = LoadU16(bytes + 16);
-  f.samplesPerBlock = LoadU16(bytes + 18);
-  return f;
-}
-
-GsmSampleEntry GsmSampleEntry::Parse(const uint8_t* bytes) {
-  GsmSampleEntry e;
-  e.slot = bytes[0];
-  e.size = LoadU32(bytes + 1);
-  e.decodedSamples = LoadU32(bytes + 5);
-  e.format = GsmWaveFormat::Parse(bytes + 9);
-  e.data = bytes + kHeaderBytes;
-  return e;
-}
 
 void GsmSampleSlot::Clear() {
   pcm_.clear();

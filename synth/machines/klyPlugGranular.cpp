@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "synth/Bytes.h"
-
 namespace synth {
 
 namespace {
@@ -12,19 +10,8 @@ constexpr uint8_t kLoopModeBits = 0x03;
 constexpr uint8_t kForwardOnlyBit = 0x04;
 }  // namespace
 
-klyPlugGranular::Header klyPlugGranular::ReadHeader(const uint8_t* bytes) {
-  Header h;
-  h.flags = bytes[0];
-  h.rootKey = static_cast<int8_t>(bytes[1]);
-  h.bankOffset = LoadU32(bytes + 2);
-  h.loopStart = LoadU32(bytes + 6);
-  h.loopEnd = LoadU32(bytes + 10);
-  return h;
-}
-
 klyPlugGranular::klyPlugGranular(const MachineBlock& block)
-    : klyMachine(block), columns_(block.noteColumns, wave_, notes_) {
-  if (block.body && block.bodySize >= kHeaderSize) header_ = ReadHeader(block.body);
+    : klyMachine(block), header_(block.granular), columns_(block.noteColumns, wave_, notes_) {
   if (block.bank && block.bank->ReadWave(header_.bankOffset, samples_) &&
       int64_t(samples_.size()) >= kShortestWave) {
     wave_.samples = samples_.data();

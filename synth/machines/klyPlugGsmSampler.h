@@ -22,20 +22,10 @@
 
 namespace synth {
 
-struct GsmSampleList {
-  std::vector<GsmSampleEntry> entries;  // the ones whose bytes lie inside the block
-  std::vector<std::string> problems;
-  size_t bytes = 0;  // from the count byte to the end of the last whole entry
-};
-
-// Walks the sample list at `body` (the count byte) without reading past
-// `available` bytes.
-GsmSampleList ReadGsmSampleList(const uint8_t* body, size_t available);
-
 // Every problem the sampler would report for this sample list, decoding
 // included. Empty when all samples load.
 std::vector<std::string> ListGsmSampleProblems(const uint8_t* body, size_t available);
-// The same for a type-18 block as the song reader hands it to the factory.
+// The same for the sample list of a block the song reader filled in.
 std::vector<std::string> ListGsmSampleProblems(const MachineBlock& block);
 
 class klyPlugGsmSampler : public klyMachine {
