@@ -153,9 +153,10 @@ bool ReadMachineBlock(ByteReader& in, int index, MachineEntry& entry) {
   block.paramsPerRow = ParamsPerRow(entry.type, noteColumns);
   block.body = in.Here();
   size_t bodyStart = in.Position();
-  if (entry.type == kGsmSampler) {
+  const BlockHeader header = TypeInfo(entry.type).header;
+  if (header == BlockHeader::kSampleList) {
     if (!ReadSampleList(in, where, block.samples)) return false;
-  } else if (entry.type == kGranular) {
+  } else if (header == BlockHeader::kGranular) {
     if (!in.Need(GranularHeader::kBytes, (where + " granular header").c_str())) return false;
     block.granular = GranularHeader::Parse(in.Here());
     in.Skip(GranularHeader::kBytes, "granular header");

@@ -15,12 +15,6 @@
 namespace synth {
 namespace {
 
-constexpr const char* kTypeNames[kMachineTypeIdCount] = {
-    "master",  "drum-synth", "clipper",     nullptr,   "filter",   "delay",    "compressor",
-    nullptr,   "chorus",     "equalizer",   nullptr,   nullptr,    nullptr,    nullptr,
-    nullptr,   "foldback",   "reverb",      "saw-synth", "gsm-sampler", "stutter", "wave-synth",
-    nullptr,   "freeverb",   "granular",    "ensemble"};
-
 constexpr const char* kSemitones[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
                                         "F#", "G-", "G#", "A-", "A#", "B-"};
 
@@ -28,7 +22,7 @@ constexpr const char* kSemitones[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
 
 bool IsNoteCell(uint8_t type, int cell) {
   const MachineTypeInfo& info = TypeInfo(type);
-  return (type == kSawSynth || type == kWaveSynth || type == kGranular) && cell >= info.fixedParams;
+  return info.noteCells && cell >= info.fixedParams;
 }
 
 // ---------------------------------------------------------------- compiling
@@ -212,8 +206,7 @@ bool Compiler::MachineLine(const Tokens& t) {
   TextMachine m;
   m.line = line_;
   int64_t type = -1;
-  for (int id = 0; id < kMachineTypeIdCount; ++id)
-    if (kTypeNames[id] && t[2] == kTypeNames[id]) type = id;
+  if (const MachineTypeInfo* named = TypeInfoByTextName(std::string(t[2]))) type = named->id;
   if (type < 0 && !Number(t[2], 0, 255, "machine type", type)) return false;
   m.type = uint8_t(type);
   for (size_t i = 3; i < t.size(); i += 2) {
@@ -527,7 +520,7 @@ std::string SymbolOr(const SongSymbols* symbols, std::string_view field, uint32_
 }  // namespace
 
 const char* MachineTypeTextName(uint8_t type) {
-  return type < kMachineTypeIdCount ? kTypeNames[type] : nullptr;
+  return TypeInfo(type).textName;
 }
 
 std::optional<uint8_t> ParseNoteName(std::string_view text) {
