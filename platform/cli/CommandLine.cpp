@@ -125,7 +125,7 @@ ParseResult ParseCommandLine(const ToolInfo& tool, int argc, const char* const* 
     if (option->valueName.empty()) {
       if (inlineValue) return usage(written + " takes no value");
     } else if (!inlineValue) {
-      if (i + 1 >= argc) return usage(written + " needs " + std::string(option->valueName));
+      if (i + 1 >= argc) return usage(written + " needs a value (" + std::string(option->valueName) + ")");
       value = argv[++i];
     }
     result.arguments.values_[std::string(option->name)].push_back(value);
