@@ -11,7 +11,6 @@ bool RenderSong(const uint8_t* song, size_t size, const OfflineRenderOptions& op
   auto synthesizer = std::make_unique<Synthesizer>();
   synthesizer->SetBankWaveReader(options.bank);
   if (!synthesizer->LoadSong(song, size, &error, options.creator)) return false;
-  if (options.loaded && !options.loaded(error)) return false;
   synthesizer->AllocateMixBuffers();
 
   double seconds = std::isfinite(options.seconds) ? std::max(0.0, options.seconds) : 0.0;

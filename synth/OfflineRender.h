@@ -27,9 +27,6 @@ struct OfflineRenderOptions {
   // Called on the render thread with the fraction done, 0..1.
   std::function<void(double)> progress;
   const BankWaveReader* bank = nullptr;
-  // Called once the song has loaded, before anything is rendered: false
-  // (with its error) ends the render there, e.g. when the bank lacked waves.
-  std::function<bool(std::string& error)> loaded;
   MachineCreator creator;  // empty: the program's machines
 };
 

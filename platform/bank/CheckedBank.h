@@ -35,9 +35,10 @@ class CheckedBank final : public synth::BankWaveReader {
   // "FILE has no wave at offset 660, which the song names"; empty when
   // nothing was missing.
   std::string MissingMessage() const;
-  void NoteMissing(uint32_t offset) const;
 
  private:
+  void NoteMissing(uint32_t offset) const;
+
   BankReader bank_;
   DlsIndex index_;
   std::string error_;

@@ -160,14 +160,12 @@ bool RenderSoundtrack(const CaptureOptions& options, std::vector<int16_t>& pcm, 
   synth::OfflineRenderOptions render;
   render.seconds = options.to;
   render.bank = bank.get();
-  render.loaded = [&bank](std::string& why) {
-    why = bank->MissingMessage();
-    return why.empty();
-  };
   if (!synth::RenderSong(vell_data::SongData, vell_data::SongDataLength, render, pcm, error)) {
-    if (bank->MissingMessage().empty()) error = "the embedded song: " + error;
+    error = "the embedded song: " + error;
     return false;
   }
+  // main checked the song's waves; one read in vain anyway still fails.
+  if (!(error = bank->MissingMessage()).empty()) return false;
   const size_t skip = std::min(pcm.size(), size_t(std::llround(options.from * kFramesPerSecond)) * 2);
   pcm.erase(pcm.begin(), pcm.begin() + std::ptrdiff_t(skip));
   return true;

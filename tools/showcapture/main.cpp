@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/SongData.h"
 #include "platform/bank/ToolBank.h"
 #include "platform/cli/InputFile.h"
 #include "platform/cli/OutputFile.h"
@@ -19,6 +20,7 @@
 #include "tools/showcapture/OutputPaths.h"
 #include "tools/showcapture/ShowRenderer.h"
 #include "tools/showcapture/ShowVideo.h"
+#include "tools/songc/BankNames.h"
 
 namespace {
 
@@ -91,8 +93,12 @@ int Capture(int argc, char** argv) {
   // while a missing default one only means PNG frames instead of a video.
   if (!options.time && !options.ffmpeg.empty() && !showcapture::ProgramExists(options.ffmpeg))
     return Fail("cannot run " + options.ffmpeg + ": it was not found");
-  // The soundtrack's bank is refused before anything is rendered.
-  if (!platform::OpenToolBank(options.bank, error)) return Fail(error);
+  // The soundtrack's bank is refused before anything is rendered, for a
+  // picture too: the same command line must not pass once and fail as a video.
+  const std::unique_ptr<platform::CheckedBank> bank = platform::OpenToolBank(options.bank, error);
+  if (!bank) return Fail(error);
+  const std::vector<uint8_t> song(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
+  if (!(error = tools::MissingSongWaves(*bank, song)).empty()) return Fail(error);
 
   showcapture::ShowRenderer renderer(showcapture::SettingsFrom(options));
   if (!renderer.Create(error)) return CheckValidation(Fail(error));

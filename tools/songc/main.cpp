@@ -39,10 +39,14 @@ int Run(const cli::Arguments& args) {
   std::string error;
   if (!cli::ReadInput(input, bytes, error)) return cli::Fail(kTool, error);
   synth::SongSymbols symbols;
-  if (args.Has("bank") && !tools::LoadBankNames(args.Value("bank"), symbols, error)) return cli::Fail(kTool, error);
+  std::shared_ptr<const platform::CheckedBank> bank;
+  if (args.Has("bank") && !(bank = tools::LoadBankNames(args.Value("bank"), symbols, error)))
+    return cli::Fail(kTool, error);
   std::vector<uint8_t> song;
   if (!synth::CompileSongText(std::string(bytes.begin(), bytes.end()), song, error, &symbols))
     return cli::Fail(kTool, cli::DescribeInput(input) + ": " + error);
+  // Offsets written as numbers must be waves of the bank too.
+  if (bank && !(error = tools::MissingSongWaves(*bank, song)).empty()) return cli::Fail(kTool, "--bank: " + error);
   if (!cli::WriteOutputs({{output, std::string(song.begin(), song.end())},
                           {embed, embed.empty() ? std::string() : synth::EmbedSongSource(song)}},
                          error))

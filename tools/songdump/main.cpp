@@ -46,7 +46,7 @@ int Run(const cli::Arguments& args) {
   const std::string songName = input.empty() ? std::string("embedded song") : cli::DescribeInput(input);
   if (!synth::DumpSongText(song.data(), song.size(), text, error, &symbols))
     return cli::Fail(kTool, songName + ": " + error);
-  if (bank && !bank->MissingMessage().empty()) return cli::Fail(kTool, "--bank: " + bank->MissingMessage());
+  if (bank && !(error = tools::MissingSongWaves(*bank, song)).empty()) return cli::Fail(kTool, "--bank: " + error);
   if (!cli::WriteOutput(output, text, error)) return cli::Fail(kTool, error);
   return cli::kExitDone;
 }

@@ -14,6 +14,7 @@
 #include "platform/cli/OutputFile.h"
 #include "platform/cli/ToolMain.h"
 #include "synth/OfflineRender.h"
+#include "tools/songc/BankNames.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ int Run(const cli::Arguments& args) {
   std::unique_ptr<platform::CheckedBank> bank;
   if (!args.Has("no-bank") && !(bank = platform::OpenToolBank(args.Value("bank"), error)))
     return cli::Fail(kTool, error);
+  if (bank && !(error = tools::MissingSongWaves(*bank, song)).empty()) return cli::Fail(kTool, error);
   // Opened before the render, so a name that cannot be written costs nothing.
   cli::OutputFile out;
   if (!out.Open(output, error)) return cli::Fail(kTool, error);
@@ -96,18 +98,13 @@ int Run(const cli::Arguments& args) {
   options.seconds = seconds;
   options.framesPerStep = int32_t(step);
   options.bank = bank.get();
-  options.loaded = [&bank](std::string& why) {
-    why = bank ? bank->MissingMessage() : std::string();
-    return why.empty();
-  };
   if (isatty(STDERR_FILENO)) options.progress = DrawProgress;
 
   std::vector<int16_t> pcm;
   const std::string songName = input.empty() ? std::string("embedded song") : cli::DescribeInput(input);
-  if (!synth::RenderSong(song.data(), song.size(), options, pcm, error)) {
-    const std::string missing = bank ? bank->MissingMessage() : std::string();
-    return cli::Fail(kTool, missing.empty() ? songName + ": " + error : missing);
-  }
+  if (!synth::RenderSong(song.data(), song.size(), options, pcm, error)) return cli::Fail(kTool, songName + ": " + error);
+  // A wave read in vain that the check above did not foresee still fails the run.
+  if (bank && !bank->MissingMessage().empty()) return cli::Fail(kTool, bank->MissingMessage());
   const std::vector<uint8_t> wav = synth::EncodeWav16(pcm);
   if (!out.Write(wav.data(), wav.size(), error) || !out.Commit(error)) return cli::Fail(kTool, error);
   std::fprintf(stderr, "wrote %s: %.1f s, %s\n", out.Describe().c_str(), double(pcm.size() / 2) / 44100.0,
