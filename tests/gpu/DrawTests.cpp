@@ -1,5 +1,7 @@
 #include "tests/gpu/GpuTestSupport.h"
 
+#include <cstdlib>
+
 namespace gpu::testing {
 namespace {
 
@@ -229,6 +231,35 @@ TEST_F(DrawTest, MissingStagesOrInputsDrawNothing) {
   context->Draw(6, 0);                                     // no topology
   std::vector<float> px = ReadFloats(target.texture.get());
   EXPECT_EQ(Red(px, 8, 8), 0.0f);
+}
+
+TEST_F(DrawTest, DroppedDrawsAreCountedByReasonAndPrintedWhenTheDeviceGoes) {
+  Ref<Buffer> vb = Vertices(kQuad, 18);
+  DrawFlat(vb.get(), 6);
+  EXPECT_EQ(SkippedWork(context.get()), std::vector<std::string>{}) << "a draw that runs is not counted";
+  DrawFlat(vb.get(), 0);
+  context->IASetPrimitiveTopology(kTopologyUndefined);
+  context->Draw(6, 0);
+  context->Draw(6, 0);   // the failed pipeline is kept, yet each draw it drops counts
+  context->IASetPrimitiveTopology(kTopologyTriangleList);
+  context->RSSetViewports(0, nullptr);
+  context->Draw(6, 0);
+  context->Dispatch(1, 1, 1);   // no compute shader bound
+  const std::vector<std::string> expected = {
+      "draws skipped, zero vertices, instances or groups: 1",
+      "draws skipped, no viewport of non-zero size: 1",
+      "draws skipped, no primitive topology: 2",
+      "dispatches skipped, no compute shader: 1",
+  };
+  EXPECT_EQ(SkippedWork(context.get()), expected);
+
+  const char* validation = std::getenv("VELL_GPU_VALIDATION");
+  if (!validation || validation[0] != '1') GTEST_SKIP() << "the counts are printed only with VELL_GPU_VALIDATION=1";
+  ::testing::internal::CaptureStderr();
+  context.Reset();
+  device.Reset();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  for (const std::string& line : expected) EXPECT_NE(printed.find("gpu: " + line + "\n"), std::string::npos) << printed;
 }
 
 const char* kInstancedSource = R"(
