@@ -400,7 +400,7 @@ void ImmediateContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int
 
 void ImmediateContext::DrawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount,
                                             uint32_t startIndex, int32_t baseVertex, uint32_t startInstance) {
-  if (!IndexRangeFits(indexCountPerInstance, startIndex)) return;
+  if (!IndexRangeFits(indexCountPerInstance, startIndex)) return skipped_.Count(Work::Draw, SkipReason::BadIndexRange);
   const IndexRange range{startIndex, baseVertex};
   DrawCommon(indexCountPerInstance, instanceCount, 0, startInstance, &range);
 }
@@ -416,8 +416,12 @@ bool ImmediateContext::IndexRangeFits(uint32_t indexCount, uint32_t startIndex) 
 
 void ImmediateContext::DrawCommon(uint32_t vertexCount, uint32_t instanceCount, uint32_t startVertex,
                                   uint32_t startInstance, const IndexRange* indexed) {
-  if (core_->lost || !vertexShader_ || !pixelShader_ || vertexCount == 0 || instanceCount == 0 || !hasViewport_)
-    return;
+  auto skip = [this](SkipReason why) { skipped_.Count(Work::Draw, why); };
+  if (core_->lost) return skip(SkipReason::GpuLost);
+  if (!vertexShader_) return skip(SkipReason::NoVertexShader);
+  if (!pixelShader_) return skip(SkipReason::NoPixelShader);
+  if (vertexCount == 0 || instanceCount == 0) return skip(SkipReason::NothingToDo);
+  if (!hasViewport_) return skip(SkipReason::NoViewport);
   GraphicsPipelineKey key;
   key.vertexShader = vertexShader_->id();
   key.geometryShader = geometryShader_ ? geometryShader_->id() : 0;
@@ -431,7 +435,7 @@ void ImmediateContext::DrawCommon(uint32_t vertexCount, uint32_t instanceCount, 
     key.colorCount = i + 1;
   }
   key.depthFormat = depthStencil_ ? depthStencil_->format() : VK_FORMAT_UNDEFINED;
-  if (key.colorCount == 0 && !depthStencil_) return;
+  if (key.colorCount == 0 && !depthStencil_) return skip(SkipReason::NoTarget);
 
   GraphicsPipelineInputs inputs;
   inputs.vertexShader = vertexShader_.get();
@@ -440,7 +444,7 @@ void ImmediateContext::DrawCommon(uint32_t vertexCount, uint32_t instanceCount, 
   inputs.inputLayout = inputLayout_.get();
   if (rasterizer_) inputs.rasterizer = rasterizer_->desc();
   const PipelineEntry& pipeline = pipelines_.Graphics(key, inputs);
-  if (!pipeline.pipeline) return;
+  if (!pipeline.pipeline) return skip(pipeline.failure);
 
   MaybeFlushLarge();
   const ShaderInfo* infos[3] = {&vertexShader_->info(), geometryShader_ ? &geometryShader_->info() : nullptr,
@@ -493,11 +497,15 @@ void ImmediateContext::DrawCommon(uint32_t vertexCount, uint32_t instanceCount, 
 }
 
 void ImmediateContext::Dispatch(uint32_t x, uint32_t y, uint32_t z) {
-  if (core_->lost || !computeShader_ || x == 0 || y == 0 || z == 0) return;
+  auto skip = [this](SkipReason why) { skipped_.Count(Work::Dispatch, why); };
+  if (core_->lost) return skip(SkipReason::GpuLost);
+  if (!computeShader_) return skip(SkipReason::NoComputeShader);
+  if (x == 0 || y == 0 || z == 0) return skip(SkipReason::NothingToDo);
   const auto& limits = core_->properties.limits.maxComputeWorkGroupCount;
-  if (x > limits[0] || y > limits[1] || z > limits[2]) return;   // Direct3D rejects these too
+  // Direct3D rejects these too.
+  if (x > limits[0] || y > limits[1] || z > limits[2]) return skip(SkipReason::TooManyGroups);
   const PipelineEntry& pipeline = pipelines_.Compute(*computeShader_.get());
-  if (!pipeline.pipeline) return;
+  if (!pipeline.pipeline) return skip(pipeline.failure);
   MaybeFlushLarge();
   VkCommandBuffer cb = recorder_.OutsideRendering();
   const ShaderInfo* info = &computeShader_->info();
@@ -641,6 +649,11 @@ Result ImmediateContext::ReadBack(Texture2D* texture, std::vector<uint8_t>* texe
     texels->assign(p, p + size);
   }
   return ok ? kOk : kFail;
+}
+
+std::vector<std::string> SkippedWork(DeviceContext* context) {
+  const auto* ctx = dynamic_cast<const ImmediateContext*>(context);
+  return ctx ? ctx->skipped().Lines() : std::vector<std::string>{};
 }
 
 }  // namespace gpu

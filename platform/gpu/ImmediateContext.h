@@ -15,6 +15,7 @@
 #include "platform/gpu/PipelineCache.h"
 #include "platform/gpu/RefPtr.h"
 #include "platform/gpu/Resources.h"
+#include "platform/gpu/SkipCounts.h"
 #include "platform/gpu/UploadRing.h"
 #include "platform/gpu/VulkanCore.h"
 
@@ -74,6 +75,8 @@ class ImmediateContext final : public DeviceContext {
   void ClearState();
   // Where the device's commands are recorded; the swap chain records its blit here.
   CommandRecorder& recorder() { return recorder_; }
+  // The draws and dispatches dropped so far, by reason.
+  const SkipCounts& skipped() const { return skipped_; }
 
  private:
   enum Stage { kVS = 0, kGS = 1, kPS = 2, kCS = 3 };
@@ -145,6 +148,7 @@ class ImmediateContext final : public DeviceContext {
   UploadRing ring_;
   std::vector<RefPtr<BufferImpl>> buffersInRing_;
   PipelineCache pipelines_;
+  SkipCounts skipped_;
 };
 
 }  // namespace gpu
