@@ -13,7 +13,7 @@
 #include "device/RenderDevice.h"
 #include "platform/bank/SynthBank.h"
 #include "platform/window/Window.h"
-#include "synth/audio/Music.h"
+#include "platform/audio/Music.h"
 
 #if defined(VELL_HEADSET_LIBOVR)
 #include "headset/libovr/LibOvrSession.h"
