@@ -52,10 +52,15 @@ class Compositor {
 
   const FrameStats& Stats() const { return stats_; }
   double RefreshHz() const { return refreshHz_; }
+  // Frames handed over per second, from the first frame's first eye to the
+  // last frame's end: the program's start-up does not count.
+  double FramesPerSecond() const;
   std::string StatsLine(uint32_t eyeWidth, uint32_t eyeHeight) const;
 
  private:
   bool WantsPixels() const;
+  bool DumpDue(double now) const;
+  void OpenFrame();
   void WriteFrame();
   void ShowPreview();
   void PumpPreview();
@@ -72,6 +77,10 @@ class Compositor {
   std::vector<uint8_t> pixels_[2];
   uint32_t size_[2][2] = {{0, 0}, {0, 0}};
   bool dumpFailed_ = false;
+  bool dumpThisFrame_ = false;
+  double nextDumpAt_ = 0.0;      // seconds; the first frame is always written
+  double firstFrameAt_ = 0.0;
+  double lastFrameEndAt_ = 0.0;
   platform::Window* preview_ = nullptr;
   std::vector<uint8_t> sideBySide_;
 };
