@@ -395,4 +395,10 @@ uint32_t CreationCount();   // object creations attempted so far
 // repeats an earlier state combination reuses its pipeline and adds nothing.
 uint32_t PipelinesCreated();
 
+// The draws and dispatches `context` has dropped instead of recording (no
+// shader, viewport, target, topology, a lost GPU, ...), one line per reason
+// with a non-zero count, as "draws skipped, no viewport: 3". With
+// VELL_GPU_VALIDATION=1 the device prints these lines as it goes.
+std::vector<std::string> SkippedWork(DeviceContext* context);
+
 }  // namespace gpu
