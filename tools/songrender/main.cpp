@@ -21,7 +21,7 @@ namespace {
 
 const cli::ToolInfo kTool{
     "songrender",
-    "[SONGFILE] -o OUT.wav [--seconds S] [--step FRAMES] [--bank FILE | --no-bank]",
+    "[SONGFILE] -o OUT.wav [--seconds S] [--step N] [--bank FILE | --no-bank]",
     "Renders a song offline, as the audio thread plays it, into a 16-bit\n"
     "stereo 44100 Hz WAV file. SONGFILE is raw song bytes (- reads standard\n"
     "input); without it, the embedded song. -o - writes standard output.",
