@@ -34,10 +34,8 @@ Result SwapChainImpl::Init(const SwapChainDesc& desc) {
   }
   td.Format = kFormatR8G8B8A8Unorm;
   td.BindFlags = kBindRenderTarget | kBindShaderResource;
-  TextureImpl* texture = nullptr;
-  Result r = device_->MakeTexture(td, nullptr, &texture);
+  Result r = device_->MakeTexture(td, nullptr, backBuffer_.Put());
   if (!Succeeded(r)) return r;
-  backBuffer_ = RefPtr<TextureImpl>::Adopt(texture);
   // A window the window layer already made full-screen keeps its own mode.
   if (window && !desc.Windowed && !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN))
     SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
