@@ -434,6 +434,21 @@ INSTANTIATE_TEST_SUITE_P(Formats, EyeImages,
                                          FormatCase{"bgra_unorm", VK_FORMAT_B8G8R8A8_UNORM}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A program that stores its own sRGB bytes writes an sRGB swapchain through a
+// UNORM view, from compute shaders as well as draws.
+TEST(Swapchains, AnSrgbImageCanBeWrittenAsStorageThroughAnotherFormat) {
+  xrtest::UseRuntime();
+  XrTestClient client;
+  client.Start();
+  XrTestClient::Chain chain;
+  constexpr XrSwapchainUsageFlags kUsage = XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT |
+                                           XR_SWAPCHAIN_USAGE_UNORDERED_ACCESS_BIT | XR_SWAPCHAIN_USAGE_SAMPLED_BIT |
+                                           XR_SWAPCHAIN_USAGE_MUTABLE_FORMAT_BIT;
+  EXPECT_EQ(client.CreateChain(VK_FORMAT_R8G8B8A8_SRGB, 32, 24, &chain, kUsage), XR_SUCCESS);
+  EXPECT_EQ(chain.images.size(), 3u);
+  EXPECT_TRUE(client.VulkanMessages().empty()) << client.VulkanMessages().front();
+}
+
 // --- views, spaces and pacing -----------------------------------------------------------
 
 TEST(Views, EyesSitHalfTheEyeDistanceApartAboveTheStageFloor) {

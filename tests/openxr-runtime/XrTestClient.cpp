@@ -150,9 +150,10 @@ std::vector<XrSessionState> XrTestClient::PollStates() {
   return states;
 }
 
-XrResult XrTestClient::CreateChain(int64_t format, uint32_t width, uint32_t height, Chain* chain) {
+XrResult XrTestClient::CreateChain(int64_t format, uint32_t width, uint32_t height, Chain* chain,
+                                   XrSwapchainUsageFlags usage) {
   XrSwapchainCreateInfo info{XR_TYPE_SWAPCHAIN_CREATE_INFO};
-  info.usageFlags = XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_TRANSFER_DST_BIT;
+  info.usageFlags = usage;
   info.format = format;
   info.sampleCount = 1;
   info.width = width;

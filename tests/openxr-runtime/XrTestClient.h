@@ -44,7 +44,10 @@ class XrTestClient {
     std::vector<VkImage> images;
     uint32_t width = 0, height = 0;
   };
-  XrResult CreateChain(int64_t format, uint32_t width, uint32_t height, Chain* chain);
+  static constexpr XrSwapchainUsageFlags kClearable =
+      XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_TRANSFER_DST_BIT;
+  XrResult CreateChain(int64_t format, uint32_t width, uint32_t height, Chain* chain,
+                       XrSwapchainUsageFlags usage = kClearable);
   // Acquires, waits, fills with `rgba` (linear values, stored as the
   // format stores them) and releases one image of the chain.
   void FillNextImage(const Chain& chain, const float rgba[4]);
