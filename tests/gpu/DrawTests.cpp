@@ -303,7 +303,7 @@ TEST_F(DrawTest, InstancedDrawAdvancesTheSecondStreamOncePerInstance) {
 TEST_F(DrawTest, IndexedDrawsReadTheirVerticesThroughTheIndexBuffer) {
   // The quad's four corners: top-left, top-right, bottom-left, bottom-right.
   const float corners[] = {-1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0};
-  Ref<Buffer> vb = Vertices(corners, 12);
+  RefPtr<Buffer> vb = Vertices(corners, 12);
   const uint32_t wide[] = {0, 1, 2, 2, 1, 3};
   const uint16_t narrow[] = {9, 9, 9, 2, 1, 3};   // the first three are skipped by startIndex
   auto indexBuffer = [&](const void* data, uint32_t bytes, uint32_t bind) {
@@ -311,13 +311,13 @@ TEST_F(DrawTest, IndexedDrawsReadTheirVerticesThroughTheIndexBuffer) {
     d.ByteWidth = bytes;
     d.BindFlags = bind;
     SubresourceData init{data, 0, 0};
-    Ref<Buffer> b;
-    EXPECT_EQ(device->CreateBuffer(&d, &init, b.Out()), kOk);
+    RefPtr<Buffer> b;
+    EXPECT_EQ(device->CreateBuffer(&d, &init, b.Put()), kOk);
     return b;
   };
-  Ref<Buffer> wideIndices = indexBuffer(wide, sizeof wide, kBindIndexBuffer);
-  Ref<Buffer> narrowIndices = indexBuffer(narrow, sizeof narrow, kBindIndexBuffer);
-  Ref<Buffer> notIndices = indexBuffer(wide, sizeof wide, kBindVertexBuffer);
+  RefPtr<Buffer> wideIndices = indexBuffer(wide, sizeof wide, kBindIndexBuffer);
+  RefPtr<Buffer> narrowIndices = indexBuffer(narrow, sizeof narrow, kBindIndexBuffer);
+  RefPtr<Buffer> notIndices = indexBuffer(wide, sizeof wide, kBindVertexBuffer);
   struct Case {
     const char* what;
     Buffer* indices;
@@ -345,7 +345,7 @@ TEST_F(DrawTest, IndexedDrawsReadTheirVerticesThroughTheIndexBuffer) {
   }
   // The base vertex is added to each index: corners 2, 1, 3 from indices 1, 0, 2.
   const uint32_t shifted[] = {1, 0, 2};
-  Ref<Buffer> shiftedIndices = indexBuffer(shifted, sizeof shifted, kBindIndexBuffer);
+  RefPtr<Buffer> shiftedIndices = indexBuffer(shifted, sizeof shifted, kBindIndexBuffer);
   context->ClearRenderTargetView(target.rtv.get(), black);
   context->IASetIndexBuffer(shiftedIndices.get(), kFormatR32Uint, 0);
   context->DrawIndexedInstanced(3, 1, 0, 1, 0);
