@@ -1,9 +1,9 @@
 // The whole show: the mirror window and device, the headset session, the
 // scene, the music, one loop iteration per headset frame until the music
 // clock reaches 82 s or the user asks to quit, then everything torn down in
-// the reverse order of creation. One source builds both programs; they differ
-// in the headset session, the mirror window's mode, the audio device and the
-// sphere's precision.
+// the reverse order of creation. One source builds the three programs; they
+// differ in the headset session, the mirror window's mode, the audio device and
+// the sphere's precision.
 #include <cstdint>
 #include <optional>
 
@@ -26,14 +26,30 @@ constexpr vell::SpherePrecision kSpherePrecision = vell::SpherePrecision::Double
 using ProgramSession = OpenVrSession;
 constexpr int32_t kWindowMode = 0;
 constexpr vell::SpherePrecision kSpherePrecision = vell::SpherePrecision::Single;
+#elif defined(VELL_HEADSET_OPENXR)
+#include "headset/openxr/OpenXrSession.h"
+using ProgramSession = OpenXrSession;
+constexpr int32_t kWindowMode = 0;
+constexpr vell::SpherePrecision kSpherePrecision = vell::SpherePrecision::Double;
 #else
-#error "build with VELL_HEADSET_LIBOVR or VELL_HEADSET_OPENVR"
+#error "build with VELL_HEADSET_LIBOVR, VELL_HEADSET_OPENVR or VELL_HEADSET_OPENXR"
 #endif
 
 namespace {
 
 constexpr float kRunningTime = 82.0f;
 constexpr const char* kErrorCaption = "Vell error";
+
+// A runtime that makes the GPU's Vulkan instance and device is reached before
+// the device exists; the other sessions connect in Create.
+template <class Session>
+bool ConnectBeforeDevice(Session& session, DisplaySettings& settings) {
+  if constexpr (RuntimeMadeDeviceSession<Session>) {
+    if (!session.Connect()) return false;
+    settings.vulkanCreator = session.VulkanCreator();
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -45,13 +61,19 @@ int main() {
   settings.instance = nullptr;
 
   RenderDevice device;
+  ProgramSession session(device);
+  if (!ConnectBeforeDevice(session, settings)) {
+    platform::ShowErrorBox("Error creating VR!", kErrorCaption);
+    session.Shutdown();
+    return 1;
+  }
   if (!device.Create(settings)) {
     platform::ShowErrorBox("Error creating Vell window / D3D11 device!", kErrorCaption);
+    session.Shutdown();
     device.Destroy();
     return 1;
   }
 
-  ProgramSession session(device);
   if (!session.Create()) {
     platform::ShowErrorBox("Error creating VR!", kErrorCaption);
     session.Shutdown();
@@ -83,7 +105,7 @@ int main() {
   synth::StartMusic(vell_data::SongData, vell_data::SongDataLength);
 #endif
 
-  while (!device.QuitRequested()) {
+  while (ShowGoesOn(session, device.QuitRequested())) {
     float t = static_cast<float>(synth::GetMusicTime()) / 1000.0f;
     if (t >= kRunningTime) break;
     device.PumpMessages(nullptr);
