@@ -81,7 +81,14 @@ double Compositor::Now() const { return std::chrono::duration<double>(Clock::now
 
 double Compositor::NextDisplayTime() const { return nextRefresh_; }
 
-void Compositor::WaitForRefresh() {
+void Compositor::WaitForRefresh() { SleepUntil(ReserveRefresh()); }
+
+void Compositor::SleepUntil(double seconds) const {
+  double now = Now();
+  if (now < seconds) std::this_thread::sleep_for(std::chrono::duration<double>(seconds - now));
+}
+
+double Compositor::ReserveRefresh() {
   double now = Now();
   if (!paced_) {
     // The application's start-up is no frame missed: the refresh grid starts
@@ -89,15 +96,15 @@ void Compositor::WaitForRefresh() {
     paced_ = true;
     if (now > nextRefresh_) nextRefresh_ = now;
   }
-  if (now < nextRefresh_) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(nextRefresh_ - now));
-  } else {
+  if (now >= nextRefresh_) {
     // Refreshes that went by while the frame was still being drawn.
     double late = std::floor((now - nextRefresh_) / period_);
     stats_.missedRefreshes += static_cast<uint64_t>(late);
     nextRefresh_ += late * period_;
   }
+  double wake = nextRefresh_;
   nextRefresh_ += period_;
+  return wake;
 }
 
 bool Compositor::WantsPixels() const {
@@ -105,11 +112,22 @@ bool Compositor::WantsPixels() const {
   return dumping || preview_ != nullptr;
 }
 
-void Compositor::SubmitEye(int eye, gpu::DeviceContext* context, gpu::Texture2D* texture) {
-  if (eye < 0 || eye > 1) return;
+bool Compositor::CountEye(int eye) {
+  if (eye < 0 || eye > 1) return false;
   eyeSubmitted_[eye] = true;
   ++stats_.eyeImages[eye];
-  if (!WantsPixels() || !context || !texture) return;
+  return WantsPixels();
+}
+
+void Compositor::SubmitEyePixels(int eye, const uint8_t* rgba, uint32_t width, uint32_t height) {
+  if (!CountEye(eye) || !rgba) return;
+  pixels_[eye].assign(rgba, rgba + size_t{width} * height * 4);
+  size_[eye][0] = width;
+  size_[eye][1] = height;
+}
+
+void Compositor::SubmitEye(int eye, gpu::DeviceContext* context, gpu::Texture2D* texture) {
+  if (!CountEye(eye) || !context || !texture) return;
   gpu::Texture2DDesc desc;
   texture->GetDesc(&desc);
   if (!gpu::Succeeded(context->ReadBack(texture, &pixels_[eye])) ||

@@ -69,6 +69,9 @@ RuntimeSettings ReadRuntimeSettings(EnvLookup lookup) {
     if (IsOff(v)) s.printStats = false;
     else if (!IsOn(v)) Ignored("VELL_HMD_STATS", v);
   }
+  if (const char* v = lookup("VELL_HMD_EXIT_AFTER")) {
+    if (!ParseCount(v, 1u << 30, &s.exitAfter)) Ignored("VELL_HMD_EXIT_AFTER", v);
+  }
   return s;
 }
 

@@ -10,6 +10,8 @@
 //   VELL_HMD_DUMP_EVERY=N    every Nth frame (default 90, once a second)
 //   VELL_HMD_LOOK=1          slow scripted look-around instead of a head at rest
 //   VELL_HMD_STATS=0         no frame statistics at shutdown (default on)
+//   VELL_HMD_EXIT_AFTER=N    the runtime ends the session by itself after N
+//                            frames, as when the user quits from its menu
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,7 @@ struct RuntimeSettings {
   uint32_t dumpEvery = 90;
   bool lookAround = false;
   bool printStats = true;
+  uint32_t exitAfter = 0;       // 0: the runtime never ends the session itself
 };
 
 // `lookup` returns the value of a variable or null; the default reads the
