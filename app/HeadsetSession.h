@@ -110,6 +110,9 @@ bool ShowGoesOn(S& session, bool quitRequested) {
     if (quitRequested) session.RequestExit();
     return !session.Finished();
   } else {
-    return !quitRequested;
+    if (quitRequested) return false;
+    // A runtime may end the show itself, as when its user quits from its menu.
+    if constexpr (requires { session.ShouldQuit(); }) return !session.ShouldQuit();
+    return true;
   }
 }

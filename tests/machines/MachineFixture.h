@@ -41,6 +41,9 @@ class Block {
     block_.bodySize = bytes_.size();
     block_.track = bytes_.data() + trackAt;
     block_.bank = bank;
+    if (type == synth::kGranular && header.size() >= synth::GranularHeader::kBytes)
+      block_.granular = synth::GranularHeader::Parse(bytes_.data());
+    if (type == synth::kGsmSampler) block_.samples = synth::ReadGsmSampleList(bytes_.data(), trackAt);
   }
   const synth::MachineBlock& operator*() const { return block_; }
 

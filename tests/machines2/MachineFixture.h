@@ -44,6 +44,9 @@ inline std::unique_ptr<BlockBytes> MakeBlock(uint8_t type, const std::vector<Row
   m.bodySize = b->body.size();
   m.track = b->body.data() + trackAt;
   m.tables = tables;
+  if (type == synth::kGranular && header.size() >= synth::GranularHeader::kBytes)
+    m.granular = synth::GranularHeader::Parse(b->body.data());
+  if (type == synth::kGsmSampler) m.samples = synth::ReadGsmSampleList(b->body.data(), trackAt);
   return b;
 }
 

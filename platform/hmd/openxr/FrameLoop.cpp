@@ -156,9 +156,8 @@ XRAPI_ATTR XrResult XRAPI_CALL EndFrame(XrSession handle, const XrFrameEndInfo* 
   session->Headset().Compositor().EndFrame();
   ++frames.framesEnded;
   session->Lifecycle().FrameEnded();
-  // The user quitting from the runtime's menu, as VELL_HMD_EXIT_AFTER stages it.
-  uint32_t exitAfter = session->Headset().Settings().exitAfter;
-  if (exitAfter > 0 && frames.framesEnded == exitAfter) session->Lifecycle().RequestExit();
+  // The user quitting from the runtime's menu: the session steps down to STOPPING.
+  if (session->Headset().UserQuit()) session->Lifecycle().RequestExit();
   return XR_SUCCESS;
 }
 

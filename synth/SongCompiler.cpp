@@ -1,48 +1,17 @@
-#include "synth/SongText.h"
+#include "synth/SongCompiler.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <map>
-#include <memory>
 
+#include "synth/BlockHeaders.h"
+#include "synth/Bytes.h"
 #include "synth/MachineTypes.h"
+#include "synth/NoteNames.h"
 #include "synth/SongReader.h"
-#include "synth/klyMachine.h"
-#include "synth/machines/NoteFrequencyTable.h"
 
 namespace synth {
 namespace {
-
-constexpr const char* kTypeNames[kMachineTypeIdCount] = {
-    "master",  "drum-synth", "clipper",     nullptr,   "filter",   "delay",    "compressor",
-    nullptr,   "chorus",     "equalizer",   nullptr,   nullptr,    nullptr,    nullptr,
-    nullptr,   "foldback",   "reverb",      "saw-synth", "gsm-sampler", "stutter", "wave-synth",
-    nullptr,   "freeverb",   "granular",    "ensemble"};
-
-constexpr const char* kSemitones[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
-                                        "F#", "G-", "G#", "A-", "A#", "B-"};
-
-constexpr int kGsmFormatBytes = 20;
-constexpr int kGranularHeaderBytes = 14;
-
-void PutU16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-uint32_t GetU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-bool IsNoteCell(uint8_t type, int cell) {
-  const MachineTypeInfo& info = TypeInfo(type);
-  return (type == kSawSynth || type == kWaveSynth || type == kGranular) && cell >= info.fixedParams;
-}
-
-// ---------------------------------------------------------------- compiling
 
 struct GsmSample {
   uint8_t slot = 0;
@@ -59,9 +28,7 @@ struct TextMachine {
   uint32_t columns = 0;
   std::vector<std::vector<uint8_t>> rows;
   bool hasHeader = false;
-  uint8_t granularFlags = 0;
-  int8_t rootKey = 0;
-  uint32_t bankOffset = 0, loopStart = 0, loopEnd = 0;
+  GranularHeader granular;
   std::vector<GsmSample> samples;
 };
 
@@ -225,8 +192,7 @@ bool Compiler::MachineLine(const Tokens& t) {
   TextMachine m;
   m.line = line_;
   int64_t type = -1;
-  for (int id = 0; id < kMachineTypeIdCount; ++id)
-    if (kTypeNames[id] && t[2] == kTypeNames[id]) type = id;
+  if (const MachineTypeInfo* named = TypeInfoByTextName(std::string(t[2]))) type = named->id;
   if (type < 0 && !Number(t[2], 0, 255, "machine type", type)) return false;
   m.type = uint8_t(type);
   for (size_t i = 3; i < t.size(); i += 2) {
@@ -264,17 +230,18 @@ bool Compiler::BodyLine(const Tokens& t) {
       int64_t v = 0;
       if (key == "flags") {
         if (!Number(value, 0, 255, "flags", v)) return false;
-        m.granularFlags = uint8_t(v);
+        m.granular.flags = uint8_t(v);
       } else if (key == "root") {
         if (!Number(value, -128, 127, "root", v)) return false;
-        m.rootKey = int8_t(v);
+        m.granular.rootKey = int8_t(v);
       } else if (key == "bank" || key == "loop-start" || key == "loop-end") {
         std::optional<uint32_t> named;
         if (symbols_ && symbols_->resolve && !value.empty() && !(value[0] >= '0' && value[0] <= '9'))
           named = symbols_->resolve(key, value);
         if (named) v = *named;
         else if (!Number(value, 0, 0xFFFFFFFFll, std::string(key).c_str(), v)) return false;
-        (key == "bank" ? m.bankOffset : key == "loop-start" ? m.loopStart : m.loopEnd) = uint32_t(v);
+        (key == "bank" ? m.granular.bankOffset : key == "loop-start" ? m.granular.loopStart : m.granular.loopEnd) =
+            uint32_t(v);
       } else {
         return Fail("header: unknown field '" + std::string(key) + "'");
       }
@@ -293,7 +260,7 @@ bool Compiler::BodyLine(const Tokens& t) {
     if (!Number(t[3], 0, 0xFFFFFFFFll, "decoded sample count", v)) return false;
     s.decoded = uint32_t(v);
     if (!Hex(t[5], s.format)) return false;
-    if (s.format.size() != kGsmFormatBytes) return Fail("sample: the format record is 20 bytes");
+    if (s.format.size() != GsmWaveFormat::kRecordBytes) return Fail("sample: the format record is 20 bytes");
     m.samples.push_back(std::move(s));
     return true;
   }
@@ -432,7 +399,7 @@ bool Compiler::Emit(std::vector<uint8_t>& song) {
   song.insert(song.end(), tag_.begin(), tag_.end());
   song.push_back(uint8_t(tempo_));
   song.push_back(uint8_t(rowsPerBeat_));
-  PutU32(song, uint32_t(int32_t(length_)));
+  AppendU32(song, uint32_t(int32_t(length_)));
   song.push_back(uint8_t(n));
   for (const TextMachine& m : machines_) song.push_back(m.type);
   song.insert(song.end(), order_.begin(), order_.end());
@@ -446,27 +413,23 @@ bool Compiler::Emit(std::vector<uint8_t>& song) {
     if (!TypeInfo(m.type).hasBlock) continue;
     size_t cells = m.type == kMasterBus ? 3 : size_t(ParamsPerRow(m.type, int(m.columns)));
     if (m.type == kMasterBus) {
-      PutU16(song, uint32_t(m.rows.size()));
+      AppendU16(song, uint32_t(m.rows.size()));
     } else {
-      PutU16(song, m.startRow);
-      PutU16(song, m.endRow);
-      PutU16(song, uint32_t(m.rows.size()));
+      AppendU16(song, m.startRow);
+      AppendU16(song, m.endRow);
+      AppendU16(song, uint32_t(m.rows.size()));
       song.push_back(uint8_t(m.columns));
       if (m.type == kGsmSampler) {
         song.push_back(uint8_t(m.samples.size()));
         for (const GsmSample& s : m.samples) {
           song.push_back(s.slot);
-          PutU32(song, uint32_t(s.data.size()));
-          PutU32(song, s.decoded);
+          AppendU32(song, uint32_t(s.data.size()));
+          AppendU32(song, s.decoded);
           song.insert(song.end(), s.format.begin(), s.format.end());
           song.insert(song.end(), s.data.begin(), s.data.end());
         }
       } else if (m.type == kGranular) {
-        song.push_back(m.granularFlags);
-        song.push_back(uint8_t(m.rootKey));
-        PutU32(song, m.bankOffset);
-        PutU32(song, m.loopStart);
-        PutU32(song, m.loopEnd);
+        m.granular.AppendTo(song);
       }
     }
     // Column-major, as the format stores tracks.
@@ -485,163 +448,12 @@ bool Compiler::Emit(std::vector<uint8_t>& song) {
   return true;
 }
 
-// ---------------------------------------------------------------- dumping
-
-std::string HexString(const uint8_t* p, size_t n) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  s.reserve(2 * n);
-  for (size_t i = 0; i < n; ++i) {
-    s.push_back(digits[p[i] >> 4]);
-    s.push_back(digits[p[i] & 15]);
-  }
-  return s;
-}
-
-std::string CellText(uint8_t type, int cell, uint8_t value) {
-  if (IsNoteCell(type, cell)) {
-    if (value == kNoNote) return "...";
-    if (value == kNoteOff) return "off";
-    std::string name = NoteName(value);
-    if (!name.empty()) return name;
-  }
-  if (value == kKeepValue) return "-";
-  return std::to_string(value);
-}
-
-void DumpRows(std::string& out, uint8_t type, const uint8_t* columnMajor, size_t rows, size_t cells) {
-  auto cellAt = [&](size_t r, size_t j) { return columnMajor[r + j * rows]; };
-  size_t r = 0;
-  while (r < rows) {
-    size_t same = 1;
-    while (r + same < rows) {
-      bool equal = true;
-      for (size_t j = 0; j < cells && equal; ++j) equal = cellAt(r, j) == cellAt(r + same, j);
-      if (!equal) break;
-      ++same;
-    }
-    out += " ";
-    if (cells == 0) out += " empty";
-    for (size_t j = 0; j < cells; ++j) {
-      std::string cell = CellText(type, int(j), cellAt(r, j));
-      out += ' ';
-      out.append(cell.size() < 3 ? 3 - cell.size() : 0, ' ');
-      out += cell;
-    }
-    if (same > 1) out += "  x" + std::to_string(same);
-    out += '\n';
-    r += same;
-  }
-}
-
-std::string SymbolOr(const SongSymbols* symbols, std::string_view field, uint32_t value) {
-  if (symbols && symbols->name)
-    if (auto name = symbols->name(field, value)) return *name;
-  return std::to_string(value);
-}
-
 }  // namespace
-
-const char* MachineTypeTextName(uint8_t type) {
-  return type < kMachineTypeIdCount ? kTypeNames[type] : nullptr;
-}
-
-std::optional<uint8_t> ParseNoteName(std::string_view text) {
-  if (text.size() < 3 || text.size() > 4) return std::nullopt;
-  for (int s = 0; s < 12; ++s) {
-    if (text.substr(0, 2) != kSemitones[s]) continue;
-    unsigned octave = 0;
-    auto [end, ec] = std::from_chars(text.data() + 2, text.data() + text.size(), octave);
-    if (ec != std::errc() || end != text.data() + text.size() || octave > 15) return std::nullopt;
-    return uint8_t(octave << 4 | unsigned(s + 1));
-  }
-  return std::nullopt;
-}
-
-std::string NoteName(uint8_t note) {
-  int semitone = note & 15;
-  if (semitone < 1 || semitone > 12 || note == kNoteOff) return {};
-  return std::string(kSemitones[semitone - 1]) + std::to_string(note >> 4);
-}
 
 bool CompileSongText(std::string_view text, std::vector<uint8_t>& song, std::string& error,
                      const SongSymbols* symbols) {
   Compiler compiler(symbols, error);
   return compiler.Run(text, song);
-}
-
-bool DumpSongText(const uint8_t* song, size_t size, std::string& out, std::string& error,
-                  const SongSymbols* symbols) {
-  SongLayout layout;
-  if (!ReadSongLayout(song, size, layout, error)) return false;
-  out.clear();
-  out += "# song text (see docs/song-format.md)\n";
-  bool letters = layout.tag[3] == 0;
-  for (int i = 0; i < 3; ++i) letters = letters && layout.tag[i] > ' ' && layout.tag[i] < 127 && layout.tag[i] != '#';
-  if (letters) out += "tag " + std::string(layout.tag.begin(), layout.tag.begin() + 3) + "\n";
-  else out += "tag hex " + HexString(layout.tag.data(), 4) + "\n";
-  out += "tempo " + std::to_string(layout.tempo) + "\n";
-  out += "rows-per-beat " + std::to_string(layout.rowsPerBeat) + "\n";
-  out += "length " + std::to_string(layout.songLength) + "\n";
-  out += "order";
-  for (int32_t p = 0; p < layout.machineCount; ++p) out += " " + std::to_string(layout.processOrder[p]);
-  out += "\n";
-  for (int32_t j = 0; j < layout.connectionCount; ++j) {
-    Connection c = layout.ConnectionAt(j);
-    out += "connect " + std::to_string(c.source) + " " + std::to_string(c.destination) + " " +
-           std::to_string(c.gainByte) + "\n";
-  }
-  for (int32_t i = 0; i < layout.machineCount; ++i) {
-    const MachineEntry& e = layout.machines[size_t(i)];
-    const char* name = MachineTypeTextName(e.type);
-    std::string typeText = name ? name : std::to_string(e.type);
-    out += "\nmachine " + std::to_string(i) + " " + typeText;
-    const MachineTypeInfo& info = TypeInfo(e.type);
-    if (!info.hasBlock) {
-      out += "   # no machine, no block\n";
-      continue;
-    }
-    const uint8_t* block = song + e.blockOffset;
-    if (e.type == kMasterBus) {
-      size_t rows = size_t(block[0] | block[1] << 8);
-      out += "\n  # volume rows-per-beat tempo\n";
-      DumpRows(out, e.type, block + 2, rows, 3);
-      out += "end\n";
-      continue;
-    }
-    const MachineBlock& b = e.block;
-    if (b.startRow != 0 || b.endRow != 65535 || IsInstrumentType(e.type))
-      out += " start " + std::to_string(b.startRow) + " end " + std::to_string(b.endRow);
-    if (b.noteColumns != 0) out += " columns " + std::to_string(b.noteColumns);
-    out += "\n";
-    if (e.type == kGranular) {
-      const uint8_t* h = b.body;
-      out += "  header flags " + std::to_string(h[0]) + " root " + std::to_string(int(int8_t(h[1]))) +
-             " bank " + SymbolOr(symbols, "bank", GetU32(h + 2)) + " loop-start " +
-             std::to_string(GetU32(h + 6)) + " loop-end " + std::to_string(GetU32(h + 10)) + "\n";
-    } else if (e.type == kGsmSampler) {
-      const uint8_t* p = b.body;
-      int count = *p++;
-      for (int k = 0; k < count; ++k) {
-        uint32_t bytes = GetU32(p + 1);
-        out += "  sample " + std::to_string(p[0]) + " count " + std::to_string(GetU32(p + 5)) +
-               " format " + HexString(p + 9, kGsmFormatBytes) + "\n";
-        const uint8_t* data = p + 29;
-        for (uint32_t o = 0; o < bytes; o += 32)
-          out += "  bytes " + HexString(data + o, std::min<uint32_t>(32, bytes - o)) + "\n";
-        p = data + bytes;
-      }
-    }
-    out += "  # " + std::to_string(b.paramsPerRow) + " cells per row\n";
-    DumpRows(out, e.type, b.track, size_t(b.trackRows), size_t(b.paramsPerRow));
-    out += "end\n";
-  }
-  if (layout.endOffset < size) {
-    out += "\n# bytes after the last block\n";
-    for (size_t o = layout.endOffset; o < size; o += 32)
-      out += "trailing " + HexString(song + o, std::min<size_t>(32, size - o)) + "\n";
-  }
-  return true;
 }
 
 }  // namespace synth
