@@ -58,10 +58,11 @@ bool ReturnImage(DeviceContext* context, Texture2D* texture, VkImageLayout layou
   auto* ctx = dynamic_cast<ImmediateContext*>(context);
   auto* impl = dynamic_cast<TextureImpl*>(texture);
   if (!ctx || !impl) return false;
-  ctx->OutsideRendering();
-  ctx->UseTexture(impl, layout, false);
-  ctx->FlushBarriers();
-  const bool done = ctx->Submit(VK_NULL_HANDLE, VK_NULL_HANDLE);
+  CommandRecorder& recorder = ctx->recorder();
+  recorder.OutsideRendering();
+  recorder.UseTexture(impl, layout, false);
+  recorder.FlushBarriers();
+  const bool done = recorder.Submit(VK_NULL_HANDLE, VK_NULL_HANDLE);
   impl->lastUseWrote = true;
   return done;
 }
