@@ -386,6 +386,11 @@ inline Result CreateDevice(Device** device, DeviceContext** context) {
   return CreateDeviceAndSwapChain(nullptr, nullptr, device, context);
 }
 
+// Whether `device` can make a width x height texture of `format`: each side
+// within the device's largest image and the texels within what one
+// allocation may hold. False with the limit that stops it in *why.
+bool TextureFits(Device* device, uint32_t width, uint32_t height, Format format, std::string* why);
+
 // --- diagnostics and test hooks ----------------------------------------------
 
 // Validation messages (errors and warnings) the Vulkan validation layer has

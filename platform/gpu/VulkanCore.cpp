@@ -154,10 +154,13 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
   }
   vkGetPhysicalDeviceMemoryProperties(physical, &memoryProperties);
   VkPhysicalDevicePushDescriptorPropertiesKHR push{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PUSH_DESCRIPTOR_PROPERTIES_KHR};
+  VkPhysicalDeviceMaintenance3Properties maintenance3{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MAINTENANCE_3_PROPERTIES};
+  push.pNext = &maintenance3;
   VkPhysicalDeviceProperties2 p2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
   p2.pNext = &push;
   vkGetPhysicalDeviceProperties2(physical, &p2);
   maxPushDescriptors = push.maxPushDescriptors;
+  maxAllocationBytes = maintenance3.maxMemoryAllocationSize;
 
   VkPhysicalDeviceVulkan13Features have13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
   VkPhysicalDeviceFeatures2 have{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};

@@ -51,6 +51,7 @@ class VulkanCore {
   VkPhysicalDeviceMemoryProperties memoryProperties{};
   VkPhysicalDeviceFeatures enabledFeatures{};
   uint32_t maxPushDescriptors = 0;
+  VkDeviceSize maxAllocationBytes = 0;          // the most one image or buffer may hold
   VkFormat depthFormat = VK_FORMAT_UNDEFINED;   // stands in for D24S8
   PFN_vkCmdPushDescriptorSetKHR cmdPushDescriptorSet = nullptr;
   bool lost = false;                            // a submission failed; nothing more reaches the GPU

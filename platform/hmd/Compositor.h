@@ -56,16 +56,24 @@ class Compositor {
   // first), for runtimes whose images are not our textures. Copy only when
   // WantsPixels() says the frame is written out or previewed.
   void SubmitEyePixels(int eye, const uint8_t* rgba, uint32_t width, uint32_t height);
-  bool WantsPixels() const;
+  // Whether the frame being prepared is written out or previewed; decides
+  // that for the frame if no eye has yet.
+  bool WantsPixels();
   // Closes the frame being prepared: counts it, writes it, previews it.
   void EndFrame();
   bool FrameOpen() const { return eyeSubmitted_[0] || eyeSubmitted_[1]; }
 
   const FrameStats& Stats() const { return stats_; }
   double RefreshHz() const { return refreshHz_; }
+  // Frames handed over per second, from the first frame's first eye to the
+  // last frame's end: the program's start-up does not count.
+  double FramesPerSecond() const;
   std::string StatsLine(uint32_t eyeWidth, uint32_t eyeHeight) const;
 
  private:
+  bool DumpDue(double now) const;
+  // Decides once per frame whether it is written out.
+  void DecideFrame();
   bool CountEye(int eye);
   void WriteFrame();
   void ShowPreview();
@@ -83,6 +91,11 @@ class Compositor {
   std::vector<uint8_t> pixels_[2];
   uint32_t size_[2][2] = {{0, 0}, {0, 0}};
   bool dumpFailed_ = false;
+  bool dumpThisFrame_ = false;
+  bool frameDecided_ = false;
+  double nextDumpAt_ = 0.0;      // seconds; the first frame is always written
+  double firstFrameAt_ = 0.0;
+  double lastFrameEndAt_ = 0.0;
   platform::Window* preview_ = nullptr;
   std::vector<uint8_t> sideBySide_;
 };

@@ -1,6 +1,6 @@
-// A song with every machine type of the show renders offline through the
-// program's machines and bank: each type runs and is heard, and nothing
-// clips or turns into NaN.
+// The song with every machine type, on the program's bank: rendered
+// offline, each type runs and is heard and nothing clips; rendered the way
+// the audio thread does, every machine sounds and the mix stays finite.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,11 +9,14 @@
 #include <iterator>
 #include <map>
 
+#include "platform/Random.h"
 #include "platform/bank/SynthBank.h"
 #include "synth/MachineFactory.h"
 #include "synth/MachineTypes.h"
 #include "synth/OfflineRender.h"
 #include "synth/SongText.h"
+#include "synth/Synthesizer.h"
+#include "synth/machines/klyPlugGsmSampler.h"
 
 namespace machines_test {
 namespace {
@@ -47,14 +50,22 @@ std::string ReadText(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(AllMachinesSong, EveryTypeRunsAndIsHeard) {
-  unsetenv("VELL_BANK");  // the built-in bank
+// The song's granular headers name waves of the built-in bank.
+bool CompileEveryMachineSong(std::vector<uint8_t>& song, std::string& error) {
+  unsetenv("VELL_BANK");
   const synth::SongSymbols symbols = platform::ProgramBankSongSymbols();
+  const std::string text = ReadText(VELL_MACHINES_TEST_DIR "/every-machine.song.txt");
+  if (text.empty()) {
+    error = "every-machine.song.txt is missing or empty";
+    return false;
+  }
+  return synth::CompileSongText(text, song, error, &symbols);
+}
+
+TEST(AllMachinesSong, EveryTypeRunsAndIsHeard) {
   std::vector<uint8_t> song;
   std::string error;
-  const std::string text = ReadText(VELL_MACHINES_TEST_DIR "/all-eight.song.txt");
-  ASSERT_FALSE(text.empty());
-  ASSERT_TRUE(synth::CompileSongText(text, song, error, &symbols)) << error;
+  ASSERT_TRUE(CompileEveryMachineSong(song, error)) << error;
 
   std::map<uint8_t, TypeStats> stats;
   const platform::SynthBank bank;
@@ -71,7 +82,9 @@ TEST(AllMachinesSong, EveryTypeRunsAndIsHeard) {
   ASSERT_TRUE(synth::RenderSong(song.data(), song.size(), options, pcm, error)) << error;
 
   using namespace synth;
-  for (uint8_t type : {kFilter, kDelay, kCompressor, kEqualizer, kWaveSynth, kFreeverb, kGranular, kEnsemble}) {
+  for (int id = 0; id < kMachineTypeIdCount; ++id) {
+    const uint8_t type = uint8_t(id);
+    if (!TypeInfo(type).create) continue;
     SCOPED_TRACE(TypeInfo(type).name);
     EXPECT_GT(stats[type].machines, 0);
     EXPECT_GT(stats[type].blocksWithOutput, 0);
@@ -87,6 +100,44 @@ TEST(AllMachinesSong, EveryTypeRunsAndIsHeard) {
   }
   EXPECT_GT(std::sqrt(energy / pcm.size()), 300.0);
   EXPECT_EQ(clipped, 0);
+}
+
+TEST(AllMachinesSong, EveryMachineSoundsAndTheMixStaysFinite) {
+  std::vector<uint8_t> song;
+  std::string error;
+  ASSERT_TRUE(CompileEveryMachineSong(song, error)) << error;
+  const platform::SynthBank bank;
+
+  platform::Srand(1);
+  auto synth = std::make_unique<synth::Synthesizer>();
+  synth->SetBankWaveReader(&bank);
+  ASSERT_TRUE(synth->LoadSong(song.data(), song.size(), &error)) << error;
+  synth->AllocateMixBuffers();
+  const int32_t machines = synth->Layout().machineCount;
+  ASSERT_EQ(machines, 18);
+
+  const auto* sampler = dynamic_cast<const synth::klyPlugGsmSampler*>(synth->Machine(12));
+  ASSERT_NE(sampler, nullptr);
+  EXPECT_TRUE(sampler->Problems().empty()) << sampler->Problems().front();
+  EXPECT_TRUE(sampler->Slot(0).HasPcm());
+
+  std::vector<float> peak(size_t(machines), 0.0f);
+  std::vector<float> out(2 * 4096);
+  int32_t rendered = 0;
+  const int32_t total = 44100 * 4;  // about 34 rows at 126 beats per minute, 4 rows a beat
+  while (rendered < total) {
+    const int32_t n = synth->RenderNext(out.data(), 4096);
+    for (int32_t m = 0; m < machines && n > 0; ++m) {
+      const float* buffer = synth->MixBuffer(m);
+      for (int32_t i = 0; i < 2 * n; ++i) {
+        ASSERT_TRUE(std::isfinite(buffer[i])) << "machine " << m << " at frame " << rendered;
+        peak[size_t(m)] = std::max(peak[size_t(m)], std::fabs(buffer[i]));
+      }
+    }
+    synth->FinishFrames(n);
+    rendered += n;
+  }
+  for (int32_t m = 0; m < machines; ++m) EXPECT_GT(peak[size_t(m)], 0.01f) << "machine " << m;
 }
 
 }  // namespace

@@ -3,16 +3,16 @@
 #include <cmath>
 
 #include "synth/machines/klyPlugStutter.h"
-#include "tests/machines2/MachineFixture.h"
+#include "tests/machines/MachineFixture.h"
 
-namespace machines2_test {
+namespace machines_test {
 namespace {
 
 using S = synth::klyPlugStutter;
 constexpr uint8_t K = 255;  // keep
 
 struct Stutter {
-  std::unique_ptr<BlockBytes> bytes;
+  std::unique_ptr<Block> bytes;
   std::unique_ptr<S> machine;
   explicit Stutter(const std::vector<Row>& rows) {
     bytes = MakeBlock(synth::kStutter, rows, 0, nullptr);
@@ -139,4 +139,4 @@ TEST(Stutter, ValuesOutsideTheUsableRangeActAsTheNearestUsable) {
 }
 
 }  // namespace
-}  // namespace machines2_test
+}  // namespace machines_test

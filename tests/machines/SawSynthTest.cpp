@@ -5,9 +5,9 @@
 
 #include "synth/machines/BlitSawOscillator.h"
 #include "synth/machines/klyPlugSawSynth.h"
-#include "tests/machines2/MachineFixture.h"
+#include "tests/machines/MachineFixture.h"
 
-namespace machines2_test {
+namespace machines_test {
 namespace {
 
 using P = synth::klyPlugSawSynth;
@@ -31,7 +31,7 @@ Row Then(std::initializer_list<std::pair<int, uint8_t>> params, Row notes) {
 
 struct Saw {
   std::unique_ptr<synth::DspTables> tables = MakeTables();
-  std::unique_ptr<BlockBytes> bytes;
+  std::unique_ptr<Block> bytes;
   std::unique_ptr<P> machine;
   Saw(const std::vector<Row>& rows, int columns = 1) {
     bytes = MakeBlock(synth::kSawSynth, rows, columns, tables.get());
@@ -182,4 +182,4 @@ TEST(BlitSawOscillator, AboveHalfTheSampleRateOnlyTheDcTermIsLeft) {
 }
 
 }  // namespace
-}  // namespace machines2_test
+}  // namespace machines_test

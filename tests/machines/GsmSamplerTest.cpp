@@ -6,16 +6,16 @@
 #include <string>
 
 #include "synth/machines/klyPlugGsmSampler.h"
-#include "tests/machines2/MachineFixture.h"
+#include "tests/machines/MachineFixture.h"
 
-namespace machines2_test {
+namespace machines_test {
 namespace {
 
 using G = synth::klyPlugGsmSampler;
 constexpr uint8_t kNone = 255;
 
 std::vector<uint8_t> ReadFile(const std::string& name) {
-  std::ifstream f(std::string(MACHINES2_FIXTURES) + "/" + name, std::ios::binary);
+  std::ifstream f(std::string(VELL_MACHINES_FIXTURES) + "/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};
 }
 
@@ -85,7 +85,7 @@ Row Note(uint8_t note, uint8_t slot = 0, uint8_t volume = 0, uint8_t effect = kN
 
 struct Sampler {
   std::unique_ptr<synth::DspTables> tables = MakeTables();
-  std::unique_ptr<BlockBytes> bytes;
+  std::unique_ptr<Block> bytes;
   std::unique_ptr<G> machine;
   Sampler(const std::vector<Entry>& entries, const std::vector<Row>& rows, int columns = 1) {
     bytes = MakeBlock(synth::kGsmSampler, rows, columns, tables.get(), SampleList(entries));
@@ -236,4 +236,4 @@ TEST(GsmSampler, ListReaderStaysInsideItsBytes) {
 }
 
 }  // namespace
-}  // namespace machines2_test
+}  // namespace machines_test

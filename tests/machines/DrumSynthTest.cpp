@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "synth/machines/klyPlugDrumSynth.h"
-#include "tests/machines2/MachineFixture.h"
+#include "tests/machines/MachineFixture.h"
 
-namespace machines2_test {
+namespace machines_test {
 namespace {
 
 using D = synth::klyPlugDrumSynth;
@@ -18,7 +18,7 @@ Row DrumRow(std::initializer_list<std::pair<int, uint8_t>> cells) {
 
 struct Drum {
   std::unique_ptr<synth::DspTables> tables = MakeTables();
-  std::unique_ptr<BlockBytes> bytes;
+  std::unique_ptr<Block> bytes;
   std::unique_ptr<D> machine;
   explicit Drum(const std::vector<Row>& rows) {
     bytes = MakeBlock(synth::kDrumSynth, rows, 0, tables.get());
@@ -114,4 +114,4 @@ TEST(DrumSynth, ZeroLengthVoicesSoundOneFrameThenStop) {
 }
 
 }  // namespace
-}  // namespace machines2_test
+}  // namespace machines_test
