@@ -1,8 +1,8 @@
 // Granular sampler: clouds of short grains read from one bank wave. The
-// song block carries a 14-byte header (loop mode and grain direction, root
-// key, the wave's bank offset, loop start and end) before its track. Each
-// note column owns two voices that alternate from note to note. Without a
-// readable wave the machine is silent and reports no output.
+// song block carries a header before its track (GranularHeader: loop mode
+// and grain direction, root key, the wave's bank offset, loop start and
+// end). Each note column owns two voices that alternate from note to note.
+// Without a readable wave the machine is silent and reports no output.
 #pragma once
 
 #include <memory>
