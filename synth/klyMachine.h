@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "synth/BlockHeaders.h"
@@ -105,6 +106,13 @@ class klyMachine {
   int32_t rowCount = 0;
   ParameterTrack track;
 };
+
+// The create function of a machine type's row in the type table: every
+// machine is built from its block the same way.
+template <class Machine>
+std::unique_ptr<klyMachine> CreateMachineOf(const MachineBlock& block) {
+  return std::make_unique<Machine>(block);
+}
 
 // Where sampled machines get their raw bank waves from. Implemented outside
 // the pure synth (a file reader in the program, a fixture in tests).

@@ -5,7 +5,6 @@
 // Without a readable wave the machine is silent and reports no output.
 #pragma once
 
-#include <memory>
 #include <cstdint>
 #include <vector>
 
@@ -42,8 +41,6 @@ class klyPlugGranular : public klyMachine {
   static constexpr int64_t kShortestWave = 2;
 
   explicit klyPlugGranular(const MachineBlock& block);
-  // The create function of this type's row in the machine type table.
-  static std::unique_ptr<klyMachine> Create(const MachineBlock& block);
   void AdvanceRow() override;
   int32_t Process(float* buffer, int32_t frames, float level) override;
 

@@ -91,8 +91,4 @@ int32_t klyPlugGsmSampler::Process(float* buffer, int32_t frames, float level) {
   return produced;
 }
 
-std::unique_ptr<klyMachine> klyPlugGsmSampler::Create(const MachineBlock& block) {
-  return std::make_unique<klyPlugGsmSampler>(block);
-}
-
 }  // namespace synth
