@@ -13,7 +13,9 @@
 // usually starts with ApplyNextRow (fixed parameters) or TakeNextRow (when
 // the machine interprets note-column cells itself). Everything a machine
 // needs during playback is allocated in its constructor: Process and
-// AdvanceRow run on the audio thread and must not allocate.
+// AdvanceRow run on the audio thread and must not allocate. The machine
+// then gets its row in the type table (MachineTypes.cpp), which makes the
+// song reader, the factory and the song text know it.
 #pragma once
 
 #include <cstddef>
