@@ -35,6 +35,7 @@ ImmediateContext::~ImmediateContext() {
   core_->SetCommandsPending(false);
   for (auto& b : buffersInRing_) b->ReturnHome();
   buffersInRing_.clear();
+  core_->DestroyBuffer(&readBackStaging_);
 }
 
 void ImmediateContext::ClearState() {
@@ -385,16 +386,36 @@ void ImmediateContext::BindVertexBuffers(uint32_t count) {
 // --- drawing ---------------------------------------------------------------------------
 
 void ImmediateContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
-  DrawCommon(vertexCount, 1, startVertex, 0);
+  DrawCommon(vertexCount, 1, startVertex, 0, nullptr);
 }
 
 void ImmediateContext::DrawInstanced(uint32_t vertexCountPerInstance, uint32_t instanceCount, uint32_t startVertex,
                                      uint32_t startInstance) {
-  DrawCommon(vertexCountPerInstance, instanceCount, startVertex, startInstance);
+  DrawCommon(vertexCountPerInstance, instanceCount, startVertex, startInstance, nullptr);
+}
+
+void ImmediateContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
+  DrawIndexedInstanced(indexCount, 1, startIndex, baseVertex, 0);
+}
+
+void ImmediateContext::DrawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount,
+                                            uint32_t startIndex, int32_t baseVertex, uint32_t startInstance) {
+  if (!IndexRangeFits(indexCountPerInstance, startIndex)) return skipped_.Count(Work::Draw, SkipReason::BadIndexRange);
+  const IndexRange range{startIndex, baseVertex};
+  DrawCommon(indexCountPerInstance, instanceCount, 0, startInstance, &range);
+}
+
+bool ImmediateContext::IndexRangeFits(uint32_t indexCount, uint32_t startIndex) const {
+  const BufferImpl* b = indexBuffer_.get();
+  if (!b || !(b->desc().BindFlags & kBindIndexBuffer)) return false;
+  if (indexFormat_ != kFormatR32Uint && indexFormat_ != kFormatR16Uint) return false;
+  const uint64_t size = indexFormat_ == kFormatR32Uint ? 4 : 2;
+  return indexOffset_ % size == 0 &&
+         indexOffset_ + (static_cast<uint64_t>(startIndex) + indexCount) * size <= b->desc().ByteWidth;
 }
 
 void ImmediateContext::DrawCommon(uint32_t vertexCount, uint32_t instanceCount, uint32_t startVertex,
-                                  uint32_t startInstance) {
+                                  uint32_t startInstance, const IndexRange* indexed) {
   auto skip = [this](SkipReason why) { skipped_.Count(Work::Draw, why); };
   if (core_->lost) return skip(SkipReason::GpuLost);
   if (!vertexShader_) return skip(SkipReason::NoVertexShader);
@@ -462,7 +483,16 @@ void ImmediateContext::DrawCommon(uint32_t vertexCount, uint32_t instanceCount, 
   if (dirty_.Take(Dirty::GraphicsDescriptors))
     PushDescriptors(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.layout, infos, stages, 3);
   if (dirty_.Take(Dirty::VertexBuffers)) BindVertexBuffers(pipeline.vertexBindingCount);
-  vkCmdDraw(cb, vertexCount, instanceCount, startVertex, startInstance);
+  if (indexed) {
+    // Bound with every indexed draw: there are few, and the binding then
+    // never outlives a submission or a buffer's move into the upload ring.
+    const BufferImpl* b = indexBuffer_.get();
+    vkCmdBindIndexBuffer(cb, b->currentBuffer, b->currentOffset + indexOffset_,
+                         indexFormat_ == kFormatR32Uint ? VK_INDEX_TYPE_UINT32 : VK_INDEX_TYPE_UINT16);
+    vkCmdDrawIndexed(cb, vertexCount, instanceCount, indexed->start, indexed->baseVertex, startInstance);
+  } else {
+    vkCmdDraw(cb, vertexCount, instanceCount, startVertex, startInstance);
+  }
   recorder_.Recorded();
 }
 
@@ -598,8 +628,14 @@ Result ImmediateContext::ReadBack(Texture2D* texture, std::vector<uint8_t>* texe
   if (!f || f->depth) return kUnsupported;
   if (core_->lost) return kFail;
   const VkDeviceSize size = static_cast<VkDeviceSize>(d.Width) * d.Height * f->bytes;
-  VulkanBuffer staging;
-  if (!core_->CreateBuffer(size, 0, &staging)) return kOutOfMemory;
+  if (size > readBackStagingSize_) {
+    // Waits for nothing: the last read-back's submission has finished.
+    core_->DestroyBuffer(&readBackStaging_);
+    readBackStagingSize_ = 0;
+    if (!core_->CreateBuffer(size, 0, &readBackStaging_)) return kOutOfMemory;
+    readBackStagingSize_ = size;
+  }
+  const VulkanBuffer& staging = readBackStaging_;
   VkCommandBuffer cb = recorder_.OutsideRendering();
   recorder_.UseTexture(t, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, false);
   recorder_.FlushBarriers();
@@ -612,7 +648,6 @@ Result ImmediateContext::ReadBack(Texture2D* texture, std::vector<uint8_t>* texe
     const auto* p = static_cast<const uint8_t*>(staging.mapped);
     texels->assign(p, p + size);
   }
-  core_->DestroyBuffer(&staging);
   return ok ? kOk : kFail;
 }
 

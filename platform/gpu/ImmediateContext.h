@@ -60,6 +60,9 @@ class ImmediateContext final : public DeviceContext {
   void Draw(uint32_t vertexCount, uint32_t startVertex) override;
   void DrawInstanced(uint32_t vertexCountPerInstance, uint32_t instanceCount, uint32_t startVertex,
                      uint32_t startInstance) override;
+  void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override;
+  void DrawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount, uint32_t startIndex,
+                            int32_t baseVertex, uint32_t startInstance) override;
   void Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
   Result Map(Resource* resource, uint32_t subresource, MapType type, uint32_t flags,
              MappedSubresource* mapped) override;
@@ -103,7 +106,15 @@ class ImmediateContext final : public DeviceContext {
                        const Stage* stages, size_t count);
   void BindVertexBuffers(uint32_t count);
   void MaybeFlushLarge();
-  void DrawCommon(uint32_t vertexCount, uint32_t instanceCount, uint32_t startVertex, uint32_t startInstance);
+  // One draw of either kind; `indexed` holds the index range when the
+  // vertices come through the index buffer.
+  struct IndexRange {
+    uint32_t start = 0;
+    int32_t baseVertex = 0;
+  };
+  void DrawCommon(uint32_t vertexCount, uint32_t instanceCount, uint32_t startVertex, uint32_t startInstance,
+                  const IndexRange* indexed);
+  bool IndexRangeFits(uint32_t indexCount, uint32_t startIndex) const;
 
   std::shared_ptr<VulkanCore> core_;
   StageSlots slots_[4];
@@ -114,7 +125,7 @@ class ImmediateContext final : public DeviceContext {
   RefPtr<UavImpl> uavs_[8];
   RefPtr<InputLayoutImpl> inputLayout_;
   VertexStream streams_[16];
-  RefPtr<BufferImpl> indexBuffer_;   // kept for the state's sake: every draw here is non-indexed
+  RefPtr<BufferImpl> indexBuffer_;
   Format indexFormat_ = kFormatUnknown;
   uint32_t indexOffset_ = 0;
   PrimitiveTopology topology_ = kTopologyUndefined;
@@ -129,6 +140,10 @@ class ImmediateContext final : public DeviceContext {
   VkPipeline boundCompute_ = VK_NULL_HANDLE;
   DirtyFlags dirty_;
   VkRect2D renderArea_{};
+
+  // Kept between read-backs and grown when an image needs more.
+  VulkanBuffer readBackStaging_;
+  VkDeviceSize readBackStagingSize_ = 0;
 
   UploadRing ring_;
   std::vector<RefPtr<BufferImpl>> buffersInRing_;

@@ -19,6 +19,7 @@ constexpr const char* kReasonTexts[] = {
     "no viewport of non-zero size",
     "no render target or depth target",
     "no primitive topology",
+    "no index buffer, or indices outside it",
     "a vertex shader input the input layout does not supply",
     "a geometry shader on a device without them",
     "more groups than the device allows",

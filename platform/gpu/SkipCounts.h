@@ -21,6 +21,7 @@ enum class SkipReason : uint8_t {
   NoViewport,
   NoTarget,
   NoTopology,
+  BadIndexRange,
   InputNotInLayout,
   NoGeometryShaders,
   TooManyGroups,

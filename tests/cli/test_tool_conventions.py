@@ -226,6 +226,20 @@ class ToolConventions(unittest.TestCase):
                 self.assertLeftNothing(scratch)
 
 
+class BankBuilderMistakes(unittest.TestCase):
+    def test_each_mistake_is_named_as_what_it_is(self):
+        cases = [(["w=/nonexistent/w.wav", "-o", "{out}"], 1, "cannot open /nonexistent/w.wav: No such file"),
+                 (["--test-waves", "-o", "{out}", "--max-bytes", "5000000000"], 2, "5000000000 is too large"),
+                 (["w=x.wav:0x3c", "-o", "{out}"], 2, "root key must be 0..127")]
+        for args, code, says in cases:
+            with self.subTest(args=args), tempfile.TemporaryDirectory() as scratch:
+                out = os.path.join(scratch, "bank.dls")
+                done = run(tool("bankc") + [a.format(out=out) for a in args])
+                self.assertEqual(done.returncode, code, done.stderr)
+                self.assertIn(says, done.stderr.decode())
+                self.assertEqual(os.listdir(scratch), [])
+
+
 class BankRefusal(unittest.TestCase):
     """Every tool that takes a bank refuses a file that is no bank for the
     song, from --bank or from VELL_BANK, with exit code 1, a message naming

@@ -1,4 +1,4 @@
-#include "synth/audio/Music.h"
+#include "platform/audio/Music.h"
 
 #include <cstdio>
 #include <memory>
