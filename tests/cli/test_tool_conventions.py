@@ -59,6 +59,7 @@ TOOLS = [
         "stdin_run": ["-", "-o", "{out}", "--seconds", "0.5"], "stdin": "song",
         "stdout_run": ["{song}", "-o", "-", "--seconds", "0.5"],
         "contradiction": ["{song}", "-o", "{out}", "--bank", "{song}", "--no-bank"],
+        "summary": "wrote {out}: 0.5 s, peak -",
         "endless": ["{song}", "-o", "{out}", "--seconds", "3600"],
     },
     {
@@ -161,6 +162,8 @@ class ToolConventions(unittest.TestCase):
         for row, command, scratch in self.tools("file_run"):
             done = run(command + self.args(row, "file_run", scratch))
             self.assertEqual(done.returncode, 0, done.stderr)
+            if "summary" in row:
+                self.assertIn(row["summary"].format(out=os.path.join(scratch, "out")), done.stderr.decode())
             expected = self.output_of(row, scratch)
             self.assertGreater(len(expected), 0)
             self.assertEqual(sorted(os.listdir(scratch)), [n for n in ("out", "out.png")
