@@ -8,6 +8,7 @@ the tools (a tool not named is left out), SONGGEN and SONGCHECK the Python
 tools' scripts, and VELL_VERSION the project's version.
 """
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -233,6 +234,16 @@ class ToolConventions(unittest.TestCase):
                     self.assertEqual(child.wait(timeout=30), 130)
                     child.stderr.close()
                     self.assertLeftNothing(scratch)
+
+    def test_an_unexpected_failure_is_reported_and_leaves_nothing(self):
+        # an hour of sound does not fit in 400 MB: the allocation throws
+        def little_memory():
+            resource.setrlimit(resource.RLIMIT_AS, (400 << 20, 400 << 20))
+        with tempfile.TemporaryDirectory() as scratch:
+            done = subprocess.run(tool("songrender") + ["-o", os.path.join(scratch, "out"), "--seconds", "3600"],
+                                  capture_output=True, preexec_fn=little_memory, timeout=120)
+            self.assertEqual((done.returncode, done.stderr.decode()), (1, "songrender: out of memory\n"))
+            self.assertLeftNothing(scratch)
 
 
 class BankBuilderMistakes(unittest.TestCase):
