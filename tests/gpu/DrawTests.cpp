@@ -300,6 +300,60 @@ TEST_F(DrawTest, InstancedDrawAdvancesTheSecondStreamOncePerInstance) {
   EXPECT_EQ(litCount, 4u * 4u);   // four 2x2 quads and nothing else
 }
 
+TEST_F(DrawTest, IndexedDrawsReadTheirVerticesThroughTheIndexBuffer) {
+  // The quad's four corners: top-left, top-right, bottom-left, bottom-right.
+  const float corners[] = {-1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0};
+  RefPtr<Buffer> vb = Vertices(corners, 12);
+  const uint32_t wide[] = {0, 1, 2, 2, 1, 3};
+  const uint16_t narrow[] = {9, 9, 9, 2, 1, 3};   // the first three are skipped by startIndex
+  auto indexBuffer = [&](const void* data, uint32_t bytes, uint32_t bind) {
+    BufferDesc d;
+    d.ByteWidth = bytes;
+    d.BindFlags = bind;
+    SubresourceData init{data, 0, 0};
+    RefPtr<Buffer> b;
+    EXPECT_EQ(device->CreateBuffer(&d, &init, b.Put()), kOk);
+    return b;
+  };
+  RefPtr<Buffer> wideIndices = indexBuffer(wide, sizeof wide, kBindIndexBuffer);
+  RefPtr<Buffer> narrowIndices = indexBuffer(narrow, sizeof narrow, kBindIndexBuffer);
+  RefPtr<Buffer> notIndices = indexBuffer(wide, sizeof wide, kBindVertexBuffer);
+  struct Case {
+    const char* what;
+    Buffer* indices;
+    Format format;
+    uint32_t count, start;
+    bool upperLeftLit, lowerRightLit;
+  };
+  const Case cases[] = {
+      {"both triangles, 32-bit", wideIndices.get(), kFormatR32Uint, 6, 0, true, true},
+      {"the second triangle, 16-bit, from index 3", narrowIndices.get(), kFormatR16Uint, 3, 3, false, true},
+      {"no index buffer", nullptr, kFormatR32Uint, 6, 0, false, false},
+      {"indices past the buffer's end", wideIndices.get(), kFormatR32Uint, 6, 1, false, false},
+      {"a buffer not made for indices", notIndices.get(), kFormatR32Uint, 6, 0, false, false},
+      {"an index format that is none", wideIndices.get(), kFormatR32G32B32Float, 6, 0, false, false},
+  };
+  const float black[4] = {0, 0, 0, 0};
+  for (const Case& c : cases) {
+    context->ClearRenderTargetView(target.rtv.get(), black);
+    DrawFlat(vb.get(), 0);   // binds everything, draws nothing
+    context->IASetIndexBuffer(c.indices, c.format, 0);
+    context->DrawIndexed(c.count, c.start, 0);
+    std::vector<float> px = ReadFloats(target.texture.get());
+    EXPECT_EQ(Red(px, 2, 2), c.upperLeftLit ? 1.0f : 0.0f) << c.what;
+    EXPECT_EQ(Red(px, 13, 13), c.lowerRightLit ? 1.0f : 0.0f) << c.what;
+  }
+  // The base vertex is added to each index: corners 2, 1, 3 from indices 1, 0, 2.
+  const uint32_t shifted[] = {1, 0, 2};
+  RefPtr<Buffer> shiftedIndices = indexBuffer(shifted, sizeof shifted, kBindIndexBuffer);
+  context->ClearRenderTargetView(target.rtv.get(), black);
+  context->IASetIndexBuffer(shiftedIndices.get(), kFormatR32Uint, 0);
+  context->DrawIndexedInstanced(3, 1, 0, 1, 0);
+  std::vector<float> px = ReadFloats(target.texture.get());
+  EXPECT_EQ(Red(px, 13, 13), 1.0f);
+  EXPECT_EQ(Red(px, 2, 2), 0.0f);
+}
+
 const char* kExpandSource = R"(
 cbuffer gsConstants { float fHalfSize; };
 struct GO { float4 p : SV_POSITION; };
