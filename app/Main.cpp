@@ -111,7 +111,12 @@ int RunShow() {
   synth::StartMusic(vell_data::SongData, vell_data::SongDataLength);
 #endif
 
-  while (!device.QuitRequested() && !StopSignalled()) {
+  // A runtime may end the show itself, as when its user quits from its menu.
+  auto runtimeQuit = [&] {
+    if constexpr (requires { session.ShouldQuit(); }) return session.ShouldQuit();
+    return false;
+  };
+  while (!device.QuitRequested() && !StopSignalled() && !runtimeQuit()) {
     float t = static_cast<float>(synth::GetMusicTime()) / 1000.0f;
     if (t >= kRunningTime) break;
     device.PumpMessages(nullptr);

@@ -103,6 +103,7 @@ bool LibOvrSession::BeginFrame() {
   ovrSessionStatus status{};
   ovr_GetSessionStatus(session, &status);
   if (status.ShouldRecenter) ovr_RecenterTrackingOrigin(session);
+  shouldQuit = shouldQuit || status.ShouldQuit;
   for (int eye = 0; eye < 2; ++eye) {
     renderDescs[eye] = ovr_GetRenderDesc2(session, static_cast<ovrEyeType>(eye), hmdDesc.DefaultEyeFov[eye]);
   }

@@ -1,49 +1,49 @@
 #include "platform/bank/WaveBank.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <mutex>
+#include <set>
 
 #include "platform/Settings.h"
+#include "platform/bank/CheckedBank.h"
 
 namespace platform {
 namespace {
 
 constexpr const char* kBankSetting = "VELL_BANK";
 
-// Why the setting cannot name the program's bank file, or empty. Whether the
-// file's content is a bank is for the bank's reader to say.
-std::string FileProblem(const char* path) {
-  struct stat st;
-  if (::stat(path, &st) != 0) return std::strerror(errno);
-  if (!S_ISREG(st.st_mode)) return "not a regular file";
-  return {};
+// Each distinct problem once: the song reads many waves from the same bank.
+void WarnOnce(const std::string& message) {
+  static std::mutex mutex;
+  static std::set<std::string> said;
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (said.insert(message).second) std::fprintf(stderr, "%s\n", message.c_str());
 }
 
 }  // namespace
 
 BankReader OpenProgramBank() {
   const char* path = Settings().Raw(kBankSetting);
-  if (!path) return BankReader::FromMemory(EmbeddedBank());
-  if (!FileProblem(path).empty()) return BankReader();
-  return BankReader::OpenFile(path);
+  if (path) return BankReader::OpenFile(path);
+  return BankReader::FromMemory(EmbeddedBank());
 }
 
 bool LoadBankWave(uint32_t offset, std::vector<int16_t>& samples) {
-  const BankReader bank = OpenProgramBank();
-  if (!bank.IsOpen()) {
-    static std::once_flag reported;
-    std::call_once(reported, [&] {
-      const char* path = Settings().Raw(kBankSetting);
-      std::string problem = path ? FileProblem(path) : std::string();
-      if (problem.empty()) problem = bank.Error();
-      Settings::Refuse(kBankSetting, path ? path : "", "a readable bank file (" + problem + ")",
-                       "no bank, so the sampled instruments are silent");
-    });
+  const BankReader builtIn = BankReader::FromMemory(EmbeddedBank());
+  const char* path = Settings().Raw(kBankSetting);
+  if (!path) return LoadBankWave(builtIn, offset, samples);
+  // The setting is read on every load so a test can change it between songs.
+  const CheckedBank bank(BankReader::OpenFile(path));
+  if (!bank.Error().empty()) {
+    // The music plays on: a broken setting must not silence the show. Said
+    // in the words every refused setting uses.
+    WarnOnce(std::string("ignoring ") + kBankSetting + "=" + path + ": expected a bank file (" + bank.Error() +
+             "); using the built-in bank");
+    return LoadBankWave(builtIn, offset, samples);
   }
-  return LoadBankWave(bank, offset, samples);
+  if (bank.ReadWave(offset, samples)) return true;
+  WarnOnce(std::string(kBankSetting) + ": " + bank.MissingMessage() + "; that instrument stays silent");
+  return false;
 }
 
 }  // namespace platform

@@ -58,6 +58,8 @@ DeviceImpl::~DeviceImpl() {
   if (context_) {
     context_->Flush();
     context_->ClearState();
+    if (diag::ValidationRequested())
+      for (const std::string& line : context_->skipped().Lines()) diag::Report(line);
   }
 }
 

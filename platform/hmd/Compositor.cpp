@@ -86,7 +86,14 @@ double Compositor::Now() const { return std::chrono::duration<double>(Clock::now
 
 double Compositor::NextDisplayTime() const { return nextRefresh_; }
 
-void Compositor::WaitForRefresh() {
+void Compositor::WaitForRefresh() { SleepUntil(ReserveRefresh()); }
+
+void Compositor::SleepUntil(double seconds) const {
+  double now = Now();
+  if (now < seconds) std::this_thread::sleep_for(std::chrono::duration<double>(seconds - now));
+}
+
+double Compositor::ReserveRefresh() {
   double now = Now();
   if (!paced_) {
     // The application's start-up is no frame missed: the refresh grid starts
@@ -94,18 +101,21 @@ void Compositor::WaitForRefresh() {
     paced_ = true;
     if (now > nextRefresh_) nextRefresh_ = now;
   }
-  if (now < nextRefresh_) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(nextRefresh_ - now));
-  } else {
+  if (now >= nextRefresh_) {
     // Refreshes that went by while the frame was still being drawn.
     double late = std::floor((now - nextRefresh_) / period_);
     stats_.missedRefreshes += static_cast<uint64_t>(late);
     nextRefresh_ += late * period_;
   }
+  double wake = nextRefresh_;
   nextRefresh_ += period_;
+  return wake;
 }
 
-bool Compositor::WantsPixels() const { return dumpThisFrame_ || preview_ != nullptr; }
+bool Compositor::WantsPixels() {
+  DecideFrame();
+  return dumpThisFrame_ || preview_ != nullptr;
+}
 
 bool Compositor::DumpDue(double now) const {
   if (settings_.dumpDirectory.empty() || dumpFailed_) return false;
@@ -114,7 +124,9 @@ bool Compositor::DumpDue(double now) const {
   return now >= nextDumpAt_;
 }
 
-void Compositor::OpenFrame() {
+void Compositor::DecideFrame() {
+  if (frameDecided_) return;
+  frameDecided_ = true;
   const double now = Now();
   if (stats_.frames == 0) firstFrameAt_ = now;
   // Decided once per frame, so both eyes of a frame are written or neither.
@@ -125,12 +137,22 @@ void Compositor::OpenFrame() {
   }
 }
 
-void Compositor::SubmitEye(int eye, gpu::DeviceContext* context, gpu::Texture2D* texture) {
-  if (eye < 0 || eye > 1) return;
-  if (!FrameOpen()) OpenFrame();
+bool Compositor::CountEye(int eye) {
+  if (eye < 0 || eye > 1) return false;
   eyeSubmitted_[eye] = true;
   ++stats_.eyeImages[eye];
-  if (!WantsPixels() || !context || !texture) return;
+  return WantsPixels();
+}
+
+void Compositor::SubmitEyePixels(int eye, const uint8_t* rgba, uint32_t width, uint32_t height) {
+  if (!CountEye(eye) || !rgba) return;
+  pixels_[eye].assign(rgba, rgba + size_t{width} * height * 4);
+  size_[eye][0] = width;
+  size_[eye][1] = height;
+}
+
+void Compositor::SubmitEye(int eye, gpu::DeviceContext* context, gpu::Texture2D* texture) {
+  if (!CountEye(eye) || !context || !texture) return;
   gpu::Texture2DDesc desc;
   texture->GetDesc(&desc);
   if (!gpu::Succeeded(context->ReadBack(texture, &pixels_[eye])) ||
@@ -144,12 +166,13 @@ void Compositor::SubmitEye(int eye, gpu::DeviceContext* context, gpu::Texture2D*
 
 void Compositor::EndFrame() {
   bool complete = eyeSubmitted_[0] && eyeSubmitted_[1];
-  if (WantsPixels()) {
+  if (dumpThisFrame_ || preview_) {
     if (dumpThisFrame_ && !dumpFailed_) WriteFrame();
     ShowPreview();
   }
   PumpPreview();
   dumpThisFrame_ = false;
+  frameDecided_ = false;
   lastFrameEndAt_ = Now();
   ++stats_.frames;
   if (complete) ++stats_.completeFrames;

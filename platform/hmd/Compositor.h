@@ -42,10 +42,23 @@ class Compositor {
   // Blocks until that refresh has come, counting the refreshes that were
   // missed because the frame came late, and moves on to the next one.
   void WaitForRefresh();
+  // WaitForRefresh in two halves, for a layer that must not hold its lock
+  // while it sleeps: the bookkeeping returns the refresh to sleep until.
+  double ReserveRefresh();
+  void SleepUntil(double seconds) const;
+  // Where Now() counts from, for layers that report absolute clock times.
+  Clock::time_point Start() const { return start_; }
 
   // An eye image for the frame being prepared. Read back only when this frame
   // is written out or previewed.
   void SubmitEye(int eye, gpu::DeviceContext* context, gpu::Texture2D* texture);
+  // An eye image a layer already copied to host memory (RGBA rows, top row
+  // first), for runtimes whose images are not our textures. Copy only when
+  // WantsPixels() says the frame is written out or previewed.
+  void SubmitEyePixels(int eye, const uint8_t* rgba, uint32_t width, uint32_t height);
+  // Whether the frame being prepared is written out or previewed; decides
+  // that for the frame if no eye has yet.
+  bool WantsPixels();
   // Closes the frame being prepared: counts it, writes it, previews it.
   void EndFrame();
   bool FrameOpen() const { return eyeSubmitted_[0] || eyeSubmitted_[1]; }
@@ -58,9 +71,10 @@ class Compositor {
   std::string StatsLine(uint32_t eyeWidth, uint32_t eyeHeight) const;
 
  private:
-  bool WantsPixels() const;
   bool DumpDue(double now) const;
-  void OpenFrame();
+  // Decides once per frame whether it is written out.
+  void DecideFrame();
+  bool CountEye(int eye);
   void WriteFrame();
   void ShowPreview();
   void PumpPreview();
@@ -78,6 +92,7 @@ class Compositor {
   uint32_t size_[2][2] = {{0, 0}, {0, 0}};
   bool dumpFailed_ = false;
   bool dumpThisFrame_ = false;
+  bool frameDecided_ = false;
   double nextDumpAt_ = 0.0;      // seconds; the first frame is always written
   double firstFrameAt_ = 0.0;
   double lastFrameEndAt_ = 0.0;

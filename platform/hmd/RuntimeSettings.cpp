@@ -56,6 +56,7 @@ RuntimeSettings ReadRuntimeSettings(platform::EnvLookup lookup) {
       "a number of frames N or of seconds Ns", StrideText(s.dumpEvery));
   s.lookAround = settings.Flag("VELL_HMD_LOOK", s.lookAround);
   s.printStats = settings.Flag("VELL_HMD_STATS", s.printStats);
+  s.exitAfter = settings.Count("VELL_HMD_EXIT_AFTER", 1, 1u << 30, s.exitAfter, "no end from the runtime");
   return s;
 }
 

@@ -11,6 +11,8 @@
 //                            seconds (default 1s)
 //   VELL_HMD_LOOK=1          slow scripted look-around instead of a head at rest
 //   VELL_HMD_STATS=0         no frame statistics at shutdown (default on)
+//   VELL_HMD_EXIT_AFTER=N    the runtime ends the session by itself after N
+//                            frames, as when the user quits from its menu
 #pragma once
 
 #include <cstdint>
@@ -37,6 +39,7 @@ struct RuntimeSettings {
   DumpStride dumpEvery;
   bool lookAround = false;
   bool printStats = true;
+  uint32_t exitAfter = 0;       // 0: the runtime never ends the session itself
 };
 
 // Malformed values keep the default and are refused on stderr (see

@@ -38,7 +38,7 @@ TEST(RuntimeSettings, DefaultsWithoutAnyVariable) {
 TEST(RuntimeSettings, ReadsEveryVariable) {
   g_env = {{"VELL_HMD", "absent"},         {"VELL_HMD_EYE", "64x48"}, {"VELL_HMD_PREVIEW", "0"},
            {"VELL_HMD_DUMP", "/tmp/eyes"}, {"VELL_HMD_DUMP_EVERY", "7"}, {"VELL_HMD_LOOK", "1"},
-           {"VELL_HMD_STATS", "0"}};
+           {"VELL_HMD_STATS", "0"}, {"VELL_HMD_EXIT_AFTER", "12"}};
   hmd::RuntimeSettings s = hmd::ReadRuntimeSettings(FakeEnv);
   EXPECT_FALSE(s.present);
   EXPECT_EQ(s.eyeWidth, 64u);
@@ -48,6 +48,7 @@ TEST(RuntimeSettings, ReadsEveryVariable) {
   EXPECT_EQ(s.dumpEvery.frames, 7u);
   EXPECT_TRUE(s.lookAround);
   EXPECT_FALSE(s.printStats);
+  EXPECT_EQ(s.exitAfter, 12u);
 }
 
 TEST(RuntimeSettings, MalformedValuesKeepTheDefaults) {

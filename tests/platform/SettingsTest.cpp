@@ -108,8 +108,7 @@ TEST(Settings, EveryLayerRefusesItsSettingTheSameWay) {
          std::vector<int16_t> samples;
          platform::LoadBankWave(0, samples);
        },
-       "ignoring VELL_BANK=/: expected a readable bank file (not a regular file); using no bank, so the sampled "
-       "instruments are silent\n"},
+       "ignoring VELL_BANK=/: expected a bank file (cannot open bank '/': it is a folder); using the built-in bank\n"},
   };
   // No sound card is needed for the output's refusal.
   setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -78,6 +78,7 @@ class Programs : public ::testing::TestWithParam<Program> {
         {"VELL_HMD_DUMP", eyes.c_str()},
         {"VELL_HMD_DUMP_EVERY", "1"},
         {"VELL_HMD_LOOK", nullptr},
+        {"VELL_HMD_EXIT_AFTER", nullptr},
         {"VELL_GPU_VALIDATION", "1"},
         // The disk driver writes what would be heard into a file, which only
         // exists once the music has started.

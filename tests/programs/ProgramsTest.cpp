@@ -3,6 +3,7 @@
 // end the run cleanly, start-up errors are reported and end it with 1.
 #include <signal.h>
 
+#include <regex>
 #include <set>
 
 #include "VellVersion.h"
@@ -171,6 +172,24 @@ TEST_P(Programs, PreviewShowsBothEyesAndPassesEscOn) {
   ASSERT_TRUE(run.WaitFor([&] { return xwindows::SendEscape("Vell headset preview", run.Pid()); }, 10s));
   ASSERT_TRUE(run.WaitForExit(60s)) << run.Output();
   EXPECT_EQ(run.ExitCode(), 0);
+}
+
+TEST_P(Programs, TheRuntimeQuittingEndsTheRunWithExitZero) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
+  // The runtime's user quits after six frames, long before the show's end.
+  environment["VELL_HMD_EXIT_AFTER"] = "6";
+  environment["VELL_HMD_EYE"] = "32x32";
+  environment["VELL_HMD_STATS"] = "1";
+  programs::ProgramRun run(GetParam().path, environment, OutputPath());
+  ASSERT_TRUE(run.WaitForExit(120s)) << run.Output();
+  EXPECT_EQ(run.ExitCode(), 0) << run.Output();
+  // It ends within the frame or two in flight when the quit is seen.
+  std::smatch frames;
+  std::string output = run.Output();
+  ASSERT_TRUE(std::regex_search(output, frames, std::regex("hmd: (\\d+) frames submitted"))) << output;
+  int submitted = std::stoi(frames[1]);
+  EXPECT_GE(submitted, 6);
+  EXPECT_LE(submitted, 8);
 }
 
 TEST_P(Programs, AbsentRuntimeIsReportedAndNoMusicStarts) {
