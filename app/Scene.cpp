@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/SceneLayout.h"
+#include "device/RenderDevice.h"
 #include "render/InstanceData.h"
 #include "shaders/EmbeddedShaders.h"
 #include "shaders/EmbeddedSource.h"
@@ -74,6 +75,10 @@ Scene::Scene(RenderDevice& device, vell::SpherePrecision spherePrecision)
       finalQuad(device, finalProgram.GetVertexShader()),
       postChain(PostTargets{sceneTarget, postTargetA, postTargetB, {&blurTargets[0], &blurTargets[1], &blurTargets[2]}},
                 PostPasses{fxaaPass, blurPass, addPass, sharpenPass, finalProgram, finalQuad}) {}
+
+bool Scene::EyeSizeFits(RenderDevice& device, uint32_t width, uint32_t height, std::string* why) {
+  return gpu::TextureFits(device.GetDevice(), width, height, kEyeTargetFormat, why);
+}
 
 bool Scene::Create(uint32_t width, uint32_t height) {
   bool ok = true;

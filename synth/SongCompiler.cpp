@@ -1,6 +1,7 @@
 #include "synth/SongCompiler.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <map>
 
@@ -50,6 +51,7 @@ class Compiler {
   bool Number(std::string_view token, int64_t low, int64_t high, const char* field, int64_t& value);
   bool Cell(std::string_view token, uint8_t& value);
   bool Hex(std::string_view token, std::vector<uint8_t>& out);
+  bool ResolveWaveName(std::string_view field, std::string_view name, int64_t& value);
   bool Statement(const Tokens& t);
   bool MachineLine(const Tokens& t);
   bool BodyLine(const Tokens& t);
@@ -75,6 +77,24 @@ class Compiler {
   std::string patternName_;
   Rows patternRows_;
 };
+
+// A token in quotes for a message. Input may be any bytes (a binary file
+// given by mistake): control and non-ASCII bytes are written as \xNN so the
+// message survives printing whole.
+std::string Quoted(std::string_view token) {
+  static const char digits[] = "0123456789abcdef";
+  std::string quoted = "'";
+  for (unsigned char c : token) {
+    if (c >= 0x20 && c < 0x7f) {
+      quoted += char(c);
+    } else {
+      quoted += "\\x";
+      quoted += digits[c >> 4];
+      quoted += digits[c & 15];
+    }
+  }
+  return quoted + "'";
+}
 
 std::vector<std::string_view> SplitTokens(std::string_view line) {
   std::vector<std::string_view> tokens;
@@ -113,7 +133,7 @@ bool Compiler::Number(std::string_view token, int64_t low, int64_t high, const c
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
   if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
       magnitude > (uint64_t(1) << 40))
-    return Fail(std::string(field) + ": '" + std::string(token) + "' is not a number");
+    return Fail(std::string(field) + ": " + Quoted(token) + " is not a number");
   value = negative ? -int64_t(magnitude) : int64_t(magnitude);
   if (value < low || value > high)
     return Fail(std::string(field) + ": " + std::string(token) + " is outside " +
@@ -141,15 +161,29 @@ bool Compiler::Cell(std::string_view token, uint8_t& value) {
 }
 
 bool Compiler::Hex(std::string_view token, std::vector<uint8_t>& out) {
-  if (token.size() % 2 != 0) return Fail("hex bytes: '" + std::string(token) + "' has an odd digit count");
+  if (token.size() % 2 != 0) return Fail("hex bytes: " + Quoted(token) + " has an odd digit count");
   for (size_t i = 0; i < token.size(); i += 2) {
     unsigned byte = 0;
     auto [end, ec] = std::from_chars(token.data() + i, token.data() + i + 2, byte, 16);
     if (ec != std::errc() || end != token.data() + i + 2)
-      return Fail("hex bytes: '" + std::string(token) + "' is not hexadecimal");
+      return Fail("hex bytes: " + Quoted(token) + " is not hexadecimal");
     out.push_back(uint8_t(byte));
   }
   return true;
+}
+
+bool Compiler::ResolveWaveName(std::string_view field, std::string_view name, int64_t& value) {
+  const std::string what = std::string(field) + ": ";
+  if (!symbols_ || !symbols_->resolve)
+    return Fail(what + Quoted(name) +
+                " is not a number, and wave names need a bank to look them up in (songc --bank FILE)");
+  if (std::optional<uint32_t> resolved = symbols_->resolve(field, name)) {
+    value = *resolved;
+    return true;
+  }
+  if (field != "bank" && symbols_->resolve("bank", name))
+    return Fail(what + "wave " + Quoted(name) + " has no loop points in the bank");
+  return Fail(what + "wave " + Quoted(name) + " is not in the bank");
 }
 
 bool Compiler::RowLine(const Tokens& t, Rows& rows) {
@@ -162,7 +196,7 @@ bool Compiler::RowLine(const Tokens& t, Rows& rows) {
   if (t[0] == "use") {
     if (cells != 2) return Fail("use: expected 'use NAME [xN]'");
     auto found = patterns_.find(t[1]);
-    if (found == patterns_.end()) return Fail("use: no pattern named '" + std::string(t[1]) + "' defined above");
+    if (found == patterns_.end()) return Fail("use: no pattern named " + Quoted(t[1]) + " defined above");
     // Checked before inserting: nested patterns could otherwise ask for
     // billions of rows.
     if (rows.size() + uint64_t(found->second.size()) * uint64_t(repeat) > 65535) return Fail("more than 65535 rows");
@@ -196,7 +230,7 @@ bool Compiler::MachineLine(const Tokens& t) {
   if (type < 0 && !Number(t[2], 0, 255, "machine type", type)) return false;
   m.type = uint8_t(type);
   for (size_t i = 3; i < t.size(); i += 2) {
-    if (i + 1 >= t.size()) return Fail("machine: '" + std::string(t[i]) + "' needs a value");
+    if (i + 1 >= t.size()) return Fail("machine: " + Quoted(t[i]) + " needs a value");
     int64_t v = 0;
     if (t[i] == "start") {
       if (!Number(t[i + 1], 0, 65535, "start", v)) return false;
@@ -208,7 +242,7 @@ bool Compiler::MachineLine(const Tokens& t) {
       if (!Number(t[i + 1], 0, 255, "columns", v)) return false;
       m.columns = uint32_t(v);
     } else {
-      return Fail("machine: unknown setting '" + std::string(t[i]) + "'");
+      return Fail("machine: unknown setting " + Quoted(t[i]));
     }
   }
   const MachineTypeInfo& info = TypeInfo(m.type);
@@ -225,7 +259,7 @@ bool Compiler::BodyLine(const Tokens& t) {
     if (m.type != kGranular) return Fail("header: only granular machines have a header");
     m.hasHeader = true;
     for (size_t i = 1; i < t.size(); i += 2) {
-      if (i + 1 >= t.size()) return Fail("header: '" + std::string(t[i]) + "' needs a value");
+      if (i + 1 >= t.size()) return Fail("header: " + Quoted(t[i]) + " needs a value");
       std::string_view key = t[i], value = t[i + 1];
       int64_t v = 0;
       if (key == "flags") {
@@ -235,15 +269,16 @@ bool Compiler::BodyLine(const Tokens& t) {
         if (!Number(value, -128, 127, "root", v)) return false;
         m.granular.rootKey = int8_t(v);
       } else if (key == "bank" || key == "loop-start" || key == "loop-end") {
-        std::optional<uint32_t> named;
-        if (symbols_ && symbols_->resolve && !value.empty() && !(value[0] >= '0' && value[0] <= '9'))
-          named = symbols_->resolve(key, value);
-        if (named) v = *named;
-        else if (!Number(value, 0, 0xFFFFFFFFll, std::string(key).c_str(), v)) return false;
+        const bool named = !value.empty() && (std::isalpha(static_cast<unsigned char>(value[0])) || value[0] == '_');
+        if (named) {
+          if (!ResolveWaveName(key, value, v)) return false;
+        } else if (!Number(value, 0, 0xFFFFFFFFll, std::string(key).c_str(), v)) {
+          return false;
+        }
         (key == "bank" ? m.granular.bankOffset : key == "loop-start" ? m.granular.loopStart : m.granular.loopEnd) =
             uint32_t(v);
       } else {
-        return Fail("header: unknown field '" + std::string(key) + "'");
+        return Fail("header: unknown field " + Quoted(key));
       }
     }
     return true;
@@ -260,7 +295,8 @@ bool Compiler::BodyLine(const Tokens& t) {
     if (!Number(t[3], 0, 0xFFFFFFFFll, "decoded sample count", v)) return false;
     s.decoded = uint32_t(v);
     if (!Hex(t[5], s.format)) return false;
-    if (s.format.size() != GsmWaveFormat::kRecordBytes) return Fail("sample: the format record is 20 bytes");
+    if (s.format.size() != GsmWaveFormat::kRecordBytes)
+      return Fail("sample: the format record is " + std::to_string(GsmWaveFormat::kRecordBytes) + " bytes");
     m.samples.push_back(std::move(s));
     return true;
   }
@@ -345,7 +381,7 @@ bool Compiler::Statement(const Tokens& t) {
     return true;
   }
   if (key == "machine") return MachineLine(t);
-  return Fail("unknown statement '" + std::string(key) + "'");
+  return Fail("unknown statement " + Quoted(key));
 }
 
 bool Compiler::Run(std::string_view text, std::vector<uint8_t>& song) {

@@ -64,6 +64,27 @@ void DumpRows(std::string& out, uint8_t type, const uint8_t* columnMajor, size_t
   }
 }
 
+// "# 3 cells per row: mode cutoff resonance", wrapped into comment lines
+// short enough to read beside the rows.
+std::string CellNamesComment(int cells, const std::string& names) {
+  constexpr size_t kWidth = 100;
+  std::string out, line = "  # " + std::to_string(cells) + " cells per row" + (names.empty() ? "" : ":");
+  size_t start = 0;
+  while (start < names.size()) {
+    size_t end = names.find(' ', start);
+    if (end == std::string::npos) end = names.size();
+    const std::string_view name = std::string_view(names).substr(start, end - start);
+    if (line.size() + 1 + name.size() > kWidth) {
+      out += line + "\n";
+      line = "  #  ";
+    }
+    line += ' ';
+    line += name;
+    start = end + 1;
+  }
+  return out + line + "\n";
+}
+
 std::string SymbolOr(const SongSymbols* symbols, std::string_view field, uint32_t value) {
   if (symbols && symbols->name)
     if (auto name = symbols->name(field, value)) return *name;
@@ -129,7 +150,7 @@ bool DumpSongText(const uint8_t* song, size_t size, std::string& out, std::strin
           out += "  bytes " + HexString(s.data + o, std::min<uint32_t>(32, s.size - o)) + "\n";
       }
     }
-    out += "  # " + std::to_string(b.paramsPerRow) + " cells per row\n";
+    out += CellNamesComment(b.paramsPerRow, CellNames(e.type, b.noteColumns));
     DumpRows(out, e.type, b.track, size_t(b.trackRows), size_t(b.paramsPerRow));
     out += "end\n";
   }

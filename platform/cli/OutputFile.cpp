@@ -123,7 +123,6 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     if (fd_ >= 0) {
       temporary_ = candidate;
       slot_ = Remember(candidate);
-      target_ = path;
       // Without this the umask-filtered default would replace the mode an
       // existing target had.
       if (mode != 0666) fchmod(fd_, mode);

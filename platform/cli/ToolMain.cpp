@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "platform/cli/OutputFile.h"
@@ -31,6 +32,8 @@ int RunGuarded(const ToolInfo& tool, const std::function<int()>& body) {
   int code = kExitFailed;
   try {
     code = body();
+  } catch (const std::bad_alloc&) {
+    code = Fail(tool, "out of memory");
   } catch (const std::exception& e) {
     code = Fail(tool, std::string("unexpected failure: ") + e.what());
   } catch (...) {
@@ -42,21 +45,26 @@ int RunGuarded(const ToolInfo& tool, const std::function<int()>& body) {
   return code;
 }
 
+std::optional<int> AnswerCommandLine(const ToolInfo& tool, const ParseResult& parsed) {
+  switch (parsed.kind) {
+    case ParseResult::Kind::Help:
+      std::fputs(HelpText(tool).c_str(), stdout);
+      return kExitDone;
+    case ParseResult::Kind::Version:
+      std::printf("%s\n", VersionLine(tool.name).c_str());
+      return kExitDone;
+    case ParseResult::Kind::UsageError:
+      return UsageError(tool, parsed.error);
+    case ParseResult::Kind::Run:
+      break;
+  }
+  return std::nullopt;
+}
+
 int RunTool(const ToolInfo& tool, int argc, const char* const* argv, const ToolBody& body) {
   return RunGuarded(tool, [&] {
     const ParseResult parsed = ParseCommandLine(tool, argc, argv);
-    switch (parsed.kind) {
-      case ParseResult::Kind::Help:
-        std::fputs(HelpText(tool).c_str(), stdout);
-        return int(kExitDone);
-      case ParseResult::Kind::Version:
-        std::printf("%s\n", VersionLine(tool.name).c_str());
-        return int(kExitDone);
-      case ParseResult::Kind::UsageError:
-        return UsageError(tool, parsed.error);
-      case ParseResult::Kind::Run:
-        break;
-    }
+    if (const std::optional<int> code = AnswerCommandLine(tool, parsed)) return *code;
     EndOnInterrupt();
     return body(parsed.arguments);
   });

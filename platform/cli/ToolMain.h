@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "platform/cli/CommandLine.h"
 #include "platform/cli/ExitCode.h"
@@ -17,6 +18,11 @@
 namespace cli {
 
 using ToolBody = std::function<int(const Arguments&)>;
+
+// Prints what --help or --version asked for, or the usage error, and returns
+// the exit code to end with; nothing when the command line asks for a run.
+//   if (auto code = cli::AnswerCommandLine(kTool, parsed)) return *code;
+std::optional<int> AnswerCommandLine(const ToolInfo& tool, const ParseResult& parsed);
 
 int RunTool(const ToolInfo& tool, int argc, const char* const* argv, const ToolBody& body);
 

@@ -374,14 +374,22 @@ class SwapChain : public Object {
   virtual Result Present(uint32_t syncInterval, uint32_t flags) = 0;
 };
 
+class VulkanCreator;   // platform/gpu/VulkanInterop.h
+
 // Creates the device and its immediate context; with a non-null `desc` also a
 // swap chain for desc->OutputWindow. A null `swapChain` out with a null desc
-// makes a headless device (tests, offline tools).
+// makes a headless device (tests, offline tools). A `creator` makes the Vulkan
+// instance and device in the layer's place (a headset runtime sharing them).
 Result CreateDeviceAndSwapChain(const SwapChainDesc* desc, SwapChain** swapChain, Device** device,
-                                DeviceContext** context);
+                                DeviceContext** context, VulkanCreator* creator = nullptr);
 inline Result CreateDevice(Device** device, DeviceContext** context) {
   return CreateDeviceAndSwapChain(nullptr, nullptr, device, context);
 }
+
+// Whether `device` can make a width x height texture of `format`: each side
+// within the device's largest image and the texels within what one
+// allocation may hold. False with the limit that stops it in *why.
+bool TextureFits(Device* device, uint32_t width, uint32_t height, Format format, std::string* why);
 
 // --- diagnostics and test hooks ----------------------------------------------
 

@@ -11,7 +11,7 @@
 #include "data/SongData.h"
 #include "tests/hardening/DeviceRing.h"
 #include "platform/audio/SystemAudioHost.h"
-#include "synth/audio/Music.h"
+#include "platform/audio/Music.h"
 
 namespace {
 

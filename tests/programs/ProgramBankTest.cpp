@@ -34,7 +34,7 @@ TEST_P(ProgramBank, ABadBankIsNamedAndTheMusicPlaysOn) {
   };
   // The test waves sit at other offsets than the song's waves, but for the first.
   const Case cases[] = {
-      {noise, "ignoring VELL_BANK=" + noise + ": " + noise + " is not a DLS bank; using the built-in bank"},
+      {noise, "ignoring VELL_BANK=" + noise + ": expected a bank file (" + noise + " is not a DLS bank); using the built-in bank"},
       {other, "VELL_BANK: " + other + " has no wave at offset 32604, which the song names; that instrument stays silent"},
   };
   for (const Case& c : cases) {

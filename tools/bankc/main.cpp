@@ -1,7 +1,6 @@
 // bankc: builds a DLS Level 1 wave bank from waves we make ourselves and
 // reports, per wave, the offset of its data chunk's size field: the number
 // a song's granular header carries.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +9,7 @@
 #include "platform/bank/BankReader.h"
 #include "platform/bank/DlsIndex.h"
 #include "platform/bank/WaveBank.h"
+#include "platform/cli/Numbers.h"
 #include "platform/cli/OutputFile.h"
 #include "platform/cli/ToolMain.h"
 #include "tools/bankc/DlsWriter.h"
@@ -35,16 +35,11 @@ const cli::ToolInfo kTool{
     {},
     "Outputs appear only when the whole run succeeded."};
 
-enum class Number { Ok, NotANumber, TooLarge };
-
-// Decimal only: a root key written "060" is 60, not octal 48.
-Number ParseNumber(const std::string& text, uint32_t& value) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return Number::NotANumber;
-  errno = 0;
-  const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
-  if (errno == ERANGE || v > 0xFFFFFFFFull) return Number::TooLarge;
-  value = uint32_t(v);
-  return Number::Ok;
+bool ParseNumber(const std::string& text, uint32_t& value) {
+  uint64_t whole = 0;
+  if (cli::ReadWholeNumber(text, UINT32_MAX, whole) != cli::WholeNumber::Ok) return false;
+  value = uint32_t(whole);
+  return true;
 }
 
 // NAME=FILE.wav[:ROOT[:LOOPSTART:LOOPEND]]. `misspelt` tells a mistake in
@@ -69,7 +64,7 @@ bool ParseWaveArgument(const std::string& arg, bankc::BankWave& wave, std::strin
     return false;
   }
   uint32_t root = 60;
-  if (fields.size() >= 2 && (ParseNumber(fields[1], root) != Number::Ok || root > 127)) {
+  if (fields.size() >= 2 && (!ParseNumber(fields[1], root) || root > 127)) {
     error = "'" + arg + "': root key must be 0..127";
     return false;
   }
@@ -77,7 +72,7 @@ bool ParseWaveArgument(const std::string& arg, bankc::BankWave& wave, std::strin
   misspelt = false;
   if (!bankc::ReadWav(fields[0], wave.samples, wave.sampleRate, error)) return false;
   if (fields.size() == 4 &&
-      (ParseNumber(fields[2], wave.loopStart) != Number::Ok || ParseNumber(fields[3], wave.loopEnd) != Number::Ok ||
+      (!ParseNumber(fields[2], wave.loopStart) || !ParseNumber(fields[3], wave.loopEnd) ||
        wave.loopEnd <= wave.loopStart || wave.loopEnd > wave.samples.size())) {
     error = "'" + arg + "': loop must satisfy LOOPSTART < LOOPEND <= sample count";
     return false;
@@ -132,14 +127,13 @@ int Run(const cli::Arguments& args) {
   uint64_t maxBytes = 0;
   if (args.Has("max-bytes")) {
     const std::string text = args.Value("max-bytes");
-    uint32_t n = 0;
-    switch (ParseNumber(text, n)) {
-      case Number::NotANumber:
+    switch (cli::ReadWholeNumber(text, UINT32_MAX, maxBytes)) {
+      case cli::WholeNumber::NotANumber:
         return cli::UsageError(kTool, "--max-bytes: '" + text + "' is not a number of bytes");
-      case Number::TooLarge:
+      case cli::WholeNumber::TooLarge:
         return cli::UsageError(kTool, "--max-bytes: " + text + " is too large (at most 4294967295)");
-      case Number::Ok:
-        maxBytes = n;
+      case cli::WholeNumber::Ok:
+        break;
     }
   }
   const std::string out = args.Value("out"), offsets = args.Value("offsets"), embed = args.Value("embed");

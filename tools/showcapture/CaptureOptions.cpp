@@ -1,12 +1,11 @@
 #include "tools/showcapture/CaptureOptions.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
 #include "platform/cli/CommandLine.h"
+#include "platform/cli/Numbers.h"
 
 namespace showcapture {
 namespace {
@@ -49,24 +48,17 @@ const cli::ToolInfo kTool{
     {{"time", "from"}, {"time", "to"}},
     "Ctrl-C stops a video cleanly: the frames so far stay a playable file."};
 
-bool ParseNumber(const char* text, double& value) {
-  if (!text || !*text) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(text, &end);
-  return end && *end == '\0' && errno == 0 && std::isfinite(value);
-}
+bool ParseNumber(const std::string& text, double& value) { return cli::ReadNumber(text, value); }
 
-bool ParseInteger(const char* text, long& value) {
-  if (!text || !*text) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtol(text, &end, 10);
-  return end && *end == '\0' && errno == 0;
+bool ParseInteger(const std::string& text, long& value) {
+  uint64_t whole = 0;
+  if (cli::ReadWholeNumber(text, 1u << 30, whole) != cli::WholeNumber::Ok) return false;
+  value = long(whole);
+  return true;
 }
 
 // A whole number from 1 to `most`.
-bool ParseCount(const char* text, int most, int& count) {
+bool ParseCount(const std::string& text, int most, int& count) {
   long value = 0;
   if (!ParseInteger(text, value) || value < 1 || value > most) return false;
   count = int(value);
@@ -78,7 +70,7 @@ bool ParseSize(std::string_view text, uint32_t& width, uint32_t& height) {
   if (x == std::string_view::npos) return false;
   long w = 0, h = 0;
   const std::string first(text.substr(0, x)), second(text.substr(x + 1));
-  if (!ParseInteger(first.c_str(), w) || !ParseInteger(second.c_str(), h)) return false;
+  if (!ParseInteger(first, w) || !ParseInteger(second, h)) return false;
   if (w < long(kMinSide) || h < long(kMinSide) || w > long(kMaxSide) || h > long(kMaxSide)) return false;
   width = uint32_t(w);
   height = uint32_t(h);
@@ -93,7 +85,7 @@ bool ParseHead(std::string_view text, HeadPose& head) {
     if (comma == std::string_view::npos) comma = text.size();
     const std::string part(text.substr(start, comma - start));
     double value = 0.0;
-    if (!ParseNumber(part.c_str(), value)) return false;
+    if (!ParseNumber(part, value)) return false;
     values.push_back(value);
     start = comma + 1;
   }
@@ -170,17 +162,17 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
     options.output = value;
   }
   if (given("time", value)) {
-    if (!ParseNumber(value.c_str(), number) || number < 0.0 || number >= kShowSeconds)
+    if (!ParseNumber(value, number) || number < 0.0 || number >= kShowSeconds)
       return fail("--time: '" + value + "' is not a music time from 0 up to 82 seconds");
     options.time = number;
   }
   for (const char* name : {"from", "to"}) {
     if (!given(name, value)) continue;
-    if (!ParseNumber(value.c_str(), number) || number < 0.0 || number > kShowSeconds)
+    if (!ParseNumber(value, number) || number < 0.0 || number > kShowSeconds)
       return fail(std::string("--") + name + ": '" + value + "' is not a music time from 0 to 82 seconds");
     (std::string_view(name) == "from" ? options.from : options.to) = number;
   }
-  if (given("fps", value) && !ParseCount(value.c_str(), kMaxFps, options.fps))
+  if (given("fps", value) && !ParseCount(value, kMaxFps, options.fps))
     return fail("--fps: '" + value + "' is not a whole frame rate from 1 to 240");
   if (given("view", value)) {
     if (value == "left") options.view = View::Left;
@@ -193,7 +185,7 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
   if (sizeGiven && !ParseSize(value, options.width, options.height))
     return fail("--size: '" + value + "' is not WxH with both from 8 to 8192");
   if (given("fov", value)) {
-    if (!ParseNumber(value.c_str(), number) || number < 1.0 || number > 170.0)
+    if (!ParseNumber(value, number) || number < 1.0 || number > 170.0)
       return fail("--fov: '" + value + "' is not a field of view from 1 to 170 degrees");
     options.flatFovDegrees = number;
   }
@@ -204,7 +196,7 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
     else if (value == "openvr") options.program = Program::OpenVr;
     else return fail("--program: '" + value + "' is neither ovr nor openvr");
   }
-  if (given("jobs", value) && !ParseCount(value.c_str(), kMaxJobs, options.jobs))
+  if (given("jobs", value) && !ParseCount(value, kMaxJobs, options.jobs))
     return fail("--jobs: '" + value + "' is not a number of renderers from 1 to 32");
   if (given("ffmpeg", value)) {
     if (value.empty()) return fail("--ffmpeg needs a program");

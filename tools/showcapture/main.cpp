@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "data/SongData.h"
 #include "platform/bank/ToolBank.h"
 #include "platform/cli/InputFile.h"
 #include "platform/cli/OutputFile.h"
@@ -20,7 +19,8 @@
 #include "tools/showcapture/OutputPaths.h"
 #include "tools/showcapture/ShowRenderer.h"
 #include "tools/showcapture/ShowVideo.h"
-#include "tools/songc/BankNames.h"
+#include "tools/common/BankNames.h"
+#include "tools/common/SongInput.h"
 
 namespace {
 
@@ -97,7 +97,8 @@ int Capture(int argc, char** argv) {
   // picture too: the same command line must not pass once and fail as a video.
   const std::unique_ptr<platform::CheckedBank> bank = platform::OpenToolBank(options.bank, error);
   if (!bank) return Fail(error);
-  const std::vector<uint8_t> song(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
+  std::vector<uint8_t> song;
+  tools::ReadSongInput("", song, error);
   if (!(error = tools::MissingSongWaves(*bank, song)).empty()) return Fail(error);
 
   showcapture::ShowRenderer renderer(showcapture::SettingsFrom(options));

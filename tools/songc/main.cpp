@@ -7,7 +7,7 @@
 #include "platform/cli/ToolMain.h"
 #include "synth/SongFile.h"
 #include "synth/SongText.h"
-#include "tools/songc/BankNames.h"
+#include "tools/common/BankNames.h"
 
 namespace {
 

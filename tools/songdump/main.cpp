@@ -2,12 +2,12 @@
 #include <string>
 #include <vector>
 
-#include "data/SongData.h"
 #include "platform/cli/InputFile.h"
 #include "platform/cli/OutputFile.h"
 #include "platform/cli/ToolMain.h"
 #include "synth/SongText.h"
-#include "tools/songc/BankNames.h"
+#include "tools/common/BankNames.h"
+#include "tools/common/SongInput.h"
 
 namespace {
 
@@ -33,17 +33,13 @@ int Run(const cli::Arguments& args) {
 
   std::vector<uint8_t> song;
   std::string error;
-  if (input.empty()) {
-    song.assign(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
-  } else if (!cli::ReadInput(input, song, error)) {
-    return cli::Fail(kTool, error);
-  }
+  if (!tools::ReadSongInput(input, song, error)) return cli::Fail(kTool, error);
   synth::SongSymbols symbols;
   std::shared_ptr<const platform::CheckedBank> bank;
   if (args.Has("bank") && !(bank = tools::LoadBankNames(args.Value("bank"), symbols, error)))
     return cli::Fail(kTool, error);
   std::string text;
-  const std::string songName = input.empty() ? std::string("embedded song") : cli::DescribeInput(input);
+  const std::string songName = tools::SongInputName(input);
   if (!synth::DumpSongText(song.data(), song.size(), text, error, &symbols))
     return cli::Fail(kTool, songName + ": " + error);
   if (bank && !(error = tools::MissingSongWaves(*bank, song)).empty()) return cli::Fail(kTool, "--bank: " + error);

@@ -8,19 +8,20 @@
 #include <memory>
 #include <string>
 
-#include "data/SongData.h"
 #include "platform/bank/ToolBank.h"
 #include "platform/cli/InputFile.h"
+#include "platform/cli/Numbers.h"
 #include "platform/cli/OutputFile.h"
 #include "platform/cli/ToolMain.h"
 #include "synth/OfflineRender.h"
-#include "tools/songc/BankNames.h"
+#include "tools/common/BankNames.h"
+#include "tools/common/SongInput.h"
 
 namespace {
 
 const cli::ToolInfo kTool{
     "songrender",
-    "[SONGFILE] -o OUT.wav [--seconds S] [--step FRAMES] [--bank FILE | --no-bank]",
+    "[SONGFILE] -o OUT.wav [--seconds S] [--step N] [--bank FILE | --no-bank]",
     "Renders a song offline, as the audio thread plays it, into a 16-bit\n"
     "stereo 44100 Hz WAV file. SONGFILE is raw song bytes (- reads standard\n"
     "input); without it, the embedded song. -o - writes standard output.",
@@ -65,27 +66,19 @@ int Run(const cli::Arguments& args) {
   double seconds = 82.0;
   if (args.Has("seconds")) {
     const std::string text = args.Value("seconds");
-    char* end = nullptr;
-    seconds = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 3600)
+    if (!cli::ReadNumber(text, seconds) || seconds < 0 || seconds > 3600)
       return cli::UsageError(kTool, "--seconds: '" + text + "' is not a length from 0 to 3600");
   }
-  long step = synth::kLiveFramesPerStep;
+  uint64_t step = synth::kLiveFramesPerStep;
   if (args.Has("step")) {
     const std::string text = args.Value("step");
-    char* end = nullptr;
-    step = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || step < 1 || step > 44100)
+    if (cli::ReadWholeNumber(text, 44100, step) != cli::WholeNumber::Ok || step < 1)
       return cli::UsageError(kTool, "--step: '" + text + "' is not a frame count from 1 to 44100");
   }
 
   std::vector<uint8_t> song;
   std::string error;
-  if (input.empty()) {
-    song.assign(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
-  } else if (!cli::ReadInput(input, song, error)) {
-    return cli::Fail(kTool, error);
-  }
+  if (!tools::ReadSongInput(input, song, error)) return cli::Fail(kTool, error);
   std::unique_ptr<platform::CheckedBank> bank;
   if (!args.Has("no-bank") && !(bank = platform::OpenToolBank(args.Value("bank"), error)))
     return cli::Fail(kTool, error);
@@ -101,7 +94,7 @@ int Run(const cli::Arguments& args) {
   if (isatty(STDERR_FILENO)) options.progress = DrawProgress;
 
   std::vector<int16_t> pcm;
-  const std::string songName = input.empty() ? std::string("embedded song") : cli::DescribeInput(input);
+  const std::string songName = tools::SongInputName(input);
   if (!synth::RenderSong(song.data(), song.size(), options, pcm, error)) return cli::Fail(kTool, songName + ": " + error);
   // A wave read in vain that the check above did not foresee still fails the run.
   if (bank && !bank->MissingMessage().empty()) return cli::Fail(kTool, bank->MissingMessage());

@@ -1,0 +1,32 @@
+// The program's music: one Synthesizer playing the embedded song on the
+// system's output, and the clock the frame loop runs on.
+#pragma once
+
+#include <cstdint>
+
+#include "synth/Synthesizer.h"
+
+namespace synth {
+
+// Opens the output (the device named by the 16-byte guid, else the default,
+// else the null output), loads the song and starts the audio thread. A song
+// that does not load is reported on stderr and silence plays in its place.
+void StartMusic(const uint8_t* deviceGuid, const uint8_t* song, uint32_t length);
+// Default output device.
+void StartMusic(const uint8_t* song, uint32_t length);
+// Milliseconds of music heard; 0 before StartMusic and during the first 2 s.
+uint32_t GetMusicTime();
+// Waits until the audio thread has stopped the sound; returns at once when
+// the music never started.
+void StopMusic();
+
+// Sampled machines of the next StartMusic read their waves here.
+void SetMusicBank(const BankWaveReader* bank);
+// The next StartMusic starts this many seconds into the song: the part before
+// is rendered without output first, and the clock reads from there.
+void SetMusicStart(double seconds);
+
+// The program-wide synthesizer.
+Synthesizer& TheSynthesizer();
+
+}  // namespace synth
