@@ -101,8 +101,9 @@ TEST_P(Programs, ShowFromStartsAtThatMomentWithOpaqueEyeImages) {
     EXPECT_EQ(seeThrough, 0u) << eye;
     // The capture tool draws the simulated display's own eye views; an
     // OpenXR runtime places its views itself (in its stage space).
-    if (GetParam().picturelessFrames == 0)
+    if (GetParam().picturelessFrames == 0) {
       EXPECT_TRUE(shown.rgba == expected.rgba) << eye << ": not the picture at 74 s";
+    }
   }
 }
 
