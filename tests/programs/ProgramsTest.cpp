@@ -146,7 +146,6 @@ TEST_P(Programs, EyeImagesAreTheSceneAndDifferBetweenTheEyes) {
 
 TEST_P(Programs, PreviewShowsBothEyesAndPassesEscOn) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
-  if (GetParam().previewFault) GTEST_SKIP() << GetParam().previewFault;
   environment["VELL_HMD_PREVIEW"] = "1";
   environment["VELL_HMD_EYE"] = "96x96";
   programs::ProgramRun run(GetParam().path, environment, OutputPath());
