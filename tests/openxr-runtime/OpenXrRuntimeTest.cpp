@@ -44,7 +44,7 @@ XrPath Path(XrInstance instance, const char* text) {
   return path;
 }
 
-// A wrong call and the result the specification gives it.
+// A wrong call and the result OpenXR 1.0 gives it.
 struct WrongCall {
   const char* what;
   XrResult expected;
@@ -469,6 +469,7 @@ TEST_P(EyeImages, HoldWhatEachEyeWasGivenInSrgb) {
     for (size_t at : {size_t{0}, pixels.size() / 2, pixels.size() - 4})
       for (int c = 0; c < 4; ++c) EXPECT_NEAR(pixels[at + c], e.rgba[c], 1) << e.file << " channel " << c;
   }
+  if (!HasFailure()) std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EyeImages,
