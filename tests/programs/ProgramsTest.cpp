@@ -101,8 +101,9 @@ TEST_P(Programs, ShowFromStartsAtThatMomentWithOpaqueEyeImages) {
     EXPECT_EQ(seeThrough, 0u) << eye;
     // The capture tool draws the simulated display's own eye views; an
     // OpenXR runtime places its views itself (in its stage space).
-    if (GetParam().picturelessFrames == 0)
+    if (GetParam().picturelessFrames == 0) {
       EXPECT_TRUE(shown.rgba == expected.rgba) << eye << ": not the picture at 74 s";
+    }
   }
 }
 
@@ -145,7 +146,6 @@ TEST_P(Programs, EyeImagesAreTheSceneAndDifferBetweenTheEyes) {
 
 TEST_P(Programs, PreviewShowsBothEyesAndPassesEscOn) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
-  if (GetParam().previewFault) GTEST_SKIP() << GetParam().previewFault;
   environment["VELL_HMD_PREVIEW"] = "1";
   environment["VELL_HMD_EYE"] = "96x96";
   programs::ProgramRun run(GetParam().path, environment, OutputPath());
