@@ -89,6 +89,9 @@ TEST(OfflineRender, MatchesTheAudioThreadSampleForSample) {
 // noise) carry on as if the frames before had been heard.
 TEST(OfflineRender, MusicStartedLateMatchesTheWholeRenderFromThere) {
   SineBank bank;
+  std::string error;
+  const std::vector<uint8_t> everyMachine = EveryMachineSong(error);
+  ASSERT_FALSE(everyMachine.empty()) << error;
   const std::vector<uint8_t> embedded(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
   struct Case {
     const char* name;
@@ -96,7 +99,7 @@ TEST(OfflineRender, MusicStartedLateMatchesTheWholeRenderFromThere) {
     double startSeconds;
   };
   const Case cases[] = {
-      {"every machine", Compile(kEveryMachineSong), 3.3},
+      {"every machine", everyMachine, 3.3},
       {"embedded song, among the grains", embedded, 45.0},
   };
   for (const Case& c : cases) {
@@ -110,7 +113,6 @@ TEST(OfflineRender, MusicStartedLateMatchesTheWholeRenderFromThere) {
     options.bank = &bank;
     options.seconds = c.startSeconds + 4.0;
     std::vector<int16_t> whole;
-    std::string error;
     platform::Srand(1);
     ASSERT_TRUE(synth::RenderSong(c.song.data(), c.song.size(), options, whole, error)) << error;
 
