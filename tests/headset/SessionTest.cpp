@@ -275,7 +275,8 @@ TEST_F(Sessions, LibOvrEyeViewClearsTheCurrentImage) {
   session.CommitEye(0);
   session.EndFrame();
   session.Shutdown();
-  EXPECT_EQ(DumpedTexel(0, "left"), (std::vector<uint8_t>{0, 0, 0, 0}));
+  // Cleared to black; the dumps are written opaque, as the headset shows them.
+  EXPECT_EQ(DumpedTexel(0, "left"), (std::vector<uint8_t>{0, 0, 0, 255}));
 }
 
 // ---- OpenVR ---------------------------------------------------------------
