@@ -1,9 +1,9 @@
 // The whole show: the mirror window and device, the headset session, the
 // scene, the music, one loop iteration per headset frame until the music
 // clock reaches 82 s or the user asks to quit, then everything torn down in
-// the reverse order of creation. One source builds both programs; they differ
-// in the headset session, the mirror window's mode, the audio device and the
-// sphere's precision.
+// the reverse order of creation. One source builds the three programs; they
+// differ in the headset session, the mirror window's mode, the audio device and
+// the sphere's precision.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,8 +35,14 @@ using ProgramSession = OpenVrSession;
 constexpr const char* kProgramName = "demo_openvr";
 constexpr int32_t kWindowMode = 0;
 constexpr vell::SpherePrecision kSpherePrecision = vell::SpherePrecision::Single;
+#elif defined(VELL_HEADSET_OPENXR)
+#include "headset/openxr/OpenXrSession.h"
+using ProgramSession = OpenXrSession;
+constexpr const char* kProgramName = "demo_openxr";
+constexpr int32_t kWindowMode = 0;
+constexpr vell::SpherePrecision kSpherePrecision = vell::SpherePrecision::Double;
 #else
-#error "build with VELL_HEADSET_LIBOVR or VELL_HEADSET_OPENVR"
+#error "build with VELL_HEADSET_LIBOVR, VELL_HEADSET_OPENVR or VELL_HEADSET_OPENXR"
 #endif
 
 namespace {
@@ -55,6 +61,17 @@ void ReportStartUpError(const char* message) {
                  kProgramName, g_programPath);
 }
 
+// A runtime that makes the GPU's Vulkan instance and device is reached before
+// the device exists; the other sessions connect in Create.
+template <class Session>
+bool ConnectBeforeDevice(Session& session, DisplaySettings& settings) {
+  if constexpr (RuntimeMadeDeviceSession<Session>) {
+    if (!session.Connect()) return false;
+    settings.vulkanCreator = session.VulkanCreator();
+  }
+  return true;
+}
+
 int RunShow() {
   DisplaySettings settings;
   settings.width = 640;
@@ -66,14 +83,19 @@ int RunShow() {
   // it stays empty until the session is up.
   std::optional<Scene> scene;
   RenderDevice device;
+  ProgramSession session(device);
+  const auto shutDownSession = [&session] { session.Shutdown(); };
+  if (!ConnectBeforeDevice(session, settings)) {
+    ReportStartUpError("Error creating VR!");
+    ShutDownShow(scene, {}, shutDownSession, device);
+    return 1;
+  }
   if (!device.Create(settings)) {
     ReportStartUpError("Error creating Vell window / D3D11 device!");
-    ShutDownShow(scene, {}, {}, device);
+    ShutDownShow(scene, {}, shutDownSession, device);
     return 1;
   }
 
-  ProgramSession session(device);
-  const auto shutDownSession = [&session] { session.Shutdown(); };
   if (!session.Create()) {
     ReportStartUpError("Error creating VR!");
     ShutDownShow(scene, {}, shutDownSession, device);
@@ -112,12 +134,7 @@ int RunShow() {
   synth::StartMusic(vell_data::SongData, vell_data::SongDataLength);
 #endif
 
-  // A runtime may end the show itself, as when its user quits from its menu.
-  auto runtimeQuit = [&] {
-    if constexpr (requires { session.ShouldQuit(); }) return session.ShouldQuit();
-    return false;
-  };
-  while (!device.QuitRequested() && !StopSignalled() && !runtimeQuit()) {
+  while (ShowGoesOn(session, device.QuitRequested() || StopSignalled())) {
     float t = static_cast<float>(synth::GetMusicTime()) / 1000.0f;
     if (t >= kRunningTime) break;
     device.PumpMessages(nullptr);

@@ -71,7 +71,7 @@ bool RenderDevice::CreateDevice(const DisplaySettings& settings, platform::Windo
   }
   if (settings.windowMode == 1) target->SetFullscreen(true);
 
-  if (gpu::CreateDeviceAndSwapChain(&desc, &swapChain, &device, &context) != gpu::kOk) return false;
+  if (gpu::CreateDeviceAndSwapChain(&desc, &swapChain, &device, &context, settings.vulkanCreator) != gpu::kOk) return false;
 
   gpu::Texture2D* backBuffer = nullptr;
   if (swapChain && gpu::Succeeded(swapChain->GetBuffer(0, &backBuffer)) && backBuffer) {

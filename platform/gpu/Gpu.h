@@ -374,11 +374,14 @@ class SwapChain : public Object {
   virtual Result Present(uint32_t syncInterval, uint32_t flags) = 0;
 };
 
+class VulkanCreator;   // platform/gpu/VulkanInterop.h
+
 // Creates the device and its immediate context; with a non-null `desc` also a
 // swap chain for desc->OutputWindow. A null `swapChain` out with a null desc
-// makes a headless device (tests, offline tools).
+// makes a headless device (tests, offline tools). A `creator` makes the Vulkan
+// instance and device in the layer's place (a headset runtime sharing them).
 Result CreateDeviceAndSwapChain(const SwapChainDesc* desc, SwapChain** swapChain, Device** device,
-                                DeviceContext** context);
+                                DeviceContext** context, VulkanCreator* creator = nullptr);
 inline Result CreateDevice(Device** device, DeviceContext** context) {
   return CreateDeviceAndSwapChain(nullptr, nullptr, device, context);
 }

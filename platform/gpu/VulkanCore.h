@@ -25,9 +25,12 @@ struct VulkanImage {
   VkDeviceMemory memory = VK_NULL_HANDLE;
 };
 
+class VulkanCreator;
+
 struct CoreOptions {
   std::vector<const char*> instanceExtensions;   // e.g. what SDL needs for a surface
   bool presentation = false;                      // needs VK_KHR_swapchain
+  VulkanCreator* creator = nullptr;               // makes instance and device in our place
 };
 
 class VulkanCore {
@@ -43,6 +46,7 @@ class VulkanCore {
   VkDevice device = VK_NULL_HANDLE;
   VkQueue queue = VK_NULL_HANDLE;
   uint32_t queueFamily = 0;
+  uint32_t queueIndex = 0;
   VkPhysicalDeviceProperties properties{};
   VkPhysicalDeviceMemoryProperties memoryProperties{};
   VkPhysicalDeviceFeatures enabledFeatures{};

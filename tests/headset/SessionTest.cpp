@@ -57,6 +57,7 @@ class Sessions : public ::testing::Test {
     ::unsetenv("VELL_HMD");
     ::unsetenv("VELL_HMD_DUMP");
     ::unsetenv("VELL_HMD_LOOK");
+    ::unsetenv("VELL_HMD_EXIT_AFTER");
     hmd::Journal().Clear();
     hmd::Journal().recording = true;
   }
@@ -207,6 +208,29 @@ TEST_F(Sessions, LibOvrRefusesChainsLongerThanItsViewList) {
   }
 }
 
+// The runtime's user quits once three frames were shown: each session says so
+// within the frame or so its runtime needs to tell, and keeps saying it.
+template <class Session>
+void ExpectQuitSeenAfterThreeFrames(RenderDevice& device) {
+  ::setenv("VELL_HMD_EXIT_AFTER", "3", 1);
+  Session session(device);
+  ASSERT_TRUE(session.Create());
+  std::vector<bool> quit;
+  for (int frame = 0; frame < 6; ++frame) {
+    RunFrame(session);
+    quit.push_back(session.ShouldQuit());
+  }
+  session.Shutdown();
+  EXPECT_FALSE(quit[2]);
+  EXPECT_TRUE(quit[4]);
+  EXPECT_TRUE(quit[5]);
+}
+
+TEST_F(Sessions, BothSessionsSeeTheRuntimeQuit) {
+  ExpectQuitSeenAfterThreeFrames<LibOvrSession>(device);
+  ExpectQuitSeenAfterThreeFrames<OpenVrSession>(device);
+}
+
 TEST_F(Sessions, LibOvrRecentresInTheSameBeginFrameBeforeReadingPoses) {
   LibOvrSession session(device);
   ASSERT_TRUE(session.Create());
@@ -275,7 +299,7 @@ TEST_F(Sessions, LibOvrEyeViewClearsTheCurrentImage) {
   session.CommitEye(0);
   session.EndFrame();
   session.Shutdown();
-  // Cleared to black; the dumps are written opaque, as the headset shows them.
+  // Cleared to transparent black; the dumps are written opaque.
   EXPECT_EQ(DumpedTexel(0, "left"), (std::vector<uint8_t>{0, 0, 0, 255}));
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -8,7 +9,10 @@
 #include <functional>
 #include <thread>
 
+#include <SDL2/SDL.h>
+
 #include "platform/hmd/Png.h"
+#include "platform/window/Window.h"
 #include "tests/openxr-runtime/XrTestClient.h"
 
 namespace {
@@ -509,6 +513,62 @@ TEST(FramePacing, ASecondWaitBlocksUntilTheFrameBeforeHasBegun) {
   int64_t refreshes = (apart + period / 2) / period;
   EXPECT_GE(refreshes, 1);
   EXPECT_NEAR(double(apart), double(refreshes * period), 2.0 * refreshes);
+}
+
+// The runtime lives in the program's process with its own copy of the window
+// layer for its preview: each copy's pump must leave the other's events alone,
+// and Esc typed into the preview still reaches the program's window.
+TEST(Preview, LeavesTheProgramsWindowEventsToTheProgram) {
+  std::string error;
+  if (!platform::VideoAvailable(&error)) GTEST_SKIP() << "needs a display: " << error;
+  platform::WindowDesc desc;
+  desc.title = "program window";
+  desc.width = 64;
+  desc.height = 36;
+  desc.forSwapChain = false;
+  platform::Window* mirror = platform::CreateWindow(desc, &error);
+  ASSERT_NE(mirror, nullptr) << error;
+  xrtest::UseRuntime({{"VELL_HMD_PREVIEW", "1"}});
+  {
+    XrTestClient client;
+    client.Start();
+    XrSessionBeginInfo begin{XR_TYPE_SESSION_BEGIN_INFO};
+    begin.primaryViewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+    ASSERT_EQ(xrBeginSession(client.session, &begin), XR_SUCCESS);
+    Uint32 previewId = 0;
+    for (Uint32 id = 1; id < 64 && !previewId; ++id) {
+      SDL_Window* w = SDL_GetWindowFromID(id);
+      if (w && std::string(SDL_GetWindowTitle(w)) == "Vell headset preview") previewId = id;
+    }
+    ASSERT_NE(previewId, 0u) << "the runtime opened no preview";
+    auto collect = [&] {
+      // The preview pumps once a frame; the program pumps after it.
+      std::vector<platform::WindowEvent> seen;
+      for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(client.Frame(nullptr, nullptr), XR_SUCCESS);
+        for (platform::WindowEvent e; (e = mirror->PumpOne()) != platform::WindowEvent::None;) seen.push_back(e);
+      }
+      return seen;
+    };
+    collect();   // whatever the window system said at start
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(mirror->Native()->SdlWindow()));
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    auto seen = collect();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), platform::WindowEvent::Close), seen.end());
+    SDL_Event escape{};
+    escape.type = SDL_KEYDOWN;
+    escape.key.windowID = previewId;
+    escape.key.state = SDL_PRESSED;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    ASSERT_EQ(SDL_PushEvent(&escape), 1);
+    seen = collect();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), platform::WindowEvent::KeyEscape), seen.end());
+  }
+  mirror->Destroy();
+  delete mirror;
 }
 
 }  // namespace

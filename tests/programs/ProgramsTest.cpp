@@ -147,6 +147,7 @@ TEST_P(Programs, EyeImagesAreTheSceneAndDifferBetweenTheEyes) {
 
 TEST_P(Programs, PreviewShowsBothEyesAndPassesEscOn) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
+  if (GetParam().previewFault) GTEST_SKIP() << GetParam().previewFault;
   environment["VELL_HMD_PREVIEW"] = "1";
   environment["VELL_HMD_EYE"] = "96x96";
   programs::ProgramRun run(GetParam().path, environment, OutputPath());
@@ -225,6 +226,7 @@ TEST_P(Programs, WithoutADisplayTheStartUpErrorIsPrintedAndTheExitCodeIsOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Programs, VELL_BOTH_PROGRAMS);
+INSTANTIATE_TEST_SUITE_P(OpenXr, Programs, VELL_OPENXR_PROGRAM);
 
 }  // namespace
 }  // namespace programs_test
