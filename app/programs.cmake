@@ -2,18 +2,10 @@
 # vell_gsm is linked directly, not through a static library: its object that
 # installs the GSM decoder is referenced by nothing and would be dropped, and
 # the GSM-sampled machines would be silent.
-<<<<<<< HEAD
-if(TARGET vell_scene AND TARGET vell_audio AND TARGET vell_song AND TARGET vell_bank AND TARGET vell_gsm)
-  # What both programs do around the show: arguments, stop signals, last guard.
-  add_library(vell_program_entry STATIC ${CMAKE_CURRENT_LIST_DIR}/ProgramEntry.cpp
-              ${CMAKE_CURRENT_LIST_DIR}/StopSignals.cpp)
-  target_link_libraries(vell_program_entry PUBLIC vell_settings vell_cli)
-=======
 # What every program does around the show: arguments, stop signals, last guard.
 add_library(vell_program_entry STATIC ${CMAKE_CURRENT_LIST_DIR}/ProgramEntry.cpp
             ${CMAKE_CURRENT_LIST_DIR}/StopSignals.cpp)
-target_link_libraries(vell_program_entry PUBLIC vell_settings)
->>>>>>> main
+target_link_libraries(vell_program_entry PUBLIC vell_settings vell_cli)
 
 add_executable(demo_ovr ${CMAKE_CURRENT_LIST_DIR}/Main.cpp)
 target_compile_definitions(demo_ovr PRIVATE VELL_HEADSET_LIBOVR=1)
