@@ -93,9 +93,6 @@ TEST(OfflineRender, MusicStartedLateMatchesTheWholeRenderFromThere) {
   const std::vector<uint8_t> everyMachine = EveryMachineSong(error);
   ASSERT_FALSE(everyMachine.empty()) << error;
   const std::vector<uint8_t> embedded(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
-  std::string error;
-  const std::vector<uint8_t> everyMachine = EveryMachineSong(error);
-  ASSERT_FALSE(everyMachine.empty()) << error;
   struct Case {
     const char* name;
     const std::vector<uint8_t> song;
