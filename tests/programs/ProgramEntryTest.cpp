@@ -18,7 +18,7 @@ TEST(ProgramEntry, AnExceptionThatReachesTheTopIsReportedWithExitOne) {
     std::string said;
   };
   const Case cases[] = {
-      {[]() -> int { throw std::bad_alloc(); }, "demo: unexpected failure: std::bad_alloc\n"},
+      {[]() -> int { throw std::bad_alloc(); }, "demo: out of memory\n"},
       {[]() -> int { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
        "demo: unexpected failure: Resource temporarily unavailable\n"},
       {[]() -> int { throw 42; }, "demo: unexpected failure\n"},

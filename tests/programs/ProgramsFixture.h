@@ -123,6 +123,13 @@ class Programs : public ::testing::TestWithParam<Program> {
     std::snprintf(name, sizeof name, "frame-%06d-right.png", frame);
     return fs::exists(dir / "eyes" / name);
   }
+  // The first frame whose eye images were written, or -1: an OpenXR runtime
+  // ends its first frames without pictures.
+  int FirstFrameWritten() const {
+    for (int frame = 0; frame <= GetParam().picturelessFrames; ++frame)
+      if (FrameWritten(frame)) return frame;
+    return -1;
+  }
   std::string OutputPath() const { return (dir / "output.txt").string(); }
 
   // Runs until the compositor has written frame 3, then lets `stop` end it;
