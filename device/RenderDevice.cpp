@@ -4,8 +4,8 @@
 
 #include "device/MainWindowPlacement.h"
 #include "device/TargetBinding.h"
+#include "platform/gpu/ReleaseIfPresent.h"
 #include "platform/window/Window.h"
-#include "render/Release.h"
 
 namespace {
 
