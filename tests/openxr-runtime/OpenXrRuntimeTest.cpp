@@ -44,7 +44,7 @@ XrPath Path(XrInstance instance, const char* text) {
   return path;
 }
 
-// A wrong call and the result the specification gives it.
+// A wrong call and the result OpenXR 1.0 gives it.
 struct WrongCall {
   const char* what;
   XrResult expected;
@@ -152,6 +152,46 @@ TEST(WrongCalls, InstanceLevelNamesPathsAndStructureTypes) {
   ASSERT_EQ(xrPathToString(instance, path, sizeof buffer, &count, buffer), XR_SUCCESS);
   EXPECT_STREQ(buffer, "/user/hand/left");
   EXPECT_EQ(Path(instance, "/user/hand/left"), path);
+}
+
+TEST(WrongCalls, InstanceCreationNamesAndVersions) {
+  xrtest::UseRuntime();
+  struct Case {
+    const char* what;
+    const char* extension;   // or none
+    XrVersion version;
+    const char* application;
+    XrResult expected;
+  };
+  const Case cases[] = {
+      {"unknown extension", "XR_KHR_no_such_extension", XR_MAKE_VERSION(1, 0, 0), "test", XR_ERROR_EXTENSION_NOT_PRESENT},
+      {"API 2.0", nullptr, XR_MAKE_VERSION(2, 0, 0), "test", XR_ERROR_API_VERSION_UNSUPPORTED},
+      {"empty application name", nullptr, XR_MAKE_VERSION(1, 0, 0), "", XR_ERROR_NAME_INVALID},
+  };
+  for (const Case& c : cases) {
+    XrInstanceCreateInfo info{XR_TYPE_INSTANCE_CREATE_INFO};
+    std::snprintf(info.applicationInfo.applicationName, sizeof info.applicationInfo.applicationName, "%s",
+                  c.application);
+    info.applicationInfo.apiVersion = c.version;
+    info.enabledExtensionCount = c.extension ? 1 : 0;
+    info.enabledExtensionNames = &c.extension;
+    XrInstance instance = XR_NULL_HANDLE;
+    EXPECT_EQ(xrCreateInstance(&info, &instance), c.expected) << c.what;
+    if (instance) xrDestroyInstance(instance);
+  }
+  // Without the Vulkan extension enabled its functions do not exist.
+  XrInstanceCreateInfo plain{XR_TYPE_INSTANCE_CREATE_INFO};
+  std::strcpy(plain.applicationInfo.applicationName, "test");
+  plain.applicationInfo.apiVersion = XR_MAKE_VERSION(1, 0, 0);
+  XrInstance instance = XR_NULL_HANDLE;
+  ASSERT_EQ(xrCreateInstance(&plain, &instance), XR_SUCCESS);
+  PFN_xrVoidFunction function = nullptr;
+  EXPECT_EQ(xrGetInstanceProcAddr(instance, "xrCreateVulkanInstanceKHR", &function), XR_ERROR_FUNCTION_UNSUPPORTED);
+  EXPECT_EQ(xrGetInstanceProcAddr(instance, "xrNoSuchFunction", &function), XR_ERROR_FUNCTION_UNSUPPORTED);
+  XrInstanceProperties properties{XR_TYPE_INSTANCE_PROPERTIES};
+  ASSERT_EQ(xrGetInstanceProperties(instance, &properties), XR_SUCCESS);
+  EXPECT_STREQ(properties.runtimeName, "Vell simulated headset");
+  xrDestroyInstance(instance);
 }
 
 TEST(WrongCalls, SessionCreationNeedsTheGraphicsRequirementsCall) {
@@ -429,6 +469,7 @@ TEST_P(EyeImages, HoldWhatEachEyeWasGivenInSrgb) {
     for (size_t at : {size_t{0}, pixels.size() / 2, pixels.size() - 4})
       for (int c = 0; c < 4; ++c) EXPECT_NEAR(pixels[at + c], e.rgba[c], 1) << e.file << " channel " << c;
   }
+  if (!HasFailure()) std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EyeImages,
