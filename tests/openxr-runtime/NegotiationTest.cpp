@@ -1,43 +1,29 @@
 // The runtime library opened the way the loader opens it, and asked to
-// negotiate with right and wrong descriptions of the loader. The structures
-// are laid out as the loader's interface documentation gives them.
+// negotiate with right and wrong descriptions of the loader.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <openxr/openxr.h>
+#include "platform/hmd/openxr/LoaderInterface.h"
 
 namespace {
 
-struct LoaderInfo {
-  int structType;   // 1: loader info
-  uint32_t structVersion;
-  size_t structSize;
-  uint32_t minInterfaceVersion;
-  uint32_t maxInterfaceVersion;
-  XrVersion minApiVersion;
-  XrVersion maxApiVersion;
-};
-
-struct RuntimeRequest {
-  int structType;   // 3: runtime request
-  uint32_t structVersion;
-  size_t structSize;
-  uint32_t runtimeInterfaceVersion;
-  XrVersion runtimeApiVersion;
-  PFN_xrGetInstanceProcAddr getInstanceProcAddr;
-};
-
-using Negotiate = XrResult (*)(const LoaderInfo*, RuntimeRequest*);
+using xrrt::LoaderInfo;
+using xrrt::RuntimeRequest;
 
 LoaderInfo GoodLoader() {
-  return LoaderInfo{1, 1, sizeof(LoaderInfo), 1, 1, XR_MAKE_VERSION(1, 0, 0), XR_MAKE_VERSION(1, 0, 20)};
+  return LoaderInfo{xrrt::kLoaderStructLoaderInfo, xrrt::kLoaderInfoVersion, sizeof(LoaderInfo), 1, 1,
+                    XR_MAKE_VERSION(1, 0, 0), XR_MAKE_VERSION(1, 0, 20)};
 }
-RuntimeRequest GoodRequest() { return RuntimeRequest{3, 1, sizeof(RuntimeRequest), 0, 0, nullptr}; }
+RuntimeRequest GoodRequest() {
+  return RuntimeRequest{xrrt::kLoaderStructRuntimeRequest, xrrt::kRuntimeRequestVersion, sizeof(RuntimeRequest), 0, 0,
+                        nullptr};
+}
 
 TEST(Negotiation, AnswersTheLoaderAndRefusesWhatItCannotBe) {
   void* library = dlopen(VELL_OPENXR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
-  auto negotiate = reinterpret_cast<Negotiate>(dlsym(library, "xrNegotiateLoaderRuntimeInterface"));
+  auto negotiate = reinterpret_cast<xrrt::NegotiateLoaderRuntimeInterface>(
+      dlsym(library, "xrNegotiateLoaderRuntimeInterface"));
   ASSERT_NE(negotiate, nullptr);
 
   LoaderInfo loader = GoodLoader();
@@ -56,7 +42,7 @@ TEST(Negotiation, AnswersTheLoaderAndRefusesWhatItCannotBe) {
     void (*spoil)(LoaderInfo*, RuntimeRequest*);
   };
   const Wrong wrong[] = {
-      {"loader info of another type", [](LoaderInfo* l, RuntimeRequest*) { l->structType = 2; }},
+      {"loader info of another type", [](LoaderInfo* l, RuntimeRequest*) { l->structType = xrrt::kLoaderStructApiLayerRequest; }},
       {"loader info of another size", [](LoaderInfo* l, RuntimeRequest*) { l->structSize -= 8; }},
       {"request of another version", [](LoaderInfo*, RuntimeRequest* r) { r->structVersion = 2; }},
       {"request of another size", [](LoaderInfo*, RuntimeRequest* r) { r->structSize += 8; }},

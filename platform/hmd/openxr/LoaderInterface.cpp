@@ -1,42 +1,15 @@
-// The one symbol the runtime library exports: the loader's negotiation. The
-// structures are laid out as the loader's interface documentation describes
-// them; the headers installed here do not carry them.
+// The one symbol the runtime library exports: the loader's negotiation.
+#include "platform/hmd/openxr/LoaderInterface.h"
+
 #include <algorithm>
 
 #include "platform/hmd/openxr/EntryPoints.h"
 #include "platform/hmd/openxr/XrApi.h"
 
+namespace xrrt {
 namespace {
 
-enum LoaderStructType : int {
-  kLoaderStructUninitialized = 0,
-  kLoaderStructLoaderInfo = 1,
-  kLoaderStructApiLayerRequest = 2,
-  kLoaderStructRuntimeRequest = 3,
-};
-
-constexpr uint32_t kLoaderInfoVersion = 1;
-constexpr uint32_t kRuntimeRequestVersion = 1;
 constexpr uint32_t kRuntimeInterfaceVersion = 1;
-
-struct LoaderInfo {
-  LoaderStructType structType;
-  uint32_t structVersion;
-  size_t structSize;
-  uint32_t minInterfaceVersion;
-  uint32_t maxInterfaceVersion;
-  XrVersion minApiVersion;
-  XrVersion maxApiVersion;
-};
-
-struct RuntimeRequest {
-  LoaderStructType structType;
-  uint32_t structVersion;
-  size_t structSize;
-  uint32_t runtimeInterfaceVersion;
-  XrVersion runtimeApiVersion;
-  PFN_xrGetInstanceProcAddr getInstanceProcAddr;
-};
 
 // OpenXR 1.0, at the patch level of the headers it was built with; never
 // above what the loader says it knows.
@@ -44,6 +17,7 @@ constexpr XrVersion kApiVersion = XR_MAKE_VERSION(1, 0, XR_VERSION_PATCH(XR_CURR
 
 }  // namespace
 
+// C linkage names the symbol without its namespace.
 extern "C" __attribute__((visibility("default"))) XrResult xrNegotiateLoaderRuntimeInterface(
     const LoaderInfo* loader, RuntimeRequest* request) {
   if (!loader || loader->structType != kLoaderStructLoaderInfo || loader->structVersion != kLoaderInfoVersion ||
@@ -58,6 +32,8 @@ extern "C" __attribute__((visibility("default"))) XrResult xrNegotiateLoaderRunt
     return XR_ERROR_INITIALIZATION_FAILED;
   request->runtimeInterfaceVersion = kRuntimeInterfaceVersion;
   request->runtimeApiVersion = std::min(kApiVersion, loader->maxApiVersion);
-  request->getInstanceProcAddr = xrrt::GetInstanceProcAddr;
+  request->getInstanceProcAddr = GetInstanceProcAddr;
   return XR_SUCCESS;
 }
+
+}  // namespace xrrt
