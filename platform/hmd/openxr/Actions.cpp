@@ -72,9 +72,7 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateActionSet(XrInstance handle, const XrAction
     return r;
   auto& sets = instance->Actions().Sets();
   if (XrResult r = CheckUnique(sets, info->actionSetName, info->localizedActionSetName); r != XR_SUCCESS) return r;
-  auto set = std::make_unique<ActionSet>(instance, *info);
-  *out = set->Handle<XrActionSet>();
-  sets.push_back(std::move(set));
+  Adopt(sets, std::make_unique<ActionSet>(instance, *info), out);
   return XR_SUCCESS;
 }
 
@@ -84,8 +82,7 @@ XRAPI_ATTR XrResult XRAPI_CALL DestroyActionSet(XrActionSet handle) {
   if (!set) return XR_ERROR_HANDLE_INVALID;
   ActionRegistry& registry = set->Owner()->Actions();
   for (auto& action : set->Actions()) registry.Forget(action.get());
-  auto& sets = registry.Sets();
-  sets.erase(std::remove_if(sets.begin(), sets.end(), [&](auto& s) { return s.get() == set; }), sets.end());
+  Drop(registry.Sets(), set);
   return XR_SUCCESS;
 }
 
@@ -112,9 +109,7 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateAction(XrActionSet handle, const XrActionCr
     if (std::count(info->subactionPaths, info->subactionPaths + info->countSubactionPaths, info->subactionPaths[i]) > 1)
       return XR_ERROR_PATH_UNSUPPORTED;
   }
-  auto action = std::make_unique<Action>(set, *info);
-  *out = action->Handle<XrAction>();
-  set->Actions().push_back(std::move(action));
+  Adopt(set->Actions(), std::make_unique<Action>(set, *info), out);
   return XR_SUCCESS;
 }
 
@@ -124,9 +119,7 @@ XRAPI_ATTR XrResult XRAPI_CALL DestroyAction(XrAction handle) {
   if (!action) return XR_ERROR_HANDLE_INVALID;
   ActionSet* set = action->Set();
   set->Owner()->Actions().Forget(action);
-  auto& actions = set->Actions();
-  actions.erase(std::remove_if(actions.begin(), actions.end(), [&](auto& a) { return a.get() == action; }),
-                actions.end());
+  Drop(set->Actions(), action);
   return XR_SUCCESS;
 }
 

@@ -63,9 +63,8 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateSession(XrInstance instance, const XrSessio
   if (!owner->Sessions().empty()) return XR_ERROR_LIMIT_REACHED;
   auto session = std::make_unique<Session>(owner);
   if (!session->Device().Open(graphics, *binding)) return XR_ERROR_GRAPHICS_DEVICE_INVALID;
-  *out = session->Handle<XrSession>();
   session->Lifecycle().Created();
-  owner->Sessions().push_back(std::move(session));
+  Adopt(owner->Sessions(), std::move(session), out);
   return XR_SUCCESS;
 }
 
@@ -75,9 +74,7 @@ XRAPI_ATTR XrResult XRAPI_CALL DestroySession(XrSession handle) {
   if (!session) return XR_ERROR_HANDLE_INVALID;
   Instance* owner = session->Owner();
   owner->DropEventsOf(handle);
-  auto& sessions = owner->Sessions();
-  sessions.erase(std::remove_if(sessions.begin(), sessions.end(), [&](auto& s) { return s.get() == session; }),
-                 sessions.end());
+  Drop(owner->Sessions(), session);
   return XR_SUCCESS;
 }
 

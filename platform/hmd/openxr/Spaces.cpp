@@ -79,9 +79,8 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateReferenceSpace(XrSession handle, const XrRe
   if (!HasType(info, XR_TYPE_REFERENCE_SPACE_CREATE_INFO) || !out) return XR_ERROR_VALIDATION_FAILURE;
   if (!Supported(info->referenceSpaceType)) return XR_ERROR_REFERENCE_SPACE_UNSUPPORTED;
   if (!IsUnitPose(info->poseInReferenceSpace)) return XR_ERROR_POSE_INVALID;
-  auto space = std::make_unique<Space>(session, info->referenceSpaceType, info->poseInReferenceSpace);
-  *out = space->Handle<XrSpace>();
-  session->Spaces().push_back(std::move(space));
+  Adopt(session->Spaces(), std::make_unique<Space>(session, info->referenceSpaceType, info->poseInReferenceSpace),
+        out);
   return XR_SUCCESS;
 }
 
@@ -97,9 +96,8 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateActionSpace(XrSession handle, const XrActio
     return XR_ERROR_PATH_INVALID;
   if (!action->FitsSubactionPath(info->subactionPath)) return XR_ERROR_PATH_UNSUPPORTED;
   if (!IsUnitPose(info->poseInActionSpace)) return XR_ERROR_POSE_INVALID;
-  auto space = std::make_unique<Space>(session, action, info->subactionPath, info->poseInActionSpace);
-  *out = space->Handle<XrSpace>();
-  session->Spaces().push_back(std::move(space));
+  Adopt(session->Spaces(), std::make_unique<Space>(session, action, info->subactionPath, info->poseInActionSpace),
+        out);
   return XR_SUCCESS;
 }
 
@@ -107,8 +105,7 @@ XRAPI_ATTR XrResult XRAPI_CALL DestroySpace(XrSpace handle) {
   Lock lock(RuntimeLock());
   Space* space = Find<Space>(handle);
   if (!space) return XR_ERROR_HANDLE_INVALID;
-  auto& spaces = space->Owner()->Spaces();
-  spaces.erase(std::remove_if(spaces.begin(), spaces.end(), [&](auto& s) { return s.get() == space; }), spaces.end());
+  Drop(space->Owner()->Spaces(), space);
   return XR_SUCCESS;
 }
 

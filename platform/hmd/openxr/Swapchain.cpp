@@ -209,8 +209,7 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateSwapchain(XrSession handle, const XrSwapcha
   if (XrResult r = CheckCreateInfo(*info); r != XR_SUCCESS) return r;
   auto swapchain = std::make_unique<Swapchain>(session, *info);
   if (XrResult r = swapchain->Build(); r != XR_SUCCESS) return r;
-  *out = swapchain->Handle<XrSwapchain>();
-  session->Swapchains().push_back(std::move(swapchain));
+  Adopt(session->Swapchains(), std::move(swapchain), out);
   return XR_SUCCESS;
 }
 
@@ -218,8 +217,7 @@ XRAPI_ATTR XrResult XRAPI_CALL DestroySwapchain(XrSwapchain handle) {
   Lock lock(RuntimeLock());
   Swapchain* swapchain = Find<Swapchain>(handle);
   if (!swapchain) return XR_ERROR_HANDLE_INVALID;
-  auto& all = swapchain->Owner()->Swapchains();
-  all.erase(std::remove_if(all.begin(), all.end(), [&](auto& s) { return s.get() == swapchain; }), all.end());
+  Drop(swapchain->Owner()->Swapchains(), swapchain);
   return XR_SUCCESS;
 }
 
