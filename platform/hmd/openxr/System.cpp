@@ -21,6 +21,12 @@ XrResult CheckViewConfiguration(XrViewConfigurationType type) {
   return type == XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO ? XR_SUCCESS : XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED;
 }
 
+// FindSystem, then `type` one of the system's view configurations.
+XrResult FindViewConfiguration(XrInstance handle, XrSystemId system, XrViewConfigurationType type, Instance** out) {
+  if (XrResult r = FindSystem(handle, system, out); r != XR_SUCCESS) return r;
+  return CheckViewConfiguration(type);
+}
+
 XRAPI_ATTR XrResult XRAPI_CALL GetSystem(XrInstance handle, const XrSystemGetInfo* info, XrSystemId* system) {
   Lock lock(RuntimeLock());
   Instance* instance = Find<Instance>(handle);
@@ -76,8 +82,7 @@ XRAPI_ATTR XrResult XRAPI_CALL EnumerateViewConfigurationViews(XrInstance handle
                                                               uint32_t* count, XrViewConfigurationView* out) {
   Lock lock(RuntimeLock());
   Instance* instance;
-  if (XrResult r = FindSystem(handle, system, &instance); r != XR_SUCCESS) return r;
-  if (XrResult r = CheckViewConfiguration(type); r != XR_SUCCESS) return r;
+  if (XrResult r = FindViewConfiguration(handle, system, type, &instance); r != XR_SUCCESS) return r;
   if (out && !AllHaveType(out, capacity, XR_TYPE_VIEW_CONFIGURATION_VIEW)) return XR_ERROR_VALIDATION_FAILURE;
   const hmd::DisplayDesc& display = instance->Headset()->Display();
   XrViewConfigurationView eye{XR_TYPE_VIEW_CONFIGURATION_VIEW};
@@ -107,8 +112,7 @@ XRAPI_ATTR XrResult XRAPI_CALL EnumerateEnvironmentBlendModes(XrInstance handle,
                                                              uint32_t* count, XrEnvironmentBlendMode* out) {
   Lock lock(RuntimeLock());
   Instance* instance;
-  if (XrResult r = FindSystem(handle, system, &instance); r != XR_SUCCESS) return r;
-  if (XrResult r = CheckViewConfiguration(type); r != XR_SUCCESS) return r;
+  if (XrResult r = FindViewConfiguration(handle, system, type, &instance); r != XR_SUCCESS) return r;
   return FillArray<XrEnvironmentBlendMode>(capacity, count, out, kBlendModes);
 }
 
