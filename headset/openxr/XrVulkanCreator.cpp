@@ -23,6 +23,16 @@ VkResult Reported(XrInstance instance, const char* call, XrResult result) {
   return VK_ERROR_INITIALIZATION_FAILED;
 }
 
+// The runtime makes the Vulkan object: its own failure is reported, Vulkan's
+// result is passed on as it is.
+template <typename Create, typename Info, typename Object>
+VkResult CreateThroughRuntime(XrInstance instance, const char* call, Create create, const Info& info, Object* object) {
+  VkResult vulkanResult = VK_SUCCESS;
+  const XrResult result = create(instance, &info, object, &vulkanResult);
+  if (XR_FAILED(result)) return Reported(instance, call, result);
+  return vulkanResult;
+}
+
 }  // namespace
 
 const char* XrResultName(XrInstance instance, XrResult result, char (&buffer)[XR_MAX_RESULT_STRING_SIZE]) {
@@ -53,10 +63,7 @@ VkResult XrVulkanCreator::CreateInstance(const VkInstanceCreateInfo& info, VkIns
   create.systemId = system;
   create.pfnGetInstanceProcAddr = vkGetInstanceProcAddr;
   create.vulkanCreateInfo = &info;
-  VkResult vulkanResult = VK_SUCCESS;
-  const XrResult result = createInstance(instance, &create, vulkanInstance, &vulkanResult);
-  if (XR_FAILED(result)) return Reported(instance, "xrCreateVulkanInstanceKHR", result);
-  return vulkanResult;
+  return CreateThroughRuntime(instance, "xrCreateVulkanInstanceKHR", createInstance, create, vulkanInstance);
 }
 
 VkPhysicalDevice XrVulkanCreator::PhysicalDevice(VkInstance vulkanInstance) {
@@ -80,8 +87,5 @@ VkResult XrVulkanCreator::CreateDevice(VkPhysicalDevice physical, const VkDevice
   create.pfnGetInstanceProcAddr = vkGetInstanceProcAddr;
   create.vulkanPhysicalDevice = physical;
   create.vulkanCreateInfo = &info;
-  VkResult vulkanResult = VK_SUCCESS;
-  const XrResult result = createDevice(instance, &create, device, &vulkanResult);
-  if (XR_FAILED(result)) return Reported(instance, "xrCreateVulkanDeviceKHR", result);
-  return vulkanResult;
+  return CreateThroughRuntime(instance, "xrCreateVulkanDeviceKHR", createDevice, create, device);
 }
