@@ -81,6 +81,14 @@ class Sessions : public ::testing::Test {
     if (!hmd::ReadPng((dumpDir / name).string(), &rgba, &w, &h)) return {};
     return std::vector<uint8_t>(rgba.begin(), rgba.begin() + 4);
   }
+  // Each session's eye images are the size SetUp gave the runtime.
+  template <class Session>
+  static void ExpectTheSetUpEyeSize(Session& session) {
+    uint32_t w = 0, h = 0;
+    session.GetEyeImageSize(w, h);
+    EXPECT_EQ(w, 32u);
+    EXPECT_EQ(h, 24u);
+  }
   void Clear(gpu::RenderTargetView* view, float value) {
     const float colour[4] = {value, value, value, 1.0f};
     device.GetContext()->ClearRenderTargetView(view, colour);
@@ -117,10 +125,7 @@ void RunFrame(Session& session, const std::function<void(int)>& draw = {}) {
 TEST_F(Sessions, LibOvrCreatesFramesAndShutsDownInOrder) {
   LibOvrSession session(device);
   ASSERT_TRUE(session.Create());
-  uint32_t w = 0, h = 0;
-  session.GetEyeImageSize(w, h);
-  EXPECT_EQ(w, 32u);
-  EXPECT_EQ(h, 24u);
+  ExpectTheSetUpEyeSize(session);
   for (int eye = 0; eye < 2; ++eye) {
     ASSERT_NE(session.EyeChain(eye), nullptr);
     EXPECT_EQ(session.EyeChain(eye)->count, 3);
@@ -308,10 +313,7 @@ TEST_F(Sessions, LibOvrEyeViewClearsTheCurrentImage) {
 TEST_F(Sessions, OpenVrCreatesSetsTheBoundsAlphaAndShutsDown) {
   OpenVrSession session(device);
   ASSERT_TRUE(session.Create());
-  uint32_t w = 0, h = 0;
-  session.GetEyeImageSize(w, h);
-  EXPECT_EQ(w, 32u);
-  EXPECT_EQ(h, 24u);
+  ExpectTheSetUpEyeSize(session);
   for (int eye = 0; eye < 2; ++eye) {
     ASSERT_NE(session.Target(eye), nullptr);
     EXPECT_NE(session.Target(eye)->texture, nullptr);
