@@ -9,7 +9,6 @@
 #include <new>
 #include <string>
 
-#include "data/SongData.h"
 #include "tests/synth/FakeAudio.h"
 #include "synth/SongText.h"
 #include "synth/Synthesizer.h"
@@ -39,7 +38,7 @@ TEST(AudioThread, ItsLoopAllocatesNothing) {
   std::string error;
   const std::vector<uint8_t> everyMachine = EveryMachineSong(error);
   ASSERT_FALSE(everyMachine.empty()) << error;
-  const std::vector<uint8_t> embedded(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
+  const std::vector<uint8_t> embedded = EmbeddedSong();
   for (const auto* song : {&everyMachine, &embedded}) {
     FakeRing ring;
     FakeHost host(ring);

@@ -1,6 +1,6 @@
 // The song with every machine type (tests/machines/every-machine.song.txt),
-// and a bank that gives every offset the same sine wave, so sampled
-// machines sound without the program's bank.
+// the program's own song, and a bank that gives every offset the same sine
+// wave, so sampled machines sound without the program's bank.
 #pragma once
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/SongData.h"
 #include "synth/SongText.h"
 #include "synth/klyMachine.h"
 
@@ -35,6 +36,10 @@ inline std::vector<uint8_t> EveryMachineSong(std::string& error) {
   if (text.empty()) error = std::string(VELL_EVERY_MACHINE_SONG) + " is missing or empty";
   else if (!synth::CompileSongText(text, song, error, &symbols)) song.clear();
   return song;
+}
+
+inline std::vector<uint8_t> EmbeddedSong() {
+  return std::vector<uint8_t>(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
 }
 
 class SineBank : public synth::BankWaveReader {

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <thread>
 
-#include "data/SongData.h"
 #include "platform/Random.h"
 #include "synth/OfflineRender.h"
 #include "tests/synth/EveryMachineSong.h"
@@ -57,8 +56,7 @@ TEST(OfflineRender, MatchesTheAudioThreadSampleForSample) {
   const Case cases[] = {
       {"every machine", everyMachine, synth::kLiveFramesPerStep, true},
       {"every machine, large steps", everyMachine, 3000, true},
-      {"embedded song", std::vector<uint8_t>(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength),
-       synth::kLiveFramesPerStep, false},
+      {"embedded song", EmbeddedSong(), synth::kLiveFramesPerStep, false},
   };
   for (const Case& c : cases) {
     std::vector<int16_t> live = LiveOutput(c.song, &bank, c.step, 8.0);
@@ -92,7 +90,7 @@ TEST(OfflineRender, MusicStartedLateMatchesTheWholeRenderFromThere) {
   std::string error;
   const std::vector<uint8_t> everyMachine = EveryMachineSong(error);
   ASSERT_FALSE(everyMachine.empty()) << error;
-  const std::vector<uint8_t> embedded(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
+  const std::vector<uint8_t> embedded = EmbeddedSong();
   struct Case {
     const char* name;
     const std::vector<uint8_t> song;

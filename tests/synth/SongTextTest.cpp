@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "data/SongData.h"
 #include "synth/SongReader.h"
 #include "synth/SongText.h"
+#include "tests/synth/EveryMachineSong.h"
 #include "tests/synth/SongFixtures.h"
 
 namespace synth_test {
@@ -56,7 +56,7 @@ trailing 00ff
 
 TEST(SongText, DumpThenCompileGivesTheSameBytes) {
   std::vector<uint8_t> everything = Compile(kEverything);
-  std::vector<uint8_t> embedded(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
+  std::vector<uint8_t> embedded = EmbeddedSong();
   for (const auto* song : {&everything, &embedded}) {
     std::string text, error;
     ASSERT_TRUE(synth::DumpSongText(song->data(), song->size(), text, error)) << error;
