@@ -13,6 +13,19 @@ namespace {
 constexpr XrVersion kMinVulkan = XR_MAKE_VERSION(1, 0, 0);
 constexpr XrVersion kMaxVulkan = XR_MAKE_VERSION(1, 3, 0);
 
+// The instance and the device are asked for alike: the application's own
+// lookup and create info, and no flags (none are defined).
+template <typename Info>
+bool IsCreateInfo(const Info* info, XrStructureType type) {
+  return HasType(info, type) && info->pfnGetInstanceProcAddr && info->vulkanCreateInfo && info->createFlags == 0;
+}
+
+// A Vulkan create call the runtime made for the application failed.
+XrResult VulkanFailed(const char* call, VkResult result) {
+  std::fprintf(stderr, "hmd: %s for the application failed (VkResult %d)\n", call, int(result));
+  return XR_ERROR_RUNTIME_FAILURE;
+}
+
 XRAPI_ATTR XrResult XRAPI_CALL GetVulkanGraphicsRequirements2KHR(XrInstance handle, XrSystemId system,
                                                                 XrGraphicsRequirementsVulkan2KHR* requirements) {
   Lock lock(RuntimeLock());
@@ -31,8 +44,7 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateVulkanInstanceKHR(XrInstance handle, const 
   Lock lock(RuntimeLock());
   Instance* instance = Find<Instance>(handle);
   if (!instance) return XR_ERROR_HANDLE_INVALID;
-  if (!HasType(info, XR_TYPE_VULKAN_INSTANCE_CREATE_INFO_KHR) || !vulkanInstance || !vulkanResult ||
-      !info->pfnGetInstanceProcAddr || !info->vulkanCreateInfo || info->createFlags != 0)
+  if (!IsCreateInfo(info, XR_TYPE_VULKAN_INSTANCE_CREATE_INFO_KHR) || !vulkanInstance || !vulkanResult)
     return XR_ERROR_VALIDATION_FAILURE;
   if (XrResult r = instance->CheckSystem(info->systemId); r != XR_SUCCESS) return r;
   auto create = reinterpret_cast<PFN_vkCreateInstance>(info->pfnGetInstanceProcAddr(VK_NULL_HANDLE, "vkCreateInstance"));
@@ -40,10 +52,7 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateVulkanInstanceKHR(XrInstance handle, const 
   // The compositor lives in the application's process and needs no instance
   // extensions of its own: the application's request goes through unchanged.
   *vulkanResult = create(info->vulkanCreateInfo, info->vulkanAllocator, vulkanInstance);
-  if (*vulkanResult != VK_SUCCESS) {
-    std::fprintf(stderr, "hmd: vkCreateInstance for the application failed (VkResult %d)\n", int(*vulkanResult));
-    return XR_ERROR_RUNTIME_FAILURE;
-  }
+  if (*vulkanResult != VK_SUCCESS) return VulkanFailed("vkCreateInstance", *vulkanResult);
   VulkanGraphics& graphics = instance->Vulkan();
   graphics.getInstanceProcAddr = info->pfnGetInstanceProcAddr;
   graphics.instance = *vulkanInstance;
@@ -88,8 +97,7 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateVulkanDeviceKHR(XrInstance handle, const Xr
   Lock lock(RuntimeLock());
   Instance* instance = Find<Instance>(handle);
   if (!instance) return XR_ERROR_HANDLE_INVALID;
-  if (!HasType(info, XR_TYPE_VULKAN_DEVICE_CREATE_INFO_KHR) || !device || !vulkanResult ||
-      !info->pfnGetInstanceProcAddr || !info->vulkanCreateInfo || info->createFlags != 0)
+  if (!IsCreateInfo(info, XR_TYPE_VULKAN_DEVICE_CREATE_INFO_KHR) || !device || !vulkanResult)
     return XR_ERROR_VALIDATION_FAILURE;
   if (XrResult r = instance->CheckSystem(info->systemId); r != XR_SUCCESS) return r;
   VulkanGraphics& graphics = instance->Vulkan();
@@ -98,9 +106,8 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateVulkanDeviceKHR(XrInstance handle, const Xr
   auto create = reinterpret_cast<PFN_vkCreateDevice>(info->pfnGetInstanceProcAddr(graphics.instance, "vkCreateDevice"));
   if (!create) return XR_ERROR_RUNTIME_FAILURE;
   *vulkanResult = create(info->vulkanPhysicalDevice, info->vulkanCreateInfo, info->vulkanAllocator, device);
-  if (*vulkanResult == VK_SUCCESS) return XR_SUCCESS;
-  std::fprintf(stderr, "hmd: vkCreateDevice for the application failed (VkResult %d)\n", int(*vulkanResult));
-  return XR_ERROR_RUNTIME_FAILURE;
+  if (*vulkanResult != VK_SUCCESS) return VulkanFailed("vkCreateDevice", *vulkanResult);
+  return XR_SUCCESS;
 }
 
 const EntryPoint kEntryPoints[] = {
