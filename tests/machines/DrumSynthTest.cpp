@@ -16,14 +16,8 @@ Row DrumRow(std::initializer_list<std::pair<int, uint8_t>> cells) {
   return r;
 }
 
-struct Drum {
-  std::unique_ptr<synth::DspTables> tables = MakeTables();
-  std::unique_ptr<Block> bytes;
-  std::unique_ptr<D> machine;
-  explicit Drum(const std::vector<Row>& rows) {
-    bytes = MakeBlock(synth::kDrumSynth, rows, 0, tables.get());
-    machine = std::make_unique<D>(bytes->block);
-  }
+struct Drum : OnTables<D> {
+  explicit Drum(const std::vector<Row>& rows) : OnTables(synth::kDrumSynth, rows, 0) {}
   // One row tick, then the given blocks; returns all frames rendered.
   Stereo Row(std::initializer_list<size_t> blocks, std::vector<int32_t>* results = nullptr) {
     machine->AdvanceRow();

@@ -83,14 +83,9 @@ Row Note(uint8_t note, uint8_t slot = 0, uint8_t volume = 0, uint8_t effect = kN
   return {note, slot, volume, effect, value};
 }
 
-struct Sampler {
-  std::unique_ptr<synth::DspTables> tables = MakeTables();
-  std::unique_ptr<Block> bytes;
-  std::unique_ptr<G> machine;
-  Sampler(const std::vector<Entry>& entries, const std::vector<Row>& rows, int columns = 1) {
-    bytes = MakeBlock(synth::kGsmSampler, rows, columns, tables.get(), SampleList(entries));
-    machine = std::make_unique<G>(bytes->block);
-  }
+struct Sampler : OnTables<G> {
+  Sampler(const std::vector<Entry>& entries, const std::vector<Row>& rows, int columns = 1)
+      : OnTables(synth::kGsmSampler, rows, columns, SampleList(entries)) {}
   Stereo Row(size_t frames, int32_t* result = nullptr) {
     machine->AdvanceRow();
     Stereo s(frames, 5.0f, 5.0f);

@@ -103,6 +103,17 @@ inline std::unique_ptr<synth::DspTables> MakeTables() {
   return t;
 }
 
+// A machine over a block of `rows` on tables as a song load builds them; the
+// tables and bytes live as long as the machine reads them.
+template <class M>
+struct OnTables {
+  std::unique_ptr<synth::DspTables> tables = MakeTables();
+  std::unique_ptr<Block> bytes;
+  std::unique_ptr<M> machine;
+  OnTables(uint8_t type, const std::vector<Row>& rows, int noteColumns, const std::vector<uint8_t>& header = {})
+      : bytes(MakeBlock(type, rows, noteColumns, tables.get(), header)), machine(std::make_unique<M>(bytes->block)) {}
+};
+
 inline Frames Silence(size_t frames) { return Frames(2 * frames, 0.0f); }
 
 inline Frames Impulse(size_t frames, float left, float right) {

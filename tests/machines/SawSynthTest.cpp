@@ -29,14 +29,8 @@ Row Then(std::initializer_list<std::pair<int, uint8_t>> params, Row notes) {
   return r;
 }
 
-struct Saw {
-  std::unique_ptr<synth::DspTables> tables = MakeTables();
-  std::unique_ptr<Block> bytes;
-  std::unique_ptr<P> machine;
-  Saw(const std::vector<Row>& rows, int columns = 1) {
-    bytes = MakeBlock(synth::kSawSynth, rows, columns, tables.get());
-    machine = std::make_unique<P>(bytes->block);
-  }
+struct Saw : OnTables<P> {
+  Saw(const std::vector<Row>& rows, int columns = 1) : OnTables(synth::kSawSynth, rows, columns) {}
   Stereo Row(size_t frames, int32_t* result = nullptr) {
     machine->AdvanceRow();
     Stereo s(frames, 9.0f, 9.0f);  // an instrument overwrites its buffer
