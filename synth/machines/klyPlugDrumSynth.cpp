@@ -29,22 +29,14 @@ void klyPlugDrumSynth::AdvanceRow() { ApplyNextRow(params_, kParamCount); }
 
 void klyPlugDrumSynth::ConsumeTriggers() {
   if (params_[kToneTrigger] != 0) {
-    tone_.phase = 0.0f;
-    tone_.pitch.position = 0.0f;
-    tone_.amp.position = 0.0f;
-    tone_.amplitude = Amplitude(params_[kToneTrigger]);
-    tone_.pitch.rate = EnvelopeRate(params_[kTonePitchLength]);
-    tone_.amp.rate = EnvelopeRate(params_[kToneAmpLength]);
+    tone_.Restart(Amplitude(params_[kToneTrigger]), EnvelopeRate(params_[kTonePitchLength]),
+                  EnvelopeRate(params_[kToneAmpLength]));
     params_[kToneTrigger] = 0;
   }
   if (params_[kBlendTrigger] != 0) {
-    blend_.phase = 0.0f;
-    blend_.pitch.position = 0.0f;
-    blend_.amp.position = 0.0f;
-    blend_.amplitude = Amplitude(params_[kBlendTrigger]);
+    blend_.Restart(Amplitude(params_[kBlendTrigger]), EnvelopeRate(params_[kBlendPitchLength]),
+                   EnvelopeRate(params_[kBlendAmpLength]));
     blendToneShare_ = static_cast<float>(params_[kBlendToneShare] * 0.00390625);
-    blend_.pitch.rate = EnvelopeRate(params_[kBlendPitchLength]);
-    blend_.amp.rate = EnvelopeRate(params_[kBlendAmpLength]);
     params_[kBlendTrigger] = 0;
   }
   if (params_[kNoiseTrigger] != 0) {

@@ -51,6 +51,13 @@ class klyPlugDrumSynth : public klyMachine {
     float phase = 0.0f;
     Envelope pitch;
     Envelope amp;
+    // A trigger starts a pitched voice again from the top of both envelopes.
+    void Restart(float level, float pitchRate, float ampRate) {
+      phase = 0.0f;
+      pitch = Envelope{0.0f, pitchRate};
+      amp = Envelope{0.0f, ampRate};
+      amplitude = level;
+    }
   };
 
   void ConsumeTriggers();
