@@ -154,6 +154,32 @@ TEST(WrongCalls, InstanceLevelNamesPathsAndStructureTypes) {
   EXPECT_EQ(Path(instance, "/user/hand/left"), path);
 }
 
+TEST(Names, ResultsAndStructureTypesByNameOrNumber) {
+  xrtest::UseRuntime();
+  XrTestClient client;
+  ASSERT_EQ(client.CreateInstance(), XR_SUCCESS);
+  char result[XR_MAX_RESULT_STRING_SIZE];
+  const std::pair<XrResult, const char*> results[] = {
+      {XR_SUCCESS, "XR_SUCCESS"},
+      {XR_ERROR_PATH_FORMAT_INVALID, "XR_ERROR_PATH_FORMAT_INVALID"},
+      {XrResult(-999), "XR_UNKNOWN_FAILURE_-999"},
+      {XrResult(999), "XR_UNKNOWN_SUCCESS_999"},
+  };
+  for (const auto& [value, name] : results) {
+    ASSERT_EQ(xrResultToString(client.instance, value, result), XR_SUCCESS) << name;
+    EXPECT_STREQ(result, name);
+  }
+  char type[XR_MAX_STRUCTURE_NAME_SIZE];
+  const std::pair<XrStructureType, const char*> types[] = {
+      {XR_TYPE_SESSION_CREATE_INFO, "XR_TYPE_SESSION_CREATE_INFO"},
+      {XrStructureType(999999), "XR_UNKNOWN_STRUCTURE_TYPE_999999"},
+  };
+  for (const auto& [value, name] : types) {
+    ASSERT_EQ(xrStructureTypeToString(client.instance, value, type), XR_SUCCESS) << name;
+    EXPECT_STREQ(type, name);
+  }
+}
+
 TEST(WrongCalls, InstanceCreationNamesAndVersions) {
   xrtest::UseRuntime();
   struct Case {
