@@ -143,23 +143,36 @@ XRAPI_ATTR XrResult XRAPI_CALL PollEvent(XrInstance handle, XrEventDataBuffer* e
   return instance->PopEvent(event) ? XR_SUCCESS : XR_EVENT_UNAVAILABLE;
 }
 
+// The name the headers give a value, or null for a value they do not name.
+#define XRRT_NAME_CASE(name, number) \
+  case name:                         \
+    return #name;
+const char* KnownName(XrResult value) {
+  switch (value) {
+    XR_LIST_ENUM_XrResult(XRRT_NAME_CASE)
+    default:
+      return nullptr;
+  }
+}
+const char* KnownName(XrStructureType value) {
+  switch (value) {
+    XR_LIST_ENUM_XrStructureType(XRRT_NAME_CASE)
+    default:
+      return nullptr;
+  }
+}
+#undef XRRT_NAME_CASE
+
 XRAPI_ATTR XrResult XRAPI_CALL ResultToString(XrInstance handle, XrResult value, char buffer[XR_MAX_RESULT_STRING_SIZE]) {
   Lock lock(RuntimeLock());
   if (!Find<Instance>(handle)) return XR_ERROR_HANDLE_INVALID;
   if (!buffer) return XR_ERROR_VALIDATION_FAILURE;
-  switch (value) {
-#define XRRT_RESULT_NAME(name, number) \
-  case name:                           \
-    std::snprintf(buffer, XR_MAX_RESULT_STRING_SIZE, "%s", #name); \
-    return XR_SUCCESS;
-    XR_LIST_ENUM_XrResult(XRRT_RESULT_NAME)
-#undef XRRT_RESULT_NAME
-    default:
-      // Values without a name are written in the form OpenXR 1.0 gives for them.
-      std::snprintf(buffer, XR_MAX_RESULT_STRING_SIZE, "XR_%s_%d", value < 0 ? "UNKNOWN_FAILURE" : "UNKNOWN_SUCCESS",
-                    static_cast<int>(value));
-      return XR_SUCCESS;
-  }
+  if (const char* name = KnownName(value))
+    std::snprintf(buffer, XR_MAX_RESULT_STRING_SIZE, "%s", name);
+  else  // Values without a name are written in the form OpenXR 1.0 gives for them.
+    std::snprintf(buffer, XR_MAX_RESULT_STRING_SIZE, "XR_%s_%d", value < 0 ? "UNKNOWN_FAILURE" : "UNKNOWN_SUCCESS",
+                  static_cast<int>(value));
+  return XR_SUCCESS;
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL StructureTypeToString(XrInstance handle, XrStructureType value,
@@ -167,17 +180,11 @@ XRAPI_ATTR XrResult XRAPI_CALL StructureTypeToString(XrInstance handle, XrStruct
   Lock lock(RuntimeLock());
   if (!Find<Instance>(handle)) return XR_ERROR_HANDLE_INVALID;
   if (!buffer) return XR_ERROR_VALIDATION_FAILURE;
-  switch (value) {
-#define XRRT_TYPE_NAME(name, number) \
-  case name:                         \
-    std::snprintf(buffer, XR_MAX_STRUCTURE_NAME_SIZE, "%s", #name); \
-    return XR_SUCCESS;
-    XR_LIST_ENUM_XrStructureType(XRRT_TYPE_NAME)
-#undef XRRT_TYPE_NAME
-    default:
-      std::snprintf(buffer, XR_MAX_STRUCTURE_NAME_SIZE, "XR_UNKNOWN_STRUCTURE_TYPE_%d", static_cast<int>(value));
-      return XR_SUCCESS;
-  }
+  if (const char* name = KnownName(value))
+    std::snprintf(buffer, XR_MAX_STRUCTURE_NAME_SIZE, "%s", name);
+  else
+    std::snprintf(buffer, XR_MAX_STRUCTURE_NAME_SIZE, "XR_UNKNOWN_STRUCTURE_TYPE_%d", static_cast<int>(value));
+  return XR_SUCCESS;
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL StringToPath(XrInstance handle, const char* text, XrPath* path) {
