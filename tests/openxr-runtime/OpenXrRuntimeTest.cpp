@@ -542,11 +542,8 @@ TEST(Views, EyesSitHalfTheEyeDistanceApartAboveTheStageFloor) {
   EXPECT_NEAR(views[0].fov.angleUp, std::atan(1.30f), 1e-6f);
   EXPECT_EQ(xrLocateViews(client.session, &locate, &state, 1, &count, views), XR_ERROR_SIZE_INSUFFICIENT);
 
-  XrReferenceSpaceCreateInfo info{XR_TYPE_REFERENCE_SPACE_CREATE_INFO};
-  info.referenceSpaceType = XR_REFERENCE_SPACE_TYPE_STAGE;
-  info.poseInReferenceSpace.orientation.w = 1.0f;
   XrSpace stage = XR_NULL_HANDLE;
-  ASSERT_EQ(xrCreateReferenceSpace(client.session, &info, &stage), XR_SUCCESS);
+  ASSERT_EQ(client.CreateReferenceSpace(XR_REFERENCE_SPACE_TYPE_STAGE, &stage), XR_SUCCESS);
   XrSpaceLocation location{XR_TYPE_SPACE_LOCATION};
   ASSERT_EQ(xrLocateSpace(client.local, stage, 1, &location), XR_SUCCESS);
   EXPECT_NEAR(location.pose.position.y, 1.6f, 1e-6f);

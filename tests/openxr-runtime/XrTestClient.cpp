@@ -131,10 +131,14 @@ void XrTestClient::Start() {
   ASSERT_EQ(CreateInstance(), XR_SUCCESS);
   ASSERT_EQ(CreateVulkan(), XR_SUCCESS);
   ASSERT_EQ(CreateSession(), XR_SUCCESS);
-  XrReferenceSpaceCreateInfo spaceInfo{XR_TYPE_REFERENCE_SPACE_CREATE_INFO};
-  spaceInfo.referenceSpaceType = XR_REFERENCE_SPACE_TYPE_LOCAL;
-  spaceInfo.poseInReferenceSpace.orientation.w = 1.0f;
-  ASSERT_EQ(xrCreateReferenceSpace(session, &spaceInfo, &local), XR_SUCCESS);
+  ASSERT_EQ(CreateReferenceSpace(XR_REFERENCE_SPACE_TYPE_LOCAL, &local), XR_SUCCESS);
+}
+
+XrResult XrTestClient::CreateReferenceSpace(XrReferenceSpaceType type, XrSpace* space) const {
+  XrReferenceSpaceCreateInfo info{XR_TYPE_REFERENCE_SPACE_CREATE_INFO};
+  info.referenceSpaceType = type;
+  info.poseInReferenceSpace.orientation.w = 1.0f;
+  return xrCreateReferenceSpace(session, &info, space);
 }
 
 std::vector<XrSessionState> XrTestClient::PollStates() {

@@ -34,6 +34,8 @@ class XrTestClient {
   XrResult CreateSession();
   // Instance, Vulkan, session and a LOCAL space, each step asserted.
   void Start();
+  // A reference space of `type` whose origin is the type's own.
+  XrResult CreateReferenceSpace(XrReferenceSpaceType type, XrSpace* space) const;
 
   // The states announced since the last call, in order.
   std::vector<XrSessionState> PollStates();
