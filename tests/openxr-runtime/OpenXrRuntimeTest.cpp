@@ -73,10 +73,8 @@ TEST_P(Lifecycle, GoesUpToFocusedAndDownThroughStoppingToExiting) {
   client.Start();
   std::vector<XrSessionState> states = client.PollStates();
   EXPECT_EQ(Names(states), "IDLE READY");
-  XrSessionBeginInfo begin{XR_TYPE_SESSION_BEGIN_INFO};
-  begin.primaryViewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
-  ASSERT_EQ(xrBeginSession(client.session, &begin), XR_SUCCESS);
-  EXPECT_EQ(xrBeginSession(client.session, &begin), XR_ERROR_SESSION_RUNNING);
+  ASSERT_EQ(client.BeginSession(), XR_SUCCESS);
+  EXPECT_EQ(client.BeginSession(), XR_ERROR_SESSION_RUNNING);
 
   int frames = 0;
   std::vector<bool> shouldRender;
@@ -99,7 +97,7 @@ TEST_P(Lifecycle, GoesUpToFocusedAndDownThroughStoppingToExiting) {
   ASSERT_EQ(xrEndSession(client.session), XR_SUCCESS);
   for (XrSessionState s : client.PollStates()) states.push_back(s);
   EXPECT_EQ(Names(states), "IDLE READY SYNCHRONIZED VISIBLE FOCUSED VISIBLE SYNCHRONIZED STOPPING IDLE EXITING");
-  EXPECT_EQ(xrBeginSession(client.session, &begin), XR_ERROR_SESSION_NOT_READY);
+  EXPECT_EQ(client.BeginSession(), XR_ERROR_SESSION_NOT_READY);
   EXPECT_EQ(xrEndSession(client.session), XR_ERROR_SESSION_NOT_RUNNING);
 }
 
@@ -472,9 +470,7 @@ TEST_P(EyeImages, HoldWhatEachEyeWasGivenInSrgb) {
     XrTestClient::Chain left, right;
     ASSERT_EQ(client.CreateChain(GetParam().format, 32, 24, &left), XR_SUCCESS);
     ASSERT_EQ(client.CreateChain(GetParam().format, 32, 24, &right), XR_SUCCESS);
-    XrSessionBeginInfo begin{XR_TYPE_SESSION_BEGIN_INFO};
-    begin.primaryViewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
-    ASSERT_EQ(xrBeginSession(client.session, &begin), XR_SUCCESS);
+    ASSERT_EQ(client.BeginSession(), XR_SUCCESS);
     const float leftColour[4] = {0.5f, 0.0f, 1.0f, 1.0f};
     const float rightColour[4] = {1.0f, 0.25f, 0.0f, 1.0f};
     client.FillNextImage(left, leftColour);
@@ -554,9 +550,7 @@ TEST(FramePacing, ASecondWaitBlocksUntilTheFrameBeforeHasBegun) {
   xrtest::UseRuntime();
   XrTestClient client;
   client.Start();
-  XrSessionBeginInfo begin{XR_TYPE_SESSION_BEGIN_INFO};
-  begin.primaryViewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
-  ASSERT_EQ(xrBeginSession(client.session, &begin), XR_SUCCESS);
+  ASSERT_EQ(client.BeginSession(), XR_SUCCESS);
   XrFrameState first{XR_TYPE_FRAME_STATE};
   ASSERT_EQ(xrWaitFrame(client.session, nullptr, &first), XR_SUCCESS);
   std::atomic<bool> returned{false};
@@ -596,9 +590,7 @@ TEST(Preview, LeavesTheProgramsWindowEventsToTheProgram) {
   {
     XrTestClient client;
     client.Start();
-    XrSessionBeginInfo begin{XR_TYPE_SESSION_BEGIN_INFO};
-    begin.primaryViewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
-    ASSERT_EQ(xrBeginSession(client.session, &begin), XR_SUCCESS);
+    ASSERT_EQ(client.BeginSession(), XR_SUCCESS);
     Uint32 previewId = 0;
     for (Uint32 id = 1; id < 64 && !previewId; ++id) {
       SDL_Window* w = SDL_GetWindowFromID(id);

@@ -134,6 +134,12 @@ void XrTestClient::Start() {
   ASSERT_EQ(CreateReferenceSpace(XR_REFERENCE_SPACE_TYPE_LOCAL, &local), XR_SUCCESS);
 }
 
+XrResult XrTestClient::BeginSession() const {
+  XrSessionBeginInfo begin{XR_TYPE_SESSION_BEGIN_INFO};
+  begin.primaryViewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+  return xrBeginSession(session, &begin);
+}
+
 XrResult XrTestClient::CreateReferenceSpace(XrReferenceSpaceType type, XrSpace* space) const {
   XrReferenceSpaceCreateInfo info{XR_TYPE_REFERENCE_SPACE_CREATE_INFO};
   info.referenceSpaceType = type;

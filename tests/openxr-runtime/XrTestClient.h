@@ -36,6 +36,8 @@ class XrTestClient {
   void Start();
   // A reference space of `type` whose origin is the type's own.
   XrResult CreateReferenceSpace(XrReferenceSpaceType type, XrSpace* space) const;
+  // xrBeginSession with the stereo view configuration.
+  XrResult BeginSession() const;
 
   // The states announced since the last call, in order.
   std::vector<XrSessionState> PollStates();
