@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,24 +17,28 @@ namespace cli {
 namespace {
 
 // Temporary names the interrupt handler removes. Fixed storage: the handler
-// may neither allocate nor lock.
+// may neither allocate nor lock. A slot is claimed, filled, then marked
+// pending, so the handler (on any thread) never reads a half-written name.
 constexpr int kSlots = 16;
+enum SlotState : int { kFree, kFilling, kPending };
 char g_pending[kSlots][PATH_MAX];
-volatile std::sig_atomic_t g_used[kSlots];
+std::atomic<int> g_state[kSlots];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads these");
 
 int Remember(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < kSlots; ++i) {
-    if (g_used[i]) continue;
+    int expected = kFree;
+    if (!g_state[i].compare_exchange_strong(expected, kFilling)) continue;
     std::memcpy(g_pending[i], path.c_str(), path.size() + 1);
-    g_used[i] = 1;
+    g_state[i].store(kPending, std::memory_order_release);
     return i;
   }
   return -1;
 }
 
 void Forget(int slot) {
-  if (slot >= 0) g_used[slot] = 0;
+  if (slot >= 0) g_state[slot].store(kFree, std::memory_order_release);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -114,21 +117,30 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     if (access(target.c_str(), W_OK) != 0) return fail(std::strerror(errno));
   }
   const std::string folder = FolderOf(target);
-  const auto seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^ uint64_t(getpid()) << 32;
-  for (uint64_t attempt = 0; attempt < 100; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%06llx.tmp", (unsigned long long)((seed + attempt * 7919) & 0xFFFFFF));
+  // The name holds our process id, so no other live process can own it:
+  // it is handed to the interrupt handler before the file exists, because a
+  // signal is most often delivered just as the open() that makes it returns.
+  static std::atomic<uint64_t> serial{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%ld-%llu.tmp", long(getpid()),
+                  (unsigned long long)serial.fetch_add(1));
     const std::string candidate = folder + "/." + NameOf(target) + suffix;
+    slot_ = Remember(candidate);
     fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       temporary_ = candidate;
-      slot_ = Remember(candidate);
       // Without this the umask-filtered default would replace the mode an
       // existing target had.
       if (mode != 0666) fchmod(fd_, mode);
       resolvedTarget_ = target;
       return true;
     }
+    const int openError = errno;
+    Forget(slot_);
+    slot_ = -1;
+    errno = openError;
+    // A file of that name is the leftover of a killed process that had our id.
     if (errno != EEXIST) break;
   }
   const int openError = errno;
@@ -198,7 +210,7 @@ bool MoreThanOneStandardOutput(const std::vector<std::string>& paths) {
 
 void RemoveUncommittedOutputs() {
   for (int i = 0; i < kSlots; ++i)
-    if (g_used[i]) ::unlink(g_pending[i]);
+    if (g_state[i].load(std::memory_order_acquire) == kPending) ::unlink(g_pending[i]);
 }
 
 bool FinishStandardOutput(std::string& error) {
