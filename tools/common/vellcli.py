@@ -66,11 +66,14 @@ def write_outputs(outputs):
                 raise Failure(f"cannot write {path}: it is a folder")
             folder, name = os.path.split(os.path.abspath(path))
             temporary = os.path.join(folder, f".{name}.{os.getpid()}.tmp")
+            # Listed before it exists: a stop as the open returns must find it.
+            # The process id in the name keeps it from being anyone else's.
+            made.append((temporary, path))
             try:
                 fd = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666)
             except OSError as error:
+                made.pop()
                 raise Failure(f"cannot write {path}: {error.strerror}") from None
-            made.append((temporary, path))
             try:
                 _write_fd(fd, data, path)
             finally:
