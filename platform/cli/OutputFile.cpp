@@ -72,6 +72,30 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
+// Makes ".NAME.<pid>-<n><suffix>" beside `target`. The name holds our
+// process id, so no other live process can own it: it is handed to the
+// interrupt handler before the file exists, because a signal is most often
+// delivered just as the open() that makes it returns. The descriptor, or -1
+// with errno set.
+int CreateTemporary(const std::string& target, const char* suffix, std::string& path, int& slot) {
+  static std::atomic<uint64_t> serial{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char tail[64];
+    std::snprintf(tail, sizeof tail, ".%ld-%llu%s", long(getpid()), (unsigned long long)serial.fetch_add(1), suffix);
+    path = FolderOf(target) + "/." + NameOf(target) + tail;
+    slot = Remember(path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    const int openError = errno;
+    Forget(slot);
+    slot = -1;
+    errno = openError;
+    // A file of that name is the leftover of a killed process that had our id.
+    if (errno != EEXIST) break;
+  }
+  return -1;
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() { Discard(); }
@@ -117,31 +141,15 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     if (access(target.c_str(), W_OK) != 0) return fail(std::strerror(errno));
   }
   const std::string folder = FolderOf(target);
-  // The name holds our process id, so no other live process can own it:
-  // it is handed to the interrupt handler before the file exists, because a
-  // signal is most often delivered just as the open() that makes it returns.
-  static std::atomic<uint64_t> serial{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%ld-%llu.tmp", long(getpid()),
-                  (unsigned long long)serial.fetch_add(1));
-    const std::string candidate = folder + "/." + NameOf(target) + suffix;
-    slot_ = Remember(candidate);
-    fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
-      temporary_ = candidate;
-      // Without this the umask-filtered default would replace the mode an
-      // existing target had.
-      if (mode != 0666) fchmod(fd_, mode);
-      resolvedTarget_ = target;
-      return true;
-    }
-    const int openError = errno;
-    Forget(slot_);
-    slot_ = -1;
-    errno = openError;
-    // A file of that name is the leftover of a killed process that had our id.
-    if (errno != EEXIST) break;
+  std::string candidate;
+  fd_ = CreateTemporary(target, ".tmp", candidate, slot_);
+  if (fd_ >= 0) {
+    temporary_ = candidate;
+    // Without this the umask-filtered default would replace the mode an
+    // existing target had.
+    if (mode != 0666) fchmod(fd_, mode);
+    resolvedTarget_ = target;
+    return true;
   }
   const int openError = errno;
   struct stat folderInfo;
@@ -206,6 +214,25 @@ bool MoreThanOneStandardOutput(const std::vector<std::string>& paths) {
   int count = 0;
   for (const std::string& path : paths) count += path == "-";
   return count > 1;
+}
+
+std::string MakeScratchFile(const std::string& beside, const char* suffix, std::string& error) {
+  std::string path;
+  int slot = -1;
+  const int fd = CreateTemporary(beside, suffix, path, slot);
+  if (fd < 0) {
+    error = "cannot make a temporary file beside " + beside + ": " + std::strerror(errno);
+    return {};
+  }
+  ::close(fd);
+  return path;
+}
+
+void RemoveScratchFile(const std::string& path) {
+  if (path.empty()) return;
+  ::unlink(path.c_str());
+  for (int i = 0; i < kSlots; ++i)
+    if (g_state[i].load() == kPending && path == g_pending[i]) Forget(i);
 }
 
 void RemoveUncommittedOutputs() {
