@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace cli {
@@ -210,10 +212,20 @@ bool WriteOutputs(const std::vector<PlannedOutput>& outputs, std::string& error)
   return true;
 }
 
-bool MoreThanOneStandardOutput(const std::vector<std::string>& paths) {
-  int count = 0;
-  for (const std::string& path : paths) count += path == "-";
-  return count > 1;
+bool OutputsApart(const std::vector<std::string>& paths, std::string& message) {
+  std::vector<std::string> seen;
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;
+    std::error_code ignored;
+    // "./out" and a link to "out" are the same file as "out".
+    const std::string where = path == "-" ? path : std::filesystem::weakly_canonical(path, ignored).string();
+    if (std::find(seen.begin(), seen.end(), where) != seen.end()) {
+      message = path == "-" ? "only one output can be standard output" : path + " is named for two outputs";
+      return false;
+    }
+    seen.push_back(where);
+  }
+  return true;
 }
 
 std::string MakeScratchFile(const std::string& beside, const char* suffix, std::string& error) {

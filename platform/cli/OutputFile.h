@@ -61,8 +61,10 @@ struct PlannedOutput {
 // made leaves none of the others behind.
 bool WriteOutputs(const std::vector<PlannedOutput>& outputs, std::string& error);
 
-// A usage mistake: more than one of `paths` is "-", standard output.
-bool MoreThanOneStandardOutput(const std::vector<std::string>& paths);
+// False, with the usage mistake in `message`, when one file (or standard
+// output, "-") is named for two of a run's outputs: one would silently
+// replace the other. Empty paths are outputs not asked for.
+bool OutputsApart(const std::vector<std::string>& paths, std::string& message);
 
 // A fresh, empty scratch file beside `beside` (".NAME.<pid>-<n><suffix>")
 // that the interrupt handler removes like an uncommitted output; empty,
