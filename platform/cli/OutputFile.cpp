@@ -54,13 +54,17 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A symbolic link is followed, so the file it points at is replaced and the
-// link stays a link.
+// A symbolic link is followed, so the file it points at is replaced (or
+// made, when the link points ahead of it) and the link stays a link.
 std::string ResolveLink(const std::string& path) {
   struct stat info;
   if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
   char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+  if (realpath(path.c_str(), resolved)) return resolved;
+  const ssize_t length = readlink(path.c_str(), resolved, sizeof resolved - 1);
+  if (length <= 0) return path;
+  const std::string target(resolved, size_t(length));
+  return target[0] == '/' ? target : FolderOf(path) + "/" + target;
 }
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {

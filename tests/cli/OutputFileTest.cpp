@@ -59,6 +59,11 @@ TEST_F(OutputFileTest, ALinkKeepsPointingAtTheFileItNames) {
   ASSERT_TRUE(cli::WriteOutput((dir / "link").string(), "through", error)) << error;
   EXPECT_TRUE(fs::is_symlink(dir / "link"));
   EXPECT_EQ(Read(dir / "old"), "through");
+  // A link to a file not made yet makes that file.
+  fs::create_symlink("new", dir / "ahead");
+  ASSERT_TRUE(cli::WriteOutput((dir / "ahead").string(), "made", error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dir / "ahead"));
+  EXPECT_EQ(Read(dir / "new"), "made");
 }
 
 // A pipe stands for any file that is not a regular one (/dev/null, a
