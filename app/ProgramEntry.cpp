@@ -7,6 +7,7 @@
 
 #include "app/StopSignals.h"
 #include "platform/Settings.h"
+#include "platform/cli/Numbers.h"
 #include "platform/cli/ToolMain.h"
 
 namespace program {
@@ -40,9 +41,8 @@ double ReadShowFrom(double runningTime) {
   platform::Settings().Parse(
       "VELL_SHOW_FROM",
       [&](const char* text) {
-        char* end = nullptr;
-        const double value = std::strtod(text, &end);
-        if (*end != '\0' || !(value >= 0.0 && value <= runningTime)) return false;
+        double value = 0.0;
+        if (!cli::ReadNumber(text, value) || !(value >= 0.0 && value <= runningTime)) return false;
         seconds = value;
         return true;
       },

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cli/Numbers.h"
+#include "platform/cli/Printable.h"
+
 namespace platform {
 namespace {
 
@@ -18,15 +21,8 @@ bool OneOf(const char* text, std::initializer_list<const char*> words) {
 }  // namespace
 
 bool ParseWholeNumber(const char* text, uint64_t minimum, uint64_t maximum, uint64_t* out) {
-  if (!text || !*text) return false;
   uint64_t value = 0;
-  for (const char* p = text; *p; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    value = value * 10 + static_cast<uint64_t>(*p - '0');
-    // Checked digit by digit so a long string of digits cannot wrap round.
-    if (value > maximum) return false;
-  }
-  if (value < minimum) return false;
+  if (!text || cli::ReadWholeNumber(text, maximum, value) != cli::WholeNumber::Ok || value < minimum) return false;
   *out = value;
   return true;
 }
@@ -40,7 +36,9 @@ const char* Settings::Raw(const char* name) const {
 
 std::string Settings::RefusalText(const char* name, const char* value, const std::string& expected,
                                   const std::string& fallbackText) {
-  return std::string("ignoring ") + name + "=" + value + ": expected " + expected + "; using " + fallbackText;
+  // The value, and what it names, come from outside: shown printable.
+  return cli::Printable(std::string("ignoring ") + name + "=" + value + ": expected " + expected + "; using " +
+                        fallbackText);
 }
 
 void Settings::Refuse(const char* name, const char* value, const std::string& expected,

@@ -18,7 +18,11 @@ BankReader BankReader::OpenFile(const std::string& path) {
   std::shared_ptr<std::FILE> file(f, FileCloser());
   // A folder opens like a file here; only its reads would fail.
   struct stat info;
-  if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(fileno(f), &info) != 0) {
+    reader.error_ = "cannot open bank '" + path + "': " + std::strerror(errno);
+    return reader;
+  }
+  if (!S_ISREG(info.st_mode)) {
     reader.error_ = "cannot open bank '" + path + "': " +
                     (S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file");
     return reader;

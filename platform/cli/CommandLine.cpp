@@ -1,4 +1,5 @@
 #include "platform/cli/CommandLine.h"
+#include "platform/cli/Printable.h"
 
 #include <cstdio>
 
@@ -46,21 +47,6 @@ std::string HelpLine(const Option& o) {
   return left + "\n";
 }
 
-// Messages may quote what the user gave, which can be binary: control bytes
-// are shown as \xNN so the whole message reaches the terminal intact.
-std::string Printable(const std::string& message) {
-  std::string out;
-  for (unsigned char c : message) {
-    if (c < 0x20 && c != '\n' && c != '\t') {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      out += escaped;
-    } else {
-      out += char(c);
-    }
-  }
-  return out;
-}
 
 void Say(const ToolInfo& tool, const std::string& text) {
   const std::string line = std::string(tool.name) + ": " + Printable(text) + "\n";

@@ -5,37 +5,42 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace cli {
 namespace {
 
 // Temporary names the interrupt handler removes. Fixed storage: the handler
-// may neither allocate nor lock.
+// may neither allocate nor lock. A slot is claimed, filled, then marked
+// pending, so the handler (on any thread) never reads a half-written name.
 constexpr int kSlots = 16;
+enum SlotState : int { kFree, kFilling, kPending };
 char g_pending[kSlots][PATH_MAX];
-volatile std::sig_atomic_t g_used[kSlots];
+std::atomic<int> g_state[kSlots];
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads these");
 
 int Remember(const std::string& path) {
   if (path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < kSlots; ++i) {
-    if (g_used[i]) continue;
+    int expected = kFree;
+    if (!g_state[i].compare_exchange_strong(expected, kFilling)) continue;
     std::memcpy(g_pending[i], path.c_str(), path.size() + 1);
-    g_used[i] = 1;
+    g_state[i].store(kPending, std::memory_order_release);
     return i;
   }
   return -1;
 }
 
 void Forget(int slot) {
-  if (slot >= 0) g_used[slot] = 0;
+  if (slot >= 0) g_state[slot].store(kFree, std::memory_order_release);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -49,13 +54,17 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A symbolic link is followed, so the file it points at is replaced and the
-// link stays a link.
+// A symbolic link is followed, so the file it points at is replaced (or
+// made, when the link points ahead of it) and the link stays a link.
 std::string ResolveLink(const std::string& path) {
   struct stat info;
   if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
   char resolved[PATH_MAX];
-  return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+  if (realpath(path.c_str(), resolved)) return resolved;
+  const ssize_t length = readlink(path.c_str(), resolved, sizeof resolved - 1);
+  if (length <= 0) return path;
+  const std::string target(resolved, size_t(length));
+  return target[0] == '/' ? target : FolderOf(path) + "/" + target;
 }
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -67,6 +76,30 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
     size -= size_t(done);
   }
   return true;
+}
+
+// Makes ".NAME.<pid>-<n><suffix>" beside `target`. The name holds our
+// process id, so no other live process can own it: it is handed to the
+// interrupt handler before the file exists, because a signal is most often
+// delivered just as the open() that makes it returns. The descriptor, or -1
+// with errno set.
+int CreateTemporary(const std::string& target, const char* suffix, std::string& path, int& slot) {
+  static std::atomic<uint64_t> serial{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char tail[64];
+    std::snprintf(tail, sizeof tail, ".%ld-%llu%s", long(getpid()), (unsigned long long)serial.fetch_add(1), suffix);
+    path = FolderOf(target) + "/." + NameOf(target) + tail;
+    slot = Remember(path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    const int openError = errno;
+    Forget(slot);
+    slot = -1;
+    errno = openError;
+    // A file of that name is the leftover of a killed process that had our id.
+    if (errno != EEXIST) break;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -114,22 +147,15 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     if (access(target.c_str(), W_OK) != 0) return fail(std::strerror(errno));
   }
   const std::string folder = FolderOf(target);
-  const auto seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^ uint64_t(getpid()) << 32;
-  for (uint64_t attempt = 0; attempt < 100; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%06llx.tmp", (unsigned long long)((seed + attempt * 7919) & 0xFFFFFF));
-    const std::string candidate = folder + "/." + NameOf(target) + suffix;
-    fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
-      temporary_ = candidate;
-      slot_ = Remember(candidate);
-      // Without this the umask-filtered default would replace the mode an
-      // existing target had.
-      if (mode != 0666) fchmod(fd_, mode);
-      resolvedTarget_ = target;
-      return true;
-    }
-    if (errno != EEXIST) break;
+  std::string candidate;
+  fd_ = CreateTemporary(target, ".tmp", candidate, slot_);
+  if (fd_ >= 0) {
+    temporary_ = candidate;
+    // Without this the umask-filtered default would replace the mode an
+    // existing target had.
+    if (mode != 0666) fchmod(fd_, mode);
+    resolvedTarget_ = target;
+    return true;
   }
   const int openError = errno;
   struct stat folderInfo;
@@ -190,15 +216,44 @@ bool WriteOutputs(const std::vector<PlannedOutput>& outputs, std::string& error)
   return true;
 }
 
-bool MoreThanOneStandardOutput(const std::vector<std::string>& paths) {
-  int count = 0;
-  for (const std::string& path : paths) count += path == "-";
-  return count > 1;
+bool OutputsApart(const std::vector<std::string>& paths, std::string& message) {
+  std::vector<std::string> seen;
+  for (const std::string& path : paths) {
+    if (path.empty()) continue;
+    std::error_code ignored;
+    // "./out" and a link to "out" are the same file as "out".
+    const std::string where = path == "-" ? path : std::filesystem::weakly_canonical(path, ignored).string();
+    if (std::find(seen.begin(), seen.end(), where) != seen.end()) {
+      message = path == "-" ? "only one output can be standard output" : path + " is named for two outputs";
+      return false;
+    }
+    seen.push_back(where);
+  }
+  return true;
+}
+
+std::string MakeScratchFile(const std::string& beside, const char* suffix, std::string& error) {
+  std::string path;
+  int slot = -1;
+  const int fd = CreateTemporary(beside, suffix, path, slot);
+  if (fd < 0) {
+    error = "cannot make a temporary file beside " + beside + ": " + std::strerror(errno);
+    return {};
+  }
+  ::close(fd);
+  return path;
+}
+
+void RemoveScratchFile(const std::string& path) {
+  if (path.empty()) return;
+  ::unlink(path.c_str());
+  for (int i = 0; i < kSlots; ++i)
+    if (g_state[i].load() == kPending && path == g_pending[i]) Forget(i);
 }
 
 void RemoveUncommittedOutputs() {
   for (int i = 0; i < kSlots; ++i)
-    if (g_used[i]) ::unlink(g_pending[i]);
+    if (g_state[i].load(std::memory_order_acquire) == kPending) ::unlink(g_pending[i]);
 }
 
 bool FinishStandardOutput(std::string& error) {

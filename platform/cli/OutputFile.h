@@ -61,8 +61,16 @@ struct PlannedOutput {
 // made leaves none of the others behind.
 bool WriteOutputs(const std::vector<PlannedOutput>& outputs, std::string& error);
 
-// A usage mistake: more than one of `paths` is "-", standard output.
-bool MoreThanOneStandardOutput(const std::vector<std::string>& paths);
+// False, with the usage mistake in `message`, when one file (or standard
+// output, "-") is named for two of a run's outputs: one would silently
+// replace the other. Empty paths are outputs not asked for.
+bool OutputsApart(const std::vector<std::string>& paths, std::string& message);
+
+// A fresh, empty scratch file beside `beside` (".NAME.<pid>-<n><suffix>")
+// that the interrupt handler removes like an uncommitted output; empty,
+// with the reason, when none could be made. RemoveScratchFile ends it.
+std::string MakeScratchFile(const std::string& beside, const char* suffix, std::string& error);
+void RemoveScratchFile(const std::string& path);
 
 // Unlinks every temporary output not yet committed. Safe to call from a
 // signal handler.

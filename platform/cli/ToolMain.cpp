@@ -13,12 +13,14 @@
 namespace cli {
 namespace {
 
-void EndInterrupted(int) {
+void EndInterrupted(int) { EndInterruptedNow(); }
+
+}  // namespace
+
+void EndInterruptedNow() {
   RemoveUncommittedOutputs();
   _exit(kExitInterrupted);
 }
-
-}  // namespace
 
 void EndOnInterrupt() {
   struct sigaction action {};

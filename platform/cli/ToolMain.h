@@ -33,5 +33,9 @@ int RunGuarded(const ToolInfo& tool, const std::function<int()>& body);
 
 // SIGINT and SIGTERM remove uncommitted outputs and end the process with 130.
 void EndOnInterrupt();
+// What those signals do, for a handler of a tool's own: removes uncommitted
+// outputs and scratch files and ends the process with 130. Safe in a signal
+// handler.
+[[noreturn]] void EndInterruptedNow();
 
 }  // namespace cli

@@ -2,7 +2,9 @@
 // keeps pointing where it did, a device is written in place, a mode stays.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "platform/cli/OutputFile.h"
+#include "platform/cli/ToolMain.h"
 
 namespace {
 
@@ -56,6 +59,11 @@ TEST_F(OutputFileTest, ALinkKeepsPointingAtTheFileItNames) {
   ASSERT_TRUE(cli::WriteOutput((dir / "link").string(), "through", error)) << error;
   EXPECT_TRUE(fs::is_symlink(dir / "link"));
   EXPECT_EQ(Read(dir / "old"), "through");
+  // A link to a file not made yet makes that file.
+  fs::create_symlink("new", dir / "ahead");
+  ASSERT_TRUE(cli::WriteOutput((dir / "ahead").string(), "made", error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dir / "ahead"));
+  EXPECT_EQ(Read(dir / "new"), "made");
 }
 
 // A pipe stands for any file that is not a regular one (/dev/null, a
@@ -75,6 +83,41 @@ TEST_F(OutputFileTest, APipeIsWrittenInPlaceAndAFolderIsRefused) {
 
   EXPECT_FALSE(cli::WriteOutput(dir.string(), "x", error));
   EXPECT_NE(error.find("it is a folder"), std::string::npos) << error;
+}
+
+
+// A stop signal arrives most often as a system call returns: the one that
+// has just made the temporary file among them. A child opens and drops
+// outputs without pause until it is stopped; whenever the signal lands, the
+// handler must know the file and take it away.
+TEST_F(OutputFileTest, AStopAtAnyMomentLeavesNoTemporaryFile) {
+  fs::remove(dir / "old");
+  for (int round = 0; round < 40; ++round) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      cli::EndOnInterrupt();
+      if (write(ready[1], "r", 1) != 1) _exit(4);
+      std::string error;
+      for (;;) {
+        cli::OutputFile out;
+        if (!out.Open((dir / "out").string(), error)) _exit(3);
+      }
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    usleep(useconds_t(500 + round * 100));
+    kill(child, round % 2 ? SIGTERM : SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "round " << round;
+    ASSERT_EQ(WEXITSTATUS(status), 130) << "round " << round;
+    ASSERT_TRUE(fs::is_empty(dir)) << "round " << round << ": " << fs::directory_iterator(dir)->path();
+  }
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ TOOLS = [
         "stdout_run": ["{text}", "-o", "-"],
         "second_output": ["{text}", "-o", "{out}", "--embed", "{bad}"],
         "contradiction": ["{text}", "-o", "-", "--embed", "-"],
+        "named_twice": ["{text}", "-o", "{out}", "--embed", "{dir}/./out"],
     },
     {
         "name": "songdump",
@@ -71,6 +72,7 @@ TOOLS = [
         "stdout_run": ["w={wav}", "-o", "-"],
         "second_output": ["w={wav}", "-o", "{out}", "--offsets", "{bad}"],
         "contradiction": ["w={wav}", "-o", "-", "--embed", "-"],
+        "named_twice": ["w={wav}", "-o", "{out}", "--offsets", "{out}"],
     },
     {
         "name": "showcapture", "gpu": True,
@@ -86,6 +88,7 @@ TOOLS = [
         "stdout_run": ["--text", "-"],
         "second_output": ["--text", "{out}", "--binary", "{bad}", "--offsets-file", "{offsets}"],
         "contradiction": ["--binary", "{out}"],
+        "named_twice": ["--text", "{out}", "--binary", "{dir}/./out", "--offsets-file", "{offsets}"],
     },
     # Its runs take minutes and write nothing of their own.
     {"name": "songcheck"},
@@ -217,6 +220,15 @@ class ToolConventions(unittest.TestCase):
                 done = run(command + self.args(row, "contradiction", scratch))
                 self.assertEqual(done.returncode, 2, done.stderr)
                 self.assertIn(b"--help", done.stderr)
+                self.assertLeftNothing(scratch)
+
+    def test_one_file_named_for_two_outputs_is_a_usage_error(self):
+        # Else the second output would silently take the first one's place.
+        for row, command in self.tools("named_twice"):
+            with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
+                done = run(command + self.args(row, "named_twice", scratch))
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(b"is named for two outputs", done.stderr)
                 self.assertLeftNothing(scratch)
 
     def test_an_interrupted_run_ends_with_130_and_leaves_nothing(self):

@@ -57,6 +57,9 @@ TEST(Settings, EachKindReadsGoodValuesAndRefusesBadOnesWithWhatItUses) {
       {"12 ", count, "90", "ignoring VELL_T=12 : expected a whole number from 2 to 300; using 90\n"},
       {"file", choice, "2", ""},
       {"NULL", choice, "0", "ignoring VELL_T=NULL: expected device, null or file; using the device\n"},
+      // A value is quoted printable: no escape sequence reaches the terminal.
+      {"\x1b[31mnull", choice, "0",
+       "ignoring VELL_T=\\x1b[31mnull: expected device, null or file; using the device\n"},
   };
   for (const Case& c : cases) {
     g_env = {{"VELL_T", c.value}};

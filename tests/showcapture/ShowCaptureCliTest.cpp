@@ -196,6 +196,22 @@ TEST_F(ShowCaptureCli, WithoutFfmpegTheFramesAndSoundtrackWaitInAFolder) {
   EXPECT_FALSE(Exists(folder + "/show.mp4"));
 }
 
+TEST_F(ShowCaptureCli, ASecondCtrlCEndsAtOnceAndLeavesNoSoundtrackBehind) {
+  // An ffmpeg that takes its time to finish: the first Ctrl-C waits for it.
+  const std::string fake = folder + "/ffmpeg";
+  WriteScript(fake, "trap '' INT TERM\ncat > /dev/null\nsleep 3\n");
+  ChildProcess child({kTool, "--ffmpeg", fake, "--size", "64x36", "--jobs", "1", "-o", folder + "/show.mp4"});
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitForOutput("a frame takes", std::chrono::seconds(120))) << child.Output();
+  child.Signal(SIGINT);
+  usleep(300000);  // two signals, not one pending twice
+  child.Signal(SIGINT);
+  EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 130) << child.Output();
+  std::string listing;
+  RunProgram({"ls", "-A", folder}, &listing);
+  EXPECT_EQ(listing, "ffmpeg\n");
+}
+
 TEST_F(ShowCaptureCli, CtrlCFinishesAPlayablePartialVideo) {
   if (!showcapture::ProgramExists("ffmpeg") || !showcapture::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
   const std::string output = folder + "/partial.mp4";

@@ -138,8 +138,7 @@ int Run(const cli::Arguments& args) {
   }
   const std::string out = args.Value("out"), offsets = args.Value("offsets"), embed = args.Value("embed");
   if (out.empty()) return cli::UsageError(kTool, "no output given: -o BANK.dls");
-  if (cli::MoreThanOneStandardOutput({out, offsets, embed}))
-    return cli::UsageError(kTool, "only one output can be standard output");
+  if (std::string apart; !cli::OutputsApart({out, offsets, embed}, apart)) return cli::UsageError(kTool, apart);
   for (const std::string& arg : args.Positional()) {
     bankc::BankWave wave;
     std::string error;

@@ -51,12 +51,28 @@ def _write_fd(fd, data, name):
         view = view[done:]
 
 
+def outputs_apart(paths):
+    """The usage mistake when one file (or standard output, "-") is named
+    for two outputs, where one would silently replace the other; None when
+    every output has a place of its own. Empty paths are not asked for."""
+    seen = set()
+    for path in paths:
+        if not path:
+            continue
+        where = path if path == "-" else os.path.realpath(path)
+        if where in seen:
+            return "only one output can be standard output" if path == "-" else f"{path} is named for two outputs"
+        seen.add(where)
+    return None
+
+
 def write_outputs(outputs):
     """Writes [(path, bytes)] ("-" is standard output; None or "" skipped):
     every file is made under a temporary name beside its target first, and
     all are renamed only when all were written."""
-    if sum(path == "-" for path, _ in outputs) > 1:
-        raise Failure("only one output can be standard output")
+    mistake = outputs_apart([path for path, _ in outputs])
+    if mistake:
+        raise Failure(mistake)
     made = []
     try:
         for path, data in outputs:
@@ -66,11 +82,14 @@ def write_outputs(outputs):
                 raise Failure(f"cannot write {path}: it is a folder")
             folder, name = os.path.split(os.path.abspath(path))
             temporary = os.path.join(folder, f".{name}.{os.getpid()}.tmp")
+            # Listed before it exists: a stop as the open returns must find it.
+            # The process id in the name keeps it from being anyone else's.
+            made.append((temporary, path))
             try:
                 fd = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666)
             except OSError as error:
+                made.pop()
                 raise Failure(f"cannot write {path}: {error.strerror}") from None
-            made.append((temporary, path))
             try:
                 _write_fd(fd, data, path)
             finally:

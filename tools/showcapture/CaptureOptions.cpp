@@ -1,6 +1,7 @@
 #include "tools/showcapture/CaptureOptions.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -94,6 +95,41 @@ bool ParseHead(std::string_view text, HeadPose& head) {
   return true;
 }
 
+// The names the command line takes, each beside what it selects; the
+// refusal lists them from here too.
+template <typename T>
+struct Named {
+  std::string_view name;
+  T value;
+};
+constexpr Named<View> kViewNames[] = {
+    {"left", View::Left}, {"right", View::Right}, {"both", View::Both}, {"flat", View::Flat}};
+constexpr Named<Program> kProgramNames[] = {{"ovr", Program::Ovr}, {"openvr", Program::OpenVr}};
+
+template <typename T, size_t N>
+bool ParseName(const std::string& text, const Named<T> (&names)[N], T& value) {
+  for (const Named<T>& n : names)
+    if (n.name == text) {
+      value = n.value;
+      return true;
+    }
+  return false;
+}
+
+template <typename T, size_t N>
+std::string NameList(const Named<T> (&names)[N]) {
+  std::string list;
+  for (const Named<T>& n : names) list += (list.empty() ? "" : ", ") + std::string(n.name);
+  return list;
+}
+
+// "82", for messages.
+std::string ShowLength() {
+  char text[16];
+  std::snprintf(text, sizeof text, "%g", kShowSeconds);
+  return text;
+}
+
 bool EndsWithPng(const std::string& path) {
   if (path.size() < 4) return false;
   std::string tail = path.substr(path.size() - 4);
@@ -163,27 +199,23 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
   }
   if (given("time", value)) {
     if (!ParseNumber(value, number) || number < 0.0 || number >= kShowSeconds)
-      return fail("--time: '" + value + "' is not a music time from 0 up to 82 seconds");
+      return fail("--time: '" + value + "' is not a music time from 0 up to " + ShowLength() + " seconds");
     options.time = number;
   }
   for (const char* name : {"from", "to"}) {
     if (!given(name, value)) continue;
     if (!ParseNumber(value, number) || number < 0.0 || number > kShowSeconds)
-      return fail(std::string("--") + name + ": '" + value + "' is not a music time from 0 to 82 seconds");
+      return fail(std::string("--") + name + ": '" + value + "' is not a music time from 0 to " + ShowLength() + " seconds");
     (std::string_view(name) == "from" ? options.from : options.to) = number;
   }
   if (given("fps", value) && !ParseCount(value, kMaxFps, options.fps))
-    return fail("--fps: '" + value + "' is not a whole frame rate from 1 to 240");
-  if (given("view", value)) {
-    if (value == "left") options.view = View::Left;
-    else if (value == "right") options.view = View::Right;
-    else if (value == "both") options.view = View::Both;
-    else if (value == "flat") options.view = View::Flat;
-    else return fail("--view: '" + value + "' is none of left, right, both, flat");
-  }
+    return fail("--fps: '" + value + "' is not a whole frame rate from 1 to " + std::to_string(kMaxFps));
+  if (given("view", value) && !ParseName(value, kViewNames, options.view))
+    return fail("--view: '" + value + "' is none of " + NameList(kViewNames));
   const bool sizeGiven = given("size", value);
   if (sizeGiven && !ParseSize(value, options.width, options.height))
-    return fail("--size: '" + value + "' is not WxH with both from 8 to 8192");
+    return fail("--size: '" + value + "' is not WxH with both from " + std::to_string(kMinSide) + " to " +
+                std::to_string(kMaxSide));
   if (given("fov", value)) {
     if (!ParseNumber(value, number) || number < 1.0 || number > 170.0)
       return fail("--fov: '" + value + "' is not a field of view from 1 to 170 degrees");
@@ -191,13 +223,10 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
   }
   if (given("head", value) && !ParseHead(value, options.head))
     return fail("--head: '" + value + "' is not five numbers x,y,z,yaw,pitch");
-  if (given("program", value)) {
-    if (value == "ovr") options.program = Program::Ovr;
-    else if (value == "openvr") options.program = Program::OpenVr;
-    else return fail("--program: '" + value + "' is neither ovr nor openvr");
-  }
+  if (given("program", value) && !ParseName(value, kProgramNames, options.program))
+    return fail("--program: '" + value + "' is none of " + NameList(kProgramNames));
   if (given("jobs", value) && !ParseCount(value, kMaxJobs, options.jobs))
-    return fail("--jobs: '" + value + "' is not a number of renderers from 1 to 32");
+    return fail("--jobs: '" + value + "' is not a number of renderers from 1 to " + std::to_string(kMaxJobs));
   if (given("ffmpeg", value)) {
     if (value.empty()) return fail("--ffmpeg needs a program");
     options.ffmpeg = value;
@@ -213,7 +242,7 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
   if (options.from >= options.to) return fail("--from must come before --to");
   if (!sizeGiven) DefaultSize(options.view, options.width, options.height);
   if (options.view == View::Both && (options.width % 2 != 0 || options.width < 2 * kMinSide))
-    return fail("--size: both eyes side by side need an even width of at least 16");
+    return fail("--size: both eyes side by side need an even width of at least " + std::to_string(2 * kMinSide));
   return ParseResult::Run;
 }
 

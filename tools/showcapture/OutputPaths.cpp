@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/cli/OutputFile.h"
+
 namespace showcapture {
 namespace {
 
@@ -55,16 +57,7 @@ std::string FallbackFolder(const std::string& output) {
 }
 
 std::string MakeTemporaryAudioFile(const std::string& output, std::string& error) {
-  std::string pattern = FolderOf(output) + "/.showcapture-XXXXXX.wav";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = mkstemps(name.data(), 4);
-  if (fd < 0) {
-    error = "cannot make a temporary soundtrack beside " + output + ": " + std::strerror(errno);
-    return {};
-  }
-  close(fd);
-  return name.data();
+  return cli::MakeScratchFile(output, ".wav", error);
 }
 
 }  // namespace showcapture

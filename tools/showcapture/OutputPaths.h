@@ -14,8 +14,9 @@ bool CheckWritable(const std::string& path, std::string& error);
 // when ffmpeg is missing: "show.mp4" gives "show-frames".
 std::string FallbackFolder(const std::string& output);
 
-// A fresh, empty file beside `output` for the soundtrack ffmpeg reads.
-// Empty, with the reason, when none could be made.
+// A fresh, empty file beside `output` for the soundtrack ffmpeg reads, which
+// an interrupt removes too; cli::RemoveScratchFile ends it. Empty, with the
+// reason, when none could be made.
 std::string MakeTemporaryAudioFile(const std::string& output, std::string& error);
 
 }  // namespace showcapture

@@ -12,6 +12,7 @@
 
 #include "data/SongData.h"
 #include "platform/bank/ToolBank.h"
+#include "platform/cli/OutputFile.h"
 #include "platform/hmd/Png.h"
 #include "synth/OfflineRender.h"
 #include "synth/SongFile.h"
@@ -52,7 +53,7 @@ class FfmpegSink final : public FrameSink {
     if (finished) return true;
     finished = true;
     const bool ok = pipe.Finish(error);
-    unlink(audioPath.c_str());
+    cli::RemoveScratchFile(audioPath);
     // ffmpeg leaves a header without frames behind, which plays as nothing.
     if (frames == 0) unlink(output.c_str());
     return ok;

@@ -26,12 +26,10 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
-// The first Ctrl-C finishes the file; a second one means "now".
-void RequestStop(int signal) {
-  if (g_stop) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-  }
+// The first Ctrl-C finishes the file; a second one means "now", and still
+// takes the temporary soundtrack and any uncommitted output with it.
+void RequestStop(int) {
+  if (g_stop) cli::EndInterruptedNow();
   g_stop = 1;
 }
 

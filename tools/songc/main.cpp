@@ -32,11 +32,10 @@ int Run(const cli::Arguments& args) {
   const std::string input = inputs[0];
   const std::string output = args.Value("out"), embed = args.Value("embed");
   if (output.empty() && embed.empty()) return cli::UsageError(kTool, "nothing to write: give -o or --embed");
-  if (cli::MoreThanOneStandardOutput({output, embed}))
-    return cli::UsageError(kTool, "-o and --embed cannot both be standard output");
+  std::string error;
+  if (!cli::OutputsApart({output, embed}, error)) return cli::UsageError(kTool, error);
 
   std::vector<uint8_t> bytes;
-  std::string error;
   if (!cli::ReadInput(input, bytes, error)) return cli::Fail(kTool, error);
   synth::SongSymbols symbols;
   std::shared_ptr<const platform::CheckedBank> bank;

@@ -42,8 +42,9 @@ def main(argv):
         parser.error("give --text or --binary")
     if args.binary and not args.offsets_file:
         parser.error("--binary needs --offsets-file")
-    if args.text == "-" and args.binary == "-":
-        parser.error("--text and --binary cannot both be standard output")
+    mistake = vellcli.outputs_apart([args.text, args.binary])
+    if mistake:
+        parser.error(mistake)
     try:
         offsets = read_offsets(args.offsets_file) if args.offsets_file else None
     except OSError as error:
