@@ -19,6 +19,7 @@
 #include "platform/hmd/OpenVr.h"
 #include "platform/hmd/Png.h"
 #include "platform/hmd/SimulatedHeadset.h"
+#include "platform/os/Environment.h"
 
 namespace {
 
@@ -51,12 +52,12 @@ class Sessions : public ::testing::Test {
     ASSERT_TRUE(device.CreateHeadless());
     dumpDir = fs::temp_directory_path() / ("vell_sessions_" + std::to_string(::getpid()));
     fs::remove_all(dumpDir);
-    ::setenv("VELL_HMD_EYE", "32x24", 1);
-    ::setenv("VELL_HMD_PREVIEW", "0", 1);
-    ::setenv("VELL_HMD_STATS", "0", 1);
-    ::unsetenv("VELL_HMD");
-    ::unsetenv("VELL_HMD_DUMP");
-    ::unsetenv("VELL_HMD_LOOK");
+    platform::os::SetEnvironment("VELL_HMD_EYE", "32x24");
+    platform::os::SetEnvironment("VELL_HMD_PREVIEW", "0");
+    platform::os::SetEnvironment("VELL_HMD_STATS", "0");
+    platform::os::UnsetEnvironment("VELL_HMD");
+    platform::os::UnsetEnvironment("VELL_HMD_DUMP");
+    platform::os::UnsetEnvironment("VELL_HMD_LOOK");
     hmd::Journal().Clear();
     hmd::Journal().recording = true;
   }
@@ -68,8 +69,8 @@ class Sessions : public ::testing::Test {
   }
 
   void DumpEveryFrame() {
-    ::setenv("VELL_HMD_DUMP", dumpDir.c_str(), 1);
-    ::setenv("VELL_HMD_DUMP_EVERY", "1", 1);
+    platform::os::SetEnvironment("VELL_HMD_DUMP", dumpDir.string());
+    platform::os::SetEnvironment("VELL_HMD_DUMP_EVERY", "1");
   }
   // The first texel of an eye image the compositor wrote.
   std::vector<uint8_t> DumpedTexel(int frame, const char* eye) {
@@ -331,7 +332,7 @@ TEST_F(Sessions, OpenVrInterfacesAreFetchedAgainAfterANewConnection) {
 }
 
 TEST_F(Sessions, OpenVrWithoutARuntimeFailsAndShutdownOnlyDisconnects) {
-  ::setenv("VELL_HMD", "absent", 1);
+  platform::os::SetEnvironment("VELL_HMD", "absent");
   OpenVrSession session(device);
   EXPECT_FALSE(session.Create());
   EXPECT_EQ(session.Target(0), nullptr);
@@ -364,7 +365,7 @@ TEST_F(Sessions, OpenVrEyeMatricesCarryTheHeightOffsetAndTheHeadDoesNot) {
 }
 
 TEST_F(Sessions, OpenVrUsesTheHeadPoseEvenWhenMarkedInvalid) {
-  ::setenv("VELL_HMD_LOOK", "1", 1);
+  platform::os::SetEnvironment("VELL_HMD_LOOK", "1");
   hmd::Journal().headPoseInvalid = true;
   OpenVrSession session(device);
   ASSERT_TRUE(session.Create());

@@ -13,6 +13,7 @@
 #include "platform/bank/DlsIndex.h"
 #include "platform/bank/SynthBank.h"
 #include "platform/bank/WaveBank.h"
+#include "platform/os/Environment.h"
 #include "synth/SongText.h"
 #include "tools/bankc/DlsWriter.h"
 
@@ -52,9 +53,9 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    value ? setenv(name, value, 1) : unsetenv(name);
+    value ? platform::os::SetEnvironment(name, value) : platform::os::UnsetEnvironment(name);
   }
-  ~ScopedEnv() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+  ~ScopedEnv() { had_ ? platform::os::SetEnvironment(name_, old_) : platform::os::UnsetEnvironment(name_); }
 
  private:
   const char* name_;

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "platform/bank/SynthBank.h"
+#include "platform/os/Environment.h"
 #include "synth/MachineFactory.h"
 #include "synth/MachineTypes.h"
 #include "synth/OfflineRender.h"
@@ -48,7 +49,7 @@ std::string ReadText(const std::string& path) {
 }
 
 TEST(AllMachinesSong, EveryTypeRunsAndIsHeard) {
-  unsetenv("VELL_BANK");  // the built-in bank
+  platform::os::UnsetEnvironment("VELL_BANK");  // the built-in bank
   const synth::SongSymbols symbols = platform::ProgramBankSongSymbols();
   std::vector<uint8_t> song;
   std::string error;

@@ -9,6 +9,7 @@
 
 #include "platform/audio/NullAudioRing.h"
 #include "platform/audio/SdlAudioRing.h"
+#include "platform/os/Environment.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ TEST(NullAudioRing, CursorRunsInRealTimeOnlyWhilePlaying) {
 TEST(SdlAudioRing, PlaysTheRingAndCarriesOnWhenTheDeviceGoes) {
   // The disk driver plays into a file at real-time pace without a sound card.
   std::string file = ::testing::TempDir() + "synth_ring_output.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  platform::os::SetEnvironment("SDL_AUDIODRIVER", "disk");
+  platform::os::SetEnvironment("SDL_DISKAUDIOFILE", file);
   std::string error;
   auto ring = SdlAudioRing::Open(nullptr, error);
   ASSERT_NE(ring, nullptr) << error;
@@ -103,7 +104,7 @@ TEST(DeviceGuid, StableAndDistinctPerName) {
 namespace {
 
 TEST(Music, ClockRunsOnTheNullOutputAndStopReturns) {
-  setenv("VELL_AUDIO", "null", 1);
+  platform::os::SetEnvironment("VELL_AUDIO", "null");
   EXPECT_EQ(synth::GetMusicTime(), 0u) << "before the start";
   synth::StopMusic();  // never started: returns at once
   synth::StartMusic(vell_data::SongData, vell_data::SongDataLength);
