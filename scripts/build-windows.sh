@@ -7,13 +7,14 @@
 #   4. the zip: the programs and tools, the simulated OpenXR runtime, every DLL
 #      they load and a README.txt.
 # Settings: VELL_WIN_CACHE (default ~/.cache/vell-win), VELL_WIN_JOBS (default
-# the number of cores), VELL_WIN_BUILD_TYPE (default Release).
+# the number of cores), VELL_WIN_BUILD_TYPE (default Release), VELL_WIN_BUILD
+# (the build folder, default build-windows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=${VELL_WIN_JOBS:-$(nproc)}
 cache=${VELL_WIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vell-win}
-build=$root/build-windows
+build=${VELL_WIN_BUILD:-$root/build-windows}
 
 bash scripts/install-deps.sh --windows
 

@@ -12,7 +12,7 @@
 # "native-only"; the slow whole-show runs stay in the Linux stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=$PWD/build-windows
+build=${VELL_WIN_BUILD:-$PWD/build-windows}
 jobs=${VELL_WIN_JOBS:-$(nproc)}
 started=$SECONDS
 
