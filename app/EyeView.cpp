@@ -22,11 +22,14 @@ Matrix4 WorldFromEye(const EyePose& pose, float pitch, const Vector3& camera) {
   const float* q = pose.orientation;
   const float* p = pose.position;
   return Chain({RotationQuaternion(q[0], q[1], q[2], q[3]), RotationY(kPi), RotationX(pitch),
-                Translation(p[0], p[1], p[2]), Translation(camera)});
+                Translation(-p[0], p[1], -p[2]), Translation(camera)});
 }
 
 Matrix4 WorldFromEye(const Matrix4& eyeToHead, const Matrix4& head, float pitch, const Vector3& camera) {
-  return Chain({head, RotationY(kPi), RotationX(pitch), eyeToHead, Translation(camera)});
+  Matrix4 turnedEye = eyeToHead;
+  turnedEye.m[3][0] = -turnedEye.m[3][0];
+  turnedEye.m[3][2] = -turnedEye.m[3][2];
+  return Chain({head, RotationY(kPi), RotationX(pitch), turnedEye, Translation(camera)});
 }
 
 Matrix4 ViewFromWorld(const Matrix4& worldFromEye) {

@@ -26,12 +26,23 @@ struct EyeFov {
 constexpr float kNearPlane = 1.0f;
 constexpr float kFarPlane = 3000.0f;
 
-// Pose-and-field-of-view runtimes: R(q) x Ry(pi) x Rx(pitch) x T(p) x T(camera).
-// The tracked position is added after the rig's turns, so head movement is not
-// turned by the rig.
+// A runtime's pose, from any pose type whose orientation has x, y, z, w and
+// whose position has x, y, z.
+template <class Quaternion, class Position>
+EyePose MakeEyePose(const Quaternion& orientation, const Position& position) {
+  return EyePose{{orientation.x, orientation.y, orientation.z, orientation.w}, {position.x, position.y, position.z}};
+}
+
+// The tracked offset of an eye or head is turned by the rig's half turn about
+// Y (x and z change sign) but not pitched with it, and its height is kept: the
+// rig looks along +Z, so the viewer's right in tracking space (+X) is -X in the
+// world, and an unturned offset would put each eye on the other's side.
+//
+// Pose-and-field-of-view runtimes: R(q) x Ry(pi) x Rx(pitch) x T(turned p) x
+// T(camera).
 Matrix4 WorldFromEye(const EyePose& pose, float pitch, const Vector3& camera);
-// Eye-and-head-matrix runtimes: H x Ry(pi) x Rx(pitch) x E x T(camera). The head
-// pose comes first and is turned by the rig; the eye offset comes after it.
+// Eye-and-head-matrix runtimes: H x Ry(pi) x Rx(pitch) x E' x T(camera), E' being
+// E with its offset turned. The head pose comes first and is turned by the rig.
 Matrix4 WorldFromEye(const Matrix4& eyeToHead, const Matrix4& head, float pitch, const Vector3& camera);
 
 // The inverse of world-from-eye. A singular input (a broken pose) gives the

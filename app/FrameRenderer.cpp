@@ -1,6 +1,10 @@
 #include "app/FrameRenderer.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "app/Scene.h"
+#include "geometry/Frustum.h"
 
 namespace {
 
@@ -18,7 +22,13 @@ vell::EyeMatrices EyeMatricesFor(const vell::Matrix4& eyeToHead, const vell::Mat
   return {vell::ViewFromWorld(vell::WorldFromEye(eyeToHead, head, values.pitch, values.camera)), projection};
 }
 
-FrameRenderer::FrameRenderer(Scene& scene) : scene(scene) {}
+DrawPath DrawPathFromEnvironment() {
+  const char* setting = std::getenv("VELL_DRAW_PATH");
+  if (setting && std::strcmp(setting, "plain") == 0) return {false, false};
+  return {};
+}
+
+FrameRenderer::FrameRenderer(Scene& scene, DrawPath path) : scene(scene), path(path) {}
 
 void FrameRenderer::SetSceneConstants(const vell::EyeMatrices& eye, const vell::ScriptValues& values, float t) {
   const float camera[3] = {values.camera.x, values.camera.y, values.camera.z};
@@ -38,7 +48,7 @@ void FrameRenderer::SetSceneConstants(const vell::EyeMatrices& eye, const vell::
   scene.sphereProgram.SetMatrix("matWorld", vell::SphereWorld(values.sphereYaw).Data());
 }
 
-void FrameRenderer::DrawScene() {
+void FrameRenderer::DrawScene(const vell::EyeMatrices& eye) {
   const float transparentBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   scene.depthBuffer.Clear(1.0f);
   scene.sceneTarget.SetAsTarget(&scene.depthBuffer);
@@ -48,15 +58,23 @@ void FrameRenderer::DrawScene() {
   scene.backdropQuad.Bind();
   scene.backdropQuad.Draw();
 
+  const VertexForm form = path.indexedMeshes ? VertexForm::Indexed : VertexForm::Expanded;
+  const vell::Frustum frustum = vell::FrustumFromViewProjection(vell::Multiply(eye.view, eye.projection));
+  const vell::Frustum* cullTo = path.cullInstances ? &frustum : nullptr;
+
   scene.tileProgram.Apply();
-  scene.tileInstances.Draw();
+  lastCounts.tiles = scene.tileInstances.Draw(form, cullTo);
 
   scene.rockProgram.Apply();
-  scene.rockInstances.Draw();
+  lastCounts.rocks = scene.rockInstances.Draw(form, cullTo);
 
   scene.sphereProgram.Apply();
-  scene.sphereMesh.Bind();
-  scene.sphereMesh.Draw();
+  scene.sphereMesh.Bind(form);
+  scene.sphereMesh.Draw(form);
+
+  lastCounts.vertexRuns = uint64_t{lastCounts.tiles} * scene.tileMesh.GetVertexRuns(form) +
+                          uint64_t{lastCounts.rocks} * scene.rockMesh.GetVertexRuns(form) +
+                          scene.sphereMesh.GetVertexRuns(form) + scene.backdropQuad.GetVertexCount();
 }
 
 void FrameRenderer::RunPostChain(float fade) { scene.postChain.Run(fade); }

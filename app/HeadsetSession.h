@@ -86,3 +86,33 @@ concept EyeTransformSession = HeadsetFrameSession<S> && requires(S& s, int eye, 
   s.GetEyeTransforms(eye, m, m);
   s.GetProjection(eye, m, 1.0f, 1.0f);
 };
+
+// Sessions whose runtime makes the GPU's Vulkan instance and device: reached
+// (Connect) before the device exists, which is then made through VulkanCreator.
+template <class S>
+concept RuntimeMadeDeviceSession = requires(S& s) {
+  { s.Connect() } -> std::convertible_to<bool>;
+  s.VulkanCreator();
+};
+
+// Sessions whose runtime decides when the show may end: a quit from the user
+// is a request (RequestExit), and the loop ends once Finished says so.
+template <class S>
+concept ExitRequestingSession = requires(S& s) {
+  s.RequestExit();
+  { s.Finished() } -> std::convertible_to<bool>;
+};
+
+// Whether the loop runs another frame, before the music clock is looked at.
+template <class S>
+bool ShowGoesOn(S& session, bool quitRequested) {
+  if constexpr (ExitRequestingSession<S>) {
+    if (quitRequested) session.RequestExit();
+    return !session.Finished();
+  } else {
+    if (quitRequested) return false;
+    // A runtime may end the show itself, as when its user quits from its menu.
+    if constexpr (requires { session.ShouldQuit(); }) return !session.ShouldQuit();
+    return true;
+  }
+}

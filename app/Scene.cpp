@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/SceneLayout.h"
+#include "device/RenderDevice.h"
 #include "render/InstanceData.h"
 #include "shaders/EmbeddedShaders.h"
 #include "shaders/EmbeddedSource.h"
@@ -29,8 +30,9 @@ bool CreateInstances(InstanceBuffer& buffer, const std::vector<vell::InstanceRec
 
 // A voxel mesh drawn only through its instances: its program, the mesh from
 // its seed, the instance buffer attached to it, then the layout written into
-// the scratch and copied into the buffer. Only the mesh's vertex buffer is
-// needed; its own input layout cannot pair with an instancing vertex stage.
+// the scratch and copied into the buffer. Only the mesh's vertex buffers
+// (both forms) are needed; its own input layout cannot pair with an
+// instancing vertex stage.
 template <size_t N>
 bool BuildInstancedVoxels(ShaderProgram& program, const unsigned char (&source)[N], VoxelMesh& mesh, uint32_t seed,
                           InstanceBuffer& instances, void (*layOut)(vell::InstanceRecord*),
@@ -39,6 +41,7 @@ bool BuildInstancedVoxels(ShaderProgram& program, const unsigned char (&source)[
   mesh.Generate(seed);
   mesh.CreateBuffers();
   ok = mesh.GetVertexBuffer() != nullptr && ok;
+  ok = mesh.CreateIndexedForm() && ok;
   ok = instances.Attach(mesh) && ok;
   layOut(scratch.data());
   return CreateInstances(instances, scratch, count) && ok;
@@ -73,6 +76,10 @@ Scene::Scene(RenderDevice& device, vell::SpherePrecision spherePrecision)
       postChain(PostTargets{sceneTarget, postTargetA, postTargetB, {&blurTargets[0], &blurTargets[1], &blurTargets[2]}},
                 PostPasses{fxaaPass, blurPass, addPass, sharpenPass, finalProgram, finalQuad}) {}
 
+bool Scene::EyeSizeFits(RenderDevice& device, uint32_t width, uint32_t height, std::string* why) {
+  return gpu::TextureFits(device.GetDevice(), width, height, kEyeTargetFormat, why);
+}
+
 bool Scene::Create(uint32_t width, uint32_t height) {
   bool ok = true;
   auto track = [&ok](bool step) { ok = step && ok; };
@@ -96,6 +103,7 @@ bool Scene::Create(uint32_t width, uint32_t height) {
   track(CompileProgram(sphereProgram, kSphereProgramSource));
   sphereMesh.Generate(32, 128.0f, 32.0f, 3.0f);
   track(sphereMesh.CreateBuffers());
+  track(sphereMesh.CreateIndexedForm());
 
   // The rock layout reuses the tile scratch without clearing it.
   track(BuildInstancedVoxels(rockProgram, kRockProgramSource, rockMesh, 2, rockInstances, vell::LayOutRocks, scratch,

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/SceneLayout.h"
 #include "geometry/BlockSphereMesh.h"
@@ -41,6 +42,10 @@ class Scene {
   // are not counted, since those meshes are only drawn instanced and their
   // vertex stage expects the instance inputs they lack.
   bool Create(uint32_t width, uint32_t height);
+  // Whether the device can hold eye-size targets of width x height; false
+  // with the device's limit in *why. Too large a size would otherwise leave
+  // the targets empty and the show drawn into nothing.
+  static bool EyeSizeFits(RenderDevice& device, uint32_t width, uint32_t height, std::string* why);
 
   // Shutdown's first step, before the music stops and long before the scene
   // objects go: rasteriser state, compute sampler, pixel sampler.

@@ -6,9 +6,8 @@ add_library(vell_scene_logic STATIC
 target_link_libraries(vell_scene_logic PUBLIC vell_geometry vell_random)
 
 # The scene objects and the per-eye rendering on the GPU.
-if(TARGET vell_render AND TARGET vell_device AND TARGET vell_geometry_meshes)
-  add_library(vell_scene STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/Scene.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/FrameRenderer.cpp)
-  target_link_libraries(vell_scene PUBLIC vell_scene_logic vell_geometry_meshes vell_render vell_shaders vell_device)
-endif()
+add_library(vell_scene STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/Scene.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FrameRenderer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShowShutdown.cpp)
+target_link_libraries(vell_scene PUBLIC vell_scene_logic vell_geometry_meshes vell_render vell_shaders vell_device)

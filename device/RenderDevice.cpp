@@ -5,6 +5,7 @@
 #include "device/MainWindowPlacement.h"
 #include "device/TargetBinding.h"
 #include "platform/window/Window.h"
+#include "render/Release.h"
 
 namespace {
 
@@ -13,14 +14,6 @@ constexpr const char* kWindowTitle = "tarnvik - now on directx 11!";
 // The program has exactly one mirror window; its events reach the device that
 // owns it through this pointer.
 RenderDevice* g_windowOwner = nullptr;
-
-template <typename T>
-void ReleaseAndClear(T*& object) {
-  if (object) {
-    object->Release();
-    object = nullptr;
-  }
-}
 
 }  // namespace
 
@@ -78,7 +71,7 @@ bool RenderDevice::CreateDevice(const DisplaySettings& settings, platform::Windo
   }
   if (settings.windowMode == 1) target->SetFullscreen(true);
 
-  if (gpu::CreateDeviceAndSwapChain(&desc, &swapChain, &device, &context) != gpu::kOk) return false;
+  if (gpu::CreateDeviceAndSwapChain(&desc, &swapChain, &device, &context, settings.vulkanCreator) != gpu::kOk) return false;
 
   gpu::Texture2D* backBuffer = nullptr;
   if (swapChain && gpu::Succeeded(swapChain->GetBuffer(0, &backBuffer)) && backBuffer) {
@@ -126,10 +119,10 @@ void RenderDevice::Present() {
 }
 
 void RenderDevice::ReleaseGpuObjects() {
-  ReleaseAndClear(backBufferView);
-  ReleaseAndClear(context);
-  ReleaseAndClear(device);
-  ReleaseAndClear(swapChain);
+  ReleaseIfPresent(backBufferView);
+  ReleaseIfPresent(context);
+  ReleaseIfPresent(device);
+  ReleaseIfPresent(swapChain);
 }
 
 void RenderDevice::Destroy() {

@@ -30,6 +30,9 @@ struct DisplaySettings {
   // Module handle on the original platform; unused here but kept so callers
   // fill the same record.
   void* instance = nullptr;
+  // A headset runtime that makes the GPU's Vulkan instance and device itself;
+  // null: the GPU layer makes its own.
+  gpu::VulkanCreator* vulkanCreator = nullptr;
 };
 
 class RenderDevice {

@@ -2,15 +2,26 @@
 // InstanceData record, read from a second vertex stream that advances once
 // per instance. Its own input layout pairs the mesh's elements with the two
 // per-instance ones.
+//
+// A draw may be limited to the instances that can reach a frustum: each
+// record's bounding sphere (its position, the mesh's enclosing radius) is
+// tested, the survivors keep their order, so depth ties between instances
+// resolve as in the full draw, and are written into memory of their own for
+// this draw only, so the next eye's survivors never overwrite records a
+// submitted draw still reads.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/gpu/Gpu.h"
 #include "render/InstanceData.h"
+#include "render/Mesh.h"
 
-class Mesh;
 class RenderDevice;
+namespace vell {
+struct Frustum;
+}
 
 class InstanceBuffer {
  public:
@@ -24,16 +35,23 @@ class InstanceBuffer {
   // Builds the layout from the mesh's elements plus the instance elements,
   // against the mesh's vertex stage. Attach and Create may come in any order.
   bool Attach(Mesh& mesh);
-  // One instanced draw of every record; nothing until a mesh is attached.
-  void Draw();
+  // One instanced draw of the mesh in `form`: of every record, or with a
+  // frustum only of those whose bounding sphere is not wholly outside one of
+  // its planes. Nothing until a mesh is attached. Gives the instances drawn.
+  uint32_t Draw(VertexForm form = VertexForm::Expanded, const vell::Frustum* cullTo = nullptr);
 
   uint32_t GetInstanceCount() const { return instanceCount; }
   gpu::InputLayout* GetInputLayout() { return inputLayout; }
 
  private:
+  uint32_t WriteVisible(const vell::Frustum& frustum);
+
   RenderDevice& device;
   Mesh* mesh = nullptr;
+  double boundingRadius = 0.0;
   gpu::InputLayout* inputLayout = nullptr;
   gpu::Buffer* instanceBuffer = nullptr;
+  gpu::Buffer* visibleBuffer = nullptr;   // rewritten for every culled draw
+  std::vector<InstanceData> records;
   uint32_t instanceCount = 0;
 };

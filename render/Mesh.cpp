@@ -1,9 +1,29 @@
 #include "render/Mesh.h"
 
+#include <cstring>
+
 #include "device/RenderDevice.h"
+#include "geometry/Frustum.h"
+#include "geometry/IndexedVertices.h"
 #include "render/DebugReport.h"
 #include "render/Release.h"
 #include "render/VertexShader.h"
+
+namespace {
+
+bool CreateImmutableBuffer(gpu::Device* device, const void* data, size_t bytes, uint32_t bindFlags,
+                           gpu::Buffer** out) {
+  if (bytes == 0 || bytes > UINT32_MAX) return false;
+  gpu::BufferDesc desc;
+  desc.ByteWidth = static_cast<uint32_t>(bytes);
+  desc.Usage = gpu::Usage::Default;
+  desc.BindFlags = bindFlags;
+  gpu::SubresourceData initial;
+  initial.pSysMem = data;
+  return gpu::Succeeded(device->CreateBuffer(&desc, &initial, out));
+}
+
+}  // namespace
 
 Mesh::Mesh(RenderDevice& device, VertexShader& vertexShader) : device(device), vertexShader(vertexShader) {}
 
@@ -11,34 +31,18 @@ Mesh::~Mesh() { ReleaseBuffers(); }
 
 void Mesh::ReleaseBuffers() {
   ReleaseIfPresent(indexBuffer);
+  ReleaseIfPresent(distinctVertexBuffer);
+  distinctVertexCount = 0;
   ReleaseIfPresent(vertexBuffer);
   ReleaseIfPresent(inputLayout);
 }
 
-const void* Mesh::GetIndexData() { return nullptr; }
-uint32_t Mesh::GetTriangleCount() { return 0; }
-bool Mesh::UsesWideIndices() { return true; }
-
 bool Mesh::CreateBuffers() {
   ReleaseBuffers();
   gpu::Device* gpuDevice = device.GetDevice();
-
-  gpu::BufferDesc vertices;
-  vertices.ByteWidth = GetVertexCount() * GetVertexStride();
-  vertices.Usage = gpu::Usage::Default;
-  vertices.BindFlags = gpu::kBindVertexBuffer;
-  gpu::SubresourceData vertexData;
-  vertexData.pSysMem = GetVertexData();
-  if (!gpu::Succeeded(gpuDevice->CreateBuffer(&vertices, &vertexData, &vertexBuffer))) return false;
-
-  if (uint32_t triangles = GetTriangleCount()) {
-    gpu::BufferDesc indices = vertices;
-    indices.ByteWidth = triangles * (UsesWideIndices() ? 4 : 2) * 3;
-    indices.BindFlags = gpu::kBindIndexBuffer;
-    gpu::SubresourceData indexData;
-    indexData.pSysMem = GetIndexData();
-    gpuDevice->CreateBuffer(&indices, &indexData, &indexBuffer);
-  }
+  if (!CreateImmutableBuffer(gpuDevice, GetVertexData(), static_cast<size_t>(GetVertexCount()) * GetVertexStride(),
+                             gpu::kBindVertexBuffer, &vertexBuffer))
+    return false;
 
   const gpu::InputElementDesc* elements = nullptr;
   uint32_t count = GetInputElements(&elements);
@@ -51,15 +55,46 @@ bool Mesh::CreateBuffers() {
       gpuDevice->CreateInputLayout(elements, count, code->GetBufferPointer(), code->GetBufferSize(), &inputLayout));
 }
 
-void Mesh::Bind() {
+bool Mesh::CreateIndexedForm() {
+  ReleaseIfPresent(indexBuffer);
+  ReleaseIfPresent(distinctVertexBuffer);
+  distinctVertexCount = 0;
+  const vell::IndexedVertices indexed = vell::IndexVertices(GetVertexData(), GetVertexStride(), GetVertexCount());
+  gpu::Device* gpuDevice = device.GetDevice();
+  if (!CreateImmutableBuffer(gpuDevice, indexed.vertices.data(), indexed.vertices.size(), gpu::kBindVertexBuffer,
+                             &distinctVertexBuffer) ||
+      !CreateImmutableBuffer(gpuDevice, indexed.indices.data(), indexed.indices.size() * sizeof(uint32_t),
+                             gpu::kBindIndexBuffer, &indexBuffer)) {
+    ReleaseIfPresent(distinctVertexBuffer);
+    return false;
+  }
+  distinctVertexCount = indexed.VertexCount();
+  return true;
+}
+
+double Mesh::GetEnclosingRadius() {
+  // Every layout here starts with the float3 position.
+  const gpu::InputElementDesc* elements = nullptr;
+  if (GetInputElements(&elements) == 0 || std::strcmp(elements[0].SemanticName, "POSITION") != 0) return 0.0;
+  const uint32_t stride = GetVertexStride();
+  if (stride % sizeof(float) != 0 || stride < 3 * sizeof(float)) return 0.0;
+  return vell::EnclosingRadius(static_cast<const float*>(GetVertexData()), stride / sizeof(float), GetVertexCount());
+}
+
+void Mesh::Bind(VertexForm form) {
   gpu::DeviceContext* context = device.GetContext();
   context->IASetInputLayout(inputLayout);
+  gpu::Buffer* buffer = GetVertexBuffer(form);
   uint32_t stride = GetVertexStride();
   uint32_t offset = 0;
-  context->IASetVertexBuffers(0, 1, &vertexBuffer, &stride, &offset);
-  if (indexBuffer)
-    context->IASetIndexBuffer(indexBuffer, UsesWideIndices() ? gpu::kFormatR32Uint : gpu::kFormatR16Uint, 0);
+  context->IASetVertexBuffers(0, 1, &buffer, &stride, &offset);
+  context->IASetIndexBuffer(form == VertexForm::Indexed ? indexBuffer : nullptr, gpu::kFormatR32Uint, 0);
   context->IASetPrimitiveTopology(GetTopology());
 }
 
-void Mesh::Draw() { device.GetContext()->Draw(GetVertexCount(), 0); }
+void Mesh::Draw(VertexForm form) {
+  if (form == VertexForm::Indexed)
+    device.GetContext()->DrawIndexed(GetVertexCount(), 0, 0);
+  else
+    device.GetContext()->Draw(GetVertexCount(), 0);
+}

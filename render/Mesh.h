@@ -1,13 +1,18 @@
 // Base of every drawable. A concrete mesh only describes its vertices
 // (elements, data, stride, count, topology); the base makes the vertex
-// buffer and the input layout, binds them and draws, always non-indexed.
-// The input layout is checked against the vertex stage the mesh is built
-// with, so a mesh belongs to one program.
+// buffer and the input layout, binds them and draws. On request it also
+// keeps an indexed form of the same triangles (geometry/IndexedVertices.h:
+// sharing of bitwise-equal vertices), which draws the same pixels with fewer
+// vertex-stage runs. The input layout is checked against the vertex stage
+// the mesh is built with, so a mesh belongs to one program.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/gpu/Gpu.h"
+
+// The vertex array as described, or its distinct vertices and an index list.
+enum class VertexForm { Expanded, Indexed };
 
 class RenderDevice;
 class VertexShader;
@@ -24,22 +29,33 @@ class Mesh {
   virtual const void* GetVertexData() = 0;
   virtual uint32_t GetVertexStride() = 0;
   virtual uint32_t GetVertexCount() = 0;
-  virtual const void* GetIndexData();
-  virtual uint32_t GetTriangleCount();
-  virtual bool UsesWideIndices();
   virtual gpu::PrimitiveTopology GetTopology() = 0;
 
-  // Vertex buffer, index buffer when the mesh reports triangles, then the
-  // input layout. False when the vertex buffer or the layout fails; a mesh
-  // drawn only through an InstanceBuffer fails the layout by design and
-  // still has the vertex buffer the instanced draw needs.
+  // Vertex buffer, then the input layout. False when the vertex buffer or
+  // the layout fails; a mesh drawn only through an InstanceBuffer fails the
+  // layout by design and still has the vertex buffer the instanced draw
+  // needs. Drops an indexed form made before.
   bool CreateBuffers();
-  void Bind();
-  void Draw();
+  // The distinct vertices and the index list, from the vertex array as it is
+  // now; set-up work, once. False when a buffer fails: the indexed form then
+  // draws nothing.
+  bool CreateIndexedForm();
+  void Bind(VertexForm form = VertexForm::Expanded);
+  void Draw(VertexForm form = VertexForm::Expanded);
 
-  gpu::Buffer* GetVertexBuffer() { return vertexBuffer; }
+  gpu::Buffer* GetVertexBuffer(VertexForm form = VertexForm::Expanded) {
+    return form == VertexForm::Expanded ? vertexBuffer : distinctVertexBuffer;
+  }
+  gpu::Buffer* GetIndexBuffer() { return indexBuffer; }
+  // Vertices one instance sends through the vertex stage in either form.
+  uint32_t GetVertexRuns(VertexForm form) {
+    return form == VertexForm::Expanded ? GetVertexCount() : distinctVertexCount;
+  }
   gpu::InputLayout* GetInputLayout() { return inputLayout; }
   VertexShader& GetVertexShader() { return vertexShader; }
+  // The farthest vertex from the mesh's origin: a bound that holds however
+  // an instance turns the mesh.
+  double GetEnclosingRadius();
 
  protected:
   RenderDevice& device;
@@ -49,6 +65,8 @@ class Mesh {
   void ReleaseBuffers();
 
   gpu::Buffer* vertexBuffer = nullptr;
+  gpu::Buffer* distinctVertexBuffer = nullptr;
   gpu::Buffer* indexBuffer = nullptr;
+  uint32_t distinctVertexCount = 0;
   gpu::InputLayout* inputLayout = nullptr;
 };

@@ -10,7 +10,7 @@ constexpr float kSharpenStrength = 0.25f;
 }  // namespace
 
 bool CreateEyeTarget(RenderTarget& target, uint32_t width, uint32_t height, bool unorderedAccess) {
-  bool ok = target.Create(width, height, gpu::kFormatR32G32B32A32Float, nullptr);
+  bool ok = target.Create(width, height, kEyeTargetFormat, nullptr);
   if (unorderedAccess) ok = target.CreateUnorderedAccessView() && ok;
   return ok;
 }

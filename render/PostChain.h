@@ -31,6 +31,9 @@ struct PostPasses {
   Mesh& finalQuad;   // a ScreenQuadMesh built with finalProgram's vertex stage
 };
 
+// The format of every eye-size target: the largest texels the show makes.
+constexpr gpu::Format kEyeTargetFormat = gpu::kFormatR32G32B32A32Float;
+
 // An eye-size RGBA float target, with the view compute passes write through
 // when `unorderedAccess` is set.
 bool CreateEyeTarget(RenderTarget& target, uint32_t width, uint32_t height, bool unorderedAccess);

@@ -34,8 +34,8 @@ bool Shader::CompileCode(const char* source, int32_t length, const char* entryPo
     if (errors) {
       std::string text(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize());
       DebugReport(text.c_str());
-      errors->Release();
     }
+    ReleaseIfPresent(errors);
     ReleaseIfPresent(code);
     return false;
   }

@@ -20,6 +20,7 @@ PACKAGES=(
   libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers vulkan-tools
   libshaderc-dev glslang-dev spirv-tools libspirv-cross-c-shared-dev
   libgsm1-dev zlib1g-dev
+  libopenxr-dev libopenxr-loader1 libopenxr-utils openxr-layer-corevalidation
   xvfb xauth x11-utils
   sox libsox-fmt-base ffmpeg
   clang libclang-rt-14-dev

@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Builds the demo and runs it. PROGRAM=demo_ovr picks the other program.
+# Builds the demo and runs it. PROGRAM=demo_ovr or PROGRAM=demo_openxr picks
+# another program.
+#
+# demo_openxr uses the machine's active OpenXR runtime when there is one (found
+# as the loader finds it) and otherwise the simulated headset's runtime.
 #
 # With a display the show plays in the simulated headset's preview window and
 # the music on the default sound output. Without one it still plays, on a
@@ -13,6 +17,37 @@ program_name="${PROGRAM:-demo_openvr}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)" --target "$program_name"
 program="build/app/$program_name"
+
+# The active OpenXR runtime as the loader looks for it: XR_RUNTIME_JSON, then
+# openxr/1/active_runtime[.ARCH].json in the user's and the system's XDG
+# configuration folders, then in /etc. Prints the manifest, or nothing.
+active_openxr_runtime() {
+  if [ -n "${XR_RUNTIME_JSON:-}" ]; then
+    echo "$XR_RUNTIME_JSON"
+    return
+  fi
+  local dirs="${XDG_CONFIG_HOME:-$HOME/.config}:${XDG_CONFIG_DIRS:-/etc/xdg}:/etc" dir name
+  local IFS=:
+  for dir in $dirs; do
+    for name in "active_runtime.$(uname -m).json" active_runtime.json; do
+      if [ -n "$dir" ] && [ -f "$dir/openxr/1/$name" ]; then
+        echo "$dir/openxr/1/$name"
+        return
+      fi
+    done
+  done
+}
+
+if [ "$program_name" = demo_openxr ]; then
+  runtime=$(active_openxr_runtime)
+  if [ -n "$runtime" ]; then
+    echo "run-demo: using the active OpenXR runtime $runtime" >&2
+  else
+    cmake --build build -j"$(nproc)" --target vell_openxr_runtime
+    export XR_RUNTIME_JSON="$PWD/build/platform/hmd/openxr/vell-openxr-runtime.json"
+    echo "run-demo: no OpenXR runtime is active; using the simulated headset ($XR_RUNTIME_JSON)" >&2
+  fi
+fi
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$program"

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <thread>
 
+#include "synth/Bytes.h"
+
 namespace synth {
 
 bool RenderSong(const uint8_t* song, size_t size, const OfflineRenderOptions& options,
@@ -50,13 +52,8 @@ std::vector<uint8_t> EncodeWav16(const std::vector<int16_t>& pcm) {
   auto text = [&](const char* s) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(s[i]));
   };
-  auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-  };
-  auto u16 = [&](uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-  };
+  auto u32 = [&](uint32_t v) { AppendU32(out, v); };
+  auto u16 = [&](uint32_t v) { AppendU16(out, v); };
   text("RIFF");
   u32(36 + dataBytes);
   text("WAVE");

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "synth/Bytes.h"
 #include "synth/MachineTypes.h"
 
 namespace synth {
@@ -29,14 +30,13 @@ class ByteReader {
   }
   bool U16(const char* field, uint16_t& value) {
     if (!Need(2, field)) return false;
-    value = uint16_t(data_[pos_] | data_[pos_ + 1] << 8);
+    value = LoadU16(data_ + pos_);
     pos_ += 2;
     return true;
   }
   bool U32(const char* field, uint32_t& value) {
     if (!Need(4, field)) return false;
-    value = uint32_t(data_[pos_]) | uint32_t(data_[pos_ + 1]) << 8 |
-            uint32_t(data_[pos_ + 2]) << 16 | uint32_t(data_[pos_ + 3]) << 24;
+    value = LoadU32(data_ + pos_);
     pos_ += 4;
     return true;
   }
@@ -80,8 +80,27 @@ bool ReadMasterBlock(ByteReader& in, SongLayout& layout, MachineEntry& entry) {
   return true;
 }
 
-// Passes over the sample list of a GSM sampler block, checking each entry.
-bool SkipSampleList(ByteReader& in, const std::string& where) {
+// Names the first field of a sample entry that runs past the song. Only
+// called for an entry the list reader found cut off, so it always fails.
+bool FailCutSampleEntry(ByteReader& in, const std::string& field) {
+  const uint8_t* entry = in.Here();
+  constexpr struct {
+    const char* name;
+    size_t bytes;
+  } kFields[] = {{"slot", 1},
+                 {"size", 4},
+                 {"decoded sample count", 4},
+                 {"format record", GsmWaveFormat::kRecordBytes}};
+  for (const auto& f : kFields)
+    if (!in.Skip(f.bytes, (field + " " + f.name).c_str())) return false;
+  return in.Skip(LoadU32(entry + 1), (field + " compressed data").c_str());
+}
+
+// Reads the sample list of a GSM sampler block into `list`, refusing what
+// the sampler could only partly play.
+bool ReadSampleList(ByteReader& in, const std::string& where, GsmSampleList& list) {
+  const uint8_t* body = in.Here();
+  const size_t available = in.Remaining();
   uint8_t count = 0;
   size_t countOffset = in.Position();
   if (!in.U8((where + " sample count").c_str(), count)) return false;
@@ -89,28 +108,24 @@ bool SkipSampleList(ByteReader& in, const std::string& where) {
   if (count > kMaxSamples)
     return in.Fail(countOffset, where + " sample count",
                    std::to_string(count) + " samples, at most 10 allowed");
+  list = ReadGsmSampleList(body, available);
   bool seen[kMaxSamples] = {};
   for (int k = 0; k < count; ++k) {
     std::string field = where + " sample " + std::to_string(k);
     size_t entryOffset = in.Position();
-    uint8_t slot = 0;
-    uint32_t size = 0, decoded = 0;
-    if (!in.U8((field + " slot").c_str(), slot)) return false;
-    if (slot >= count || seen[slot])
+    if (size_t(k) >= list.entries.size()) return FailCutSampleEntry(in, field);
+    const GsmSampleEntry& e = list.entries[size_t(k)];
+    if (e.slot >= count || seen[e.slot])
       return in.Fail(entryOffset, field + " slot",
-                     "slot " + std::to_string(slot) + " is out of range or used twice");
-    seen[slot] = true;
-    if (!in.U32((field + " size").c_str(), size)) return false;
-    size_t decodedOffset = in.Position();
-    if (!in.U32((field + " decoded sample count").c_str(), decoded)) return false;
+                     "slot " + std::to_string(e.slot) + " is out of range or used twice");
+    seen[e.slot] = true;
     // A GSM 06.10 byte decodes to fewer than 5 samples in either framing; a
     // larger count would only size an absurd decode buffer.
-    if (uint64_t(decoded) > uint64_t(size) * 5 + 320)
-      return in.Fail(decodedOffset, field + " decoded sample count",
-                     std::to_string(decoded) + " samples cannot come from " +
-                         std::to_string(size) + " compressed bytes");
-    if (!in.Skip(20, (field + " format record").c_str())) return false;
-    if (!in.Skip(size, (field + " compressed data").c_str())) return false;
+    if (uint64_t(e.decodedSamples) > uint64_t(e.size) * 5 + 320)
+      return in.Fail(entryOffset + 5, field + " decoded sample count",
+                     std::to_string(e.decodedSamples) + " samples cannot come from " +
+                         std::to_string(e.size) + " compressed bytes");
+    in.Skip(GsmSampleEntry::kHeaderBytes + e.size, field.c_str());
   }
   return true;
 }
@@ -138,10 +153,13 @@ bool ReadMachineBlock(ByteReader& in, int index, MachineEntry& entry) {
   block.paramsPerRow = ParamsPerRow(entry.type, noteColumns);
   block.body = in.Here();
   size_t bodyStart = in.Position();
-  if (entry.type == kGsmSampler) {
-    if (!SkipSampleList(in, where)) return false;
-  } else if (entry.type == kGranular) {
-    if (!in.Skip(14, (where + " granular header").c_str())) return false;
+  const BlockHeader header = TypeInfo(entry.type).header;
+  if (header == BlockHeader::kSampleList) {
+    if (!ReadSampleList(in, where, block.samples)) return false;
+  } else if (header == BlockHeader::kGranular) {
+    if (!in.Need(GranularHeader::kBytes, (where + " granular header").c_str())) return false;
+    block.granular = GranularHeader::Parse(in.Here());
+    in.Skip(GranularHeader::kBytes, "granular header");
   }
   block.track = in.Here();
   if (!in.Skip(size_t(trackRows) * size_t(block.paramsPerRow), (where + " parameter track").c_str()))

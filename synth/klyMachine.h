@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "synth/BlockHeaders.h"
+
 namespace synth {
 
 class DspTables;
@@ -40,6 +42,9 @@ struct MachineBlock {
   const uint8_t* body = nullptr;   // type-specific body, after the 7-byte prefix
   size_t bodySize = 0;             // whole body, header and track included
   const uint8_t* track = nullptr;  // column-major parameter track inside the body
+  // The header in front of the track, read into records by the song reader.
+  GranularHeader granular;  // granular sampler
+  GsmSampleList samples;    // GSM sampler
   // Shared sine, noise and curve tables, already built for this song.
   DspTables* tables = nullptr;
   // Source of bank waves for sampled machines; null when the program has

@@ -29,8 +29,7 @@ bin=$build/tests/fuzz
 
 rm -rf "$out/seeds" "$out/logs"
 mkdir -p "$out/seeds" "$out/logs"
-"$bin/fuzz_seeds" "$out/seeds" data/song.txt tests/machines/all-eight.song.txt \
-  tests/machines2/all-machines.song.txt
+"$bin/fuzz_seeds" "$out/seeds" data/song.txt tests/machines/every-machine.song.txt
 
 declare -A seeds=([song]=song [song_text]=text [bank]=bank [gsm]=gsm)
 # An input may allocate a few hundred megabytes (a mix buffer per machine),

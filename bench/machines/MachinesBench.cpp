@@ -221,9 +221,9 @@ void RenderSongs() {
   std::vector<uint8_t> song;
   std::string error;
   if (synth::CompileSongText(text, song, error, &symbols))
-    RenderAgainstRealTime("all-eight test song", song, 30.0);
+    RenderAgainstRealTime("every-machine test song", song, 30.0);
   else
-    std::printf("all-eight test song: %s\n", error.c_str());
+    std::printf("every-machine test song: %s\n", error.c_str());
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ bool LibOvrSession::BeginFrame() {
   ovrSessionStatus status{};
   ovr_GetSessionStatus(session, &status);
   if (status.ShouldRecenter) ovr_RecenterTrackingOrigin(session);
+  shouldQuit = shouldQuit || status.ShouldQuit;
   for (int eye = 0; eye < 2; ++eye) {
     renderDescs[eye] = ovr_GetRenderDesc2(session, static_cast<ovrEyeType>(eye), hmdDesc.DefaultEyeFov[eye]);
   }
@@ -136,14 +137,7 @@ void LibOvrSession::GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov) 
   static constexpr float kClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   gpu::RenderTargetView* view = CurrentView(eye);
   if (view && device.GetContext()) device.GetContext()->ClearRenderTargetView(view, kClear);
-  const ovrPosef& p = eyePoses[eye];
-  pose.orientation[0] = p.Orientation.x;
-  pose.orientation[1] = p.Orientation.y;
-  pose.orientation[2] = p.Orientation.z;
-  pose.orientation[3] = p.Orientation.w;
-  pose.position[0] = p.Position.x;
-  pose.position[1] = p.Position.y;
-  pose.position[2] = p.Position.z;
+  pose = vell::MakeEyePose(eyePoses[eye].Orientation, eyePoses[eye].Position);
   const ovrFovPort& f = renderDescs[eye].Fov;
   fov.upTan = f.UpTan;
   fov.downTan = f.DownTan;

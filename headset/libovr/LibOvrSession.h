@@ -47,6 +47,8 @@ class LibOvrSession {
   // Submits the layer; frameIndex advances only on success.
   bool EndFrame();
 
+  // The runtime asked the application to quit (its user left from its menu).
+  bool ShouldQuit() const { return shouldQuit; }
   int32_t FrameIndex() const { return frameIndex; }
   const EyeSwapChain* EyeChain(int eye) const { return eyeChains[eye]; }
   // The view of the texture the eye draws into now, or null.
@@ -67,5 +69,6 @@ class LibOvrSession {
   ovrPosef eyePoses[2]{};
   ovrEyeRenderDesc renderDescs[2]{};
   int32_t frameIndex = 0;
+  bool shouldQuit = false;
   bool initialized = false;   // ovr_Initialize succeeded, so ovr_Shutdown is owed
 };

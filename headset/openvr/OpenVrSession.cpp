@@ -70,6 +70,10 @@ void OpenVrSession::GetEyeImageSize(uint32_t& outWidth, uint32_t& outHeight) {
 }
 
 bool OpenVrSession::BeginFrame() {
+  vr::VREvent_t event{};
+  while (system && system->PollNextEvent(&event, sizeof event)) {
+    if (event.eventType == vr::VREvent_Quit) shouldQuit = true;
+  }
   if (vr::IVRCompositor* compositor = openvr::Compositor()) {
     compositor->WaitGetPoses(renderPoses, vr::k_unMaxTrackedDeviceCount, nullptr, 0);
   }

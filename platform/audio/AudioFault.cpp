@@ -1,9 +1,10 @@
 #include "platform/audio/AudioFault.h"
 
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "platform/Settings.h"
 
 namespace platform::audio {
 
@@ -53,11 +54,10 @@ bool ParseAudioFaultPlan(std::string_view text, AudioFaultPlan& plan, std::strin
 
 AudioFaultPlan AudioFaultPlanFromEnvironment() {
   AudioFaultPlan plan;
-  const char* text = std::getenv("VELL_AUDIO_FAULT");
-  if (!text || !*text) return plan;
   std::string error;
-  if (!ParseAudioFaultPlan(text, plan, error))
-    std::fprintf(stderr, "audio: VELL_AUDIO_FAULT ignored: %s\n", error.c_str());
+  platform::Settings().Parse(
+      "VELL_AUDIO_FAULT", [&](const char* text) { return ParseAudioFaultPlan(text, plan, error); },
+      "comma-separated drop-at:SECONDS and stall-at:SECONDS:MILLISECONDS", "no injected faults");
   return plan;
 }
 

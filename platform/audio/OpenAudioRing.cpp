@@ -1,19 +1,21 @@
 #include "platform/audio/OpenAudioRing.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "platform/Settings.h"
 #include "platform/audio/AudioFault.h"
 #include "platform/audio/NullAudioRing.h"
+#include "platform/audio/QuietAlsa.h"
 #include "platform/audio/SdlAudioRing.h"
 
 namespace platform::audio {
 
 std::unique_ptr<synth::AudioRing> OpenAudioRing(const uint8_t* guid) {
-  const char* choice = std::getenv("VELL_AUDIO");
-  if (choice && std::strcmp(choice, "null") == 0) return std::make_unique<NullAudioRing>();
+  enum { kDevice, kNull };
+  if (platform::Settings().Choice("VELL_AUDIO", {"device", "null"}, kDevice, "the sound device") == kNull)
+    return std::make_unique<NullAudioRing>();
+  QuietAlsaErrors();
   std::string error;
   if (auto ring = SdlAudioRing::Open(guid, error)) {
     const AudioFaultPlan faults = AudioFaultPlanFromEnvironment();

@@ -1,5 +1,7 @@
 #include "platform/bank/BankReader.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -14,6 +16,13 @@ BankReader BankReader::OpenFile(const std::string& path) {
     return reader;
   }
   std::shared_ptr<std::FILE> file(f, FileCloser());
+  // A folder opens like a file here; only its reads would fail.
+  struct stat info;
+  if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
+    reader.error_ = "cannot open bank '" + path + "': " +
+                    (S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file");
+    return reader;
+  }
   if (fseeko(f, 0, SEEK_END) != 0) {
     reader.error_ = "cannot seek in bank '" + path + "'";
     return reader;

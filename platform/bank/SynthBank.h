@@ -17,7 +17,7 @@
 
 #include "platform/bank/DlsIndex.h"
 #include "platform/bank/WaveBank.h"
-#include "synth/SongText.h"
+#include "synth/SongSymbols.h"
 #include "synth/klyMachine.h"
 
 namespace platform {

@@ -26,8 +26,10 @@ BankReader OpenProgramBank();
 // the bank is closed or the count runs past the bank's end.
 bool LoadBankWave(const BankReader& bank, uint32_t offset, std::vector<int16_t>& samples);
 
-// The same from the program's bank. The first failure to open VELL_BANK's
-// file is reported once on stderr; the sampled machines then stay silent.
+// The same from the program's bank. When VELL_BANK's file is not a usable
+// bank, that is said once on stderr and the built-in bank is used; a wave
+// the song names but VELL_BANK's bank lacks is reported with its offset and
+// that instrument stays silent.
 bool LoadBankWave(uint32_t offset, std::vector<int16_t>& samples);
 
 }  // namespace platform

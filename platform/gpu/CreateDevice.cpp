@@ -13,7 +13,7 @@
 namespace gpu {
 
 Result CreateDeviceAndSwapChain(const SwapChainDesc* desc, SwapChain** swapChain, Device** device,
-                                DeviceContext** context) {
+                                DeviceContext** context, VulkanCreator* creator) {
   if (swapChain) *swapChain = nullptr;
   if (device) *device = nullptr;
   if (context) *context = nullptr;
@@ -25,6 +25,7 @@ Result CreateDeviceAndSwapChain(const SwapChainDesc* desc, SwapChain** swapChain
   }
 
   CoreOptions options;
+  options.creator = creator;
   bool surfaceExtensions = false;
   if (window) {
     unsigned n = 0;
@@ -44,6 +45,7 @@ Result CreateDeviceAndSwapChain(const SwapChainDesc* desc, SwapChain** swapChain
     // No device can present: still give the demo a device, with a swap chain that reports failure.
     diag::Report(error + "; trying without presentation");
     options = {};
+    options.creator = creator;
     surfaceExtensions = false;
     core = VulkanCore::Create(options, &error);
   }

@@ -58,6 +58,8 @@ DeviceImpl::~DeviceImpl() {
   if (context_) {
     context_->Flush();
     context_->ClearState();
+    if (diag::ValidationRequested())
+      for (const std::string& line : context_->skipped().Lines()) diag::Report(line);
   }
 }
 
@@ -370,6 +372,30 @@ Result DeviceImpl::CreateGeometryShader(const void* code, size_t size, GeometryS
 }
 Result DeviceImpl::CreateComputeShader(const void* code, size_t size, ComputeShader** out) {
   return MakeShader<CsImpl>(ShaderStage::Compute, code, size, out);
+}
+
+bool TextureFits(Device* device, uint32_t width, uint32_t height, Format format, std::string* why) {
+  const FormatInfo* f = FindFormat(format);
+  auto* impl = dynamic_cast<DeviceImpl*>(device);
+  if (!impl || !f || !f->texture) {
+    if (why) *why = "no device or no texture format";
+    return false;
+  }
+  const VulkanCore& core = *impl->core();
+  const uint32_t maxSide = core.properties.limits.maxImageDimension2D;
+  if (width > maxSide || height > maxSide) {
+    if (why) *why = "this GPU's images are at most " + std::to_string(maxSide) + " texels a side";
+    return false;
+  }
+  const uint64_t bytes = uint64_t(width) * height * f->bytes;
+  if (core.maxAllocationBytes != 0 && bytes > core.maxAllocationBytes) {
+    if (why)
+      *why = "an image of " + std::to_string(f->bytes) + " bytes a texel would need " +
+             std::to_string(bytes >> 20) + " MiB, and this GPU allocates at most " +
+             std::to_string(core.maxAllocationBytes >> 20) + " MiB at once";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace gpu

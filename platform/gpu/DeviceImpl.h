@@ -38,6 +38,7 @@ class DeviceImpl final : public Device {
   Result MakeTexture(const Texture2DDesc& desc, const SubresourceData* initialData, TextureImpl** out);
   const std::shared_ptr<VulkanCore>& core() const { return core_; }
   ImmediateContext* context() const { return context_.get(); }
+  CommandRecorder& recorder() const { return context_->recorder(); }
 
  private:
   template <typename Impl, typename Iface>

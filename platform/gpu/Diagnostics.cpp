@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/Settings.h"
 #include "platform/gpu/Gpu.h"
 
 namespace gpu {
@@ -30,11 +31,8 @@ State& Get() {
 void ReadEnvironmentLocked(State& s) {
   if (s.envRead) return;
   s.envRead = true;
-  if (const char* at = std::getenv("VELL_GPU_FAIL_AT")) {
-    char* end = nullptr;
-    unsigned long n = std::strtoul(at, &end, 10);
-    if (end != at && n <= 0xFFFFFFFFul) s.failAt = static_cast<uint32_t>(n);
-  }
+  // 0 is no injected failure, the same as leaving the setting out.
+  s.failAt = platform::Settings().Count("VELL_GPU_FAIL_AT", 0, 0xFFFFFFFFu, 0, "no injected failure");
 }
 
 }  // namespace
@@ -74,8 +72,7 @@ bool ValidationRequested() {
   State& s = Get();
   std::lock_guard<std::mutex> guard(s.lock);
   if (s.validation < 0) {
-    const char* v = std::getenv("VELL_GPU_VALIDATION");
-    s.validation = v && v[0] == '1' ? 1 : 0;
+    s.validation = platform::Settings().Flag("VELL_GPU_VALIDATION", false) ? 1 : 0;
   }
   return s.validation == 1;
 }

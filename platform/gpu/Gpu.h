@@ -297,6 +297,12 @@ class DeviceContext : public Object {
   virtual void Draw(uint32_t vertexCount, uint32_t startVertex) = 0;
   virtual void DrawInstanced(uint32_t vertexCountPerInstance, uint32_t instanceCount, uint32_t startVertex,
                              uint32_t startInstance) = 0;
+  // Vertices from the bound index buffer (16- or 32-bit), each index plus
+  // baseVertex. Without an index buffer, or with indices past its end, the
+  // draw draws nothing.
+  virtual void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) = 0;
+  virtual void DrawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount, uint32_t startIndex,
+                                    int32_t baseVertex, uint32_t startInstance) = 0;
   virtual void Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) = 0;
 
   // Dynamic buffers: WriteDiscard hands out fresh memory every call.
@@ -368,14 +374,22 @@ class SwapChain : public Object {
   virtual Result Present(uint32_t syncInterval, uint32_t flags) = 0;
 };
 
+class VulkanCreator;   // platform/gpu/VulkanInterop.h
+
 // Creates the device and its immediate context; with a non-null `desc` also a
 // swap chain for desc->OutputWindow. A null `swapChain` out with a null desc
-// makes a headless device (tests, offline tools).
+// makes a headless device (tests, offline tools). A `creator` makes the Vulkan
+// instance and device in the layer's place (a headset runtime sharing them).
 Result CreateDeviceAndSwapChain(const SwapChainDesc* desc, SwapChain** swapChain, Device** device,
-                                DeviceContext** context);
+                                DeviceContext** context, VulkanCreator* creator = nullptr);
 inline Result CreateDevice(Device** device, DeviceContext** context) {
   return CreateDeviceAndSwapChain(nullptr, nullptr, device, context);
 }
+
+// Whether `device` can make a width x height texture of `format`: each side
+// within the device's largest image and the texels within what one
+// allocation may hold. False with the limit that stops it in *why.
+bool TextureFits(Device* device, uint32_t width, uint32_t height, Format format, std::string* why);
 
 // --- diagnostics and test hooks ----------------------------------------------
 
@@ -394,5 +408,11 @@ uint32_t CreationCount();   // object creations attempted so far
 // Graphics and compute pipelines built so far, process-wide; a draw that
 // repeats an earlier state combination reuses its pipeline and adds nothing.
 uint32_t PipelinesCreated();
+
+// The draws and dispatches `context` has dropped instead of recording (no
+// shader, viewport, target, topology, a lost GPU, ...), one line per reason
+// with a non-zero count, as "draws skipped, no viewport: 3". With
+// VELL_GPU_VALIDATION=1 the device prints these lines as it goes.
+std::vector<std::string> SkippedWork(DeviceContext* context);
 
 }  // namespace gpu

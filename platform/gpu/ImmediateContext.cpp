@@ -19,41 +19,23 @@ Impl* As(Iface* p) {
   return static_cast<Impl*>(p);
 }
 
-bool NeedsBarrier(const TextureImpl* t, VkImageLayout layout, bool write) {
-  return t->layout != layout || t->lastUseWrote || write;
-}
-
 }  // namespace
 
 ImmediateContext::ImmediateContext(std::shared_ptr<VulkanCore> core)
-    : core_(std::move(core)), ring_(core_.get()), pipelines_(core_.get()) {}
-
-bool ImmediateContext::Init() {
-  VkCommandPoolCreateInfo pci{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
-  pci.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
-  pci.queueFamilyIndex = core_->queueFamily;
-  if (vkCreateCommandPool(core_->device, &pci, nullptr, &pool_) != VK_SUCCESS) {
-    pool_ = VK_NULL_HANDLE;
-    return false;
-  }
-  VkCommandBufferAllocateInfo ai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
-  ai.commandPool = pool_;
-  ai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-  ai.commandBufferCount = 1;
-  VkFenceCreateInfo fci{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
-  return vkAllocateCommandBuffers(core_->device, &ai, &cmd_) == VK_SUCCESS &&
-         vkCreateFence(core_->device, &fci, nullptr, &fence_) == VK_SUCCESS;
+    : core_(std::move(core)), recorder_(core_.get()), ring_(core_.get()), pipelines_(core_.get()) {
+  recorder_.OnSubmitted([this] { AfterSubmission(); });
 }
 
+bool ImmediateContext::Init() { return recorder_.Init(); }
+
 ImmediateContext::~ImmediateContext() {
-  if (recording_) Submit(VK_NULL_HANDLE, VK_NULL_HANDLE);
+  Flush();
   ClearState();
   vkDeviceWaitIdle(core_->device);
   core_->SetCommandsPending(false);
   for (auto& b : buffersInRing_) b->ReturnHome();
   buffersInRing_.clear();
-  if (fence_) vkDestroyFence(core_->device, fence_, nullptr);
-  if (pool_) vkDestroyCommandPool(core_->device, pool_, nullptr);
+  core_->DestroyBuffer(&readBackStaging_);
 }
 
 void ImmediateContext::ClearState() {
@@ -71,94 +53,24 @@ void ImmediateContext::ClearState() {
   depthStencil_.Reset();
   topology_ = kTopologyUndefined;
   hasViewport_ = false;
-  graphicsDescriptorsDirty_ = vertexBuffersDirty_ = true;
+  dirty_.SetAll();
 }
 
-// --- recording ------------------------------------------------------------------
+// --- submission ------------------------------------------------------------------
 
-VkCommandBuffer ImmediateContext::Commands() {
-  if (!recording_) {
-    VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-    bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    vkBeginCommandBuffer(cmd_, &bi);
-    recording_ = true;
-    core_->SetCommandsPending(true);
-  }
-  return cmd_;
-}
-
-VkCommandBuffer ImmediateContext::OutsideRendering() {
-  EndRendering();
-  return Commands();
-}
-
-void ImmediateContext::UseTexture(TextureImpl* t, VkImageLayout layout, bool write) {
-  if (!t || !NeedsBarrier(t, layout, write)) return;
-  barriers_.push_back(ImageBarrier(t->image(), t->aspect(), t->layout, layout));
-  t->layout = layout;
-  t->lastUseWrote = write;
-}
-
-void ImmediateContext::FlushBarriers() {
-  if (barriers_.empty()) return;
-  VkDependencyInfo di{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
-  di.imageMemoryBarrierCount = static_cast<uint32_t>(barriers_.size());
-  di.pImageMemoryBarriers = barriers_.data();
-  vkCmdPipelineBarrier2(Commands(), &di);
-  barriers_.clear();
-}
-
-bool ImmediateContext::Submit(VkSemaphore wait, VkSemaphore signal) {
-  if (!recording_ && !wait && !signal) return !core_->lost;
-  EndRendering();
-  FlushBarriers();
-  VkCommandBuffer cb = Commands();
-  bool ok = !core_->lost && vkEndCommandBuffer(cb) == VK_SUCCESS;
-  if (ok) {
-    VkCommandBufferSubmitInfo cbi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO};
-    cbi.commandBuffer = cb;
-    VkSemaphoreSubmitInfo waitInfo{VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO};
-    waitInfo.semaphore = wait;
-    waitInfo.stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-    VkSemaphoreSubmitInfo signalInfo{VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO};
-    signalInfo.semaphore = signal;
-    signalInfo.stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-    VkSubmitInfo2 si{VK_STRUCTURE_TYPE_SUBMIT_INFO_2};
-    si.waitSemaphoreInfoCount = wait ? 1 : 0;
-    si.pWaitSemaphoreInfos = &waitInfo;
-    si.commandBufferInfoCount = 1;
-    si.pCommandBufferInfos = &cbi;
-    si.signalSemaphoreInfoCount = signal ? 1 : 0;
-    si.pSignalSemaphoreInfos = &signalInfo;
-    ok = vkQueueSubmit2(core_->queue, 1, &si, fence_) == VK_SUCCESS &&
-         vkWaitForFences(core_->device, 1, &fence_, VK_TRUE, UINT64_MAX) == VK_SUCCESS;
-    vkResetFences(core_->device, 1, &fence_);
-    if (!ok && !core_->lost) {
-      core_->lost = true;
-      diag::Report("the GPU stopped accepting work; later commands are dropped");
-    }
-  }
-  if (!ok) vkDeviceWaitIdle(core_->device);
-  vkResetCommandBuffer(cb, 0);
-  recording_ = false;
-  commandsRecorded_ = 0;
-  barriers_.clear();
-  core_->SetCommandsPending(false);
-  core_->CollectGarbage();
+// What lived in the finished command buffer goes with it.
+void ImmediateContext::AfterSubmission() {
   for (auto& b : buffersInRing_) b->ReturnHome();
   buffersInRing_.clear();
   ring_.Reset();
   boundGraphics_ = boundCompute_ = VK_NULL_HANDLE;
-  graphicsDescriptorsDirty_ = vertexBuffersDirty_ = true;
-  return ok;
+  dirty_.SetAll();
 }
 
-void ImmediateContext::Flush() {
-  if (recording_) Submit(VK_NULL_HANDLE, VK_NULL_HANDLE);
-}
+void ImmediateContext::Flush() { recorder_.Submit(VK_NULL_HANDLE, VK_NULL_HANDLE); }
 
 void ImmediateContext::MaybeFlushLarge() {
-  if (commandsRecorded_ >= kCommandsPerSubmission || ring_.BytesInUse() >= kRingBytesPerSubmission) Flush();
+  if (recorder_.commandsRecorded() >= kCommandsPerSubmission || ring_.BytesInUse() >= kRingBytesPerSubmission) Flush();
 }
 
 bool ImmediateContext::IsAttachment(const TextureImpl* t) const {
@@ -185,14 +97,14 @@ TextureImpl* ImmediateContext::ReadableTexture(Stage stage, uint32_t slot, bool 
 }
 
 void ImmediateContext::BeginRendering() {
-  if (rendering_) return;
+  if (recorder_.rendering()) return;
   VkRenderingAttachmentInfo colors[8];
   uint32_t colorCount = 0;
   uint32_t width = UINT32_MAX, height = UINT32_MAX;
   for (uint32_t i = 0; i < 8; ++i) {
     colors[i] = {VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
     if (RtvImpl* rtv = renderTargets_[i].get()) {
-      UseTexture(rtv->texture(), VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, true);
+      recorder_.UseTexture(rtv->texture(), VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, true);
       colors[i].imageView = rtv->view();
       colors[i].imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
       colors[i].loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
@@ -204,7 +116,7 @@ void ImmediateContext::BeginRendering() {
   }
   VkRenderingAttachmentInfo depth{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
   if (DsvImpl* dsv = depthStencil_.get()) {
-    UseTexture(dsv->texture(), VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, true);
+    recorder_.UseTexture(dsv->texture(), VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, true);
     depth.imageView = dsv->view();
     depth.imageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
     depth.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
@@ -212,7 +124,7 @@ void ImmediateContext::BeginRendering() {
     width = std::min(width, dsv->texture()->desc().Width);
     height = std::min(height, dsv->texture()->desc().Height);
   }
-  FlushBarriers();
+  recorder_.FlushBarriers();
   renderArea_ = {{0, 0}, {width, height}};
   VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
   ri.renderArea = renderArea_;
@@ -223,9 +135,8 @@ void ImmediateContext::BeginRendering() {
     ri.pDepthAttachment = &depth;
     if (HasStencil(depthStencil_->format())) ri.pStencilAttachment = &depth;
   }
-  VkCommandBuffer cb = Commands();
-  vkCmdBeginRendering(cb, &ri);
-  rendering_ = true;
+  recorder_.BeginRendering(ri);
+  VkCommandBuffer cb = recorder_.Commands();
   // Direct3D's viewport has its origin at the top left and y growing down;
   // a negative height gives Vulkan the same mapping of clip space.
   VkViewport vp{viewport_.TopLeftX, viewport_.TopLeftY + viewport_.Height, viewport_.Width, -viewport_.Height,
@@ -234,28 +145,14 @@ void ImmediateContext::BeginRendering() {
   vkCmdSetScissor(cb, 0, 1, &renderArea_);
 }
 
-void ImmediateContext::EndRendering() {
-  if (!rendering_) return;
-  vkCmdEndRendering(cmd_);
-  rendering_ = false;
-}
-
-void ImmediateContext::RenderOnce(const VkRenderingInfo& info) {
-  VkCommandBuffer cb = OutsideRendering();
-  FlushBarriers();
-  vkCmdBeginRendering(cb, &info);
-  vkCmdEndRendering(cb);
-  ++commandsRecorded_;
-}
-
 // --- clears -----------------------------------------------------------------------
 
 void ImmediateContext::ClearRenderTargetView(RenderTargetView* view, const float colour[4]) {
   auto* rtv = As<RtvImpl>(view);
   if (!rtv || !colour || core_->lost) return;
-  EndRendering();
+  recorder_.EndRendering();
   TextureImpl* t = rtv->texture();
-  UseTexture(t, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, true);
+  recorder_.UseTexture(t, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, true);
   // A clear through the view's own format: an sRGB view encodes the colour.
   VkRenderingAttachmentInfo a{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
   a.imageView = rtv->view();
@@ -268,16 +165,16 @@ void ImmediateContext::ClearRenderTargetView(RenderTargetView* view, const float
   ri.layerCount = 1;
   ri.colorAttachmentCount = 1;
   ri.pColorAttachments = &a;
-  RenderOnce(ri);
+  recorder_.RenderOnce(ri);
 }
 
 void ImmediateContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth,
                                              uint8_t stencil) {
   auto* dsv = As<DsvImpl>(view);
   if (!dsv || core_->lost || !(clearFlags & (kClearDepth | kClearStencil))) return;
-  EndRendering();
+  recorder_.EndRendering();
   TextureImpl* t = dsv->texture();
-  UseTexture(t, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, true);
+  recorder_.UseTexture(t, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, true);
   VkRenderingAttachmentInfo d{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
   d.imageView = dsv->view();
   d.imageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
@@ -291,31 +188,31 @@ void ImmediateContext::ClearDepthStencilView(DepthStencilView* view, uint32_t cl
   ri.layerCount = 1;
   ri.pDepthAttachment = &d;
   if (HasStencil(dsv->format())) ri.pStencilAttachment = &s;
-  RenderOnce(ri);
+  recorder_.RenderOnce(ri);
 }
 
 // --- state --------------------------------------------------------------------------
 
 void ImmediateContext::OMSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depth) {
-  EndRendering();
+  recorder_.EndRendering();
   for (uint32_t i = 0; i < 8; ++i)
     renderTargets_[i] = (views && i < count) ? As<RtvImpl>(views[i]) : nullptr;
   depthStencil_ = As<DsvImpl>(depth);
-  graphicsDescriptorsDirty_ = true;
+  dirty_.Set(Dirty::GraphicsDescriptors);
 }
 
 void ImmediateContext::RSSetViewports(uint32_t count, const Viewport* viewports) {
   // Only the first viewport is used: no shader here selects another.
   hasViewport_ = count > 0 && viewports && viewports[0].Width > 0.0f && viewports[0].Height > 0.0f;
   if (count > 0 && viewports) viewport_ = viewports[0];
-  EndRendering();   // the next draw starts rendering again with the new viewport
+  recorder_.EndRendering();   // the next draw starts rendering again with the new viewport
 }
 
 void ImmediateContext::RSSetState(RasterizerState* state) { rasterizer_ = As<RasterizerImpl>(state); }
 
 void ImmediateContext::IASetInputLayout(InputLayout* layout) {
   inputLayout_ = As<InputLayoutImpl>(layout);
-  vertexBuffersDirty_ = true;
+  dirty_.Set(Dirty::VertexBuffers);
 }
 
 void ImmediateContext::IASetVertexBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers,
@@ -326,7 +223,7 @@ void ImmediateContext::IASetVertexBuffers(uint32_t startSlot, uint32_t count, Bu
     s.stride = strides ? strides[i] : 0;
     s.offset = offsets ? offsets[i] : 0;
   }
-  vertexBuffersDirty_ = true;
+  dirty_.Set(Dirty::VertexBuffers);
 }
 
 void ImmediateContext::IASetIndexBuffer(Buffer* buffer, Format format, uint32_t offset) {
@@ -338,7 +235,7 @@ void ImmediateContext::IASetIndexBuffer(Buffer* buffer, Format format, uint32_t 
 void ImmediateContext::IASetPrimitiveTopology(PrimitiveTopology topology) { topology_ = topology; }
 
 void ImmediateContext::StageChanged(Stage stage) {
-  if (stage != kCS) graphicsDescriptorsDirty_ = true;
+  if (stage != kCS) dirty_.Set(Dirty::GraphicsDescriptors);
 }
 
 void ImmediateContext::SetConstantBuffers(Stage stage, uint32_t start, uint32_t count, Buffer* const* buffers) {
@@ -362,7 +259,7 @@ void ImmediateContext::SetSamplers(Stage stage, uint32_t start, uint32_t count, 
 
 void ImmediateContext::VSSetShader(VertexShader* s) {
   vertexShader_ = As<VsImpl>(s);
-  graphicsDescriptorsDirty_ = vertexBuffersDirty_ = true;
+  dirty_.SetAll();
 }
 void ImmediateContext::VSSetConstantBuffers(uint32_t a, uint32_t n, Buffer* const* b) { SetConstantBuffers(kVS, a, n, b); }
 void ImmediateContext::VSSetShaderResources(uint32_t a, uint32_t n, ShaderResourceView* const* v) {
@@ -371,7 +268,7 @@ void ImmediateContext::VSSetShaderResources(uint32_t a, uint32_t n, ShaderResour
 void ImmediateContext::VSSetSamplers(uint32_t a, uint32_t n, SamplerState* const* s) { SetSamplers(kVS, a, n, s); }
 void ImmediateContext::GSSetShader(GeometryShader* s) {
   geometryShader_ = As<GsImpl>(s);
-  graphicsDescriptorsDirty_ = true;
+  dirty_.Set(Dirty::GraphicsDescriptors);
 }
 void ImmediateContext::GSSetConstantBuffers(uint32_t a, uint32_t n, Buffer* const* b) { SetConstantBuffers(kGS, a, n, b); }
 void ImmediateContext::GSSetShaderResources(uint32_t a, uint32_t n, ShaderResourceView* const* v) {
@@ -380,7 +277,7 @@ void ImmediateContext::GSSetShaderResources(uint32_t a, uint32_t n, ShaderResour
 void ImmediateContext::GSSetSamplers(uint32_t a, uint32_t n, SamplerState* const* s) { SetSamplers(kGS, a, n, s); }
 void ImmediateContext::PSSetShader(PixelShader* s) {
   pixelShader_ = As<PsImpl>(s);
-  graphicsDescriptorsDirty_ = true;
+  dirty_.Set(Dirty::GraphicsDescriptors);
 }
 void ImmediateContext::PSSetConstantBuffers(uint32_t a, uint32_t n, Buffer* const* b) { SetConstantBuffers(kPS, a, n, b); }
 void ImmediateContext::PSSetShaderResources(uint32_t a, uint32_t n, ShaderResourceView* const* v) {
@@ -461,7 +358,7 @@ void ImmediateContext::PushDescriptors(VkPipelineBindPoint bindPoint, VkPipeline
       }
     }
   }
-  core_->cmdPushDescriptorSet(cmd_, bindPoint, layout, 0, static_cast<uint32_t>(writes.size()), writes.data());
+  core_->cmdPushDescriptorSet(recorder_.Commands(), bindPoint, layout, 0, static_cast<uint32_t>(writes.size()), writes.data());
 }
 
 void ImmediateContext::BindVertexBuffers(uint32_t count) {
@@ -483,24 +380,48 @@ void ImmediateContext::BindVertexBuffers(uint32_t count) {
       strides[i] = 0;
     }
   }
-  vkCmdBindVertexBuffers2(cmd_, 0, count, buffers, offsets, nullptr, strides);
+  vkCmdBindVertexBuffers2(recorder_.Commands(), 0, count, buffers, offsets, nullptr, strides);
 }
 
 // --- drawing ---------------------------------------------------------------------------
 
 void ImmediateContext::Draw(uint32_t vertexCount, uint32_t startVertex) {
-  DrawCommon(vertexCount, 1, startVertex, 0);
+  DrawCommon(vertexCount, 1, startVertex, 0, nullptr);
 }
 
 void ImmediateContext::DrawInstanced(uint32_t vertexCountPerInstance, uint32_t instanceCount, uint32_t startVertex,
                                      uint32_t startInstance) {
-  DrawCommon(vertexCountPerInstance, instanceCount, startVertex, startInstance);
+  DrawCommon(vertexCountPerInstance, instanceCount, startVertex, startInstance, nullptr);
+}
+
+void ImmediateContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) {
+  DrawIndexedInstanced(indexCount, 1, startIndex, baseVertex, 0);
+}
+
+void ImmediateContext::DrawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount,
+                                            uint32_t startIndex, int32_t baseVertex, uint32_t startInstance) {
+  if (!IndexRangeFits(indexCountPerInstance, startIndex)) return skipped_.Count(Work::Draw, SkipReason::BadIndexRange);
+  const IndexRange range{startIndex, baseVertex};
+  DrawCommon(indexCountPerInstance, instanceCount, 0, startInstance, &range);
+}
+
+bool ImmediateContext::IndexRangeFits(uint32_t indexCount, uint32_t startIndex) const {
+  const BufferImpl* b = indexBuffer_.get();
+  if (!b || !(b->desc().BindFlags & kBindIndexBuffer)) return false;
+  if (indexFormat_ != kFormatR32Uint && indexFormat_ != kFormatR16Uint) return false;
+  const uint64_t size = indexFormat_ == kFormatR32Uint ? 4 : 2;
+  return indexOffset_ % size == 0 &&
+         indexOffset_ + (static_cast<uint64_t>(startIndex) + indexCount) * size <= b->desc().ByteWidth;
 }
 
 void ImmediateContext::DrawCommon(uint32_t vertexCount, uint32_t instanceCount, uint32_t startVertex,
-                                  uint32_t startInstance) {
-  if (core_->lost || !vertexShader_ || !pixelShader_ || vertexCount == 0 || instanceCount == 0 || !hasViewport_)
-    return;
+                                  uint32_t startInstance, const IndexRange* indexed) {
+  auto skip = [this](SkipReason why) { skipped_.Count(Work::Draw, why); };
+  if (core_->lost) return skip(SkipReason::GpuLost);
+  if (!vertexShader_) return skip(SkipReason::NoVertexShader);
+  if (!pixelShader_) return skip(SkipReason::NoPixelShader);
+  if (vertexCount == 0 || instanceCount == 0) return skip(SkipReason::NothingToDo);
+  if (!hasViewport_) return skip(SkipReason::NoViewport);
   GraphicsPipelineKey key;
   key.vertexShader = vertexShader_->id();
   key.geometryShader = geometryShader_ ? geometryShader_->id() : 0;
@@ -514,7 +435,7 @@ void ImmediateContext::DrawCommon(uint32_t vertexCount, uint32_t instanceCount, 
     key.colorCount = i + 1;
   }
   key.depthFormat = depthStencil_ ? depthStencil_->format() : VK_FORMAT_UNDEFINED;
-  if (key.colorCount == 0 && !depthStencil_) return;
+  if (key.colorCount == 0 && !depthStencil_) return skip(SkipReason::NoTarget);
 
   GraphicsPipelineInputs inputs;
   inputs.vertexShader = vertexShader_.get();
@@ -523,7 +444,7 @@ void ImmediateContext::DrawCommon(uint32_t vertexCount, uint32_t instanceCount, 
   inputs.inputLayout = inputLayout_.get();
   if (rasterizer_) inputs.rasterizer = rasterizer_->desc();
   const PipelineEntry& pipeline = pipelines_.Graphics(key, inputs);
-  if (!pipeline.pipeline) return;
+  if (!pipeline.pipeline) return skip(pipeline.failure);
 
   MaybeFlushLarge();
   const ShaderInfo* infos[3] = {&vertexShader_->info(), geometryShader_ ? &geometryShader_->info() : nullptr,
@@ -537,57 +458,66 @@ void ImmediateContext::DrawCommon(uint32_t vertexCount, uint32_t instanceCount, 
       if (r.kind != SlotKind::Texture) continue;
       for (uint32_t e = 0; e < r.count; ++e) {
         const TextureImpl* t = ReadableTexture(stages[i], r.slot + e, false);
-        transitions |= t && NeedsBarrier(t, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, false);
+        transitions |= t && CommandRecorder::NeedsBarrier(t, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, false);
       }
     }
   }
-  if (transitions) EndRendering();
-  if (!rendering_) {
-    Commands();
+  if (transitions) recorder_.EndRendering();
+  if (!recorder_.rendering()) {
     for (size_t i = 0; i < 3; ++i) {
       if (!infos[i]) continue;
       for (const auto& r : infos[i]->resources)
         if (r.kind == SlotKind::Texture)
           for (uint32_t e = 0; e < r.count; ++e)
-            UseTexture(ReadableTexture(stages[i], r.slot + e, false), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, false);
+            recorder_.UseTexture(ReadableTexture(stages[i], r.slot + e, false), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                                 false);
     }
     BeginRendering();
   }
+  VkCommandBuffer cb = recorder_.Commands();
   if (boundGraphics_ != pipeline.pipeline) {
-    vkCmdBindPipeline(cmd_, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.pipeline);
+    vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.pipeline);
     boundGraphics_ = pipeline.pipeline;
-    graphicsDescriptorsDirty_ = vertexBuffersDirty_ = true;
+    dirty_.SetAll();
   }
-  if (graphicsDescriptorsDirty_) {
+  if (dirty_.Take(Dirty::GraphicsDescriptors))
     PushDescriptors(VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline.layout, infos, stages, 3);
-    graphicsDescriptorsDirty_ = false;
+  if (dirty_.Take(Dirty::VertexBuffers)) BindVertexBuffers(pipeline.vertexBindingCount);
+  if (indexed) {
+    // Bound with every indexed draw: there are few, and the binding then
+    // never outlives a submission or a buffer's move into the upload ring.
+    const BufferImpl* b = indexBuffer_.get();
+    vkCmdBindIndexBuffer(cb, b->currentBuffer, b->currentOffset + indexOffset_,
+                         indexFormat_ == kFormatR32Uint ? VK_INDEX_TYPE_UINT32 : VK_INDEX_TYPE_UINT16);
+    vkCmdDrawIndexed(cb, vertexCount, instanceCount, indexed->start, indexed->baseVertex, startInstance);
+  } else {
+    vkCmdDraw(cb, vertexCount, instanceCount, startVertex, startInstance);
   }
-  if (vertexBuffersDirty_) {
-    BindVertexBuffers(pipeline.vertexBindingCount);
-    vertexBuffersDirty_ = false;
-  }
-  vkCmdDraw(cmd_, vertexCount, instanceCount, startVertex, startInstance);
-  ++commandsRecorded_;
+  recorder_.Recorded();
 }
 
 void ImmediateContext::Dispatch(uint32_t x, uint32_t y, uint32_t z) {
-  if (core_->lost || !computeShader_ || x == 0 || y == 0 || z == 0) return;
+  auto skip = [this](SkipReason why) { skipped_.Count(Work::Dispatch, why); };
+  if (core_->lost) return skip(SkipReason::GpuLost);
+  if (!computeShader_) return skip(SkipReason::NoComputeShader);
+  if (x == 0 || y == 0 || z == 0) return skip(SkipReason::NothingToDo);
   const auto& limits = core_->properties.limits.maxComputeWorkGroupCount;
-  if (x > limits[0] || y > limits[1] || z > limits[2]) return;   // Direct3D rejects these too
+  // Direct3D rejects these too.
+  if (x > limits[0] || y > limits[1] || z > limits[2]) return skip(SkipReason::TooManyGroups);
   const PipelineEntry& pipeline = pipelines_.Compute(*computeShader_.get());
-  if (!pipeline.pipeline) return;
+  if (!pipeline.pipeline) return skip(pipeline.failure);
   MaybeFlushLarge();
-  VkCommandBuffer cb = OutsideRendering();
+  VkCommandBuffer cb = recorder_.OutsideRendering();
   const ShaderInfo* info = &computeShader_->info();
   for (const auto& r : info->resources)
     if (r.kind == SlotKind::Uav)
       for (uint32_t e = 0; e < r.count; ++e)
-        if (uavs_[r.slot + e]) UseTexture(uavs_[r.slot + e]->texture(), VK_IMAGE_LAYOUT_GENERAL, true);
+        if (uavs_[r.slot + e]) recorder_.UseTexture(uavs_[r.slot + e]->texture(), VK_IMAGE_LAYOUT_GENERAL, true);
   for (const auto& r : info->resources)
     if (r.kind == SlotKind::Texture)
       for (uint32_t e = 0; e < r.count; ++e)
-        UseTexture(ReadableTexture(kCS, r.slot + e, true), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, false);
-  FlushBarriers();
+        recorder_.UseTexture(ReadableTexture(kCS, r.slot + e, true), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, false);
+  recorder_.FlushBarriers();
   if (boundCompute_ != pipeline.pipeline) {
     vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline.pipeline);
     boundCompute_ = pipeline.pipeline;
@@ -595,7 +525,7 @@ void ImmediateContext::Dispatch(uint32_t x, uint32_t y, uint32_t z) {
   const Stage stage = kCS;
   PushDescriptors(VK_PIPELINE_BIND_POINT_COMPUTE, pipeline.layout, &info, &stage, 1);
   vkCmdDispatch(cb, x, y, z);
-  ++commandsRecorded_;
+  recorder_.Recorded();
 }
 
 // --- memory ------------------------------------------------------------------------------
@@ -619,7 +549,7 @@ Result ImmediateContext::Map(Resource* resource, uint32_t subresource, MapType t
       b->currentOffset = slice.offset;
       b->currentData = slice.data;
       mapped->pData = slice.data;
-      graphicsDescriptorsDirty_ = vertexBuffersDirty_ = true;
+      dirty_.SetAll();
     } else {
       return kInvalidArg;
     }
@@ -652,7 +582,7 @@ void ImmediateContext::CopyResource(Resource* destination, Resource* source) {
     if (db->desc().ByteWidth != sb->desc().ByteWidth || db->desc().Usage == Usage::Dynamic ||
         db->desc().Usage == Usage::Immutable)
       return;
-    VkCommandBuffer cb = OutsideRendering();
+    VkCommandBuffer cb = recorder_.OutsideRendering();
     // A full memory barrier either side keeps buffer copies ordered with draws.
     VkMemoryBarrier2 mb{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
     mb.srcStageMask = mb.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
@@ -665,7 +595,7 @@ void ImmediateContext::CopyResource(Resource* destination, Resource* source) {
     VkBufferCopy region{sb->currentOffset, db->currentOffset, sb->desc().ByteWidth};
     vkCmdCopyBuffer(cb, sb->currentBuffer, db->currentBuffer, 1, &region);
     vkCmdPipelineBarrier2(cb, &di);
-    ++commandsRecorded_;
+    recorder_.Recorded();
     return;
   }
   auto* dt = dynamic_cast<TextureImpl*>(destination);
@@ -677,17 +607,17 @@ void ImmediateContext::CopyResource(Resource* destination, Resource* source) {
   if (a.Width != b.Width || a.Height != b.Height || !fa || !fb || fa->bytes != fb->bytes || fa->depth != fb->depth ||
       a.Usage == Usage::Immutable)
     return;
-  VkCommandBuffer cb = OutsideRendering();
-  UseTexture(st, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, false);
-  UseTexture(dt, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, true);
-  FlushBarriers();
+  VkCommandBuffer cb = recorder_.OutsideRendering();
+  recorder_.UseTexture(st, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, false);
+  recorder_.UseTexture(dt, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, true);
+  recorder_.FlushBarriers();
   VkImageCopy region{};
   region.srcSubresource = {st->aspect(), 0, 0, 1};
   region.dstSubresource = {dt->aspect(), 0, 0, 1};
   region.extent = {a.Width, a.Height, 1};
   vkCmdCopyImage(cb, st->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, dt->image(),
                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
-  ++commandsRecorded_;
+  recorder_.Recorded();
 }
 
 Result ImmediateContext::ReadBack(Texture2D* texture, std::vector<uint8_t>* texels) {
@@ -698,22 +628,32 @@ Result ImmediateContext::ReadBack(Texture2D* texture, std::vector<uint8_t>* texe
   if (!f || f->depth) return kUnsupported;
   if (core_->lost) return kFail;
   const VkDeviceSize size = static_cast<VkDeviceSize>(d.Width) * d.Height * f->bytes;
-  VulkanBuffer staging;
-  if (!core_->CreateBuffer(size, 0, &staging)) return kOutOfMemory;
-  VkCommandBuffer cb = OutsideRendering();
-  UseTexture(t, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, false);
-  FlushBarriers();
+  if (size > readBackStagingSize_) {
+    // Waits for nothing: the last read-back's submission has finished.
+    core_->DestroyBuffer(&readBackStaging_);
+    readBackStagingSize_ = 0;
+    if (!core_->CreateBuffer(size, 0, &readBackStaging_)) return kOutOfMemory;
+    readBackStagingSize_ = size;
+  }
+  const VulkanBuffer& staging = readBackStaging_;
+  VkCommandBuffer cb = recorder_.OutsideRendering();
+  recorder_.UseTexture(t, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, false);
+  recorder_.FlushBarriers();
   VkBufferImageCopy region{};
   region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
   region.imageExtent = {d.Width, d.Height, 1};
   vkCmdCopyImageToBuffer(cb, t->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, staging.buffer, 1, &region);
-  const bool ok = Submit(VK_NULL_HANDLE, VK_NULL_HANDLE);
+  const bool ok = recorder_.Submit(VK_NULL_HANDLE, VK_NULL_HANDLE);
   if (ok) {
     const auto* p = static_cast<const uint8_t*>(staging.mapped);
     texels->assign(p, p + size);
   }
-  core_->DestroyBuffer(&staging);
   return ok ? kOk : kFail;
+}
+
+std::vector<std::string> SkippedWork(DeviceContext* context) {
+  const auto* ctx = dynamic_cast<const ImmediateContext*>(context);
+  return ctx ? ctx->skipped().Lines() : std::vector<std::string>{};
 }
 
 }  // namespace gpu

@@ -1,7 +1,7 @@
-// The immediate context: Direct3D 11 state per slot in plain arrays, recorded
-// into one Vulkan command buffer that is submitted (and waited for) at Flush,
+// The immediate context: Direct3D 11 state per slot in plain arrays, what of
+// it is dirty, and the hazards Direct3D resolves by unbinding. Its commands go
+// to the device's CommandRecorder, submitted (and waited for) at Flush,
 // ReadBack, Present, a Map that needs the GPU idle, or when it grows large.
-// Image layouts and barriers are tracked per texture here.
 #pragma once
 
 #include <vulkan/vulkan.h>
@@ -9,10 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gpu/CommandRecorder.h"
+#include "platform/gpu/DirtyFlags.h"
 #include "platform/gpu/Gpu.h"
 #include "platform/gpu/PipelineCache.h"
 #include "platform/gpu/RefPtr.h"
 #include "platform/gpu/Resources.h"
+#include "platform/gpu/SkipCounts.h"
 #include "platform/gpu/UploadRing.h"
 #include "platform/gpu/VulkanCore.h"
 
@@ -57,6 +60,9 @@ class ImmediateContext final : public DeviceContext {
   void Draw(uint32_t vertexCount, uint32_t startVertex) override;
   void DrawInstanced(uint32_t vertexCountPerInstance, uint32_t instanceCount, uint32_t startVertex,
                      uint32_t startInstance) override;
+  void DrawIndexed(uint32_t indexCount, uint32_t startIndex, int32_t baseVertex) override;
+  void DrawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount, uint32_t startIndex,
+                            int32_t baseVertex, uint32_t startInstance) override;
   void Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) override;
   Result Map(Resource* resource, uint32_t subresource, MapType type, uint32_t flags,
              MappedSubresource* mapped) override;
@@ -65,19 +71,12 @@ class ImmediateContext final : public DeviceContext {
   void Flush() override;
   Result ReadBack(Texture2D* texture, std::vector<uint8_t>* texels) override;
 
-  // --- for the swap chain ---
-  // The command buffer, recording; any open rendering is ended first.
-  VkCommandBuffer OutsideRendering();
-  // Moves the texture into `layout` (with a barrier when needed), queued until FlushBarriers.
-  void UseTexture(TextureImpl* texture, VkImageLayout layout, bool write);
-  void AddBarrier(const VkImageMemoryBarrier2& barrier) { barriers_.push_back(barrier); }
-  void FlushBarriers();
-  // Submits what was recorded (also when nothing was, if semaphores are
-  // given) and waits for it. False when the GPU has failed.
-  bool Submit(VkSemaphore wait, VkSemaphore signal);
   // Drops every binding (the device does this before it goes).
   void ClearState();
-  VulkanCore* core() const { return core_.get(); }
+  // Where the device's commands are recorded; the swap chain records its blit here.
+  CommandRecorder& recorder() { return recorder_; }
+  // The draws and dispatches dropped so far, by reason.
+  const SkipCounts& skipped() const { return skipped_; }
 
  private:
   enum Stage { kVS = 0, kGS = 1, kPS = 2, kCS = 3 };
@@ -96,10 +95,8 @@ class ImmediateContext final : public DeviceContext {
   void SetShaderResources(Stage stage, uint32_t start, uint32_t count, ShaderResourceView* const* views);
   void SetSamplers(Stage stage, uint32_t start, uint32_t count, SamplerState* const* samplers);
   void StageChanged(Stage stage);
-  VkCommandBuffer Commands();
   void BeginRendering();
-  void EndRendering();
-  void RenderOnce(const VkRenderingInfo& info);
+  void AfterSubmission();
   bool IsAttachment(const TextureImpl* texture) const;
   bool IsBoundUav(const TextureImpl* texture) const;
   // The texture a stage's shader-resource slot shows, or null where the slot
@@ -109,7 +106,15 @@ class ImmediateContext final : public DeviceContext {
                        const Stage* stages, size_t count);
   void BindVertexBuffers(uint32_t count);
   void MaybeFlushLarge();
-  void DrawCommon(uint32_t vertexCount, uint32_t instanceCount, uint32_t startVertex, uint32_t startInstance);
+  // One draw of either kind; `indexed` holds the index range when the
+  // vertices come through the index buffer.
+  struct IndexRange {
+    uint32_t start = 0;
+    int32_t baseVertex = 0;
+  };
+  void DrawCommon(uint32_t vertexCount, uint32_t instanceCount, uint32_t startVertex, uint32_t startInstance,
+                  const IndexRange* indexed);
+  bool IndexRangeFits(uint32_t indexCount, uint32_t startIndex) const;
 
   std::shared_ptr<VulkanCore> core_;
   StageSlots slots_[4];
@@ -120,7 +125,7 @@ class ImmediateContext final : public DeviceContext {
   RefPtr<UavImpl> uavs_[8];
   RefPtr<InputLayoutImpl> inputLayout_;
   VertexStream streams_[16];
-  RefPtr<BufferImpl> indexBuffer_;   // kept for the state's sake: every draw here is non-indexed
+  RefPtr<BufferImpl> indexBuffer_;
   Format indexFormat_ = kFormatUnknown;
   uint32_t indexOffset_ = 0;
   PrimitiveTopology topology_ = kTopologyUndefined;
@@ -130,22 +135,20 @@ class ImmediateContext final : public DeviceContext {
   RefPtr<RtvImpl> renderTargets_[8];
   RefPtr<DsvImpl> depthStencil_;
 
-  VkCommandPool pool_ = VK_NULL_HANDLE;
-  VkCommandBuffer cmd_ = VK_NULL_HANDLE;
-  VkFence fence_ = VK_NULL_HANDLE;
-  bool recording_ = false;
-  bool rendering_ = false;
-  uint32_t commandsRecorded_ = 0;
-  std::vector<VkImageMemoryBarrier2> barriers_;
+  CommandRecorder recorder_;
   VkPipeline boundGraphics_ = VK_NULL_HANDLE;
   VkPipeline boundCompute_ = VK_NULL_HANDLE;
-  bool graphicsDescriptorsDirty_ = true;
-  bool vertexBuffersDirty_ = true;
+  DirtyFlags dirty_;
   VkRect2D renderArea_{};
+
+  // Kept between read-backs and grown when an image needs more.
+  VulkanBuffer readBackStaging_;
+  VkDeviceSize readBackStagingSize_ = 0;
 
   UploadRing ring_;
   std::vector<RefPtr<BufferImpl>> buffersInRing_;
   PipelineCache pipelines_;
+  SkipCounts skipped_;
 };
 
 }  // namespace gpu

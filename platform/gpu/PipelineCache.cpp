@@ -119,8 +119,15 @@ const PipelineEntry& PipelineCache::Graphics(const GraphicsPipelineKey& key, con
 PipelineEntry PipelineCache::BuildGraphics(const GraphicsPipelineKey& key, const GraphicsPipelineInputs& in) {
   PipelineEntry entry;
   VkPrimitiveTopology topology;
-  if (!in.vertexShader || !in.pixelShader || !MapTopology(key.topology, &topology)) return entry;
-  if (in.geometryShader && !core_->enabledFeatures.geometryShader) return entry;
+  if (!in.vertexShader || !in.pixelShader) return entry;
+  if (!MapTopology(key.topology, &topology)) {
+    entry.failure = SkipReason::NoTopology;
+    return entry;
+  }
+  if (in.geometryShader && !core_->enabledFeatures.geometryShader) {
+    entry.failure = SkipReason::NoGeometryShaders;
+    return entry;
+  }
   const ShaderInfo* stages[3] = {&in.vertexShader->info(), in.geometryShader ? &in.geometryShader->info() : nullptr,
                                  &in.pixelShader->info()};
   const uint64_t ids[3] = {key.vertexShader, key.geometryShader, key.pixelShader};
@@ -133,7 +140,10 @@ PipelineEntry PipelineCache::BuildGraphics(const GraphicsPipelineKey& key, const
   for (const ShaderInputInfo& input : in.vertexShader->info().inputs) {
     const VertexElement* e = in.inputLayout ? in.inputLayout->Find(input.semanticName, input.semanticIndex) : nullptr;
     const FormatInfo* f = e ? FindFormat(e->format) : nullptr;
-    if (!f) return entry;
+    if (!f) {
+      entry.failure = SkipReason::InputNotInLayout;
+      return entry;
+    }
     attributes.push_back({input.location, e->slot, f->vk, e->offset});
     auto b = std::find_if(bindings.begin(), bindings.end(), [&](const auto& x) { return x.binding == e->slot; });
     if (b == bindings.end())

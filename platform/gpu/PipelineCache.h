@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/gpu/Resources.h"
+#include "platform/gpu/SkipCounts.h"
 #include "platform/gpu/VulkanCore.h"
 
 namespace gpu {
@@ -42,6 +43,7 @@ struct PipelineEntry {
   VkPipeline pipeline = VK_NULL_HANDLE;   // null: the combination cannot be built
   VkPipelineLayout layout = VK_NULL_HANDLE;
   uint32_t vertexBindingCount = 0;        // vertex streams 0..count-1 must be bound
+  SkipReason failure = SkipReason::PipelineFailed;   // why, when the pipeline is null
 };
 
 // What a graphics pipeline is built from besides its key.

@@ -1,4 +1,5 @@
-// Holds one reference on a gpu::Object, as the context holds what is bound.
+// Holds one reference on a gpu::Object: the context holds what is bound
+// this way, and tests hold what they create.
 #pragma once
 
 #include <utility>
@@ -27,6 +28,12 @@ class RefPtr {
   }
   void Reset() {
     if (p_) std::exchange(p_, nullptr)->Release();
+  }
+  // For a Create call's out-parameter: drops what is held and lets the call
+  // store the reference it hands over, as in device->CreateX(..., ptr.Put()).
+  T** Put() {
+    Reset();
+    return &p_;
   }
   T* get() const { return p_; }
   T* operator->() const { return p_; }

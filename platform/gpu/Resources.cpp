@@ -17,15 +17,17 @@ VkImageAspectFlags AspectOf(VkFormat format, bool depth) {
 }  // namespace
 
 TextureImpl::TextureImpl(std::shared_ptr<VulkanCore> core, const Texture2DDesc& desc, VkFormat format,
-                         VulkanImage image)
+                         VulkanImage image, Ownership ownership)
     : core_(std::move(core)),
       desc_(desc),
       format_(format),
       aspect_(AspectOf(format, desc.Format == kFormatD24UnormS8Uint)),
       image_(image),
+      ownership_(ownership),
       id_(core_->NextId()) {}
 
 TextureImpl::~TextureImpl() {
+  if (ownership_ == Ownership::Borrowed) return;
   VulkanCore* core = core_.get();
   VulkanImage image = image_;
   // Pending garbage runs at the latest when the core itself goes, so a raw pointer is enough.

@@ -18,7 +18,11 @@ namespace gpu {
 
 class TextureImpl final : public Texture2D {
  public:
-  TextureImpl(std::shared_ptr<VulkanCore> core, const Texture2DDesc& desc, VkFormat format, VulkanImage image);
+  // A borrowed image belongs to someone else (a headset runtime's swap
+  // chain) and outlives the texture.
+  enum class Ownership { Owned, Borrowed };
+  TextureImpl(std::shared_ptr<VulkanCore> core, const Texture2DDesc& desc, VkFormat format, VulkanImage image,
+              Ownership ownership = Ownership::Owned);
   ~TextureImpl() override;
   void GetDesc(Texture2DDesc* desc) const override {
     if (desc) *desc = desc_;
@@ -40,6 +44,7 @@ class TextureImpl final : public Texture2D {
   VkFormat format_;
   VkImageAspectFlags aspect_;
   VulkanImage image_;
+  Ownership ownership_;
   uint64_t id_;
 };
 

@@ -14,7 +14,7 @@ SwapChainImpl::SwapChainImpl(RefPtr<DeviceImpl> device, void* sdlWindow, VkSurfa
     : device_(std::move(device)), core_(device_->core()), window_(sdlWindow), surface_(surface) {}
 
 SwapChainImpl::~SwapChainImpl() {
-  device_->context()->Flush();
+  device_->recorder().Submit(VK_NULL_HANDLE, VK_NULL_HANDLE);
   vkDeviceWaitIdle(core_->device);
   DestroySwapchain();
   if (acquired_) vkDestroySemaphore(core_->device, acquired_, nullptr);
@@ -34,10 +34,8 @@ Result SwapChainImpl::Init(const SwapChainDesc& desc) {
   }
   td.Format = kFormatR8G8B8A8Unorm;
   td.BindFlags = kBindRenderTarget | kBindShaderResource;
-  TextureImpl* texture = nullptr;
-  Result r = device_->MakeTexture(td, nullptr, &texture);
+  Result r = device_->MakeTexture(td, nullptr, backBuffer_.Put());
   if (!Succeeded(r)) return r;
-  backBuffer_ = RefPtr<TextureImpl>::Adopt(texture);
   // A window the window layer already made full-screen keeps its own mode.
   if (window && !desc.Windowed && !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN))
     SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -132,10 +130,10 @@ bool SwapChainImpl::CreateSwapchain() {
 }
 
 Result SwapChainImpl::Present(uint32_t syncInterval, uint32_t) {
-  ImmediateContext* ctx = device_->context();
+  CommandRecorder& recorder = device_->recorder();
   auto fail = [&](const char* why) {
     // The frame's work still runs; only showing it failed.
-    ctx->Flush();
+    recorder.Submit(VK_NULL_HANDLE, VK_NULL_HANDLE);
     if (!reportedFailure_) diag::Report(std::string("present failed: ") + why);
     reportedFailure_ = true;
     Pace(syncInterval);
@@ -157,21 +155,21 @@ Result SwapChainImpl::Present(uint32_t syncInterval, uint32_t) {
     needsRecreate_ = true;
     return fail("no image could be acquired");
   }
-  VkCommandBuffer cb = ctx->OutsideRendering();
-  ctx->UseTexture(backBuffer_.get(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, false);
-  ctx->AddBarrier(ImageBarrier(images_[index], VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                               VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL));
-  ctx->FlushBarriers();
+  VkCommandBuffer cb = recorder.OutsideRendering();
+  recorder.UseTexture(backBuffer_.get(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, false);
+  recorder.TransitionImage(images_[index], VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                           VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+  recorder.FlushBarriers();
   VkImageBlit blit{};
   blit.srcSubresource = blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
   blit.srcOffsets[1] = {static_cast<int32_t>(backBuffer_->desc().Width), static_cast<int32_t>(backBuffer_->desc().Height), 1};
   blit.dstOffsets[1] = {static_cast<int32_t>(extent_.width), static_cast<int32_t>(extent_.height), 1};
   vkCmdBlitImage(cb, backBuffer_->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, images_[index],
                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_LINEAR);
-  ctx->AddBarrier(ImageBarrier(images_[index], VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                               VK_IMAGE_LAYOUT_PRESENT_SRC_KHR));
-  ctx->FlushBarriers();
-  if (!ctx->Submit(acquired_, rendered_[index])) return fail("the GPU is lost");
+  recorder.TransitionImage(images_[index], VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                           VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+  recorder.FlushBarriers();
+  if (!recorder.Submit(acquired_, rendered_[index])) return fail("the GPU is lost");
   VkPresentInfoKHR pi{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
   pi.waitSemaphoreCount = 1;
   pi.pWaitSemaphores = &rendered_[index];

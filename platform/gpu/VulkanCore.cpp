@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gpu/Diagnostics.h"
+#include "platform/gpu/VulkanInterop.h"
 
 namespace gpu {
 
@@ -108,7 +109,8 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
   mci.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
   mci.pfnUserCallback = OnValidationMessage;
   if (listen) ici.pNext = &mci;   // also catches messages from instance creation itself
-  VkResult r = vkCreateInstance(&ici, nullptr, &instance);
+  VkResult r = options.creator ? options.creator->CreateInstance(ici, &instance)
+                               : vkCreateInstance(&ici, nullptr, &instance);
   if (r != VK_SUCCESS) {
     instance = VK_NULL_HANDLE;
     *error = "cannot create a Vulkan 1.3 instance (VkResult " + std::to_string(r) + ")";
@@ -124,6 +126,15 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
   vkEnumeratePhysicalDevices(instance, &count, nullptr);
   std::vector<VkPhysicalDevice> devices(count);
   vkEnumeratePhysicalDevices(instance, &count, devices.data());
+  if (options.creator) {
+    // A runtime that shares the device drives exactly one GPU; no other will do.
+    const VkPhysicalDevice named = options.creator->PhysicalDevice(instance);
+    if (!named) {
+      *error = "the headset runtime names no Vulkan device";
+      return false;
+    }
+    devices.assign(1, named);
+  }
   int bestRank = -1;
   for (VkPhysicalDevice pd : devices) {
     VkPhysicalDeviceProperties p;
@@ -158,10 +169,13 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
   }
   vkGetPhysicalDeviceMemoryProperties(physical, &memoryProperties);
   VkPhysicalDevicePushDescriptorPropertiesKHR push{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PUSH_DESCRIPTOR_PROPERTIES_KHR};
+  VkPhysicalDeviceMaintenance3Properties maintenance3{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MAINTENANCE_3_PROPERTIES};
+  push.pNext = &maintenance3;
   VkPhysicalDeviceProperties2 p2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
   p2.pNext = &push;
   vkGetPhysicalDeviceProperties2(physical, &p2);
   maxPushDescriptors = push.maxPushDescriptors;
+  maxAllocationBytes = maintenance3.maxMemoryAllocationSize;
 
   VkPhysicalDeviceVulkan13Features have13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
   VkPhysicalDeviceFeatures2 have{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
@@ -199,7 +213,8 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
   dci.pQueueCreateInfos = &qci;
   dci.enabledExtensionCount = static_cast<uint32_t>(deviceExtensions.size());
   dci.ppEnabledExtensionNames = deviceExtensions.data();
-  r = vkCreateDevice(physical, &dci, nullptr, &device);
+  r = options.creator ? options.creator->CreateDevice(physical, dci, &device)
+                      : vkCreateDevice(physical, &dci, nullptr, &device);
   if (r != VK_SUCCESS) {
     device = VK_NULL_HANDLE;
     *error = "cannot create the Vulkan device (VkResult " + std::to_string(r) + ")";

@@ -25,9 +25,12 @@ struct VulkanImage {
   VkDeviceMemory memory = VK_NULL_HANDLE;
 };
 
+class VulkanCreator;
+
 struct CoreOptions {
   std::vector<const char*> instanceExtensions;   // e.g. what SDL needs for a surface
   bool presentation = false;                      // needs VK_KHR_swapchain
+  VulkanCreator* creator = nullptr;               // makes instance and device in our place
 };
 
 class VulkanCore {
@@ -43,10 +46,12 @@ class VulkanCore {
   VkDevice device = VK_NULL_HANDLE;
   VkQueue queue = VK_NULL_HANDLE;
   uint32_t queueFamily = 0;
+  uint32_t queueIndex = 0;
   VkPhysicalDeviceProperties properties{};
   VkPhysicalDeviceMemoryProperties memoryProperties{};
   VkPhysicalDeviceFeatures enabledFeatures{};
   uint32_t maxPushDescriptors = 0;
+  VkDeviceSize maxAllocationBytes = 0;          // the most one image or buffer may hold
   VkFormat depthFormat = VK_FORMAT_UNDEFINED;   // stands in for D24S8
   PFN_vkCmdPushDescriptorSetKHR cmdPushDescriptorSet = nullptr;
   bool lost = false;                            // a submission failed; nothing more reaches the GPU

@@ -45,8 +45,13 @@ Compositor::Compositor(const RuntimeSettings& settings, double refreshHz)
   if (!settings_.dumpDirectory.empty()) {
     std::string error;
     if (MakeDirectories(settings_.dumpDirectory, &error)) {
-      std::fprintf(stderr, "hmd: writing eye images to %s, one frame in %u\n", settings_.dumpDirectory.c_str(),
-                   settings_.dumpEvery);
+      const DumpStride& every = settings_.dumpEvery;
+      if (every.frames)
+        std::fprintf(stderr, "hmd: writing eye images to %s, one frame in %u\n", settings_.dumpDirectory.c_str(),
+                     every.frames);
+      else
+        std::fprintf(stderr, "hmd: writing eye images to %s, the first frame of every %g s\n",
+                     settings_.dumpDirectory.c_str(), every.seconds);
     } else {
       std::fprintf(stderr, "hmd: cannot write eye images: %s\n", error.c_str());
       dumpFailed_ = true;
@@ -82,7 +87,14 @@ double Compositor::Now() const { return std::chrono::duration<double>(Clock::now
 
 double Compositor::NextDisplayTime() const { return nextRefresh_; }
 
-void Compositor::WaitForRefresh() {
+void Compositor::WaitForRefresh() { SleepUntil(ReserveRefresh()); }
+
+void Compositor::SleepUntil(double seconds) const {
+  double now = Now();
+  if (now < seconds) std::this_thread::sleep_for(std::chrono::duration<double>(seconds - now));
+}
+
+double Compositor::ReserveRefresh() {
   double now = Now();
   if (!paced_) {
     // The application's start-up is no frame missed: the refresh grid starts
@@ -90,27 +102,58 @@ void Compositor::WaitForRefresh() {
     paced_ = true;
     if (now > nextRefresh_) nextRefresh_ = now;
   }
-  if (now < nextRefresh_) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(nextRefresh_ - now));
-  } else {
+  if (now >= nextRefresh_) {
     // Refreshes that went by while the frame was still being drawn.
     double late = std::floor((now - nextRefresh_) / period_);
     stats_.missedRefreshes += static_cast<uint64_t>(late);
     nextRefresh_ += late * period_;
   }
+  double wake = nextRefresh_;
   nextRefresh_ += period_;
+  return wake;
 }
 
-bool Compositor::WantsPixels() const {
-  bool dumping = !settings_.dumpDirectory.empty() && !dumpFailed_ && stats_.frames % settings_.dumpEvery == 0;
-  return dumping || preview_ != nullptr;
+bool Compositor::WantsPixels() {
+  DecideFrame();
+  return dumpThisFrame_ || preview_ != nullptr;
+}
+
+bool Compositor::DumpDue(double now) const {
+  if (settings_.dumpDirectory.empty() || dumpFailed_) return false;
+  const DumpStride& every = settings_.dumpEvery;
+  if (every.frames) return stats_.frames % every.frames == 0;
+  return now >= nextDumpAt_;
+}
+
+void Compositor::DecideFrame() {
+  if (frameDecided_) return;
+  frameDecided_ = true;
+  const double now = Now();
+  if (stats_.frames == 0) firstFrameAt_ = now;
+  // Decided once per frame, so both eyes of a frame are written or neither.
+  dumpThisFrame_ = DumpDue(now);
+  if (dumpThisFrame_ && !settings_.dumpEvery.frames) {
+    const double every = settings_.dumpEvery.seconds;
+    nextDumpAt_ = (std::floor(now / every) + 1.0) * every;
+  }
+}
+
+bool Compositor::CountEye(int eye) {
+  if (eye < 0 || eye > 1) return false;
+  eyeSubmitted_[eye] = true;
+  ++stats_.eyeImages[eye];
+  return WantsPixels();
+}
+
+void Compositor::SubmitEyePixels(int eye, const uint8_t* rgba, uint32_t width, uint32_t height) {
+  if (!CountEye(eye) || !rgba) return;
+  pixels_[eye].assign(rgba, rgba + size_t{width} * height * 4);
+  size_[eye][0] = width;
+  size_[eye][1] = height;
 }
 
 void Compositor::SubmitEye(int eye, gpu::DeviceContext* context, gpu::Texture2D* texture) {
-  if (eye < 0 || eye > 1) return;
-  eyeSubmitted_[eye] = true;
-  ++stats_.eyeImages[eye];
-  if (!WantsPixels() || !context || !texture) return;
+  if (!CountEye(eye) || !context || !texture) return;
   gpu::Texture2DDesc desc;
   texture->GetDesc(&desc);
   if (!gpu::Succeeded(context->ReadBack(texture, &pixels_[eye])) ||
@@ -124,11 +167,14 @@ void Compositor::SubmitEye(int eye, gpu::DeviceContext* context, gpu::Texture2D*
 
 void Compositor::EndFrame() {
   bool complete = eyeSubmitted_[0] && eyeSubmitted_[1];
-  if (WantsPixels()) {
-    if (!settings_.dumpDirectory.empty() && !dumpFailed_ && stats_.frames % settings_.dumpEvery == 0) WriteFrame();
+  if (dumpThisFrame_ || preview_) {
+    if (dumpThisFrame_ && !dumpFailed_) WriteFrame();
     ShowPreview();
   }
   PumpPreview();
+  dumpThisFrame_ = false;
+  frameDecided_ = false;
+  lastFrameEndAt_ = Now();
   ++stats_.frames;
   if (complete) ++stats_.completeFrames;
   eyeSubmitted_[0] = eyeSubmitted_[1] = false;
@@ -142,6 +188,9 @@ void Compositor::WriteFrame() {
     char name[64];
     std::snprintf(name, sizeof name, "/frame-%06llu-%s.png", static_cast<unsigned long long>(stats_.frames),
                   kEyeNames[eye]);
+    // The headset shows colour only; the post chain's alpha falls with the
+    // fade and would make viewers show the last seconds as see-through.
+    for (size_t i = 3; i < pixels_[eye].size(); i += 4) pixels_[eye][i] = 255;
     std::string error;
     if (!WritePng(settings_.dumpDirectory + name, pixels_[eye].data(), size_[eye][0], size_[eye][1], &error)) {
       std::fprintf(stderr, "hmd: stopped writing eye images: %s\n", error.c_str());
@@ -175,13 +224,19 @@ void Compositor::PumpPreview() {
   }
 }
 
+double Compositor::FramesPerSecond() const {
+  const double span = lastFrameEndAt_ - firstFrameAt_;
+  return stats_.frames > 0 && span > 0.0 ? double(stats_.frames) / span : 0.0;
+}
+
 std::string Compositor::StatsLine(uint32_t eyeWidth, uint32_t eyeHeight) const {
   char line[256];
   std::snprintf(line, sizeof line,
                 "hmd: %llu frames submitted, %llu with both eyes, %llu refreshes missed at %.0f Hz, "
-                "eye images %ux%u, %llu written",
+                "%.1f frames per second, eye images %ux%u, %llu written",
                 static_cast<unsigned long long>(stats_.frames), static_cast<unsigned long long>(stats_.completeFrames),
-                static_cast<unsigned long long>(stats_.missedRefreshes), refreshHz_, eyeWidth, eyeHeight,
+                static_cast<unsigned long long>(stats_.missedRefreshes), refreshHz_, FramesPerSecond(), eyeWidth,
+                eyeHeight,
                 static_cast<unsigned long long>(stats_.imagesWritten));
   return line;
 }

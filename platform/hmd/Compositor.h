@@ -42,20 +42,39 @@ class Compositor {
   // Blocks until that refresh has come, counting the refreshes that were
   // missed because the frame came late, and moves on to the next one.
   void WaitForRefresh();
+  // WaitForRefresh in two halves, for a layer that must not hold its lock
+  // while it sleeps: the bookkeeping returns the refresh to sleep until.
+  double ReserveRefresh();
+  void SleepUntil(double seconds) const;
+  // Where Now() counts from, for layers that report absolute clock times.
+  Clock::time_point Start() const { return start_; }
 
   // An eye image for the frame being prepared. Read back only when this frame
   // is written out or previewed.
   void SubmitEye(int eye, gpu::DeviceContext* context, gpu::Texture2D* texture);
+  // An eye image a layer already copied to host memory (RGBA rows, top row
+  // first), for runtimes whose images are not our textures. Copy only when
+  // WantsPixels() says the frame is written out or previewed.
+  void SubmitEyePixels(int eye, const uint8_t* rgba, uint32_t width, uint32_t height);
+  // Whether the frame being prepared is written out or previewed; decides
+  // that for the frame if no eye has yet.
+  bool WantsPixels();
   // Closes the frame being prepared: counts it, writes it, previews it.
   void EndFrame();
   bool FrameOpen() const { return eyeSubmitted_[0] || eyeSubmitted_[1]; }
 
   const FrameStats& Stats() const { return stats_; }
   double RefreshHz() const { return refreshHz_; }
+  // Frames handed over per second, from the first frame's first eye to the
+  // last frame's end: the program's start-up does not count.
+  double FramesPerSecond() const;
   std::string StatsLine(uint32_t eyeWidth, uint32_t eyeHeight) const;
 
  private:
-  bool WantsPixels() const;
+  bool DumpDue(double now) const;
+  // Decides once per frame whether it is written out.
+  void DecideFrame();
+  bool CountEye(int eye);
   void WriteFrame();
   void ShowPreview();
   void PumpPreview();
@@ -72,6 +91,11 @@ class Compositor {
   std::vector<uint8_t> pixels_[2];
   uint32_t size_[2][2] = {{0, 0}, {0, 0}};
   bool dumpFailed_ = false;
+  bool dumpThisFrame_ = false;
+  bool frameDecided_ = false;
+  double nextDumpAt_ = 0.0;      // seconds; the first frame is always written
+  double firstFrameAt_ = 0.0;
+  double lastFrameEndAt_ = 0.0;
   platform::Window* preview_ = nullptr;
   std::vector<uint8_t> sideBySide_;
 };

@@ -34,6 +34,14 @@ Pose Compose(const Pose& base, const Pose& offset) {
   return out;
 }
 
+Pose Inverse(const Pose& pose) {
+  Pose out;
+  out.orientation = Quat{-pose.orientation.x, -pose.orientation.y, -pose.orientation.z, pose.orientation.w};
+  Vec3 back = Rotate(out.orientation, pose.position);
+  out.position = Vec3{-back.x, -back.y, -back.z};
+  return out;
+}
+
 void ProjectionColumnMajorRows(const FovTangents& fov, float nearPlane, float farPlane, float m[4][4]) {
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) m[r][c] = 0.0f;

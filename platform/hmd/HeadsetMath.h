@@ -31,6 +31,8 @@ Vec3 Rotate(const Quat& q, const Vec3& v);
 // `offset` expressed in the frame of `base`, added to it: the pose of a part
 // (an eye) mounted on a moving body (the head).
 Pose Compose(const Pose& base, const Pose& offset);
+// The pose that undoes `pose`: Compose(Inverse(p), p) is the identity.
+Pose Inverse(const Pose& pose);
 
 // Right-handed projection looking down -Z, depth 0 at `nearPlane` and 1 at
 // `farPlane`, for column vectors: clip = m * (x, y, z, 1).

@@ -250,6 +250,7 @@ ovrResult ovr_GetSessionStatus(ovrSession session, ovrSessionStatus* status) {
   status->HmdPresent = true;
   status->HmdMounted = true;
   status->ShouldRecenter = session->headset->RecenterRequested();
+  status->ShouldQuit = session->headset->UserQuit();
   return ovrSuccess;
 }
 

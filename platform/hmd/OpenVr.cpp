@@ -45,6 +45,21 @@ class SimulatedSystem final : public vr::IVRSystem {
     if (!g_headset || !ValidEye(eye)) return ToMatrix34(hmd::Pose{});
     return ToMatrix34(g_headset->Tracker().HeadToEye(eye));
   }
+
+  bool PollNextEvent(vr::VREvent_t* event, uint32_t size) override {
+    hmd::Journal().Record("PollNextEvent");
+    if (!event || size != sizeof(vr::VREvent_t) || !g_headset) return false;
+    // Said once, as the runtime's quit is.
+    if (quitSent_ || !g_headset->UserQuit()) return false;
+    quitSent_ = true;
+    *event = vr::VREvent_t{vr::VREvent_Quit, vr::k_unTrackedDeviceIndex_Hmd, 0.0f};
+    return true;
+  }
+
+  void Reset() { quitSent_ = false; }
+
+ private:
+  bool quitSent_ = false;
 };
 
 class SimulatedCompositor final : public vr::IVRCompositor {
@@ -125,6 +140,7 @@ uint32_t VR_InitInternal2(vr::EVRInitError* error, vr::EVRApplicationType type, 
   } else {
     std::string reason;
     g_headset = hmd::ConnectHeadset(&reason);
+    g_system.Reset();
     if (!g_headset) result = vr::VRInitError_Init_InstallationNotFound;
   }
   if (error) *error = result;

@@ -69,12 +69,23 @@ struct VRTextureBounds_t {
   float uMin, vMin, uMax, vMax;
 };
 
+enum EVREventType { VREvent_None = 0, VREvent_Quit = 700 };
+
+struct VREvent_t {
+  uint32_t eventType;   // EVREventType
+  uint32_t trackedDeviceIndex;
+  float eventAgeSeconds;
+};
+
 class IVRSystem {
  public:
   virtual void GetRecommendedRenderTargetSize(uint32_t* width, uint32_t* height) = 0;
   // Right-handed, looking down -Z, depth 0 at nearZ and 1 at farZ.
   virtual HmdMatrix44_t GetProjectionMatrix(EVREye eye, float nearZ, float farZ) = 0;
   virtual HmdMatrix34_t GetEyeToHeadTransform(EVREye eye) = 0;
+  // The next event, if any: false when there is none. `size` is
+  // sizeof(VREvent_t) of the caller's build.
+  virtual bool PollNextEvent(VREvent_t* event, uint32_t size) = 0;
 
  protected:
   ~IVRSystem() = default;

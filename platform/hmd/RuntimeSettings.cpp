@@ -1,7 +1,5 @@
 #include "platform/hmd/RuntimeSettings.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace hmd {
@@ -9,24 +7,12 @@ namespace {
 
 constexpr uint32_t kMaxEyeSide = 16384;
 
-bool ParseCount(const char* text, uint32_t maximum, uint32_t* out) {
-  if (!text || !*text) return false;
-  uint64_t value = 0;
-  for (const char* p = text; *p; ++p) {
-    if (*p < '0' || *p > '9') return false;
-    value = value * 10 + static_cast<uint64_t>(*p - '0');
-    if (value > maximum) return false;
-  }
-  if (value == 0) return false;
-  *out = static_cast<uint32_t>(value);
-  return true;
+std::string SizeText(uint32_t width, uint32_t height) {
+  return std::to_string(width) + "x" + std::to_string(height);
 }
 
-bool IsOff(const char* text) { return std::strcmp(text, "0") == 0 || std::strcmp(text, "off") == 0; }
-bool IsOn(const char* text) { return std::strcmp(text, "1") == 0 || std::strcmp(text, "on") == 0; }
-
-void Ignored(const char* name, const char* value) {
-  std::fprintf(stderr, "hmd: ignoring %s=%s\n", name, value);
+std::string StrideText(const DumpStride& stride) {
+  return stride.frames ? std::to_string(stride.frames) : std::to_string(int(stride.seconds)) + "s";
 }
 
 }  // namespace
@@ -36,39 +22,41 @@ bool ParseEyeSize(const char* text, uint32_t* width, uint32_t* height) {
   const char* x = std::strchr(text, 'x');
   if (!x) return false;
   std::string w(text, x);
-  uint32_t pw = 0, ph = 0;
-  if (!ParseCount(w.c_str(), kMaxEyeSide, &pw) || !ParseCount(x + 1, kMaxEyeSide, &ph)) return false;
-  *width = pw;
-  *height = ph;
+  uint64_t pw = 0, ph = 0;
+  if (!platform::ParseWholeNumber(w.c_str(), 1, kMaxEyeSide, &pw) ||
+      !platform::ParseWholeNumber(x + 1, 1, kMaxEyeSide, &ph))
+    return false;
+  *width = static_cast<uint32_t>(pw);
+  *height = static_cast<uint32_t>(ph);
   return true;
 }
 
-RuntimeSettings ReadRuntimeSettings(EnvLookup lookup) {
-  if (!lookup) lookup = [](const char* name) -> const char* { return std::getenv(name); };
+bool ParseDumpStride(const char* text, DumpStride* stride) {
+  if (!text || !*text) return false;
+  std::string digits(text);
+  const bool inSeconds = digits.back() == 's';
+  if (inSeconds) digits.pop_back();
+  uint64_t n = 0;
+  if (!platform::ParseWholeNumber(digits.c_str(), 1, inSeconds ? 3600 : (1u << 30), &n)) return false;
+  *stride = inSeconds ? DumpStride{0, double(n)} : DumpStride{uint32_t(n), 0.0};
+  return true;
+}
+
+RuntimeSettings ReadRuntimeSettings(platform::EnvLookup lookup) {
+  const platform::Settings settings(lookup);
   RuntimeSettings s;
-  if (const char* v = lookup("VELL_HMD")) {
-    if (std::strcmp(v, "absent") == 0) s.present = false;
-    else if (*v && std::strcmp(v, "present") != 0) Ignored("VELL_HMD", v);
-  }
-  if (const char* v = lookup("VELL_HMD_EYE")) {
-    if (!ParseEyeSize(v, &s.eyeWidth, &s.eyeHeight)) Ignored("VELL_HMD_EYE", v);
-  }
-  if (const char* v = lookup("VELL_HMD_PREVIEW")) {
-    if (IsOff(v)) s.preview = false;
-    else if (!IsOn(v)) Ignored("VELL_HMD_PREVIEW", v);
-  }
-  if (const char* v = lookup("VELL_HMD_DUMP")) s.dumpDirectory = v;
-  if (const char* v = lookup("VELL_HMD_DUMP_EVERY")) {
-    if (!ParseCount(v, 1u << 30, &s.dumpEvery)) Ignored("VELL_HMD_DUMP_EVERY", v);
-  }
-  if (const char* v = lookup("VELL_HMD_LOOK")) {
-    if (IsOn(v)) s.lookAround = true;
-    else if (!IsOff(v)) Ignored("VELL_HMD_LOOK", v);
-  }
-  if (const char* v = lookup("VELL_HMD_STATS")) {
-    if (IsOff(v)) s.printStats = false;
-    else if (!IsOn(v)) Ignored("VELL_HMD_STATS", v);
-  }
+  s.present = settings.Choice("VELL_HMD", {"present", "absent"}, 0, "present") == 0;
+  settings.Parse(
+      "VELL_HMD_EYE", [&](const char* v) { return ParseEyeSize(v, &s.eyeWidth, &s.eyeHeight); },
+      "WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxEyeSide), SizeText(s.eyeWidth, s.eyeHeight));
+  s.preview = settings.Flag("VELL_HMD_PREVIEW", s.preview);
+  if (const char* v = settings.Raw("VELL_HMD_DUMP")) s.dumpDirectory = v;
+  settings.Parse(
+      "VELL_HMD_DUMP_EVERY", [&](const char* v) { return ParseDumpStride(v, &s.dumpEvery); },
+      "a number of frames N or of seconds Ns", StrideText(s.dumpEvery));
+  s.lookAround = settings.Flag("VELL_HMD_LOOK", s.lookAround);
+  s.printStats = settings.Flag("VELL_HMD_STATS", s.printStats);
+  s.exitAfter = settings.Count("VELL_HMD_EXIT_AFTER", 1, 1u << 30, s.exitAfter, "no end from the runtime");
   return s;
 }
 

@@ -40,6 +40,11 @@ class SimulatedHeadset {
   void RequestRecenter() { recenterRequested_ = true; }
   bool RecenterRequested() const { return recenterRequested_; }
   void Recenter();
+  // The user quit from the runtime's menu (VELL_HMD_EXIT_AFTER frames have
+  // been shown); each API layer says so its own way.
+  bool UserQuit() const {
+    return settings_.exitAfter > 0 && compositor_.Stats().frames >= settings_.exitAfter;
+  }
 
   // Our textures do not name the device they live on, so the program's device
   // layer tells the runtime which context can read them back.

@@ -20,38 +20,10 @@ std::string Hex16(uint16_t v) {
   return s;
 }
 
-uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t ReadU32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 }  // namespace
 
 void InstallGsmDecoder(GsmBlockDecoder decoder) { installedDecoder = decoder; }
 GsmBlockDecoder InstalledGsmDecoder() { return installedDecoder; }
-
-GsmWaveFormat GsmWaveFormat::Parse(const uint8_t* bytes) {
-  GsmWaveFormat f;
-  f.formatTag = ReadU16(bytes);
-  f.channels = ReadU16(bytes + 2);
-  f.samplesPerSecond = ReadU32(bytes + 4);
-  f.averageBytesPerSecond = ReadU32(bytes + 8);
-  f.blockAlign = ReadU16(bytes + 12);
-  f.bitsPerSample = ReadU16(bytes + 14);
-  f.extraSize = ReadU16(bytes + 16);
-  f.samplesPerBlock = ReadU16(bytes + 18);
-  return f;
-}
-
-GsmSampleEntry GsmSampleEntry::Parse(const uint8_t* bytes) {
-  GsmSampleEntry e;
-  e.slot = bytes[0];
-  e.size = ReadU32(bytes + 1);
-  e.decodedSamples = ReadU32(bytes + 5);
-  e.format = GsmWaveFormat::Parse(bytes + 9);
-  e.data = bytes + kHeaderBytes;
-  return e;
-}
 
 void GsmSampleSlot::Clear() {
   pcm_.clear();

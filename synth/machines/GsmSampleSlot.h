@@ -1,5 +1,5 @@
-// One sample of the GSM sampler: the 20-byte wave format record an entry
-// carries, and the 16-bit mono PCM its GSM 06.10 data decodes to.
+// One sample of the GSM sampler: the 16-bit mono PCM an entry's GSM 06.10
+// data decodes to.
 //
 // The codec itself is a platform service. This file only declares the seam
 // it plugs into, so the sampler stays plain logic: linking vell_gsm installs
@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "synth/BlockHeaders.h"
+
 namespace synth {
 
 // Decodes `blockCount` whole 65-byte WAV49 blocks into at most `maxSamples`
@@ -20,37 +22,6 @@ using GsmBlockDecoder = size_t (*)(const uint8_t* blocks, size_t blockCount, int
 
 void InstallGsmDecoder(GsmBlockDecoder decoder);
 GsmBlockDecoder InstalledGsmDecoder();
-
-struct GsmWaveFormat {
-  static constexpr size_t kRecordBytes = 20;
-  static constexpr uint16_t kGsm610Tag = 0x0031;
-
-  uint16_t formatTag = 0;
-  uint16_t channels = 0;
-  uint32_t samplesPerSecond = 0;
-  uint32_t averageBytesPerSecond = 0;
-  uint16_t blockAlign = 0;
-  uint16_t bitsPerSample = 0;
-  uint16_t extraSize = 0;
-  uint16_t samplesPerBlock = 0;
-
-  // Reads the little-endian record at `bytes` (kRecordBytes long).
-  static GsmWaveFormat Parse(const uint8_t* bytes);
-};
-
-// One entry of a sample list as it sits in the song: a 29-byte header, then
-// `size` compressed bytes.
-struct GsmSampleEntry {
-  static constexpr size_t kHeaderBytes = 29;
-  uint8_t slot = 0;
-  uint32_t size = 0;
-  uint32_t decodedSamples = 0;
-  GsmWaveFormat format;
-  const uint8_t* data = nullptr;
-
-  // Reads the header at `bytes`; `data` points right behind it.
-  static GsmSampleEntry Parse(const uint8_t* bytes);
-};
 
 class GsmSampleSlot {
  public:

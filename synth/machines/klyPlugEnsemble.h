@@ -4,6 +4,7 @@
 // grows with the number of lines.
 #pragma once
 
+#include <memory>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -35,6 +36,8 @@ class klyPlugEnsemble : public klyMachine {
   static constexpr int kMaxLines = 6;
 
   explicit klyPlugEnsemble(const MachineBlock& block);
+  // The create function of this type's row in the machine type table.
+  static std::unique_ptr<klyMachine> Create(const MachineBlock& block);
   void AdvanceRow() override;
   int32_t Process(float* buffer, int32_t frames, float level) override;
 

@@ -23,4 +23,8 @@ int32_t klyPlugFilter::Process(float* buffer, int32_t frames, float level) {
   return 1;
 }
 
+std::unique_ptr<klyMachine> klyPlugFilter::Create(const MachineBlock& block) {
+  return std::make_unique<klyPlugFilter>(block);
+}
+
 }  // namespace synth

@@ -6,26 +6,12 @@
 namespace synth {
 
 namespace {
-uint32_t ReadU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 constexpr uint8_t kLoopModeBits = 0x03;
 constexpr uint8_t kForwardOnlyBit = 0x04;
 }  // namespace
 
-klyPlugGranular::Header klyPlugGranular::ReadHeader(const uint8_t* bytes) {
-  Header h;
-  h.flags = bytes[0];
-  h.rootKey = static_cast<int8_t>(bytes[1]);
-  h.bankOffset = ReadU32(bytes + 2);
-  h.loopStart = ReadU32(bytes + 6);
-  h.loopEnd = ReadU32(bytes + 10);
-  return h;
-}
-
 klyPlugGranular::klyPlugGranular(const MachineBlock& block)
-    : klyMachine(block), columns_(block.noteColumns, wave_, notes_) {
-  if (block.body && block.bodySize >= kHeaderSize) header_ = ReadHeader(block.body);
+    : klyMachine(block), header_(block.granular), columns_(block.noteColumns, wave_, notes_) {
   if (block.bank && block.bank->ReadWave(header_.bankOffset, samples_) &&
       int64_t(samples_.size()) >= kShortestWave) {
     wave_.samples = samples_.data();
@@ -55,6 +41,10 @@ int32_t klyPlugGranular::Process(float* buffer, int32_t frames, float level) {
   if (!HasWave()) return 0;
   columns_.Render(buffer, frames, level);
   return columns_.Count() > 0 ? 1 : 0;
+}
+
+std::unique_ptr<klyMachine> klyPlugGranular::Create(const MachineBlock& block) {
+  return std::make_unique<klyPlugGranular>(block);
 }
 
 }  // namespace synth

@@ -5,6 +5,7 @@
 // readable wave the machine is silent and reports no output.
 #pragma once
 
+#include <memory>
 #include <cstdint>
 #include <vector>
 
@@ -37,30 +38,22 @@ class klyPlugGranular : public klyMachine {
     kVoiceRelease,
     kParamCount  // note bytes follow, one per column
   };
-  static constexpr size_t kHeaderSize = 14;
   // Interpolation needs two samples; a shorter wave counts as none.
   static constexpr int64_t kShortestWave = 2;
 
-  struct Header {
-    uint8_t flags = 0;
-    int8_t rootKey = 0;
-    uint32_t bankOffset = 0;
-    uint32_t loopStart = 0;
-    uint32_t loopEnd = 0;
-  };
-  static Header ReadHeader(const uint8_t* bytes);
-
   explicit klyPlugGranular(const MachineBlock& block);
+  // The create function of this type's row in the machine type table.
+  static std::unique_ptr<klyMachine> Create(const MachineBlock& block);
   void AdvanceRow() override;
   int32_t Process(float* buffer, int32_t frames, float level) override;
 
   bool HasWave() const { return wave_.samples != nullptr; }
-  const Header& HeaderFields() const { return header_; }
+  const GranularHeader& HeaderFields() const { return header_; }
   int Columns() const { return columns_.Count(); }
   const GranularVoice& Voice(int i) const { return columns_[i]; }
 
  private:
-  Header header_;
+  GranularHeader header_;
   std::vector<int16_t> samples_;
   GranularWave wave_;
   uint8_t params_[kParamCount] = {};

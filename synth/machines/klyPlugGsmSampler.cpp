@@ -36,41 +36,7 @@ std::vector<std::string> LoadSlots(const GsmSampleList& list, GsmSamplerVoice::S
   return problems;
 }
 
-// The track follows the list, so the list cannot extend past it.
-size_t SampleListBytes(const MachineBlock& block) {
-  if (block.track && block.track >= block.body && block.track <= block.body + block.bodySize)
-    return static_cast<size_t>(block.track - block.body);
-  return block.bodySize;
-}
-
 }  // namespace
-
-GsmSampleList ReadGsmSampleList(const uint8_t* body, size_t available) {
-  GsmSampleList list;
-  if (!body || available == 0) {
-    list.problems.push_back("sample list is missing its count byte");
-    return list;
-  }
-  const unsigned count = body[0];
-  size_t pos = 1;
-  for (unsigned i = 0; i < count; ++i) {
-    if (available - pos < GsmSampleEntry::kHeaderBytes) {
-      list.problems.push_back("sample entry " + std::to_string(i) +
-                              ": header runs past the block; list ends");
-      break;
-    }
-    const GsmSampleEntry e = GsmSampleEntry::Parse(body + pos);
-    if (available - pos - GsmSampleEntry::kHeaderBytes < e.size) {
-      list.problems.push_back(EntryName(i, e.slot) + ": " + std::to_string(e.size) +
-                              " compressed bytes run past the block; list ends");
-      break;
-    }
-    pos += GsmSampleEntry::kHeaderBytes + e.size;
-    list.entries.push_back(e);
-  }
-  list.bytes = pos;
-  return list;
-}
 
 std::vector<std::string> ListGsmSampleProblems(const uint8_t* body, size_t available) {
   GsmSamplerVoice::Slots scratch;
@@ -78,13 +44,14 @@ std::vector<std::string> ListGsmSampleProblems(const uint8_t* body, size_t avail
 }
 
 std::vector<std::string> ListGsmSampleProblems(const MachineBlock& block) {
-  return ListGsmSampleProblems(block.body, SampleListBytes(block));
+  GsmSamplerVoice::Slots scratch;
+  return LoadSlots(block.samples, scratch);
 }
 
 klyPlugGsmSampler::klyPlugGsmSampler(const MachineBlock& block)
     : klyMachine(block), columns_(std::clamp(block.noteColumns, 0, kMaxColumns)) {
   for (GsmSamplerVoice& voice : voices_) voice = GsmSamplerVoice(&slots_, &notes_);
-  problems_ = LoadSlots(ReadGsmSampleList(block.body, SampleListBytes(block)), slots_);
+  problems_ = LoadSlots(block.samples, slots_);
 }
 
 void klyPlugGsmSampler::AdvanceRow() {
@@ -126,6 +93,10 @@ int32_t klyPlugGsmSampler::Process(float* buffer, int32_t frames, float level) {
     flaggedActive_[i] = voices_[i].Playing();
   }
   return produced;
+}
+
+std::unique_ptr<klyMachine> klyPlugGsmSampler::Create(const MachineBlock& block) {
+  return std::make_unique<klyPlugGsmSampler>(block);
 }
 
 }  // namespace synth

@@ -11,6 +11,7 @@
 // Problems(), and ListGsmSampleProblems() finds them without a machine.
 #pragma once
 
+#include <memory>
 #include <array>
 #include <string>
 #include <vector>
@@ -22,20 +23,10 @@
 
 namespace synth {
 
-struct GsmSampleList {
-  std::vector<GsmSampleEntry> entries;  // the ones whose bytes lie inside the block
-  std::vector<std::string> problems;
-  size_t bytes = 0;  // from the count byte to the end of the last whole entry
-};
-
-// Walks the sample list at `body` (the count byte) without reading past
-// `available` bytes.
-GsmSampleList ReadGsmSampleList(const uint8_t* body, size_t available);
-
 // Every problem the sampler would report for this sample list, decoding
 // included. Empty when all samples load.
 std::vector<std::string> ListGsmSampleProblems(const uint8_t* body, size_t available);
-// The same for a type-18 block as the song reader hands it to the factory.
+// The same for the sample list of a block the song reader filled in.
 std::vector<std::string> ListGsmSampleProblems(const MachineBlock& block);
 
 class klyPlugGsmSampler : public klyMachine {
@@ -44,6 +35,8 @@ class klyPlugGsmSampler : public klyMachine {
   static constexpr int kSlotCount = GsmSamplerVoice::kSlotCount;
 
   explicit klyPlugGsmSampler(const MachineBlock& block);
+  // The create function of this type's row in the machine type table.
+  static std::unique_ptr<klyMachine> Create(const MachineBlock& block);
   // The voices point at this machine's slots.
   klyPlugGsmSampler(const klyPlugGsmSampler&) = delete;
   klyPlugGsmSampler& operator=(const klyPlugGsmSampler&) = delete;

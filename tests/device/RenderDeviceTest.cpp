@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "device/RenderDevice.h"
+#include "platform/gpu/RefPtr.h"
 #include "platform/window/Window.h"
 #include "tests/programs/PrivateDisplay.h"
 #include "tests/programs/XWindows.h"
@@ -63,14 +64,13 @@ class RenderDeviceOnDisplay : public ::testing::Test {
     ADD_FAILURE() << "the window's events never ran out";
   }
   std::vector<uint8_t> BackBuffer(uint32_t* width) {
-    gpu::Texture2D* texture = nullptr;
-    EXPECT_EQ(device.GetSwapChain()->GetBuffer(0, &texture), gpu::kOk);
+    gpu::RefPtr<gpu::Texture2D> texture;
+    EXPECT_EQ(device.GetSwapChain()->GetBuffer(0, texture.Put()), gpu::kOk);
     gpu::Texture2DDesc desc;
     texture->GetDesc(&desc);
     *width = desc.Width;
     std::vector<uint8_t> texels;
-    device.GetContext()->ReadBack(texture, &texels);
-    texture->Release();
+    device.GetContext()->ReadBack(texture.get(), &texels);
     return texels;
   }
 

@@ -8,9 +8,9 @@
 namespace gpu::testing {
 namespace {
 
-Ref<ShaderReflection> ReflectOrFail(Blob* code) {
-  Ref<ShaderReflection> r;
-  EXPECT_EQ(Reflect(code->GetBufferPointer(), code->GetBufferSize(), r.Out()), kOk);
+RefPtr<ShaderReflection> ReflectOrFail(Blob* code) {
+  RefPtr<ShaderReflection> r;
+  EXPECT_EQ(Reflect(code->GetBufferPointer(), code->GetBufferSize(), r.Put()), kOk);
   return r;
 }
 
@@ -54,9 +54,9 @@ void ExpectLayout(ShaderReflection* r, uint32_t bufferSize, std::initializer_lis
 }
 
 TEST(Compiler, ConstantBufferOffsetsFollowDirect3DPacking) {
-  Ref<Blob> ps = CompileOrFail(kSceneSource, "ps_main", "ps_4_0");
+  RefPtr<Blob> ps = CompileOrFail(kSceneSource, "ps_main", "ps_4_0");
   ASSERT_TRUE(ps);
-  Ref<ShaderReflection> r = ReflectOrFail(ps.get());
+  RefPtr<ShaderReflection> r = ReflectOrFail(ps.get());
   // A float after a float3 shares its register; unread matWorld keeps its place.
   ExpectLayout(r.get(), 240,
                {{"matWorld", 0, 64}, {"matView", 64, 64}, {"matProjection", 128, 64}, {"v3CameraPosition", 192, 12},
@@ -65,7 +65,7 @@ TEST(Compiler, ConstantBufferOffsetsFollowDirect3DPacking) {
   const std::string packing = R"(
 cbuffer pack { float p0; float3 p1; float2 p2; float3 p3; float p4; float2 v2Sizes; float fFade; };
 float4 main() : SV_TARGET { return p0 + p1.x + p2.x + p3.x + p4 + v2Sizes.x + fFade; })";
-  Ref<Blob> pp = CompileOrFail(packing, "main", "ps_4_0");
+  RefPtr<Blob> pp = CompileOrFail(packing, "main", "ps_4_0");
   ASSERT_TRUE(pp);
   // No vector straddles a 16-byte register boundary.
   ExpectLayout(ReflectOrFail(pp.get()).get(), 64,
@@ -85,15 +85,15 @@ Texture2D<float4> gInput1; Texture2D<float4> gInput2; SamplerState smp; RWTextur
 [numthreads(32, 16, 1)] void main(uint3 t : SV_DispatchThreadID) {
   gOutputBuffer[t.xy] = gInput1.SampleLevel(smp, t.xy, 0) + gInput2.SampleLevel(smp, t.xy, 0); })";
   for (const Case& c : {Case{"vs_main", "vs_4_0", 1}, Case{"ps_main", "ps_4_0", 1}, Case{"ps_grid", "ps_4_0", 0}}) {
-    Ref<Blob> code = CompileOrFail(kSceneSource, c.entry, c.profile);
+    RefPtr<Blob> code = CompileOrFail(kSceneSource, c.entry, c.profile);
     ASSERT_TRUE(code);
     ShaderDesc d;
     ASSERT_EQ(ReflectOrFail(code.get())->GetDesc(&d), kOk);
     EXPECT_EQ(d.ConstantBuffers, c.constantBuffers) << c.entry;
   }
-  Ref<Blob> cs = CompileOrFail(compute, "main", "cs_5_0");
+  RefPtr<Blob> cs = CompileOrFail(compute, "main", "cs_5_0");
   ASSERT_TRUE(cs);
-  Ref<ShaderReflection> r = ReflectOrFail(cs.get());
+  RefPtr<ShaderReflection> r = ReflectOrFail(cs.get());
   ShaderDesc d;
   ASSERT_EQ(r->GetDesc(&d), kOk);
   EXPECT_EQ(d.ConstantBuffers, 0u);
@@ -107,9 +107,9 @@ cbuffer second { float b; };
 Texture2D<float4> tFixed : register(t3); Texture2D<float4> tAuto; SamplerState smp; RWTexture2D<float4> gOutputBuffer;
 [numthreads(32, 16, 1)] void main(uint3 t : SV_DispatchThreadID) {
   gOutputBuffer[t.xy] = tFixed.SampleLevel(smp, 0, 0) + tAuto.SampleLevel(smp, 0, 0) + a + b; })";
-  Ref<Blob> cs = CompileOrFail(source, "main", "cs_5_0");
+  RefPtr<Blob> cs = CompileOrFail(source, "main", "cs_5_0");
   ASSERT_TRUE(cs);
-  Ref<ShaderReflection> r = ReflectOrFail(cs.get());
+  RefPtr<ShaderReflection> r = ReflectOrFail(cs.get());
   struct Case {
     const char* name;
     ShaderInputType type;
@@ -133,9 +133,9 @@ Texture2D<float4> tFixed : register(t3); Texture2D<float4> tAuto; SamplerState s
 }
 
 TEST(Compiler, VertexInputSignatureCarriesSemanticsInOrder) {
-  Ref<Blob> vs = CompileOrFail(kSceneSource, "vs_main", "vs_4_0");
+  RefPtr<Blob> vs = CompileOrFail(kSceneSource, "vs_main", "vs_4_0");
   ASSERT_TRUE(vs);
-  Ref<ShaderReflection> r = ReflectOrFail(vs.get());
+  RefPtr<ShaderReflection> r = ReflectOrFail(vs.get());
   ShaderDesc d;
   ASSERT_EQ(r->GetDesc(&d), kOk);
   ASSERT_EQ(d.InputParameters, 4u);
@@ -153,8 +153,8 @@ TEST(Compiler, VertexInputSignatureCarriesSemanticsInOrder) {
 TEST(Compiler, ErrorsComeBackAsTheCompilersText) {
   const std::string bad = "float4 main() : SV_TARGET { return undefinedThing; }";
   Blob* code = reinterpret_cast<Blob*>(1);
-  Ref<Blob> errors;
-  EXPECT_EQ(Compile(bad.data(), bad.size(), "main", "ps_4_0", &code, errors.Out()), kFail);
+  RefPtr<Blob> errors;
+  EXPECT_EQ(Compile(bad.data(), bad.size(), "main", "ps_4_0", &code, errors.Put()), kFail);
   EXPECT_EQ(code, nullptr);
   ASSERT_TRUE(errors);
   const std::string text(static_cast<const char*>(errors->GetBufferPointer()));
@@ -162,8 +162,8 @@ TEST(Compiler, ErrorsComeBackAsTheCompilersText) {
 
   // A source passed with its length and no terminating zero compiles as is.
   const std::string good = "float4 main() : SV_TARGET { return 1; }garbage after the stored length";
-  Ref<Blob> ok;
-  EXPECT_EQ(Compile(good.data(), good.find("garbage"), "main", "ps_4_0", ok.Out(), nullptr), kOk);
+  RefPtr<Blob> ok;
+  EXPECT_EQ(Compile(good.data(), good.find("garbage"), "main", "ps_4_0", ok.Put(), nullptr), kOk);
   EXPECT_EQ(Compile(good.data(), good.find("garbage"), "main", "hs_5_0", &code, nullptr), kFail);
 
   ShaderReflection* r = reinterpret_cast<ShaderReflection*>(1);
@@ -173,7 +173,7 @@ TEST(Compiler, ErrorsComeBackAsTheCompilersText) {
 }
 
 TEST(Compiler, EveryTruncatedBlobIsRefused) {
-  Ref<Blob> vs = CompileOrFail(kSceneSource, "vs_main", "vs_4_0");
+  RefPtr<Blob> vs = CompileOrFail(kSceneSource, "vs_main", "vs_4_0");
   ASSERT_TRUE(vs);
   const auto* bytes = static_cast<const uint8_t*>(vs->GetBufferPointer());
   for (size_t n = 0; n < vs->GetBufferSize(); ++n) {

@@ -29,11 +29,11 @@ float4 ps_main(float4 p : SV_POSITION) : SV_TARGET { return texInput.Load(int3(p
 
 class ComputeTest : public GpuTest {
  protected:
-  Ref<ComputeShader> MakeCompute(const char* source, Ref<Blob>* codeOut = nullptr) {
-    Ref<Blob> code = CompileOrFail(source, "main", "cs_5_0");
-    Ref<ComputeShader> cs;
+  RefPtr<ComputeShader> MakeCompute(const char* source, RefPtr<Blob>* codeOut = nullptr) {
+    RefPtr<Blob> code = CompileOrFail(source, "main", "cs_5_0");
+    RefPtr<ComputeShader> cs;
     if (code) {
-      EXPECT_EQ(device->CreateComputeShader(code->GetBufferPointer(), code->GetBufferSize(), cs.Out()), kOk);
+      EXPECT_EQ(device->CreateComputeShader(code->GetBufferPointer(), code->GetBufferSize(), cs.Put()), kOk);
     }
     if (codeOut) *codeOut = std::move(code);
     return cs;
@@ -41,10 +41,10 @@ class ComputeTest : public GpuTest {
 
   // Runs the pattern shader over w x h with the bias set by name.
   void WritePattern(Target& out, uint32_t w, uint32_t h, float bias) {
-    Ref<Blob> code;
+    RefPtr<Blob> code;
     pattern = MakeCompute(kPatternSource, &code);
-    Ref<ShaderReflection> r;
-    ASSERT_EQ(Reflect(code->GetBufferPointer(), code->GetBufferSize(), r.Out()), kOk);
+    RefPtr<ShaderReflection> r;
+    ASSERT_EQ(Reflect(code->GetBufferPointer(), code->GetBufferSize(), r.Put()), kOk);
     ShaderVariableDesc v;
     ASSERT_EQ(r->GetConstantBufferByIndex(0)->GetVariableByName("fBias")->GetDesc(&v), kOk);
     ShaderInputBindDesc slot;
@@ -65,8 +65,8 @@ class ComputeTest : public GpuTest {
     context->CSSetUnorderedAccessViews(slot.BindPoint, 1, &none, nullptr);
   }
 
-  Ref<ComputeShader> pattern;
-  Ref<Buffer> globals;
+  RefPtr<ComputeShader> pattern;
+  RefPtr<Buffer> globals;
 };
 
 TEST_F(ComputeTest, DispatchWritesEveryTexelExactlyAndNothingBeyond) {
@@ -93,7 +93,7 @@ TEST_F(ComputeTest, OutputOfOnePassIsSeenByTheNextPassAndByADraw) {
   WritePattern(a, w, h, 0.0f);
   // a -> b through a second dispatch, then b sampled by a draw into `shown`,
   // all in one command buffer: only the layer's barriers order them.
-  Ref<ComputeShader> twice = MakeCompute(kDoubleSource);
+  RefPtr<ComputeShader> twice = MakeCompute(kDoubleSource);
   ShaderResourceView* in = a.srv.get();
   UnorderedAccessView* out = b.uav.get();
   context->CSSetShader(twice.get());
@@ -103,8 +103,8 @@ TEST_F(ComputeTest, OutputOfOnePassIsSeenByTheNextPassAndByADraw) {
   UnorderedAccessView* none = nullptr;
   context->CSSetUnorderedAccessViews(0, 1, &none, nullptr);
 
-  Ref<VertexShader> vs;
-  Ref<PixelShader> ps;
+  RefPtr<VertexShader> vs;
+  RefPtr<PixelShader> ps;
   ASSERT_NO_FATAL_FAILURE(MakeGraphics(kShowSource, &vs, &ps));
   SetTarget(shown.rtv.get(), w, h);
   ShaderResourceView* view = b.srv.get();
@@ -128,7 +128,7 @@ TEST_F(ComputeTest, EmptyDispatchesChangeNothing) {
   Target out = MakeTarget(w, h);
   const float grey[4] = {0.5f, 0.5f, 0.5f, 0.5f};
   context->ClearRenderTargetView(out.rtv.get(), grey);
-  Ref<ComputeShader> cs = MakeCompute(kPatternSource);
+  RefPtr<ComputeShader> cs = MakeCompute(kPatternSource);
   UnorderedAccessView* uav = out.uav.get();
   context->CSSetUnorderedAccessViews(0, 1, &uav, nullptr);
   context->Dispatch(1, 1, 1);   // no shader set yet
@@ -156,11 +156,11 @@ TEST_F(ComputeTest, SamplerFilterAndAddressingFollowTheDescription) {
   d.Format = kFormatR32Float;
   d.BindFlags = kBindShaderResource;
   SubresourceData init{row, sizeof row, 0};
-  Ref<Texture2D> tex;
-  Ref<ShaderResourceView> srv;
-  ASSERT_EQ(device->CreateTexture2D(&d, &init, tex.Out()), kOk);
-  ASSERT_EQ(device->CreateShaderResourceView(tex.get(), nullptr, srv.Out()), kOk);
-  Ref<ComputeShader> cs = MakeCompute(kSampleSource);
+  RefPtr<Texture2D> tex;
+  RefPtr<ShaderResourceView> srv;
+  ASSERT_EQ(device->CreateTexture2D(&d, &init, tex.Put()), kOk);
+  ASSERT_EQ(device->CreateShaderResourceView(tex.get(), nullptr, srv.Put()), kOk);
+  RefPtr<ComputeShader> cs = MakeCompute(kSampleSource);
   Target out = MakeTarget(1, 1);
   globals = MakeDynamicConstants(16);
   ASSERT_TRUE(globals);
@@ -180,8 +180,8 @@ TEST_F(ComputeTest, SamplerFilterAndAddressingFollowTheDescription) {
     SamplerDesc sd;
     sd.Filter = c.filter;
     sd.AddressU = sd.AddressV = sd.AddressW = c.address;
-    Ref<SamplerState> sampler;
-    ASSERT_EQ(device->CreateSamplerState(&sd, sampler.Out()), kOk);
+    RefPtr<SamplerState> sampler;
+    ASSERT_EQ(device->CreateSamplerState(&sd, sampler.Put()), kOk);
     MappedSubresource m;
     ASSERT_EQ(context->Map(globals.get(), 0, MapType::WriteDiscard, 0, &m), kOk);
     std::memcpy(m.pData, &c.u, 4);

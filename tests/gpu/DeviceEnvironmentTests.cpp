@@ -33,17 +33,17 @@ class ScopedEnv {
 TEST(Device, HeadlessDeviceNeedsNoDisplay) {
   ScopedEnv display("DISPLAY", nullptr);
   ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
-  Ref<Device> device;
-  Ref<DeviceContext> context;
-  ASSERT_EQ(CreateDevice(device.Out(), context.Out()), kOk);
+  RefPtr<Device> device;
+  RefPtr<DeviceContext> context;
+  ASSERT_EQ(CreateDevice(device.Put(), context.Put()), kOk);
   Texture2DDesc d;
   d.Width = d.Height = 2;
   d.Format = kFormatR32Float;
   d.BindFlags = kBindRenderTarget;
-  Ref<Texture2D> t;
-  Ref<RenderTargetView> rtv;
-  ASSERT_EQ(device->CreateTexture2D(&d, nullptr, t.Out()), kOk);
-  ASSERT_EQ(device->CreateRenderTargetView(t.get(), nullptr, rtv.Out()), kOk);
+  RefPtr<Texture2D> t;
+  RefPtr<RenderTargetView> rtv;
+  ASSERT_EQ(device->CreateTexture2D(&d, nullptr, t.Put()), kOk);
+  ASSERT_EQ(device->CreateRenderTargetView(t.get(), nullptr, rtv.Put()), kOk);
   const float c[4] = {3, 0, 0, 0};
   context->ClearRenderTargetView(rtv.get(), c);
   std::vector<uint8_t> bytes;

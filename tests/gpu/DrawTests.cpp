@@ -1,5 +1,7 @@
 #include "tests/gpu/GpuTestSupport.h"
 
+#include <cstdlib>
+
 namespace gpu::testing {
 namespace {
 
@@ -18,14 +20,14 @@ const float kQuad[] = {-1, 1, 0, 1, 1, 0, -1, -1, 0, -1, -1, 0, 1, 1, 0, 1, -1, 
 // One compiled stage with its dynamic constant buffer, set by name through
 // reflection the way the renderer does it.
 struct Stage {
-  Ref<Blob> code;
-  Ref<ShaderReflection> reflection;
-  Ref<Buffer> constants;
+  RefPtr<Blob> code;
+  RefPtr<ShaderReflection> reflection;
+  RefPtr<Buffer> constants;
   std::vector<uint8_t> shadow;
 
   bool Init(Device* device, const std::string& source, const char* entry, const char* profile) {
     code = CompileOrFail(source, entry, profile);
-    if (!code || Reflect(code->GetBufferPointer(), code->GetBufferSize(), reflection.Out()) != kOk) return false;
+    if (!code || Reflect(code->GetBufferPointer(), code->GetBufferSize(), reflection.Put()) != kOk) return false;
     ShaderDesc d;
     reflection->GetDesc(&d);
     if (d.ConstantBuffers == 0) return true;
@@ -37,7 +39,7 @@ struct Stage {
     b.Usage = Usage::Dynamic;
     b.BindFlags = kBindConstantBuffer;
     b.CPUAccessFlags = kCpuAccessWrite;
-    return device->CreateBuffer(&b, nullptr, constants.Out()) == kOk;
+    return device->CreateBuffer(&b, nullptr, constants.Put()) == kOk;
   }
   void Set(const char* name, std::initializer_list<float> values) {
     if (shadow.empty()) return;
@@ -62,10 +64,10 @@ class DrawTest : public GpuTest {
     GpuTest::SetUp();
     ASSERT_TRUE(vs.Init(device.get(), kFlatSource, "vs_main", "vs_4_0"));
     ASSERT_TRUE(ps.Init(device.get(), kFlatSource, "ps_main", "ps_4_0"));
-    ASSERT_EQ(device->CreateVertexShader(vs.code->GetBufferPointer(), vs.code->GetBufferSize(), vertexShader.Out()), kOk);
-    ASSERT_EQ(device->CreatePixelShader(ps.code->GetBufferPointer(), ps.code->GetBufferSize(), pixelShader.Out()), kOk);
+    ASSERT_EQ(device->CreateVertexShader(vs.code->GetBufferPointer(), vs.code->GetBufferSize(), vertexShader.Put()), kOk);
+    ASSERT_EQ(device->CreatePixelShader(ps.code->GetBufferPointer(), ps.code->GetBufferSize(), pixelShader.Put()), kOk);
     InputElementDesc e{"POSITION", 0, kFormatR32G32B32Float, 0, 0, InputClassification::PerVertex, 0};
-    ASSERT_EQ(device->CreateInputLayout(&e, 1, vs.code->GetBufferPointer(), vs.code->GetBufferSize(), layout.Out()), kOk);
+    ASSERT_EQ(device->CreateInputLayout(&e, 1, vs.code->GetBufferPointer(), vs.code->GetBufferSize(), layout.Put()), kOk);
     target = MakeTarget(kSize, kSize);
     const float black[4] = {0, 0, 0, 0};
     context->ClearRenderTargetView(target.rtv.get(), black);
@@ -74,13 +76,13 @@ class DrawTest : public GpuTest {
     ps.Set("v4Colour", {1, 0, 0, 1});
   }
 
-  Ref<Buffer> Vertices(const float* data, size_t floats) {
+  RefPtr<Buffer> Vertices(const float* data, size_t floats) {
     BufferDesc d;
     d.ByteWidth = static_cast<uint32_t>(floats * sizeof(float));
     d.BindFlags = kBindVertexBuffer;
     SubresourceData init{data, 0, 0};
-    Ref<Buffer> b;
-    EXPECT_EQ(device->CreateBuffer(&d, &init, b.Out()), kOk);
+    RefPtr<Buffer> b;
+    EXPECT_EQ(device->CreateBuffer(&d, &init, b.Put()), kOk);
     return b;
   }
 
@@ -106,9 +108,9 @@ class DrawTest : public GpuTest {
   static float Red(const std::vector<float>& px, uint32_t x, uint32_t y) { return px[(y * kSize + x) * 4]; }
 
   Stage vs, ps;
-  Ref<VertexShader> vertexShader;
-  Ref<PixelShader> pixelShader;
-  Ref<InputLayout> layout;
+  RefPtr<VertexShader> vertexShader;
+  RefPtr<PixelShader> pixelShader;
+  RefPtr<InputLayout> layout;
   Target target;
 };
 
@@ -116,7 +118,7 @@ TEST_F(DrawTest, ClipSpaceTopIsTheTopRowAndClockwiseFacesAreFront) {
   float both[18];
   std::memcpy(both, kUpperLeftHalf, sizeof kUpperLeftHalf);
   std::memcpy(both + 9, kLowerRightHalfBackFacing, sizeof kLowerRightHalfBackFacing);
-  Ref<Buffer> vb = Vertices(both, 18);
+  RefPtr<Buffer> vb = Vertices(both, 18);
   DrawFlat(vb.get(), 6);
   std::vector<float> px = ReadFloats(target.texture.get());
   EXPECT_EQ(Red(px, 1, 1), 1.0f);     // top left
@@ -128,15 +130,15 @@ TEST_F(DrawTest, ClipSpaceTopIsTheTopRowAndClockwiseFacesAreFront) {
   // With culling off the back face is drawn as well.
   RasterizerDesc rd;
   rd.CullMode = CullMode::None;
-  Ref<RasterizerState> noCull;
-  ASSERT_EQ(device->CreateRasterizerState(&rd, noCull.Out()), kOk);
+  RefPtr<RasterizerState> noCull;
+  ASSERT_EQ(device->CreateRasterizerState(&rd, noCull.Put()), kOk);
   context->RSSetState(noCull.get());
   DrawFlat(vb.get(), 6);
   EXPECT_EQ(Red(ReadFloats(target.texture.get()), 14, 14), 1.0f);
 }
 
 TEST_F(DrawTest, EveryDiscardingMapGivesItsDrawItsOwnConstants) {
-  Ref<Buffer> vb = Vertices(kQuad, 18);
+  RefPtr<Buffer> vb = Vertices(kQuad, 18);
   vs.Set("fScale", {0.5f});
   struct Quadrant {
     float offset[2];
@@ -157,7 +159,7 @@ TEST_F(DrawTest, EveryDiscardingMapGivesItsDrawItsOwnConstants) {
 }
 
 TEST_F(DrawTest, MappedConstantsOutliveTheSubmissionTheyWereWrittenIn) {
-  Ref<Buffer> vb = Vertices(kQuad, 18);
+  RefPtr<Buffer> vb = Vertices(kQuad, 18);
   ps.Set("v4Colour", {0.25f, 0, 0, 1});
   DrawFlat(vb.get(), 6);
   EXPECT_EQ(Red(ReadFloats(target.texture.get()), 8, 8), 0.25f);   // submits
@@ -168,7 +170,7 @@ TEST_F(DrawTest, MappedConstantsOutliveTheSubmissionTheyWereWrittenIn) {
 }
 
 TEST_F(DrawTest, RepeatedStateReusesItsPipeline) {
-  Ref<Buffer> vb = Vertices(kQuad, 18);
+  RefPtr<Buffer> vb = Vertices(kQuad, 18);
   DrawFlat(vb.get(), 6);
   context->Flush();
   const uint32_t afterFirst = PipelinesCreated();
@@ -177,8 +179,8 @@ TEST_F(DrawTest, RepeatedStateReusesItsPipeline) {
   EXPECT_EQ(PipelinesCreated(), afterFirst);
   RasterizerDesc rd;
   rd.CullMode = CullMode::Front;
-  Ref<RasterizerState> state;
-  ASSERT_EQ(device->CreateRasterizerState(&rd, state.Out()), kOk);
+  RefPtr<RasterizerState> state;
+  ASSERT_EQ(device->CreateRasterizerState(&rd, state.Put()), kOk);
   context->RSSetState(state.get());
   DrawFlat(vb.get(), 6);
   DrawFlat(vb.get(), 6);
@@ -191,10 +193,10 @@ TEST_F(DrawTest, DepthDefaultsToLessWithWrites) {
   dd.Width = dd.Height = kSize;
   dd.Format = kFormatD24UnormS8Uint;
   dd.BindFlags = kBindDepthStencil;
-  Ref<Texture2D> depth;
-  Ref<DepthStencilView> dsv;
-  ASSERT_EQ(device->CreateTexture2D(&dd, nullptr, depth.Out()), kOk);
-  ASSERT_EQ(device->CreateDepthStencilView(depth.get(), nullptr, dsv.Out()), kOk);
+  RefPtr<Texture2D> depth;
+  RefPtr<DepthStencilView> dsv;
+  ASSERT_EQ(device->CreateTexture2D(&dd, nullptr, depth.Put()), kOk);
+  ASSERT_EQ(device->CreateDepthStencilView(depth.get(), nullptr, dsv.Put()), kOk);
   context->ClearDepthStencilView(dsv.get(), kClearDepth, 1.0f, 0);
   SetTarget(target.rtv.get(), kSize, kSize, dsv.get());
   const float z[3] = {0.7f, 0.3f, 0.5f}, red[3] = {0.7f, 0.3f, 0.5f};
@@ -202,7 +204,7 @@ TEST_F(DrawTest, DepthDefaultsToLessWithWrites) {
     float quad[18];
     std::memcpy(quad, kQuad, sizeof quad);
     for (int v = 0; v < 6; ++v) quad[v * 3 + 2] = z[i];
-    Ref<Buffer> vb = Vertices(quad, 18);
+    RefPtr<Buffer> vb = Vertices(quad, 18);
     ps.Set("v4Colour", {red[i], 0, 0, 1});
     DrawFlat(vb.get(), 6);
   }
@@ -211,7 +213,7 @@ TEST_F(DrawTest, DepthDefaultsToLessWithWrites) {
 }
 
 TEST_F(DrawTest, MissingStagesOrInputsDrawNothing) {
-  Ref<Buffer> vb = Vertices(kQuad, 18);
+  RefPtr<Buffer> vb = Vertices(kQuad, 18);
   context->PSSetShader(nullptr);
   vs.Upload(context.get());
   context->VSSetShader(vertexShader.get());
@@ -231,6 +233,35 @@ TEST_F(DrawTest, MissingStagesOrInputsDrawNothing) {
   EXPECT_EQ(Red(px, 8, 8), 0.0f);
 }
 
+TEST_F(DrawTest, DroppedDrawsAreCountedByReasonAndPrintedWhenTheDeviceGoes) {
+  RefPtr<Buffer> vb = Vertices(kQuad, 18);
+  DrawFlat(vb.get(), 6);
+  EXPECT_EQ(SkippedWork(context.get()), std::vector<std::string>{}) << "a draw that runs is not counted";
+  DrawFlat(vb.get(), 0);
+  context->IASetPrimitiveTopology(kTopologyUndefined);
+  context->Draw(6, 0);
+  context->Draw(6, 0);   // the failed pipeline is kept, yet each draw it drops counts
+  context->IASetPrimitiveTopology(kTopologyTriangleList);
+  context->RSSetViewports(0, nullptr);
+  context->Draw(6, 0);
+  context->Dispatch(1, 1, 1);   // no compute shader bound
+  const std::vector<std::string> expected = {
+      "draws skipped, zero vertices, instances or groups: 1",
+      "draws skipped, no viewport of non-zero size: 1",
+      "draws skipped, no primitive topology: 2",
+      "dispatches skipped, no compute shader: 1",
+  };
+  EXPECT_EQ(SkippedWork(context.get()), expected);
+
+  const char* validation = std::getenv("VELL_GPU_VALIDATION");
+  if (!validation || validation[0] != '1') GTEST_SKIP() << "the counts are printed only with VELL_GPU_VALIDATION=1";
+  ::testing::internal::CaptureStderr();
+  context.Reset();
+  device.Reset();
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  for (const std::string& line : expected) EXPECT_NE(printed.find("gpu: " + line + "\n"), std::string::npos) << printed;
+}
+
 const char* kInstancedSource = R"(
 Texture2D<float4> texMissing; SamplerState smp;
 struct VI { float3 Pos : POSITION0; float3 InstancePosition : TEXCOORD0; };
@@ -239,19 +270,19 @@ float4 ps_main(float4 p : SV_POSITION) : SV_TARGET { return texMissing.SampleLev
 )";
 
 TEST_F(DrawTest, InstancedDrawAdvancesTheSecondStreamOncePerInstance) {
-  Ref<VertexShader> ivs;
-  Ref<PixelShader> ips;
-  Ref<Blob> vsCode;
+  RefPtr<VertexShader> ivs;
+  RefPtr<PixelShader> ips;
+  RefPtr<Blob> vsCode;
   ASSERT_NO_FATAL_FAILURE(MakeGraphics(kInstancedSource, &ivs, &ips, &vsCode));
   // The instance element has two components for a float3 input: the third reads 0.
   const InputElementDesc elements[] = {
       {"POSITION", 0, kFormatR32G32B32Float, 0, 0, InputClassification::PerVertex, 0},
       {"TEXCOORD", 0, kFormatR32G32Float, 1, 0, InputClassification::PerInstance, 1}};
-  Ref<InputLayout> il;
-  ASSERT_EQ(device->CreateInputLayout(elements, 2, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), il.Out()), kOk);
-  Ref<Buffer> mesh = Vertices(kQuad, 18);
+  RefPtr<InputLayout> il;
+  ASSERT_EQ(device->CreateInputLayout(elements, 2, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), il.Put()), kOk);
+  RefPtr<Buffer> mesh = Vertices(kQuad, 18);
   const float offsets[] = {-0.75f, 0.75f, 0.25f, 0.75f, -0.25f, -0.25f, 0.75f, -0.75f};
-  Ref<Buffer> instances = Vertices(offsets, 8);
+  RefPtr<Buffer> instances = Vertices(offsets, 8);
   Buffer* streams[2] = {mesh.get(), instances.get()};
   const uint32_t strides[2] = {12, 8}, zero[2] = {0, 0};
   context->IASetInputLayout(il.get());
@@ -267,6 +298,60 @@ TEST_F(DrawTest, InstancedDrawAdvancesTheSecondStreamOncePerInstance) {
   uint32_t litCount = 0;
   for (uint32_t i = 0; i < kSize * kSize; ++i) litCount += px[i * 4] == 1.0f;
   EXPECT_EQ(litCount, 4u * 4u);   // four 2x2 quads and nothing else
+}
+
+TEST_F(DrawTest, IndexedDrawsReadTheirVerticesThroughTheIndexBuffer) {
+  // The quad's four corners: top-left, top-right, bottom-left, bottom-right.
+  const float corners[] = {-1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0};
+  RefPtr<Buffer> vb = Vertices(corners, 12);
+  const uint32_t wide[] = {0, 1, 2, 2, 1, 3};
+  const uint16_t narrow[] = {9, 9, 9, 2, 1, 3};   // the first three are skipped by startIndex
+  auto indexBuffer = [&](const void* data, uint32_t bytes, uint32_t bind) {
+    BufferDesc d;
+    d.ByteWidth = bytes;
+    d.BindFlags = bind;
+    SubresourceData init{data, 0, 0};
+    RefPtr<Buffer> b;
+    EXPECT_EQ(device->CreateBuffer(&d, &init, b.Put()), kOk);
+    return b;
+  };
+  RefPtr<Buffer> wideIndices = indexBuffer(wide, sizeof wide, kBindIndexBuffer);
+  RefPtr<Buffer> narrowIndices = indexBuffer(narrow, sizeof narrow, kBindIndexBuffer);
+  RefPtr<Buffer> notIndices = indexBuffer(wide, sizeof wide, kBindVertexBuffer);
+  struct Case {
+    const char* what;
+    Buffer* indices;
+    Format format;
+    uint32_t count, start;
+    bool upperLeftLit, lowerRightLit;
+  };
+  const Case cases[] = {
+      {"both triangles, 32-bit", wideIndices.get(), kFormatR32Uint, 6, 0, true, true},
+      {"the second triangle, 16-bit, from index 3", narrowIndices.get(), kFormatR16Uint, 3, 3, false, true},
+      {"no index buffer", nullptr, kFormatR32Uint, 6, 0, false, false},
+      {"indices past the buffer's end", wideIndices.get(), kFormatR32Uint, 6, 1, false, false},
+      {"a buffer not made for indices", notIndices.get(), kFormatR32Uint, 6, 0, false, false},
+      {"an index format that is none", wideIndices.get(), kFormatR32G32B32Float, 6, 0, false, false},
+  };
+  const float black[4] = {0, 0, 0, 0};
+  for (const Case& c : cases) {
+    context->ClearRenderTargetView(target.rtv.get(), black);
+    DrawFlat(vb.get(), 0);   // binds everything, draws nothing
+    context->IASetIndexBuffer(c.indices, c.format, 0);
+    context->DrawIndexed(c.count, c.start, 0);
+    std::vector<float> px = ReadFloats(target.texture.get());
+    EXPECT_EQ(Red(px, 2, 2), c.upperLeftLit ? 1.0f : 0.0f) << c.what;
+    EXPECT_EQ(Red(px, 13, 13), c.lowerRightLit ? 1.0f : 0.0f) << c.what;
+  }
+  // The base vertex is added to each index: corners 2, 1, 3 from indices 1, 0, 2.
+  const uint32_t shifted[] = {1, 0, 2};
+  RefPtr<Buffer> shiftedIndices = indexBuffer(shifted, sizeof shifted, kBindIndexBuffer);
+  context->ClearRenderTargetView(target.rtv.get(), black);
+  context->IASetIndexBuffer(shiftedIndices.get(), kFormatR32Uint, 0);
+  context->DrawIndexedInstanced(3, 1, 0, 1, 0);
+  std::vector<float> px = ReadFloats(target.texture.get());
+  EXPECT_EQ(Red(px, 13, 13), 1.0f);
+  EXPECT_EQ(Red(px, 2, 2), 0.0f);
 }
 
 const char* kExpandSource = R"(
@@ -285,8 +370,8 @@ void gs_main(point GO i[1], inout TriangleStream<GO> s) {
 TEST_F(DrawTest, GeometryStageTakesItsOwnConstantBuffer) {
   Stage gs;
   ASSERT_TRUE(gs.Init(device.get(), kExpandSource, "gs_main", "gs_4_0"));
-  Ref<GeometryShader> geometry;
-  ASSERT_EQ(device->CreateGeometryShader(gs.code->GetBufferPointer(), gs.code->GetBufferSize(), geometry.Out()), kOk);
+  RefPtr<GeometryShader> geometry;
+  ASSERT_EQ(device->CreateGeometryShader(gs.code->GetBufferPointer(), gs.code->GetBufferSize(), geometry.Put()), kOk);
   gs.Set("fHalfSize", {0.25f});
   gs.Upload(context.get());
   Buffer* gcb = gs.constants.get();
@@ -294,11 +379,11 @@ TEST_F(DrawTest, GeometryStageTakesItsOwnConstantBuffer) {
   context->GSSetConstantBuffers(0, 1, &gcb);
   RasterizerDesc rd;
   rd.CullMode = CullMode::None;
-  Ref<RasterizerState> noCull;
-  ASSERT_EQ(device->CreateRasterizerState(&rd, noCull.Out()), kOk);
+  RefPtr<RasterizerState> noCull;
+  ASSERT_EQ(device->CreateRasterizerState(&rd, noCull.Put()), kOk);
   context->RSSetState(noCull.get());
   const float centre[3] = {0, 0, 0.5f};
-  Ref<Buffer> point = Vertices(centre, 3);
+  RefPtr<Buffer> point = Vertices(centre, 3);
   DrawFlat(point.get(), 1, kTopologyPointList);
   std::vector<float> px = ReadFloats(target.texture.get());
   uint32_t lit = 0;
@@ -313,7 +398,7 @@ TEST_F(DrawTest, GeometryStageTakesItsOwnConstantBuffer) {
 }
 
 TEST_F(DrawTest, InputLayoutsAreCheckedAgainstTheSignature) {
-  Ref<Blob> vsCode = CompileOrFail(kInstancedSource, "vs_main", "vs_4_0");
+  RefPtr<Blob> vsCode = CompileOrFail(kInstancedSource, "vs_main", "vs_4_0");
   ASSERT_TRUE(vsCode);
   using E = InputElementDesc;
   const E position{"POSITION", 0, kFormatR32G32B32Float, 0, 0, InputClassification::PerVertex, 0};
@@ -334,9 +419,9 @@ TEST_F(DrawTest, InputLayoutsAreCheckedAgainstTheSignature) {
                         {"wrong semantic index", {position, wrongIndex}, kInvalidArg},
                         {"integer for a float input", {integer, instance}, kInvalidArg}};
   for (const Case& c : cases) {
-    Ref<InputLayout> il;
+    RefPtr<InputLayout> il;
     EXPECT_EQ(device->CreateInputLayout(c.elements.data(), static_cast<uint32_t>(c.elements.size()),
-                                        vsCode->GetBufferPointer(), vsCode->GetBufferSize(), il.Out()),
+                                        vsCode->GetBufferPointer(), vsCode->GetBufferSize(), il.Put()),
               c.expected)
         << c.what;
     EXPECT_EQ(static_cast<bool>(il), c.expected == kOk) << c.what;

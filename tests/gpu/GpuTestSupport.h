@@ -10,46 +10,14 @@
 #include <vector>
 
 #include "platform/gpu/Gpu.h"
+#include "platform/gpu/RefPtr.h"
 #include "platform/gpu/ShaderCompiler.h"
 
 namespace gpu::testing {
 
-// Owns one reference, like the renderer's members do.
-template <typename T>
-class Ref {
- public:
-  Ref() = default;
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  Ref(Ref&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-  Ref& operator=(Ref&& o) noexcept {
-    if (this != &o) {
-      Reset();
-      p_ = o.p_;
-      o.p_ = nullptr;
-    }
-    return *this;
-  }
-  ~Ref() { Reset(); }
-  void Reset() {
-    if (p_) p_->Release();
-    p_ = nullptr;
-  }
-  T** Out() {
-    Reset();
-    return &p_;
-  }
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  T* p_ = nullptr;
-};
-
-inline Ref<Blob> CompileOrFail(const std::string& source, const char* entry, const char* profile) {
-  Ref<Blob> code, errors;
-  Result r = Compile(source.data(), source.size(), entry, profile, code.Out(), errors.Out());
+inline RefPtr<Blob> CompileOrFail(const std::string& source, const char* entry, const char* profile) {
+  RefPtr<Blob> code, errors;
+  Result r = Compile(source.data(), source.size(), entry, profile, code.Put(), errors.Put());
   EXPECT_EQ(r, kOk) << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
   return code;
 }
@@ -58,7 +26,7 @@ class GpuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TakeValidationMessages();
-    ASSERT_EQ(CreateDevice(device.Out(), context.Out()), kOk);
+    ASSERT_EQ(CreateDevice(device.Put(), context.Put()), kOk);
   }
   void TearDown() override {
     context.Reset();
@@ -67,10 +35,10 @@ class GpuTest : public ::testing::Test {
   }
 
   struct Target {
-    Ref<Texture2D> texture;
-    Ref<RenderTargetView> rtv;
-    Ref<ShaderResourceView> srv;
-    Ref<UnorderedAccessView> uav;
+    RefPtr<Texture2D> texture;
+    RefPtr<RenderTargetView> rtv;
+    RefPtr<ShaderResourceView> srv;
+    RefPtr<UnorderedAccessView> uav;
   };
   Target MakeTarget(uint32_t w, uint32_t h, Format format = kFormatR32G32B32A32Float,
                     uint32_t bind = kBindRenderTarget | kBindShaderResource | kBindUnorderedAccess) {
@@ -80,16 +48,16 @@ class GpuTest : public ::testing::Test {
     d.Height = h;
     d.Format = format;
     d.BindFlags = bind;
-    EXPECT_EQ(device->CreateTexture2D(&d, nullptr, t.texture.Out()), kOk);
+    EXPECT_EQ(device->CreateTexture2D(&d, nullptr, t.texture.Put()), kOk);
     if (!t.texture) return t;
     if (bind & kBindRenderTarget) {
-      EXPECT_EQ(device->CreateRenderTargetView(t.texture.get(), nullptr, t.rtv.Out()), kOk);
+      EXPECT_EQ(device->CreateRenderTargetView(t.texture.get(), nullptr, t.rtv.Put()), kOk);
     }
     if (bind & kBindShaderResource) {
-      EXPECT_EQ(device->CreateShaderResourceView(t.texture.get(), nullptr, t.srv.Out()), kOk);
+      EXPECT_EQ(device->CreateShaderResourceView(t.texture.get(), nullptr, t.srv.Put()), kOk);
     }
     if (bind & kBindUnorderedAccess) {
-      EXPECT_EQ(device->CreateUnorderedAccessView(t.texture.get(), nullptr, t.uav.Out()), kOk);
+      EXPECT_EQ(device->CreateUnorderedAccessView(t.texture.get(), nullptr, t.uav.Put()), kOk);
     }
     return t;
   }
@@ -101,23 +69,23 @@ class GpuTest : public ::testing::Test {
     context->RSSetViewports(1, &vp);
   }
   // Compiles and creates the vs_main / ps_main pair of one source.
-  void MakeGraphics(const std::string& source, Ref<VertexShader>* vs, Ref<PixelShader>* ps,
-                    Ref<Blob>* vsCodeOut = nullptr) {
-    Ref<Blob> vsCode = CompileOrFail(source, "vs_main", "vs_4_0");
-    Ref<Blob> psCode = CompileOrFail(source, "ps_main", "ps_4_0");
+  void MakeGraphics(const std::string& source, RefPtr<VertexShader>* vs, RefPtr<PixelShader>* ps,
+                    RefPtr<Blob>* vsCodeOut = nullptr) {
+    RefPtr<Blob> vsCode = CompileOrFail(source, "vs_main", "vs_4_0");
+    RefPtr<Blob> psCode = CompileOrFail(source, "ps_main", "ps_4_0");
     ASSERT_TRUE(vsCode && psCode);
-    ASSERT_EQ(device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), vs->Out()), kOk);
-    ASSERT_EQ(device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), ps->Out()), kOk);
+    ASSERT_EQ(device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), vs->Put()), kOk);
+    ASSERT_EQ(device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), ps->Put()), kOk);
     if (vsCodeOut) *vsCodeOut = std::move(vsCode);
   }
-  Ref<Buffer> MakeDynamicConstants(uint32_t bytes) {
+  RefPtr<Buffer> MakeDynamicConstants(uint32_t bytes) {
     BufferDesc bd;
     bd.ByteWidth = bytes;
     bd.Usage = Usage::Dynamic;
     bd.BindFlags = kBindConstantBuffer;
     bd.CPUAccessFlags = kCpuAccessWrite;
-    Ref<Buffer> b;
-    EXPECT_EQ(device->CreateBuffer(&bd, nullptr, b.Out()), kOk);
+    RefPtr<Buffer> b;
+    EXPECT_EQ(device->CreateBuffer(&bd, nullptr, b.Put()), kOk);
     return b;
   }
   std::vector<float> ReadFloats(Texture2D* t) {
@@ -128,8 +96,8 @@ class GpuTest : public ::testing::Test {
     return f;
   }
 
-  Ref<Device> device;
-  Ref<DeviceContext> context;
+  RefPtr<Device> device;
+  RefPtr<DeviceContext> context;
 };
 
 }  // namespace gpu::testing

@@ -34,12 +34,12 @@ TEST_P(ByteClearTest, ClearGoesThroughTheViewFormat) {
   d.Height = 2;
   d.Format = c.texture;
   d.BindFlags = kBindRenderTarget | kBindShaderResource;
-  Ref<Texture2D> tex;
-  ASSERT_EQ(device->CreateTexture2D(&d, nullptr, tex.Out()), kOk);
+  RefPtr<Texture2D> tex;
+  ASSERT_EQ(device->CreateTexture2D(&d, nullptr, tex.Put()), kOk);
   RenderTargetViewDesc rd;
   rd.Format = c.view;
-  Ref<RenderTargetView> rtv;
-  ASSERT_EQ(device->CreateRenderTargetView(tex.get(), &rd, rtv.Out()), kOk);
+  RefPtr<RenderTargetView> rtv;
+  ASSERT_EQ(device->CreateRenderTargetView(tex.get(), &rd, rtv.Put()), kOk);
   const float colour[4] = {0.2f, 0.6f, 1.0f, 0.2f};
   context->ClearRenderTargetView(rtv.get(), colour);
   std::vector<uint8_t> bytes;
@@ -65,8 +65,8 @@ TEST_F(ResourceTest, InitialDataHonoursTheRowPitch) {
   d.Format = kFormatR32Float;
   d.BindFlags = kBindShaderResource;
   SubresourceData init{data, 5 * sizeof(float), 0};
-  Ref<Texture2D> tex;
-  ASSERT_EQ(device->CreateTexture2D(&d, &init, tex.Out()), kOk);
+  RefPtr<Texture2D> tex;
+  ASSERT_EQ(device->CreateTexture2D(&d, &init, tex.Put()), kOk);
   EXPECT_EQ(ReadFloats(tex.get()), (std::vector<float>{1, 2, 3, 4, 5, 6}));
 }
 
@@ -112,8 +112,8 @@ TEST_F(ResourceTest, InvalidDescriptionsAreRefusedWithoutAnObject) {
   td.Width = td.Height = 2;
   td.Format = kFormatR8G8B8A8Typeless;
   td.BindFlags = kBindShaderResource;
-  Ref<Texture2D> typeless;
-  ASSERT_EQ(device->CreateTexture2D(&td, nullptr, typeless.Out()), kOk);
+  RefPtr<Texture2D> typeless;
+  ASSERT_EQ(device->CreateTexture2D(&td, nullptr, typeless.Put()), kOk);
   ShaderResourceView* srv = reinterpret_cast<ShaderResourceView*>(1);
   EXPECT_EQ(device->CreateShaderResourceView(typeless.get(), nullptr, &srv), kInvalidArg);   // needs a typed view
   EXPECT_EQ(srv, nullptr);
@@ -124,13 +124,13 @@ TEST_F(ResourceTest, InvalidDescriptionsAreRefusedWithoutAnObject) {
 
 TEST_F(ResourceTest, InjectedFailureHitsExactlyTheNthCreation) {
   SamplerDesc sd;
-  Ref<SamplerState> a, b, c;
+  RefPtr<SamplerState> a, b, c;
   const uint32_t before = CreationCount();
   InjectCreationFailure(2);
-  EXPECT_EQ(device->CreateSamplerState(&sd, a.Out()), kOk);
-  EXPECT_EQ(device->CreateSamplerState(&sd, b.Out()), kFail);
+  EXPECT_EQ(device->CreateSamplerState(&sd, a.Put()), kOk);
+  EXPECT_EQ(device->CreateSamplerState(&sd, b.Put()), kFail);
   EXPECT_FALSE(b);
-  EXPECT_EQ(device->CreateSamplerState(&sd, c.Out()), kOk);
+  EXPECT_EQ(device->CreateSamplerState(&sd, c.Put()), kOk);
   EXPECT_EQ(CreationCount(), before + 3);
   InjectCreationFailure(0);
 }
@@ -154,13 +154,13 @@ TEST_F(ResourceTest, StagingBufferMapsWhatACopyPutThere) {
   vd.ByteWidth = sizeof words;
   vd.BindFlags = kBindVertexBuffer;
   SubresourceData init{words, 0, 0};
-  Ref<Buffer> source, staging;
-  ASSERT_EQ(device->CreateBuffer(&vd, &init, source.Out()), kOk);
+  RefPtr<Buffer> source, staging;
+  ASSERT_EQ(device->CreateBuffer(&vd, &init, source.Put()), kOk);
   BufferDesc sd;
   sd.ByteWidth = sizeof words;
   sd.Usage = Usage::Staging;
   sd.CPUAccessFlags = kCpuAccessRead;
-  ASSERT_EQ(device->CreateBuffer(&sd, nullptr, staging.Out()), kOk);
+  ASSERT_EQ(device->CreateBuffer(&sd, nullptr, staging.Put()), kOk);
   context->CopyResource(staging.get(), source.get());
   MappedSubresource m;
   ASSERT_EQ(context->Map(staging.get(), 0, MapType::Read, 0, &m), kOk);

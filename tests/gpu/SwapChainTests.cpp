@@ -52,16 +52,16 @@ class SwapChainTest : public ::testing::Test {
     ASSERT_TRUE(window->ok()) << SDL_GetError();
     SwapChainDesc desc = Describe(window.get());
     desc.Windowed = windowed;
-    ASSERT_EQ(CreateDeviceAndSwapChain(&desc, chain.Out(), device.Out(), context.Out()), kOk);
-    ASSERT_EQ(chain->GetBuffer(0, back.Out()), kOk);
+    ASSERT_EQ(CreateDeviceAndSwapChain(&desc, chain.Put(), device.Put(), context.Put()), kOk);
+    ASSERT_EQ(chain->GetBuffer(0, back.Put()), kOk);
   }
 
   // Declared in release order: the window outlives what presents into it.
   std::unique_ptr<BareWindow> window;
-  Ref<Device> device;
-  Ref<DeviceContext> context;
-  Ref<SwapChain> chain;
-  Ref<Texture2D> back;
+  RefPtr<Device> device;
+  RefPtr<DeviceContext> context;
+  RefPtr<SwapChain> chain;
+  RefPtr<Texture2D> back;
 };
 
 TEST_F(SwapChainTest, PresentsTheClearedBackBufferAtTheRefreshRate) {
@@ -70,8 +70,8 @@ TEST_F(SwapChainTest, PresentsTheClearedBackBufferAtTheRefreshRate) {
   back->GetDesc(&td);
   EXPECT_EQ(td.Width, 64u);
   EXPECT_EQ(td.Format, kFormatR8G8B8A8Unorm);
-  Ref<RenderTargetView> rtv;
-  ASSERT_EQ(device->CreateRenderTargetView(back.get(), nullptr, rtv.Out()), kOk);
+  RefPtr<RenderTargetView> rtv;
+  ASSERT_EQ(device->CreateRenderTargetView(back.get(), nullptr, rtv.Put()), kOk);
   const int frames = 12;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < frames; ++i) {
@@ -99,7 +99,7 @@ TEST_F(SwapChainTest, AWindowWithoutASurfaceStillGivesADeviceButPresentFails) {
   ASSERT_NO_FATAL_FAILURE(Create(0));   // not made for Vulkan: no surface can be had
   EXPECT_EQ(chain->Present(1, 0), kFail);
   EXPECT_EQ(chain->Present(0, 0), kFail);
-  EXPECT_NE(chain->GetBuffer(1, back.Out()), kOk);
+  EXPECT_NE(chain->GetBuffer(1, back.Put()), kOk);
 }
 
 }  // namespace

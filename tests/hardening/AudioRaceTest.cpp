@@ -10,8 +10,8 @@
 
 #include "data/SongData.h"
 #include "platform/audio/SystemAudioHost.h"
+#include "platform/audio/Music.h"
 #include "platform/os/Environment.h"
-#include "synth/audio/Music.h"
 #include "tests/hardening/DeviceRing.h"
 
 namespace {

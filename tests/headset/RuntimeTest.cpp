@@ -38,23 +38,25 @@ TEST(RuntimeSettings, DefaultsWithoutAnyVariable) {
 TEST(RuntimeSettings, ReadsEveryVariable) {
   g_env = {{"VELL_HMD", "absent"},         {"VELL_HMD_EYE", "64x48"}, {"VELL_HMD_PREVIEW", "0"},
            {"VELL_HMD_DUMP", "/tmp/eyes"}, {"VELL_HMD_DUMP_EVERY", "7"}, {"VELL_HMD_LOOK", "1"},
-           {"VELL_HMD_STATS", "0"}};
+           {"VELL_HMD_STATS", "0"}, {"VELL_HMD_EXIT_AFTER", "12"}};
   hmd::RuntimeSettings s = hmd::ReadRuntimeSettings(FakeEnv);
   EXPECT_FALSE(s.present);
   EXPECT_EQ(s.eyeWidth, 64u);
   EXPECT_EQ(s.eyeHeight, 48u);
   EXPECT_FALSE(s.preview);
   EXPECT_EQ(s.dumpDirectory, "/tmp/eyes");
-  EXPECT_EQ(s.dumpEvery, 7u);
+  EXPECT_EQ(s.dumpEvery.frames, 7u);
   EXPECT_TRUE(s.lookAround);
   EXPECT_FALSE(s.printStats);
+  EXPECT_EQ(s.exitAfter, 12u);
 }
 
 TEST(RuntimeSettings, MalformedValuesKeepTheDefaults) {
   g_env = {{"VELL_HMD_EYE", "64x"}, {"VELL_HMD_DUMP_EVERY", "0"}, {"VELL_HMD_PREVIEW", "maybe"}};
   hmd::RuntimeSettings s = hmd::ReadRuntimeSettings(FakeEnv);
   EXPECT_EQ(s.eyeWidth, 1344u);
-  EXPECT_EQ(s.dumpEvery, 90u);
+  EXPECT_EQ(s.dumpEvery.frames, 0u);
+  EXPECT_EQ(s.dumpEvery.seconds, 1.0);
   EXPECT_TRUE(s.preview);
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/bank/BankReader.h"
+#include "platform/bank/CheckedBank.h"
 #include "platform/bank/DlsIndex.h"
 #include "platform/bank/SynthBank.h"
 #include "platform/bank/WaveBank.h"
@@ -162,10 +163,66 @@ TEST(WaveBank, ProgramBankIsVellBankOrTheBuiltInOne) {
     EXPECT_EQ(samples, waves[0].samples);
   }
   {
-    const ScopedEnv env("VELL_BANK", "/nonexistent/vell.dls");
+    // A wave the song names but the setting's bank lacks stays silent.
+    const ScopedEnv env("VELL_BANK", file.path().c_str());
     std::vector<int16_t> samples;
-    EXPECT_FALSE(platform::LoadBankWave(bank.dataOffsets[0], samples));
+    EXPECT_FALSE(platform::LoadBankWave(bank.dataOffsets[1] + 2, samples));
   }
+  // A setting that names no bank gives way to the built-in bank: the music
+  // plays on.
+  const platform::DlsIndex builtIn = platform::ReadDlsIndex(BankReader::FromMemory(platform::EmbeddedBank()));
+  ASSERT_FALSE(builtIn.waves.empty());
+  std::vector<int16_t> expected;
+  ASSERT_TRUE(platform::LoadBankWave(BankReader::FromMemory(platform::EmbeddedBank()), builtIn.waves[0].dataOffset,
+                                     expected));
+  for (const char* bad : {"/nonexistent/vell.dls", "/tmp"}) {
+    const ScopedEnv env("VELL_BANK", bad);
+    std::vector<int16_t> samples;
+    EXPECT_TRUE(platform::LoadBankWave(builtIn.waves[0].dataOffset, samples)) << bad;
+    EXPECT_EQ(samples, expected) << bad;
+  }
+}
+
+// What a song's sampled machines read through: only a DLS bank is taken, and
+// only at offsets where it holds a wave; offsets asked for in vain are named.
+TEST(WaveBank, CheckedBankRefusesWhatIsNoBankAndNamesMissingWaves) {
+  const auto waves = SmallWaves();
+  const bankc::WrittenBank bank = bankc::WriteDls(waves, "test");
+  std::vector<uint8_t> noise(4000);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t(i * 2654435761u >> 13);
+  const bankc::WrittenBank empty = bankc::WriteDls({}, "empty");
+  const TempFile noiseFile(noise), emptyFile(empty.bytes), bankFile(bank.bytes);
+  struct Case {
+    std::string path;
+    const char* says;
+  };
+  const Case refused[] = {
+      {noiseFile.path(), "is not a DLS bank"},
+      {emptyFile.path(), "holds no waves"},
+      {testing::TempDir(), "it is a folder"},
+      {"/nonexistent/vell.dls", "No such file"},
+  };
+  for (const Case& c : refused) {
+    const platform::CheckedBank checked(BankReader::OpenFile(c.path));
+    EXPECT_NE(checked.Error().find(c.says), std::string::npos) << c.path << ": " << checked.Error();
+    EXPECT_NE(checked.Error().find(c.path), std::string::npos) << checked.Error();
+    std::vector<int16_t> samples;
+    EXPECT_FALSE(checked.ReadWave(bank.dataOffsets[0], samples));
+  }
+
+  const platform::CheckedBank checked(BankReader::OpenFile(bankFile.path()));
+  ASSERT_EQ(checked.Error(), "");
+  std::vector<int16_t> samples;
+  ASSERT_TRUE(checked.ReadWave(bank.dataOffsets[0], samples));
+  EXPECT_EQ(samples, waves[0].samples);
+  EXPECT_EQ(checked.MissingMessage(), "");
+  // Inside the bank but not where a wave starts: bytes, not a wave.
+  const uint32_t inside = bank.dataOffsets[0] + 8;
+  EXPECT_FALSE(checked.ReadWave(inside, samples));
+  EXPECT_FALSE(checked.ReadWave(inside, samples));
+  EXPECT_EQ(checked.MissingOffsets(), std::vector<uint32_t>{inside});
+  EXPECT_EQ(checked.MissingMessage(),
+            bankFile.path() + " has no wave at offset " + std::to_string(inside) + ", which the song names");
 }
 
 TEST(WaveBank, SongTextNamesBankWaves) {

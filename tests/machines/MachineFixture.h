@@ -1,27 +1,33 @@
 // Song blocks built from row-major test tracks, and helpers that drive a
-// machine the way the sequencer does: AdvanceRow, then blocks of frames.
+// machine the way the sequencer does: one AdvanceRow, then blocks of frames.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "platform/Random.h"
 #include "synth/MachineTypes.h"
 #include "synth/klyMachine.h"
+#include "synth/machines/DspTables.h"
 
 namespace machines_test {
 
 using Row = std::vector<uint8_t>;
 using Frames = std::vector<float>;  // interleaved left, right
 
-// Owns the bytes a block points into. Cells a row leaves out are "keep"
-// (255) for fixed parameters and "no note" (0) for note columns.
+// Owns the bytes a block points into, and reads the header in front of the
+// track into the block's records as the song reader does. Cells a row
+// leaves out are "keep" (255) for fixed parameters and "no note" (0) for
+// note columns.
 class Block {
  public:
   Block(uint8_t type, const std::vector<Row>& rows, int noteColumns = 0,
-        const std::vector<uint8_t>& header = {}, const synth::BankWaveReader* bank = nullptr) {
+        const std::vector<uint8_t>& header = {}, const synth::BankWaveReader* bank = nullptr,
+        synth::DspTables* tables = nullptr) {
     const int params = synth::ParamsPerRow(type, noteColumns);
     const int fixed = synth::TypeInfo(type).fixedParams;
     const int count = static_cast<int>(rows.size());
@@ -32,22 +38,38 @@ class Block {
       for (int j = 0; j < params; ++j)
         bytes_[trackAt + i + size_t(j) * count] =
             j < int(rows[i].size()) ? rows[i][j] : (j < fixed ? 255 : 0);
-    block_.type = type;
-    block_.endRow = 65535;
-    block_.trackRows = count;
-    block_.noteColumns = noteColumns;
-    block_.paramsPerRow = params;
-    block_.body = bytes_.data();
-    block_.bodySize = bytes_.size();
-    block_.track = bytes_.data() + trackAt;
-    block_.bank = bank;
+    block.type = type;
+    block.endRow = 65535;
+    block.trackRows = count;
+    block.noteColumns = noteColumns;
+    block.paramsPerRow = params;
+    block.body = bytes_.data();
+    block.bodySize = bytes_.size();
+    block.track = bytes_.data() + trackAt;
+    block.bank = bank;
+    block.tables = tables;
+    if (type == synth::kGranular && header.size() >= synth::GranularHeader::kBytes)
+      block.granular = synth::GranularHeader::Parse(bytes_.data());
+    if (type == synth::kGsmSampler) block.samples = synth::ReadGsmSampleList(bytes_.data(), trackAt);
   }
-  const synth::MachineBlock& operator*() const { return block_; }
+  // The block points into this object's bytes.
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+
+  const synth::MachineBlock& operator*() const { return block; }
+
+  synth::MachineBlock block;
 
  private:
   std::vector<uint8_t> bytes_;
-  synth::MachineBlock block_;
 };
+
+// `header` goes before the column-major copy of `rows` (the GSM sample list).
+inline std::unique_ptr<Block> MakeBlock(uint8_t type, const std::vector<Row>& rows, int noteColumns,
+                                        synth::DspTables* tables,
+                                        const std::vector<uint8_t>& header = {}) {
+  return std::make_unique<Block>(type, rows, noteColumns, header, nullptr, tables);
+}
 
 template <class M>
 std::unique_ptr<M> Make(uint8_t type, const std::vector<Row>& rows, int noteColumns = 0,
@@ -55,6 +77,30 @@ std::unique_ptr<M> Make(uint8_t type, const std::vector<Row>& rows, int noteColu
                         const synth::BankWaveReader* bank = nullptr) {
   Block block(type, rows, noteColumns, header, bank);
   return std::make_unique<M>(*block);
+}
+
+// A machine with the bytes it was built from, its first row applied.
+template <typename M>
+struct Loaded {
+  std::unique_ptr<Block> bytes;
+  std::unique_ptr<M> machine;
+};
+
+template <typename M>
+Loaded<M> Load(uint8_t type, const std::vector<Row>& rows) {
+  Loaded<M> l;
+  l.bytes = MakeBlock(type, rows, 0, nullptr);
+  l.machine = std::make_unique<M>(l.bytes->block);
+  l.machine->AdvanceRow();
+  return l;
+}
+
+// Tables as a song load builds them, from a fixed seed.
+inline std::unique_ptr<synth::DspTables> MakeTables() {
+  platform::Srand(1);
+  auto t = std::make_unique<synth::DspTables>();
+  t->BuildAll();
+  return t;
 }
 
 inline Frames Silence(size_t frames) { return Frames(2 * frames, 0.0f); }
@@ -66,12 +112,59 @@ inline Frames Impulse(size_t frames, float left, float right) {
   return f;
 }
 
+// A reproducible, broadband test signal in -1..1, different per channel.
+inline Frames Noise(size_t frames, uint32_t seed = 7) {
+  Frames f(2 * frames);
+  for (float& x : f) {
+    seed = seed * 1664525u + 1013904223u;
+    x = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+  }
+  return f;
+}
+
+inline float MaxAbs(const Frames& f, size_t from = 0, size_t to = SIZE_MAX, int channel = -1) {
+  float m = 0;
+  for (size_t i = from * 2; i < std::min(to * 2, f.size()); ++i)
+    if (channel < 0 || int(i & 1) == channel) m = std::max(m, std::fabs(f[i]));
+  return m;
+}
+
 // Runs `input` through the machine in blocks of at most `blockFrames`.
 inline Frames Feed(synth::klyMachine& m, Frames input, int32_t blockFrames = 4096) {
   const int32_t frames = static_cast<int32_t>(input.size() / 2);
   for (int32_t at = 0; at < frames; at += blockFrames)
     m.Process(input.data() + 2 * at, std::min(blockFrames, frames - at), 1.0f);
   return input;
+}
+
+// Interleaved stereo frames with access by channel.
+struct Stereo {
+  std::vector<float> samples;
+  explicit Stereo(size_t frames, float left = 0.0f, float right = 0.0f)
+      : samples(2 * frames) {
+    for (size_t i = 0; i < frames; ++i) {
+      samples[2 * i] = left;
+      samples[2 * i + 1] = right;
+    }
+  }
+  size_t Frames() const { return samples.size() / 2; }
+  float& L(size_t i) { return samples[2 * i]; }
+  float& R(size_t i) { return samples[2 * i + 1]; }
+  float* data() { return samples.data(); }
+};
+
+inline int32_t Render(synth::klyMachine& m, Stereo& s, float level = 1.0f) {
+  return m.Process(s.data(), static_cast<int32_t>(s.Frames()), level);
+}
+
+// A left-channel ramp (frame k carries k) with the right channel at -k.
+inline Stereo Ramp(size_t frames, float scale = 1.0f) {
+  Stereo s(frames);
+  for (size_t k = 0; k < frames; ++k) {
+    s.L(k) = float(k) * scale;
+    s.R(k) = -float(k) * scale;
+  }
+  return s;
 }
 
 // A bank of named waves at made-up offsets, standing in for the file.

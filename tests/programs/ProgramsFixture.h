@@ -31,6 +31,12 @@ constexpr const char* kErrorBoxTitle = "Vell error";
 struct Program {
   const char* name;
   const char* path;
+  // Frames an OpenXR runtime ends without pictures while the session starts
+  // (it asks for none before the session is visible).
+  long picturelessFrames = 0;
+  // Set while the runtime's preview window is known to keep the program's
+  // window events from it: the preview tests are skipped with this reason.
+  const char* previewFault = nullptr;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const Program& p) { return out << p.name; }
@@ -78,11 +84,15 @@ class Programs : public ::testing::TestWithParam<Program> {
         {"VELL_HMD_DUMP", eyes.c_str()},
         {"VELL_HMD_DUMP_EVERY", "1"},
         {"VELL_HMD_LOOK", nullptr},
+        {"VELL_HMD_EXIT_AFTER", nullptr},
         {"VELL_GPU_VALIDATION", "1"},
         // The disk driver writes what would be heard into a file, which only
         // exists once the music has started.
         {"SDL_AUDIODRIVER", "disk"},
         {"SDL_DISKAUDIOFILE", audioFile.c_str()},
+        // demo_openxr reaches the simulated headset through the OpenXR loader.
+        {"XR_RUNTIME_JSON", VELL_OPENXR_RUNTIME_JSON},
+        {"XR_ENABLE_API_LAYERS", nullptr},
     };
   }
   void TearDown() override {
@@ -135,7 +145,7 @@ class Programs : public ::testing::TestWithParam<Program> {
     FrameStats stats = ReadStats(output);
     EXPECT_GE(stats.frames, 4) << output;
     // The frame in which the request was handled was still submitted whole.
-    EXPECT_EQ(stats.bothEyes, stats.frames) << output;
+    EXPECT_LE(stats.frames - stats.bothEyes, GetParam().picturelessFrames) << output;
     EXPECT_EQ(output.find("gpu validation:"), std::string::npos) << output;
     EXPECT_TRUE(MusicStarted()) << "the music never started";
   }
@@ -167,6 +177,11 @@ class Programs : public ::testing::TestWithParam<Program> {
 
 #define VELL_BOTH_PROGRAMS \
   ::testing::Values(programs_test::Program{"demo_ovr", DEMO_OVR_PATH}, programs_test::Program{"demo_openvr", DEMO_OPENVR_PATH}), \
+  [](const ::testing::TestParamInfo<programs_test::Program>& info) { return std::string(info.param.name); }
+
+#define VELL_OPENXR_PROGRAM \
+  ::testing::Values(programs_test::Program{"demo_openxr", DEMO_OPENXR_PATH, 1, \
+      "the OpenXR runtime's preview, in the runtime's own module, takes the events of the program's windows"}), \
   [](const ::testing::TestParamInfo<programs_test::Program>& info) { return std::string(info.param.name); }
 
 }  // namespace programs_test

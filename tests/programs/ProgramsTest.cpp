@@ -1,6 +1,7 @@
 // Both programs run as a user would run them, on the virtual display with the
 // simulated headset: frames reach the compositor, Esc and closing the window
 // end the run cleanly, start-up errors are reported and end it with 1.
+#include <regex>
 #include <set>
 
 #include "tests/programs/ProgramsFixture.h"
@@ -42,6 +43,7 @@ TEST_P(Programs, EyeImagesAreTheSceneAndDifferBetweenTheEyes) {
 
 TEST_P(Programs, PreviewShowsBothEyesAndPassesEscOn) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
+  if (GetParam().previewFault) GTEST_SKIP() << GetParam().previewFault;
   environment["VELL_HMD_PREVIEW"] = "1";
   environment["VELL_HMD_EYE"] = "96x96";
   programs::ProgramRun run(GetParam().path, environment, OutputPath());
@@ -77,6 +79,24 @@ TEST_P(Programs, PreviewShowsBothEyesAndPassesEscOn) {
   EXPECT_EQ(run.ExitCode(), 0);
 }
 
+TEST_P(Programs, TheRuntimeQuittingEndsTheRunWithExitZero) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
+  // The runtime's user quits after six frames, long before the show's end.
+  environment["VELL_HMD_EXIT_AFTER"] = "6";
+  environment["VELL_HMD_EYE"] = "32x32";
+  environment["VELL_HMD_STATS"] = "1";
+  programs::ProgramRun run(GetParam().path, environment, OutputPath());
+  ASSERT_TRUE(run.WaitForExit(120s)) << run.Output();
+  EXPECT_EQ(run.ExitCode(), 0) << run.Output();
+  // It ends within the frame or two in flight when the quit is seen.
+  std::smatch frames;
+  std::string output = run.Output();
+  ASSERT_TRUE(std::regex_search(output, frames, std::regex("hmd: (\\d+) frames submitted"))) << output;
+  int submitted = std::stoi(frames[1]);
+  EXPECT_GE(submitted, 6);
+  EXPECT_LE(submitted, 8);
+}
+
 TEST_P(Programs, AbsentRuntimeIsReportedAndNoMusicStarts) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
   environment["VELL_HMD"] = "absent";
@@ -99,6 +119,7 @@ TEST_P(Programs, WithoutADisplayTheStartUpErrorIsPrintedAndTheExitCodeIsOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Programs, VELL_BOTH_PROGRAMS);
+INSTANTIATE_TEST_SUITE_P(OpenXr, Programs, VELL_OPENXR_PROGRAM);
 
 }  // namespace
 }  // namespace programs_test

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/gpu/RefPtr.h"
 
 RenderDevice* GpuTest::device = nullptr;
 FixedStates* GpuTest::states = nullptr;
@@ -56,10 +57,9 @@ void GpuTest::Upload(RenderTarget& target, const Image& image) {
   gpu::SubresourceData data;
   data.pSysMem = image.texels.data();
   data.SysMemPitch = image.width * 16;
-  gpu::Texture2D* staging = nullptr;
-  ASSERT_EQ(device->GetDevice()->CreateTexture2D(&desc, &data, &staging), gpu::kOk);
-  device->GetContext()->CopyResource(target.GetTexture(), staging);
-  staging->Release();
+  gpu::RefPtr<gpu::Texture2D> staging;
+  ASSERT_EQ(device->GetDevice()->CreateTexture2D(&desc, &data, staging.Put()), gpu::kOk);
+  device->GetContext()->CopyResource(target.GetTexture(), staging.get());
 }
 
 Image GpuTest::ReadBack(Texture& texture) {

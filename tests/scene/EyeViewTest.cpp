@@ -74,17 +74,94 @@ INSTANTIATE_TEST_SUITE_P(BothRuntimes, EyeViewAtRest,
                                            RestingHead{"EyeTransforms", TransformWorld}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(EyeView, HeadMovementIsTurnedByTheRigOnlyForEyeTransformRuntimes) {
-  const Vector3 camera{0, 10, 0};
+// One eye of either runtime shape, placed at a tracked offset from the head.
+struct TrackedEye {
+  const char* name;
+  // World-from-eye with the eye's (pose) or eye-to-head (transforms) offset.
+  Matrix4 (*world)(const Vector3& offset, float pitch, const Vector3& camera);
+  // World-from-eye with the head itself moved.
+  Matrix4 (*movedHead)(const Vector3& headPosition, const ScriptValues& v);
+};
+
+void PrintTo(const TrackedEye& eye, std::ostream* os) { *os << eye.name; }
+
+Matrix4 PoseEye(const Vector3& offset, float pitch, const Vector3& camera) {
   EyePose pose;
-  pose.position[0] = 1.0f;
-  const Vector3 posed = TransformPoint({0, 0, 0}, WorldFromEye(pose, 0.0f, camera));
-  EXPECT_NEAR(posed.x, 1.0f, 1e-5f);   // added after the rig's half turn
-  const Vector3 turned =
-      TransformPoint({0, 0, 0}, WorldFromEye(Identity(), Translation(1.0f, 0, 0), 0.0f, camera));
-  EXPECT_NEAR(turned.x, -1.0f, 1e-5f);   // the half turn about Y mirrors it
-  EXPECT_NEAR(turned.y, 10.0f, 1e-5f);
+  pose.position[0] = offset.x;
+  pose.position[1] = offset.y;
+  pose.position[2] = offset.z;
+  return WorldFromEye(pose, pitch, camera);
 }
+Matrix4 PoseHead(const Vector3& head, const ScriptValues& v) { return PoseEye(head, v.pitch, v.camera); }
+Matrix4 TransformEye(const Vector3& offset, float pitch, const Vector3& camera) {
+  return WorldFromEye(Translation(offset), Identity(), pitch, camera);
+}
+Matrix4 TransformHead(const Vector3& head, const ScriptValues& v) {
+  return WorldFromEye(Translation(0.0f, 1.85f, 0.0f), Translation(head), v.pitch, v.camera);
+}
+
+class EyeViewTracked : public ::testing::TestWithParam<TrackedEye> {};
+
+// Where the point `ahead` units in front of the rig at 60 s (looking along +Z)
+// lands horizontally in an eye at `offset`.
+float NdcXOfPointAhead(const TrackedEye& eye, float offsetX, float ahead) {
+  const ScriptValues v = EvaluateScript(60.0f);
+  const Matrix4 world = eye.world({offsetX, 0.0f, 0.0f}, v.pitch, v.camera);
+  const Matrix4 projection = ProjectionFromFov(EyeFov{}, kNearPlane, kFarPlane);
+  return Project({v.camera.x, v.camera.y, v.camera.z + ahead}, ViewFromWorld(world), projection).x;
+}
+
+TEST_P(EyeViewTracked, EachEyeSeesANearPointFromItsOwnSide) {
+  const TrackedEye& eye = GetParam();
+  const float ipd = 0.064f;
+  float lastDisparity = 0.0f;
+  for (float ahead : {200.0f, 20.0f, 2.0f}) {
+    const float left = NdcXOfPointAhead(eye, -ipd / 2, ahead);
+    const float right = NdcXOfPointAhead(eye, ipd / 2, ahead);
+    // The left eye sees the point right of its centre, the right eye left of it.
+    EXPECT_GT(left, 0.0f) << ahead;
+    EXPECT_LT(right, 0.0f) << ahead;
+    EXPECT_GT(left - right, lastDisparity) << "the offset between the eyes grows as the point comes closer";
+    lastDisparity = left - right;
+  }
+  EXPECT_NEAR(lastDisparity, 0.032f, 1e-4f);   // 64 mm at 2 units, a field of view of +-45 degrees
+}
+
+TEST_P(EyeViewTracked, AHeadMovedRightMovesThePictureLeft) {
+  const TrackedEye& eye = GetParam();
+  const ScriptValues v = EvaluateScript(60.0f);
+  const Matrix4 projection = ProjectionFromFov(EyeFov{}, kNearPlane, kFarPlane);
+  const Vector3 sphere = TransformPoint({0, 0, 0}, SphereWorld(v.sphereYaw));
+  const float atRest = Project(sphere, ViewFromWorld(eye.movedHead({0, 0, 0}, v)), projection).x;
+  const float movedRight = Project(sphere, ViewFromWorld(eye.movedHead({5, 0, 0}, v)), projection).x;
+  const float movedLeft = Project(sphere, ViewFromWorld(eye.movedHead({-5, 0, 0}, v)), projection).x;
+  EXPECT_LT(movedRight, atRest - 0.01f);
+  EXPECT_GT(movedLeft, atRest + 0.01f);
+}
+
+TEST_P(EyeViewTracked, TheOffsetIsTurnedButNotPitchedAndKeepsItsHeight) {
+  const TrackedEye& eye = GetParam();
+  const Vector3 camera{3, 10, -7};
+  const float pitch = 0.7f;
+  struct Case {
+    Vector3 offset, expected;
+  } cases[] = {
+      {{1, 0, 0}, {-1, 0, 0}},
+      {{0, 0, 1}, {0, 0, -1}},
+      {{0, 1.85f, 0}, {0, 1.85f, 0}},
+  };
+  for (const Case& c : cases) {
+    const Vector3 at = TransformPoint({0, 0, 0}, eye.world(c.offset, pitch, camera));
+    EXPECT_NEAR(at.x, camera.x + c.expected.x, 1e-5f) << c.offset.x << " " << c.offset.y << " " << c.offset.z;
+    EXPECT_NEAR(at.y, camera.y + c.expected.y, 1e-5f) << c.offset.x << " " << c.offset.y << " " << c.offset.z;
+    EXPECT_NEAR(at.z, camera.z + c.expected.z, 1e-5f) << c.offset.x << " " << c.offset.y << " " << c.offset.z;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRuntimes, EyeViewTracked,
+                         ::testing::Values(TrackedEye{"PoseAndFov", PoseEye, PoseHead},
+                                           TrackedEye{"EyeTransforms", TransformEye, TransformHead}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EyeView, ProjectionMapsTheFieldOfViewAndTheDepthRange) {
   const EyeFov fov{1.2f, 0.8f, 0.9f, 1.1f};   // up, down, left, right

@@ -1,6 +1,7 @@
 #include "tests/scene/ImageSession.h"
 
 #include "device/RenderDevice.h"
+#include "render/Release.h"
 
 EyeImages::EyeImages(RenderDevice& device, uint32_t width, uint32_t height)
     : width(width), height(height), device(device) {}
@@ -22,10 +23,8 @@ bool EyeImages::Create() {
 
 void EyeImages::Release() {
   for (int eye = 0; eye < 2; ++eye) {
-    if (views[eye]) views[eye]->Release();
-    if (textures[eye]) textures[eye]->Release();
-    views[eye] = nullptr;
-    textures[eye] = nullptr;
+    ReleaseIfPresent(views[eye]);
+    ReleaseIfPresent(textures[eye]);
   }
 }
 

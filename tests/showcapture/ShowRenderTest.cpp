@@ -84,7 +84,7 @@ class ShowRender : public ::testing::Test {
   // One renderer per kind of picture, kept for the whole suite: the scene
   // set-up is the slow part.
   static ShowRenderer& RendererFor(const ShowSettings& s) {
-    auto key = std::make_tuple(int(s.view), int(s.program), s.width, s.head.yawDegrees);
+    auto key = std::make_tuple(int(s.view), int(s.program), s.width, s.head.yawDegrees, s.head.x);
     std::unique_ptr<ShowRenderer>& r = renderers[key];
     if (!r) {
       r = std::make_unique<ShowRenderer>(s);
@@ -103,7 +103,7 @@ class ShowRender : public ::testing::Test {
     return p;
   }
 
-  static inline std::map<std::tuple<int, int, uint32_t, float>, std::unique_ptr<ShowRenderer>> renderers;
+  static inline std::map<std::tuple<int, int, uint32_t, float, float>, std::unique_ptr<ShowRenderer>> renderers;
 };
 
 TEST_F(ShowRender, AfterTheFadeEveryViewIsBlackAndOpaque) {
@@ -182,6 +182,19 @@ TEST_F(ShowRender, SideBySideHoldsTheLeftAndRightViewsAndTheHeadMovesThem) {
   turned.head.yawDegrees = 40.0f;
   const Centroid c = Find(Render(turned, 60.0f), 0, kWidth, Cyan);
   EXPECT_GT(c.x, 0.65);
+}
+
+TEST_F(ShowRender, AHeadMovedRightMovesThePictureLeft) {
+  // The pose-shaped program, whose tracked position goes through the rig's
+  // half turn; the sphere stands 200 units ahead.
+  const Centroid atRest = Find(Render(Settings(View::Flat, Program::Ovr), 60.0f), 0, kWidth, Cyan);
+  ShowSettings moved = Settings(View::Flat, Program::Ovr);
+  moved.head.x = 30.0f;
+  const Centroid right = Find(Render(moved, 60.0f), 0, kWidth, Cyan);
+  ASSERT_GT(atRest.count, 100);
+  ASSERT_GT(right.count, 100);
+  // 30 units across at 200 ahead with a 90 degree field: 0.075 of the width.
+  EXPECT_LT(right.x, atRest.x - 0.04);
 }
 
 TEST_F(ShowRender, OpenVrStoresTheOvrValuesSrgbEncoded) {

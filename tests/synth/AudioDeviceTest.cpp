@@ -99,7 +99,7 @@ TEST(DeviceGuid, StableAndDistinctPerName) {
 }  // namespace
 
 #include "data/SongData.h"
-#include "synth/audio/Music.h"
+#include "platform/audio/Music.h"
 
 namespace {
 

@@ -36,10 +36,10 @@ namespace {
 
 TEST(AudioThread, ItsLoopAllocatesNothing) {
   SineBank bank;
-  std::vector<uint8_t> everyMachine;
   std::string error;
-  ASSERT_TRUE(synth::CompileSongText(kEveryMachineSong, everyMachine, error)) << error;
-  std::vector<uint8_t> embedded(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
+  const std::vector<uint8_t> everyMachine = EveryMachineSong(error);
+  ASSERT_FALSE(everyMachine.empty()) << error;
+  const std::vector<uint8_t> embedded(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
   for (const auto* song : {&everyMachine, &embedded}) {
     FakeRing ring;
     FakeHost host(ring);

@@ -41,6 +41,9 @@ std::vector<int16_t> LiveOutput(const std::vector<uint8_t>& song, const synth::B
 // The file songrender writes is what the audio thread sends to the ring.
 TEST(OfflineRender, MatchesTheAudioThreadSampleForSample) {
   SineBank bank;
+  std::string error;
+  const std::vector<uint8_t> everyMachine = EveryMachineSong(error);
+  ASSERT_FALSE(everyMachine.empty()) << error;
   struct Case {
     const char* name;
     std::vector<uint8_t> song;
@@ -48,8 +51,8 @@ TEST(OfflineRender, MatchesTheAudioThreadSampleForSample) {
     bool mustBeAudible;
   };
   const Case cases[] = {
-      {"every machine", Compile(kEveryMachineSong), synth::kLiveFramesPerStep, true},
-      {"every machine, large steps", Compile(kEveryMachineSong), 3000, true},
+      {"every machine", everyMachine, synth::kLiveFramesPerStep, true},
+      {"every machine, large steps", everyMachine, 3000, true},
       {"embedded song", std::vector<uint8_t>(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength),
        synth::kLiveFramesPerStep, false},
   };
@@ -60,7 +63,6 @@ TEST(OfflineRender, MatchesTheAudioThreadSampleForSample) {
     options.bank = &bank;
     options.seconds = double(live.size() / 2) / 44100.0;
     std::vector<int16_t> offline;
-    std::string error;
     platform::Srand(1);
     ASSERT_TRUE(synth::RenderSong(c.song.data(), c.song.size(), options, offline, error)) << error;
 

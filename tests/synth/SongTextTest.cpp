@@ -152,6 +152,33 @@ TEST(SongText, SymbolicBankValuesGoThroughTheResolverBothWays) {
   EXPECT_NE(dumped.find("bank choir"), std::string::npos) << dumped;
   EXPECT_FALSE(synth::CompileSongText(text, song, error)) << "without the resolver the name is unknown";
   EXPECT_NE(error.find("line 6: bank: 'choir' is not a number"), std::string::npos) << error;
+  EXPECT_NE(error.find("--bank"), std::string::npos) << error;
+
+  // With a bank, a name it lacks is reported as a missing wave, by name.
+  struct Missing {
+    const char* header;
+    const char* expected;
+  } missing[] = {
+      {"bank organ loop-start 0 loop-end 0", "line 6: bank: wave 'organ' is not in the bank"},
+      {"bank choir loop-start choir loop-end 0", "line 6: loop-start: wave 'choir' has no loop points in the bank"},
+  };
+  for (const Missing& m : missing) {
+    std::string bad = text;
+    bad.replace(bad.find("bank choir loop-start 0 loop-end 0"), 34, m.header);
+    EXPECT_FALSE(synth::CompileSongText(bad, song, error, &symbols)) << m.header;
+    EXPECT_EQ(error, m.expected);
+  }
+}
+
+TEST(SongText, BinaryInputIsQuotedEscapedInTheError) {
+  // What a compiled song given by mistake looks like: a NUL and other
+  // control bytes inside the first token.
+  const char bytes[] = "tempo 126\nVEL\0\x7e\x01\xff rest\n";
+  const std::string text(bytes, sizeof bytes - 1);
+  std::vector<uint8_t> song;
+  std::string error;
+  EXPECT_FALSE(synth::CompileSongText(text, song, error));
+  EXPECT_EQ(error, "line 2: unknown statement 'VEL\\x00~\\x01\\xff'");
 }
 
 TEST(SongText, NoteNames) {

@@ -1,45 +1,51 @@
 // bankc: builds a DLS Level 1 wave bank from waves we make ourselves and
 // reports, per wave, the offset of its data chunk's size field: the number
 // a song's granular header carries.
-//
-//   bankc [--test-waves] [NAME=FILE.wav[:ROOT[:LOOPSTART:LOOPEND]] ...]
-//         --out BANK.dls [--offsets FILE] [--embed FILE.cpp] [--max-bytes N]
-//
-// --test-waves  adds the built-in "voice", "glass" and "breath" waves
-// --offsets     writes one NAME=OFFSET line per wave (the song generator's form)
-// --embed       writes a C++ source defining platform::EmbeddedBank()
-// --max-bytes   fails when the bank would be larger
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/bank/BankReader.h"
 #include "platform/bank/DlsIndex.h"
 #include "platform/bank/WaveBank.h"
+#include "platform/cli/Numbers.h"
+#include "platform/cli/OutputFile.h"
+#include "platform/cli/ToolMain.h"
 #include "tools/bankc/DlsWriter.h"
 #include "tools/bankc/TestWaves.h"
 #include "tools/bankc/WavFile.h"
 
 namespace {
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "bankc: %s\n", message.c_str());
-  return 1;
-}
+const cli::ToolInfo kTool{
+    "bankc",
+    "[--test-waves] [NAME=FILE.wav[:ROOT[:LOOPSTART:LOOPEND]] ...] -o BANK.dls [options]",
+    "Builds a DLS wave bank and prints, per wave, the offset a song's granular\n"
+    "header names it by. ROOT is the MIDI root key (default 60), LOOPSTART and\n"
+    "LOOPEND are sample frames; all numbers are decimal. An output - writes\n"
+    "standard output.",
+    {
+        {"out", 'o', "BANK.dls", "write the bank here"},
+        {"test-waves", 0, "", "add the built-in \"voice\", \"glass\" and \"breath\" waves"},
+        {"offsets", 0, "FILE", "write one NAME=OFFSET line per wave (the song generator's form)"},
+        {"embed", 0, "FILE.cpp", "write a C++ source defining platform::EmbeddedBank()"},
+        {"max-bytes", 0, "N", "fail when the bank would be larger"},
+    },
+    {},
+    "Outputs appear only when the whole run succeeded."};
 
 bool ParseNumber(const std::string& text, uint32_t& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const unsigned long v = std::strtoul(text.c_str(), &end, 0);
-  if (*end != '\0' || v > 0xFFFFFFFFul) return false;
-  value = uint32_t(v);
+  uint64_t whole = 0;
+  if (cli::ReadWholeNumber(text, UINT32_MAX, whole) != cli::WholeNumber::Ok) return false;
+  value = uint32_t(whole);
   return true;
 }
 
-// NAME=FILE.wav[:ROOT[:LOOPSTART:LOOPEND]]
-bool ParseWaveArgument(const std::string& arg, bankc::BankWave& wave, std::string& error) {
+// NAME=FILE.wav[:ROOT[:LOOPSTART:LOOPEND]]. `misspelt` tells a mistake in
+// the argument itself (a usage error) from a wave file that failed.
+bool ParseWaveArgument(const std::string& arg, bankc::BankWave& wave, std::string& error, bool& misspelt) {
+  misspelt = true;
   const size_t eq = arg.find('=');
   if (eq == 0 || eq == std::string::npos) {
     error = "expected NAME=FILE.wav, got '" + arg + "'";
@@ -63,6 +69,7 @@ bool ParseWaveArgument(const std::string& arg, bankc::BankWave& wave, std::strin
     return false;
   }
   wave.rootKey = uint16_t(root);
+  misspelt = false;
   if (!bankc::ReadWav(fields[0], wave.samples, wave.sampleRate, error)) return false;
   if (fields.size() == 4 &&
       (!ParseNumber(fields[2], wave.loopStart) || !ParseNumber(fields[3], wave.loopEnd) ||
@@ -71,12 +78,6 @@ bool ParseWaveArgument(const std::string& arg, bankc::BankWave& wave, std::strin
     return false;
   }
   return true;
-}
-
-bool WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  return bool(out.flush());
 }
 
 std::string EmbedSource(const std::vector<uint8_t>& bytes) {
@@ -118,66 +119,69 @@ bool Verify(const bankc::WrittenBank& bank, const std::vector<bankc::BankWave>& 
   return true;
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
+int Run(const cli::Arguments& args) {
   std::vector<bankc::BankWave> waves;
-  std::string out, offsets, embed;
+  if (args.Has("test-waves"))
+    for (bankc::BankWave& w : bankc::MakeTestWaves()) waves.push_back(std::move(w));
   uint64_t maxBytes = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= argc) return false;
-      into = argv[++i];
-      return true;
-    };
-    std::string number;
-    if (arg == "--test-waves") {
-      for (bankc::BankWave& w : bankc::MakeTestWaves()) waves.push_back(std::move(w));
-    } else if (arg == "--out") {
-      if (!value(out)) return Fail("--out needs a file");
-    } else if (arg == "--offsets") {
-      if (!value(offsets)) return Fail("--offsets needs a file");
-    } else if (arg == "--embed") {
-      if (!value(embed)) return Fail("--embed needs a file");
-    } else if (arg == "--max-bytes") {
-      uint32_t n = 0;
-      if (!value(number) || !ParseNumber(number, n)) return Fail("--max-bytes needs a number");
-      maxBytes = n;
-    } else if (arg.rfind("--", 0) == 0) {
-      return Fail("unknown option " + arg);
-    } else {
-      bankc::BankWave wave;
-      std::string error;
-      if (!ParseWaveArgument(arg, wave, error)) return Fail(error);
-      waves.push_back(std::move(wave));
+  if (args.Has("max-bytes")) {
+    const std::string text = args.Value("max-bytes");
+    switch (cli::ReadWholeNumber(text, UINT32_MAX, maxBytes)) {
+      case cli::WholeNumber::NotANumber:
+        return cli::UsageError(kTool, "--max-bytes: '" + text + "' is not a number of bytes");
+      case cli::WholeNumber::TooLarge:
+        return cli::UsageError(kTool, "--max-bytes: " + text + " is too large (at most 4294967295)");
+      case cli::WholeNumber::Ok:
+        break;
     }
   }
-  if (out.empty() || waves.empty())
-    return Fail("usage: bankc [--test-waves] [NAME=FILE.wav[:ROOT[:LOOPSTART:LOOPEND]] ...] --out BANK.dls "
-                "[--offsets FILE] [--embed FILE.cpp] [--max-bytes N]");
+  const std::string out = args.Value("out"), offsets = args.Value("offsets"), embed = args.Value("embed");
+  if (out.empty()) return cli::UsageError(kTool, "no output given: -o BANK.dls");
+  if (cli::MoreThanOneStandardOutput({out, offsets, embed}))
+    return cli::UsageError(kTool, "only one output can be standard output");
+  for (const std::string& arg : args.Positional()) {
+    bankc::BankWave wave;
+    std::string error;
+    bool misspelt = false;
+    if (!ParseWaveArgument(arg, wave, error, misspelt))
+      return misspelt ? cli::UsageError(kTool, error) : cli::Fail(kTool, error);
+    waves.push_back(std::move(wave));
+  }
+  if (waves.empty()) return cli::UsageError(kTool, "no waves given: NAME=FILE.wav or --test-waves");
   for (size_t i = 0; i < waves.size(); ++i)
     for (size_t j = 0; j < i; ++j)
-      if (waves[i].name == waves[j].name) return Fail("two waves named '" + waves[i].name + "'");
+      if (waves[i].name == waves[j].name) return cli::Fail(kTool, "two waves named '" + waves[i].name + "'");
 
   const bankc::WrittenBank bank = bankc::WriteDls(waves, "Vell bank");
   if (maxBytes && bank.bytes.size() > maxBytes)
-    return Fail("bank is " + std::to_string(bank.bytes.size()) + " bytes, over the limit of " +
-                std::to_string(maxBytes));
+    return cli::Fail(kTool, "bank is " + std::to_string(bank.bytes.size()) + " bytes, over the limit of " +
+                                std::to_string(maxBytes));
   std::string error;
-  if (!Verify(bank, waves, error)) return Fail(error);
+  if (!Verify(bank, waves, error)) return cli::Fail(kTool, error);
 
-  if (!WriteFile(out, std::string(bank.bytes.begin(), bank.bytes.end())))
-    return Fail("cannot write " + out);
-  std::string lines;
+  std::string lines, table;
   for (size_t i = 0; i < waves.size(); ++i) {
     const bankc::BankWave& w = waves[i];
     lines += w.name + "=" + std::to_string(bank.dataOffsets[i]) + "\n";
-    std::printf("%-10s offset %8u  %7zu samples  root %3u  loop %u..%u\n", w.name.c_str(),
-                bank.dataOffsets[i], w.samples.size(), w.rootKey, w.loopStart, w.loopEnd);
+    char row[160];
+    std::snprintf(row, sizeof row, "%-10s offset %8u  %7zu samples  root %3u  loop %u..%u\n", w.name.c_str(),
+                  bank.dataOffsets[i], w.samples.size(), w.rootKey, w.loopStart, w.loopEnd);
+    table += row;
   }
-  std::printf("%s: %zu bytes\n", out.c_str(), bank.bytes.size());
-  if (!offsets.empty() && !WriteFile(offsets, lines)) return Fail("cannot write " + offsets);
-  if (!embed.empty() && !WriteFile(embed, EmbedSource(bank.bytes))) return Fail("cannot write " + embed);
-  return 0;
+  if (!cli::WriteOutputs({{out, std::string(bank.bytes.begin(), bank.bytes.end())},
+                          {offsets, lines},
+                          {embed, embed.empty() ? std::string() : EmbedSource(bank.bytes)}},
+                         error))
+    return cli::Fail(kTool, error);
+  // Said only once everything is written; never into a bank on standard output.
+  table += (out == "-" ? std::string("standard output") : out) + ": " + std::to_string(bank.bytes.size()) +
+           " bytes\n";
+  const bool stdoutTaken = out == "-" || offsets == "-" || embed == "-";
+  std::fputs(table.c_str(), stdoutTaken ? stderr : stdout);
+  return cli::kExitDone;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return cli::RunTool(kTool, argc, argv, Run); }

@@ -20,17 +20,7 @@ hmd::Pose TrackedHead(const HeadPose& head) {
   return pose;
 }
 
-vell::EyePose ToEyePose(const hmd::Pose& pose) {
-  vell::EyePose out;
-  out.orientation[0] = pose.orientation.x;
-  out.orientation[1] = pose.orientation.y;
-  out.orientation[2] = pose.orientation.z;
-  out.orientation[3] = pose.orientation.w;
-  out.position[0] = pose.position.x;
-  out.position[1] = pose.position.y;
-  out.position[2] = pose.position.z;
-  return out;
-}
+vell::EyePose ToEyePose(const hmd::Pose& pose) { return vell::MakeEyePose(pose.orientation, pose.position); }
 
 // The 3 x 4 column-vector rows the runtime reports, in row-vector form.
 vell::Matrix4 PoseMatrix(const hmd::Pose& pose) {

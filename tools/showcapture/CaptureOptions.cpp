@@ -1,66 +1,64 @@
 #include "tools/showcapture/CaptureOptions.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
+
+#include "platform/cli/CommandLine.h"
+#include "platform/cli/Numbers.h"
 
 namespace showcapture {
 namespace {
 
-const char* kUsage =
-    "usage: showcapture -o OUT [options]\n"
-    "\n"
+const cli::ToolInfo kTool{
+    "showcapture",
+    "-o OUT [--time T | --from T --to T] [options]",
     "Renders the show offline on a fixed clock: one picture at a music time,\n"
-    "or the whole show as a video with its soundtrack.\n"
-    "\n"
-    "  -o OUT              output file: a PNG picture with --time, otherwise a\n"
-    "                      video (any container ffmpeg knows, e.g. show.mp4)\n"
-    "  --time T            the picture at music time T seconds (0 <= T < 82)\n"
-    "  --from T, --to T    the part of the show to record (default 0 to 82)\n"
-    "  --fps N             video frame rate, 1 to 240 (default 60)\n"
-    "  --view V            left | right | both | flat (default flat): one eye\n"
-    "                      image, both side by side, or the camera rig alone\n"
-    "                      with a symmetric field of view\n"
-    "  --size WxH          picture size (default 960x540 flat, 336x400 for an\n"
-    "                      eye, 672x400 for both eyes side by side)\n"
-    "  --fov DEGREES       horizontal field of view of the flat view (default 90)\n"
-    "  --head x,y,z,yaw,pitch\n"
-    "                      head pose in the tracking space, angles in degrees\n"
-    "                      (default: at rest at the tracking origin)\n"
-    "  --program P         ovr | openvr (default ovr): the two programs' sphere\n"
-    "                      arithmetic and eye image storage (openvr's images\n"
-    "                      are sRGB-encoded, so they look brighter)\n"
-    "  --ffmpeg PATH       the ffmpeg to mux with (default: ffmpeg on PATH; when\n"
-    "                      none is found, PNG frames and a WAV are written and\n"
-    "                      the command to mux them is printed)\n"
-    "  --jobs N            renderers drawing frames side by side, 1 to 32\n"
-    "                      (default: half the cores, at most 6, fewer for\n"
-    "                      very large pictures)\n"
-    "  -q, --quiet         no progress bar or estimates\n"
-    "  -h, --help          show this help\n"
-    "\n"
-    "Ctrl-C stops a video cleanly: the frames so far stay a playable file.\n";
+    "or the whole show as a video with its soundtrack.",
+    {
+        {"out", 'o', "OUT", "output file: a PNG picture with --time (- writes it to\n"
+                            "standard output), otherwise a video (any container\n"
+                            "ffmpeg knows, e.g. show.mp4)"},
+        {"time", 0, "T", "the picture at music time T seconds (0 <= T < 82)"},
+        {"from", 0, "T", "the start of the part of the show to record (default 0)"},
+        {"to", 0, "T", "the end of the part of the show to record (default 82)"},
+        {"fps", 0, "N", "video frame rate, 1 to 240 (default 60)"},
+        {"view", 0, "V", "left | right | both | flat (default flat): one eye\n"
+                         "image, both side by side, or the camera rig alone\n"
+                         "with a symmetric field of view"},
+        {"size", 0, "WxH", "picture size (default 960x540 flat, 336x400 for an\n"
+                           "eye, 672x400 for both eyes side by side)"},
+        {"fov", 0, "DEGREES", "horizontal field of view of the flat view (default 90)"},
+        {"head", 0, "x,y,z,yaw,pitch", "head pose in the tracking space, angles in degrees\n"
+                                       "(default: at rest at the tracking origin)"},
+        {"program", 0, "P", "ovr | openvr (default ovr): the two programs' sphere\n"
+                            "arithmetic and eye image storage (openvr's images\n"
+                            "are sRGB-encoded, so they look brighter)"},
+        {"bank", 0, "FILE", "bank file the soundtrack's sampled machines read\n"
+                            "(default: $VELL_BANK's file or the built-in bank); it\n"
+                            "must hold every wave the song names"},
+        {"ffmpeg", 0, "PATH", "the ffmpeg to mux with (default: ffmpeg on PATH; when\n"
+                              "none is found, PNG frames and a WAV are written and\n"
+                              "the command to mux them is printed)"},
+        {"jobs", 0, "N", "renderers drawing frames side by side, 1 to 32\n"
+                         "(default: half the cores, at most 6, fewer for\n"
+                         "very large pictures)"},
+        {"quiet", 'q', "", "no progress bar or estimates"},
+    },
+    {{"time", "from"}, {"time", "to"}},
+    "Ctrl-C stops a video cleanly: the frames so far stay a playable file."};
 
-bool ParseNumber(const char* text, double& value) {
-  if (!text || !*text) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(text, &end);
-  return end && *end == '\0' && errno == 0 && std::isfinite(value);
-}
+bool ParseNumber(const std::string& text, double& value) { return cli::ReadNumber(text, value); }
 
-bool ParseInteger(const char* text, long& value) {
-  if (!text || !*text) return false;
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtol(text, &end, 10);
-  return end && *end == '\0' && errno == 0;
+bool ParseInteger(const std::string& text, long& value) {
+  uint64_t whole = 0;
+  if (cli::ReadWholeNumber(text, 1u << 30, whole) != cli::WholeNumber::Ok) return false;
+  value = long(whole);
+  return true;
 }
 
 // A whole number from 1 to `most`.
-bool ParseCount(const char* text, int most, int& count) {
+bool ParseCount(const std::string& text, int most, int& count) {
   long value = 0;
   if (!ParseInteger(text, value) || value < 1 || value > most) return false;
   count = int(value);
@@ -72,7 +70,7 @@ bool ParseSize(std::string_view text, uint32_t& width, uint32_t& height) {
   if (x == std::string_view::npos) return false;
   long w = 0, h = 0;
   const std::string first(text.substr(0, x)), second(text.substr(x + 1));
-  if (!ParseInteger(first.c_str(), w) || !ParseInteger(second.c_str(), h)) return false;
+  if (!ParseInteger(first, w) || !ParseInteger(second, h)) return false;
   if (w < long(kMinSide) || h < long(kMinSide) || w > long(kMaxSide) || h > long(kMaxSide)) return false;
   width = uint32_t(w);
   height = uint32_t(h);
@@ -87,7 +85,7 @@ bool ParseHead(std::string_view text, HeadPose& head) {
     if (comma == std::string_view::npos) comma = text.size();
     const std::string part(text.substr(start, comma - start));
     double value = 0.0;
-    if (!ParseNumber(part.c_str(), value)) return false;
+    if (!ParseNumber(part, value)) return false;
     values.push_back(value);
     start = comma + 1;
   }
@@ -103,11 +101,9 @@ bool EndsWithPng(const std::string& path) {
   return tail == ".png";
 }
 
-bool IsFlag(std::string_view arg) { return arg.size() > 1 && arg[0] == '-'; }
-
 }  // namespace
 
-const char* UsageText() { return kUsage; }
+const cli::ToolInfo& Tool() { return kTool; }
 
 void DefaultSize(View view, uint32_t& width, uint32_t& height) {
   switch (view) {
@@ -134,82 +130,86 @@ double FrameTime(const CaptureOptions& options, uint32_t frame) {
 
 ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options, std::string& error) {
   options = CaptureOptions{};
-  bool sizeGiven = false, rangeGiven = false;
   auto fail = [&error](const std::string& message) {
     error = message;
     return ParseResult::Error;
   };
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "-h" || arg == "--help") return ParseResult::Help;
-    if (arg == "-q" || arg == "--quiet") {
-      options.quiet = true;
-      continue;
-    }
-    static const std::string_view kValued[] = {"-o",     "--time", "--from", "--to",      "--fps",
-                                               "--view", "--size", "--fov",  "--head",    "--program",
-                                               "--ffmpeg", "--jobs"};
-    bool valued = false;
-    for (std::string_view name : kValued) valued = valued || arg == name;
-    if (!valued) {
-      if (IsFlag(arg)) return fail("unknown option " + std::string(arg) + " (see --help)");
-      return fail("unexpected argument '" + std::string(arg) + "' (the output goes after -o)");
-    }
-    if (i + 1 >= argc) return fail(std::string(arg) + " needs a value");
-    const char* value = argv[++i];
-    const std::string quoted = std::string("'") + value + "'";
-    double number = 0.0;
-    if (arg == "-o") {
-      if (!*value) return fail("-o needs a file name");
-      options.output = value;
-    } else if (arg == "--time") {
-      if (!ParseNumber(value, number) || number < 0.0 || number >= kShowSeconds)
-        return fail("--time: " + quoted + " is not a music time from 0 up to 82 seconds");
-      options.time = number;
-    } else if (arg == "--from" || arg == "--to") {
-      if (!ParseNumber(value, number) || number < 0.0 || number > kShowSeconds)
-        return fail(std::string(arg) + ": " + quoted + " is not a music time from 0 to 82 seconds");
-      (arg == "--from" ? options.from : options.to) = number;
-      rangeGiven = true;
-    } else if (arg == "--fps") {
-      if (!ParseCount(value, kMaxFps, options.fps))
-        return fail("--fps: " + quoted + " is not a whole frame rate from 1 to 240");
-    } else if (arg == "--view") {
-      const std::string_view v = value;
-      if (v == "left") options.view = View::Left;
-      else if (v == "right") options.view = View::Right;
-      else if (v == "both") options.view = View::Both;
-      else if (v == "flat") options.view = View::Flat;
-      else return fail("--view: " + quoted + " is none of left, right, both, flat");
-    } else if (arg == "--size") {
-      if (!ParseSize(value, options.width, options.height))
-        return fail("--size: " + quoted + " is not WxH with both from 8 to 8192");
-      sizeGiven = true;
-    } else if (arg == "--fov") {
-      if (!ParseNumber(value, number) || number < 1.0 || number > 170.0)
-        return fail("--fov: " + quoted + " is not a field of view from 1 to 170 degrees");
-      options.flatFovDegrees = number;
-    } else if (arg == "--head") {
-      if (!ParseHead(value, options.head))
-        return fail("--head: " + quoted + " is not five numbers x,y,z,yaw,pitch");
-    } else if (arg == "--program") {
-      const std::string_view v = value;
-      if (v == "ovr") options.program = Program::Ovr;
-      else if (v == "openvr") options.program = Program::OpenVr;
-      else return fail("--program: " + quoted + " is neither ovr nor openvr");
-    } else if (arg == "--jobs") {
-      if (!ParseCount(value, kMaxJobs, options.jobs))
-        return fail("--jobs: " + quoted + " is not a number of renderers from 1 to 32");
-    } else if (arg == "--ffmpeg") {
-      if (!*value) return fail("--ffmpeg needs a program");
-      options.ffmpeg = value;
-    }
+  const cli::ParseResult parsed = cli::ParseCommandLine(kTool, argc, argv);
+  switch (parsed.kind) {
+    case cli::ParseResult::Kind::Help:
+      return ParseResult::Help;
+    case cli::ParseResult::Kind::Version:
+      return ParseResult::Version;
+    case cli::ParseResult::Kind::UsageError:
+      return fail(parsed.error);
+    case cli::ParseResult::Kind::Run:
+      break;
+  }
+  const cli::Arguments& args = parsed.arguments;
+  if (!args.Positional().empty())
+    return fail("unexpected argument '" + args.Positional()[0] + "' (the output goes after -o)");
+  options.quiet = args.Has("quiet");
+  // Each value is checked as given; the option is named in every message.
+  auto given = [&args](const char* name, std::string& value) {
+    if (!args.Has(name)) return false;
+    value = args.Value(name);
+    return true;
+  };
+  std::string value;
+  double number = 0.0;
+  if (given("out", value)) {
+    if (value.empty()) return fail("-o needs a file name");
+    options.output = value;
+  }
+  if (given("time", value)) {
+    if (!ParseNumber(value, number) || number < 0.0 || number >= kShowSeconds)
+      return fail("--time: '" + value + "' is not a music time from 0 up to 82 seconds");
+    options.time = number;
+  }
+  for (const char* name : {"from", "to"}) {
+    if (!given(name, value)) continue;
+    if (!ParseNumber(value, number) || number < 0.0 || number > kShowSeconds)
+      return fail(std::string("--") + name + ": '" + value + "' is not a music time from 0 to 82 seconds");
+    (std::string_view(name) == "from" ? options.from : options.to) = number;
+  }
+  if (given("fps", value) && !ParseCount(value, kMaxFps, options.fps))
+    return fail("--fps: '" + value + "' is not a whole frame rate from 1 to 240");
+  if (given("view", value)) {
+    if (value == "left") options.view = View::Left;
+    else if (value == "right") options.view = View::Right;
+    else if (value == "both") options.view = View::Both;
+    else if (value == "flat") options.view = View::Flat;
+    else return fail("--view: '" + value + "' is none of left, right, both, flat");
+  }
+  const bool sizeGiven = given("size", value);
+  if (sizeGiven && !ParseSize(value, options.width, options.height))
+    return fail("--size: '" + value + "' is not WxH with both from 8 to 8192");
+  if (given("fov", value)) {
+    if (!ParseNumber(value, number) || number < 1.0 || number > 170.0)
+      return fail("--fov: '" + value + "' is not a field of view from 1 to 170 degrees");
+    options.flatFovDegrees = number;
+  }
+  if (given("head", value) && !ParseHead(value, options.head))
+    return fail("--head: '" + value + "' is not five numbers x,y,z,yaw,pitch");
+  if (given("program", value)) {
+    if (value == "ovr") options.program = Program::Ovr;
+    else if (value == "openvr") options.program = Program::OpenVr;
+    else return fail("--program: '" + value + "' is neither ovr nor openvr");
+  }
+  if (given("jobs", value) && !ParseCount(value, kMaxJobs, options.jobs))
+    return fail("--jobs: '" + value + "' is not a number of renderers from 1 to 32");
+  if (given("ffmpeg", value)) {
+    if (value.empty()) return fail("--ffmpeg needs a program");
+    options.ffmpeg = value;
+  }
+  if (given("bank", value)) {
+    if (value.empty()) return fail("--bank needs a file name");
+    options.bank = value;
   }
   if (options.output.empty()) return fail("no output given: -o FILE (see --help)");
-  const bool png = EndsWithPng(options.output);
+  const bool png = EndsWithPng(options.output) || options.output == "-";
   if (options.time && !png) return fail("--time writes a PNG picture: name the output FILE.png");
   if (!options.time && png) return fail("a video needs a video file name such as show.mp4 (--time T writes a picture)");
-  if (options.time && rangeGiven) return fail("--time takes one picture; --from and --to are for a video");
   if (options.from >= options.to) return fail("--from must come before --to");
   if (!sizeGiven) DefaultSize(options.view, options.width, options.height);
   if (options.view == View::Both && (options.width % 2 != 0 || options.width < 2 * kMinSide))

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/cli/CommandLine.h"
+
 namespace showcapture {
 
 // Which picture of the show: one eye image, both eyes side by side, or the
@@ -47,18 +49,21 @@ struct CaptureOptions {
   // Empty: "ffmpeg" looked up on PATH, with a fallback to PNG frames and a
   // WAV when it is missing. Set: that program, and an error when it is missing.
   std::string ffmpeg;
+  // Empty: the program's bank ($VELL_BANK's file or the built-in one).
+  std::string bank;
   // Renderers drawing video frames side by side; 0: a choice for this machine.
   int jobs = 0;
   bool quiet = false;
 };
 
-enum class ParseResult { Run, Help, Error };
+enum class ParseResult { Run, Help, Version, Error };
 
 // Fills `options` (sizes defaulted by view) or sets `error` to a one-line
 // reason naming the offending option.
 ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options, std::string& error);
 
-const char* UsageText();
+// The command line's options, help text and usage line.
+const cli::ToolInfo& Tool();
 
 // The default picture size of a view: small enough that the software
 // renderer gets through the whole show in reasonable time.

@@ -4,6 +4,7 @@
 
 #include "app/FrameRenderer.h"
 #include "app/SceneScript.h"
+#include "app/ShowShutdown.h"
 #include "platform/Random.h"
 
 namespace showcapture {
@@ -23,13 +24,11 @@ ShowRenderer::ShowRenderer(const ShowSettings& settings)
     : settings(settings), eyeWidth(settings.view == View::Both ? settings.width / 2 : settings.width) {}
 
 ShowRenderer::~ShowRenderer() {
-  // The programs' order: fixed states, scene objects in reverse, eye images,
-  // device last.
-  if (scene) scene->ReleaseFixedStates();
-  scene.reset();
-  if (poseSession) poseSession->Shutdown();
-  if (transformSession) transformSession->Shutdown();
-  device.Destroy();
+  // No music plays here; the soundtrack is rendered apart.
+  ShutDownShow(scene, {}, [this] {
+    if (poseSession) poseSession->Shutdown();
+    if (transformSession) transformSession->Shutdown();
+  }, device);
 }
 
 bool ShowRenderer::Create(std::string& error) {

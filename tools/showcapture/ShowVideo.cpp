@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "data/SongData.h"
-#include "platform/bank/SynthBank.h"
+#include "platform/bank/ToolBank.h"
 #include "platform/hmd/Png.h"
 #include "synth/OfflineRender.h"
 #include "synth/SongFile.h"
@@ -155,14 +155,17 @@ bool OpenSink(const CaptureOptions& options, const ShowRenderer& renderer, const
 }  // namespace
 
 bool RenderSoundtrack(const CaptureOptions& options, std::vector<int16_t>& pcm, std::string& error) {
-  static const platform::SynthBank bank;
+  const std::unique_ptr<platform::CheckedBank> bank = platform::OpenToolBank(options.bank, error);
+  if (!bank) return false;
   synth::OfflineRenderOptions render;
   render.seconds = options.to;
-  render.bank = &bank;
+  render.bank = bank.get();
   if (!synth::RenderSong(vell_data::SongData, vell_data::SongDataLength, render, pcm, error)) {
     error = "the embedded song: " + error;
     return false;
   }
+  // main checked the song's waves; one read in vain anyway still fails.
+  if (!(error = bank->MissingMessage()).empty()) return false;
   const size_t skip = std::min(pcm.size(), size_t(std::llround(options.from * kFramesPerSecond)) * 2);
   pcm.erase(pcm.begin(), pcm.begin() + std::ptrdiff_t(skip));
   return true;

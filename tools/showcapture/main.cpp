@@ -3,10 +3,15 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/bank/ToolBank.h"
+#include "platform/cli/InputFile.h"
+#include "platform/cli/OutputFile.h"
+#include "platform/cli/ToolMain.h"
 #include "platform/gpu/Gpu.h"
 #include "platform/hmd/Png.h"
 #include "tools/showcapture/CaptureOptions.h"
@@ -14,12 +19,10 @@
 #include "tools/showcapture/OutputPaths.h"
 #include "tools/showcapture/ShowRenderer.h"
 #include "tools/showcapture/ShowVideo.h"
+#include "tools/common/BankNames.h"
+#include "tools/common/SongInput.h"
 
 namespace {
-
-constexpr int kFailed = 1;
-constexpr int kBadArguments = 2;
-constexpr int kStopped = 130;
 
 volatile std::sig_atomic_t g_stop = 0;
 
@@ -41,10 +44,7 @@ void CatchStopSignals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-int Fail(const std::string& message, int code = kFailed) {
-  std::fprintf(stderr, "showcapture: %s\n", message.c_str());
-  return code;
-}
+int Fail(const std::string& message) { return cli::Fail(showcapture::Tool(), message); }
 
 // With the validation layer on, any message means the pictures cannot be
 // trusted, however good they look.
@@ -54,25 +54,52 @@ int CheckValidation(int code) {
   return Fail(std::to_string(messages.size()) + " GPU validation message(s), printed above");
 }
 
-}  // namespace
+// A picture for standard output is made as a file first: the PNG writer
+// writes files.
+bool WritePicture(const showcapture::CaptureOptions& options, const showcapture::ShowRenderer& renderer,
+                  const std::vector<uint8_t>& rgba, std::string& error) {
+  cli::OutputFile out;
+  if (!out.Open(options.output, error)) return false;
+  if (!out.IsStandardOutput())
+    return hmd::WritePng(out.TemporaryPath(), rgba.data(), renderer.Width(), renderer.Height(), &error) &&
+           out.Commit(error);
+  cli::OutputFile scratch;
+  const char* folder = std::getenv("TMPDIR");
+  std::vector<uint8_t> png;
+  return scratch.Open(std::string(folder && *folder ? folder : "/tmp") + "/showcapture.png", error) &&
+         hmd::WritePng(scratch.TemporaryPath(), rgba.data(), renderer.Width(), renderer.Height(), &error) &&
+         cli::ReadInput(scratch.TemporaryPath(), png, error) && out.Write(png.data(), png.size(), error) &&
+         out.Commit(error);
+}
 
-int main(int argc, char** argv) {
+int Capture(int argc, char** argv) {
   showcapture::CaptureOptions options;
   std::string error;
   switch (showcapture::ParseCaptureOptions(argc, argv, options, error)) {
     case showcapture::ParseResult::Help:
-      std::fputs(showcapture::UsageText(), stdout);
-      return 0;
+      std::fputs(cli::HelpText(showcapture::Tool()).c_str(), stdout);
+      return cli::kExitDone;
+    case showcapture::ParseResult::Version:
+      std::printf("%s\n", cli::VersionLine(showcapture::Tool().name).c_str());
+      return cli::kExitDone;
     case showcapture::ParseResult::Error:
-      return Fail(error, kBadArguments);
+      return cli::UsageError(showcapture::Tool(), error);
     case showcapture::ParseResult::Run:
       break;
   }
-  if (!showcapture::CheckWritable(options.output, error)) return Fail(error);
+  cli::EndOnInterrupt();
+  if (options.output != "-" && !showcapture::CheckWritable(options.output, error)) return Fail(error);
   // Before the slow set-up: a named ffmpeg that is not there is a mistake,
   // while a missing default one only means PNG frames instead of a video.
   if (!options.time && !options.ffmpeg.empty() && !showcapture::ProgramExists(options.ffmpeg))
     return Fail("cannot run " + options.ffmpeg + ": it was not found");
+  // The soundtrack's bank is refused before anything is rendered, for a
+  // picture too: the same command line must not pass once and fail as a video.
+  const std::unique_ptr<platform::CheckedBank> bank = platform::OpenToolBank(options.bank, error);
+  if (!bank) return Fail(error);
+  std::vector<uint8_t> song;
+  tools::ReadSongInput("", song, error);
+  if (!(error = tools::MissingSongWaves(*bank, song)).empty()) return Fail(error);
 
   showcapture::ShowRenderer renderer(showcapture::SettingsFrom(options));
   if (!renderer.Create(error)) return CheckValidation(Fail(error));
@@ -80,19 +107,24 @@ int main(int argc, char** argv) {
   if (options.time) {
     std::vector<uint8_t> rgba;
     if (!renderer.Render(float(*options.time), rgba, error)) return CheckValidation(Fail(error));
-    if (!hmd::WritePng(options.output, rgba.data(), renderer.Width(), renderer.Height(), &error))
-      return CheckValidation(Fail(error));
-    return CheckValidation(0);
+    if (!WritePicture(options, renderer, rgba, error)) return CheckValidation(Fail(error));
+    return CheckValidation(cli::kExitDone);
   }
 
   CatchStopSignals();
   switch (showcapture::RecordShow(options, renderer, g_stop, error)) {
     case showcapture::RecordOutcome::Done:
-      return CheckValidation(0);
+      return CheckValidation(cli::kExitDone);
     case showcapture::RecordOutcome::Stopped:
-      return CheckValidation(kStopped);
+      return CheckValidation(cli::kExitInterrupted);
     case showcapture::RecordOutcome::Failed:
       break;
   }
   return CheckValidation(Fail(error));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return cli::RunGuarded(showcapture::Tool(), [&] { return Capture(argc, argv); });
 }

@@ -1,75 +1,59 @@
 // songc: compiles song text into song bytes.
-#include <cstdio>
-#include <cstring>
-#include <iostream>
-#include <iterator>
 #include <string>
+#include <vector>
 
+#include "platform/cli/InputFile.h"
+#include "platform/cli/OutputFile.h"
+#include "platform/cli/ToolMain.h"
 #include "synth/SongFile.h"
 #include "synth/SongText.h"
-#include "tools/songc/BankNames.h"
+#include "tools/common/BankNames.h"
 
 namespace {
 
-const char* kUsage =
-    "usage: songc INPUT.txt -o OUT.song [--embed OUT.cpp] [--bank FILE]\n"
-    "\n"
-    "Compiles a song text (docs/song-format.md) into song bytes.\n"
-    "  INPUT.txt        the song text; - reads standard input\n"
-    "  -o OUT.song      write the raw song bytes here\n"
-    "  --embed OUT.cpp  write C++ source defining vell_data::SongData\n"
-    "  --bank FILE      let granular headers name waves of this bank:\n"
-    "                   bank NAME, loop-start NAME, loop-end NAME\n"
-    "  -h, --help       show this help\n";
+const cli::ToolInfo kTool{
+    "songc",
+    "INPUT.txt -o OUT.song [--embed OUT.cpp] [--bank FILE]",
+    "Compiles a song text (docs/song-format.md) into song bytes. INPUT.txt - reads\n"
+    "standard input; an output - writes standard output.",
+    {
+        {"out", 'o', "OUT.song", "write the raw song bytes here"},
+        {"embed", 0, "OUT.cpp", "write C++ source defining vell_data::SongData"},
+        {"bank", 0, "FILE", "let granular headers name waves of this bank:\n"
+                            "bank NAME, loop-start NAME, loop-end NAME"},
+    },
+    {},
+    "Outputs appear only when the whole run succeeded."};
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "songc: %s\n", message.c_str());
-  return 1;
+int Run(const cli::Arguments& args) {
+  const auto& inputs = args.Positional();
+  if (inputs.empty()) return cli::UsageError(kTool, "no input given");
+  if (inputs.size() > 1) return cli::UsageError(kTool, "more than one input given");
+  const std::string input = inputs[0];
+  const std::string output = args.Value("out"), embed = args.Value("embed");
+  if (output.empty() && embed.empty()) return cli::UsageError(kTool, "nothing to write: give -o or --embed");
+  if (cli::MoreThanOneStandardOutput({output, embed}))
+    return cli::UsageError(kTool, "-o and --embed cannot both be standard output");
+
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!cli::ReadInput(input, bytes, error)) return cli::Fail(kTool, error);
+  synth::SongSymbols symbols;
+  std::shared_ptr<const platform::CheckedBank> bank;
+  if (args.Has("bank") && !(bank = tools::LoadBankNames(args.Value("bank"), symbols, error)))
+    return cli::Fail(kTool, error);
+  std::vector<uint8_t> song;
+  if (!synth::CompileSongText(std::string(bytes.begin(), bytes.end()), song, error, &symbols))
+    return cli::Fail(kTool, cli::DescribeInput(input) + ": " + error);
+  // Offsets written as numbers must be waves of the bank too.
+  if (bank && !(error = tools::MissingSongWaves(*bank, song)).empty()) return cli::Fail(kTool, "--bank: " + error);
+  if (!cli::WriteOutputs({{output, std::string(song.begin(), song.end())},
+                          {embed, embed.empty() ? std::string() : synth::EmbedSongSource(song)}},
+                         error))
+    return cli::Fail(kTool, error);
+  return cli::kExitDone;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::string input, output, embed, bank;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    bool takesFile = arg == "-o" || arg == "--embed" || arg == "--bank";
-    if (takesFile && i + 1 < argc) {
-      (arg == "-o" ? output : arg == "--embed" ? embed : bank) = argv[++i];
-    } else if (takesFile) {
-      return Fail(arg + " needs a file name");
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return Fail("unknown option " + arg + "\n" + kUsage);
-    } else if (input.empty()) {
-      input = arg;
-    } else {
-      return Fail("more than one input given");
-    }
-  }
-  if (input.empty()) return Fail(std::string("no input given\n") + kUsage);
-  if (output.empty() && embed.empty()) return Fail("nothing to write: give -o or --embed");
-
-  std::string text, error;
-  if (input == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    std::vector<uint8_t> bytes;
-    if (!synth::ReadFileBytes(input, bytes, error)) return Fail(error);
-    text.assign(bytes.begin(), bytes.end());
-  }
-  synth::SongSymbols symbols;
-  if (!bank.empty() && !tools::LoadBankNames(bank, symbols, error)) return Fail(error);
-  std::vector<uint8_t> song;
-  if (!synth::CompileSongText(text, song, error, &symbols)) return Fail(input + ": " + error);
-  if (!output.empty() && !synth::WriteFileBytes(output, song.data(), song.size(), error)) return Fail(error);
-  if (!embed.empty()) {
-    std::string source = synth::EmbedSongSource(song);
-    if (!synth::WriteFileBytes(embed, reinterpret_cast<const uint8_t*>(source.data()), source.size(), error))
-      return Fail(error);
-  }
-  return 0;
-}
+int main(int argc, char** argv) { return cli::RunTool(kTool, argc, argv, Run); }

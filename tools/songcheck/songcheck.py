@@ -15,7 +15,6 @@ and prints songrender's real-time factor (CPU time of the full render, which
 runs on one core). The factor is reported, not judged: timing belongs to
 the benchmark.
 """
-import argparse
 import concurrent.futures
 import os
 import resource
@@ -24,6 +23,9 @@ import sys
 import tempfile
 
 import analysis
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import vellcli  # noqa: E402
 
 TYPE_NAMES = {1: "drum synth", 17: "saw synth", 18: "sample player", 20: "wave synth",
               23: "granular"}
@@ -140,8 +142,7 @@ class Checker:
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = vellcli.ArgumentParser("songcheck", description=__doc__)
     parser.add_argument("--build", default="build", help="build folder with the song tools")
     parser.add_argument("--songrender")
     parser.add_argument("--songdump")
@@ -154,9 +155,8 @@ def main(argv):
     try:
         return Checker(args).run()
     except (RuntimeError, ValueError, OSError) as error:
-        print(f"songcheck: {error}", file=sys.stderr)
-        return 2
+        raise vellcli.Failure(str(error)) from None
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(vellcli.run("songcheck", main, sys.argv))

@@ -1,65 +1,52 @@
 // songdump: prints song bytes as song text.
-#include <cstdio>
 #include <string>
+#include <vector>
 
-#include "data/SongData.h"
-#include "synth/SongFile.h"
+#include "platform/cli/InputFile.h"
+#include "platform/cli/OutputFile.h"
+#include "platform/cli/ToolMain.h"
 #include "synth/SongText.h"
-#include "tools/songc/BankNames.h"
+#include "tools/common/BankNames.h"
+#include "tools/common/SongInput.h"
 
 namespace {
 
-const char* kUsage =
-    "usage: songdump [SONGFILE] [-o OUT.txt] [--bank FILE]\n"
-    "\n"
+const cli::ToolInfo kTool{
+    "songdump",
+    "[SONGFILE] [-o OUT.txt] [--bank FILE]",
     "Prints song bytes as song text (docs/song-format.md); songc compiles the\n"
-    "text back into the same bytes.\n"
-    "  SONGFILE    raw song bytes; without it, the embedded song\n"
-    "  -o OUT.txt  write the text here instead of standard output\n"
-    "  --bank FILE print granular bank offsets as the names of this bank's waves\n"
-    "  -h, --help  show this help\n";
+    "text back into the same bytes. SONGFILE is raw song bytes (- reads standard\n"
+    "input); without it, the embedded song.",
+    {
+        {"out", 'o', "OUT.txt", "write the text here (default and -: standard output)"},
+        {"bank", 0, "FILE", "print granular bank offsets as the names of this bank's\n"
+                            "waves; the bank must hold every wave the song names"},
+    },
+    {},
+    ""};
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "songdump: %s\n", message.c_str());
-  return 1;
+int Run(const cli::Arguments& args) {
+  const auto& inputs = args.Positional();
+  if (inputs.size() > 1) return cli::UsageError(kTool, "more than one song given");
+  const std::string input = inputs.empty() ? std::string() : inputs[0];
+  const std::string output = args.Has("out") ? args.Value("out") : std::string("-");
+
+  std::vector<uint8_t> song;
+  std::string error;
+  if (!tools::ReadSongInput(input, song, error)) return cli::Fail(kTool, error);
+  synth::SongSymbols symbols;
+  std::shared_ptr<const platform::CheckedBank> bank;
+  if (args.Has("bank") && !(bank = tools::LoadBankNames(args.Value("bank"), symbols, error)))
+    return cli::Fail(kTool, error);
+  std::string text;
+  const std::string songName = tools::SongInputName(input);
+  if (!synth::DumpSongText(song.data(), song.size(), text, error, &symbols))
+    return cli::Fail(kTool, songName + ": " + error);
+  if (bank && !(error = tools::MissingSongWaves(*bank, song)).empty()) return cli::Fail(kTool, "--bank: " + error);
+  if (!cli::WriteOutput(output, text, error)) return cli::Fail(kTool, error);
+  return cli::kExitDone;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::string input, output, bank;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (arg == "-o" || arg == "--bank") {
-      if (i + 1 >= argc) return Fail(arg + " needs a file name");
-      (arg == "-o" ? output : bank) = argv[++i];
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return Fail("unknown option " + arg + "\n" + kUsage);
-    } else if (input.empty()) {
-      input = arg;
-    } else {
-      return Fail("more than one song given");
-    }
-  }
-  std::vector<uint8_t> song;
-  std::string error;
-  if (!synth::ReadSongOrFallback(input, vell_data::SongData, vell_data::SongDataLength, song, error))
-    return Fail(error);
-
-  synth::SongSymbols symbols;
-  if (!bank.empty() && !tools::LoadBankNames(bank, symbols, error)) return Fail(error);
-  std::string text;
-  if (!synth::DumpSongText(song.data(), song.size(), text, error, &symbols))
-    return Fail((input.empty() ? std::string("embedded song") : input) + ": " + error);
-  if (output.empty()) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return 0;
-  }
-  if (!synth::WriteFileBytes(output, reinterpret_cast<const uint8_t*>(text.data()), text.size(), error))
-    return Fail(error);
-  return 0;
-}
+int main(int argc, char** argv) { return cli::RunTool(kTool, argc, argv, Run); }

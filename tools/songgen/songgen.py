@@ -3,6 +3,7 @@
 
   songgen.py --text data/song.txt --offsets-file BUILD/generated/bank/bank_offsets.txt
                                       the song text the build compiles
+                                      (--text - writes standard output)
   songgen.py --binary OUT --offsets-file bank_offsets.txt
                                       the loadable bytes, for checking
 
@@ -10,11 +11,14 @@ With --offsets-file (bankc's NAME=OFFSET lines) granular headers carry each
 wave's offset in that bank; without it they name the wave ("bank voice"),
 which only a compiler that resolves bank names accepts.
 """
-import argparse
+import os
 import sys
 
 import song
 from songmodel import song_text
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import vellcli  # noqa: E402
 
 
 def read_offsets(path):
@@ -29,29 +33,34 @@ def read_offsets(path):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser = vellcli.ArgumentParser("songgen", description=__doc__)
     parser.add_argument("--text", help="write the song text here")
     parser.add_argument("--binary", help="write the loadable song bytes here")
     parser.add_argument("--offsets-file", help="bank wave offsets, NAME=OFFSET per line")
     args = parser.parse_args(argv[1:])
     if not args.text and not args.binary:
         parser.error("give --text or --binary")
-    offsets = read_offsets(args.offsets_file) if args.offsets_file else None
-    if args.binary and offsets is None:
+    if args.binary and not args.offsets_file:
         parser.error("--binary needs --offsets-file")
+    if args.text == "-" and args.binary == "-":
+        parser.error("--text and --binary cannot both be standard output")
+    try:
+        offsets = read_offsets(args.offsets_file) if args.offsets_file else None
+    except OSError as error:
+        raise vellcli.Failure(f"cannot read {args.offsets_file}: {error.strerror}") from None
+    except ValueError:
+        raise vellcli.Failure(f"{args.offsets_file}: expected NAME=OFFSET lines") from None
     built = song.build()
+    text = data = None
     if args.text:
-        text = song_text(built, song.COMMENTS, wave_names=offsets is None, offsets=offsets)
-        with open(args.text, "w") as out:
-            out.write(text)
+        text = song_text(built, song.COMMENTS, wave_names=offsets is None, offsets=offsets).encode()
     if args.binary:
         data = built.to_bytes(offsets)
-        with open(args.binary, "wb") as out:
-            out.write(data)
+    vellcli.write_outputs([(args.text, text), (args.binary, data)])
+    if data is not None:
         print(f"songgen: {len(data)} bytes", file=sys.stderr)
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(vellcli.run("songgen", main, sys.argv))

@@ -1,39 +1,42 @@
 // songrender: renders a song offline into a 16-bit stereo 44100 Hz WAV file.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "data/SongData.h"
-#include "platform/bank/SynthBank.h"
+#include "platform/bank/ToolBank.h"
+#include "platform/cli/InputFile.h"
+#include "platform/cli/Numbers.h"
+#include "platform/cli/OutputFile.h"
+#include "platform/cli/ToolMain.h"
 #include "synth/OfflineRender.h"
-#include "synth/SongFile.h"
+#include "tools/common/BankNames.h"
+#include "tools/common/SongInput.h"
 
 namespace {
 
-const char* kUsage =
-    "usage: songrender [SONGFILE] -o OUT.wav [--seconds S] [--step FRAMES] [--bank FILE | --no-bank]\n"
-    "\n"
+const cli::ToolInfo kTool{
+    "songrender",
+    "[SONGFILE] -o OUT.wav [--seconds S] [--step N] [--bank FILE | --no-bank]",
     "Renders a song offline, as the audio thread plays it, into a 16-bit\n"
-    "stereo 44100 Hz WAV file.\n"
-    "  SONGFILE     raw song bytes; without it, the embedded song\n"
-    "  -o OUT.wav   the WAV file to write\n"
-    "  --seconds S  length to render (default 82)\n"
-    "  --step N     frames asked for per step, 1..44100 (default 132, as the\n"
-    "               live audio thread asks every 3 ms)\n"
-    "  --bank FILE  bank file the sampled machines read their waves from\n"
-    "               (default: the program's bank: $VELL_BANK's file or the\n"
-    "               bank built into the program)\n"
-    "  --no-bank    no bank: the sampled machines stay silent\n"
-    "  -h, --help   show this help\n";
-
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "songrender: %s\n", message.c_str());
-  return 1;
-}
+    "stereo 44100 Hz WAV file. SONGFILE is raw song bytes (- reads standard\n"
+    "input); without it, the embedded song. -o - writes standard output.",
+    {
+        {"out", 'o', "OUT.wav", "the WAV file to write"},
+        {"seconds", 0, "S", "length to render, 0 to 3600 (default 82)"},
+        {"step", 0, "N", "frames asked for per step, 1..44100 (default 132, as the\n"
+                         "live audio thread asks every 3 ms)"},
+        {"bank", 0, "FILE", "bank file the sampled machines read their waves from\n"
+                            "(default: $VELL_BANK's file or the bank built into\n"
+                            "the program); it must hold every wave the song names"},
+        {"no-bank", 0, "", "no bank: the sampled machines stay silent"},
+    },
+    {{"bank", "no-bank"}},
+    "A summary line on stderr gives the length and the peak level."};
 
 void DrawProgress(double fraction) {
   constexpr int kWidth = 40;
@@ -45,70 +48,63 @@ void DrawProgress(double fraction) {
   std::fflush(stderr);
 }
 
-}  // namespace
+std::string PeakText(const std::vector<int16_t>& pcm) {
+  int peak = 0;
+  for (int16_t s : pcm) peak = std::max(peak, std::abs(int(s)));
+  if (peak == 0) return "peak -inf dBFS (silent)";
+  char text[48];
+  std::snprintf(text, sizeof text, "peak %.1f dBFS", 20.0 * std::log10(peak / 32768.0));
+  return text;
+}
 
-int main(int argc, char** argv) {
-  std::string input, output, bank;
-  bool noBank = false;
+int Run(const cli::Arguments& args) {
+  const auto& inputs = args.Positional();
+  if (inputs.size() > 1) return cli::UsageError(kTool, "more than one song given");
+  const std::string input = inputs.empty() ? std::string() : inputs[0];
+  const std::string output = args.Value("out");
+  if (output.empty()) return cli::UsageError(kTool, "no output given: -o OUT.wav");
   double seconds = 82.0;
-  long step = synth::kLiveFramesPerStep;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    bool takesValue = arg == "-o" || arg == "--seconds" || arg == "--bank" || arg == "--step";
-    if (takesValue && i + 1 >= argc) return Fail(arg + " needs a value");
-    if (arg == "-o") {
-      output = argv[++i];
-    } else if (arg == "--bank") {
-      bank = argv[++i];
-    } else if (arg == "--no-bank") {
-      noBank = true;
-    } else if (arg == "--seconds") {
-      char* end = nullptr;
-      seconds = std::strtod(argv[++i], &end);
-      if (end == argv[i] || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 3600)
-        return Fail(std::string("--seconds: '") + argv[i] + "' is not a length from 0 to 3600");
-    } else if (arg == "--step") {
-      char* end = nullptr;
-      step = std::strtol(argv[++i], &end, 10);
-      if (end == argv[i] || *end != '\0' || step < 1 || step > 44100)
-        return Fail(std::string("--step: '") + argv[i] + "' is not a frame count from 1 to 44100");
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return Fail("unknown option " + arg + "\n" + kUsage);
-    } else if (input.empty()) {
-      input = arg;
-    } else {
-      return Fail("more than one song given");
-    }
+  if (args.Has("seconds")) {
+    const std::string text = args.Value("seconds");
+    if (!cli::ReadNumber(text, seconds) || seconds < 0 || seconds > 3600)
+      return cli::UsageError(kTool, "--seconds: '" + text + "' is not a length from 0 to 3600");
   }
-  if (output.empty()) return Fail(std::string("no output given\n") + kUsage);
+  uint64_t step = synth::kLiveFramesPerStep;
+  if (args.Has("step")) {
+    const std::string text = args.Value("step");
+    if (cli::ReadWholeNumber(text, 44100, step) != cli::WholeNumber::Ok || step < 1)
+      return cli::UsageError(kTool, "--step: '" + text + "' is not a frame count from 1 to 44100");
+  }
 
   std::vector<uint8_t> song;
   std::string error;
-  if (!synth::ReadSongOrFallback(input, vell_data::SongData, vell_data::SongDataLength, song, error))
-    return Fail(error);
+  if (!tools::ReadSongInput(input, song, error)) return cli::Fail(kTool, error);
+  std::unique_ptr<platform::CheckedBank> bank;
+  if (!args.Has("no-bank") && !(bank = platform::OpenToolBank(args.Value("bank"), error)))
+    return cli::Fail(kTool, error);
+  if (bank && !(error = tools::MissingSongWaves(*bank, song)).empty()) return cli::Fail(kTool, error);
+  // Opened before the render, so a name that cannot be written costs nothing.
+  cli::OutputFile out;
+  if (!out.Open(output, error)) return cli::Fail(kTool, error);
 
-  std::unique_ptr<synth::BankWaveReader> bankReader;
-  if (!bank.empty()) {
-    platform::BankReader file = platform::BankReader::OpenFile(bank);
-    if (!file.IsOpen()) return Fail("--bank: " + file.Error());
-    bankReader = std::make_unique<platform::BankFileSynthBank>(std::move(file));
-  } else if (!noBank) {
-    bankReader = std::make_unique<platform::SynthBank>();
-  }
   synth::OfflineRenderOptions options;
   options.seconds = seconds;
   options.framesPerStep = int32_t(step);
-  options.bank = bankReader.get();
+  options.bank = bank.get();
   if (isatty(STDERR_FILENO)) options.progress = DrawProgress;
 
   std::vector<int16_t> pcm;
-  if (!synth::RenderSong(song.data(), song.size(), options, pcm, error))
-    return Fail((input.empty() ? std::string("embedded song") : input) + ": " + error);
-  std::vector<uint8_t> wav = synth::EncodeWav16(pcm);
-  if (!synth::WriteFileBytes(output, wav.data(), wav.size(), error)) return Fail(error);
-  return 0;
+  const std::string songName = tools::SongInputName(input);
+  if (!synth::RenderSong(song.data(), song.size(), options, pcm, error)) return cli::Fail(kTool, songName + ": " + error);
+  // A wave read in vain that the check above did not foresee still fails the run.
+  if (bank && !bank->MissingMessage().empty()) return cli::Fail(kTool, bank->MissingMessage());
+  const std::vector<uint8_t> wav = synth::EncodeWav16(pcm);
+  if (!out.Write(wav.data(), wav.size(), error) || !out.Commit(error)) return cli::Fail(kTool, error);
+  std::fprintf(stderr, "wrote %s: %.1f s, %s\n", out.Describe().c_str(), double(pcm.size() / 2) / 44100.0,
+               PeakText(pcm).c_str());
+  return cli::kExitDone;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return cli::RunTool(kTool, argc, argv, Run); }

@@ -1,0 +1,13 @@
+// Ctrl-C (SIGINT) and SIGTERM end the show the way Esc does: the frame loop
+// sees a request, finishes its frame and runs the whole shutdown. A second
+// signal ends the program at once, for a shutdown that hangs.
+#pragma once
+
+// Installs the handlers. Called before the window system starts, which leaves
+// handlers it finds in place.
+void InstallStopSignals();
+// True once SIGINT or SIGTERM has come.
+bool StopSignalled();
+
+// The exit code of a show ended by a signal, as shells report Ctrl-C.
+constexpr int kStoppedExitCode = 130;

@@ -1,0 +1,271 @@
+// Full stereo frames of the show at the headset's eye size, each frame drawn
+// by every draw path in turn (the paths interleaved, so a busy machine
+// slows them alike). Per path and show time it prints the whole frame's time
+// and its ratio to the full work, the time of each stage summed over both
+// eyes (measured in a second frame that waits for the GPU after each stage),
+// the instances and vertex-stage runs per eye, and whether both eye images
+// are byte for byte those of the full work.
+//
+// With --two-devices it also draws the two eyes at once, each on a device
+// and scene of its own on its own thread (both savings on), to show what
+// rendering the eyes side by side would gain on a driver that runs one
+// queue serially, and what the second device and scene cost in memory.
+//
+//   scene_frame_bench [--program ovr|openvr] [--size WxH] [--runs N] [--times T,T,...] [--two-devices]
+//   (defaults: ovr, 1344x1600, 1 run, 15,40,60)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/FrameRenderer.h"
+#include "app/Scene.h"
+#include "device/RenderDevice.h"
+#include "platform/Random.h"
+#include "tools/showcapture/CaptureSessions.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Variant {
+  const char* name;
+  DrawPath path;
+};
+
+const Variant kVariants[] = {
+    {"full work", {false, false}},
+    {"culled", {true, false}},
+    {"indexed", {false, true}},
+    {"both", {true, true}},
+};
+
+struct Options {
+  bool openvr = false;
+  uint32_t width = 1344, height = 1600;
+  int runs = 1;
+  std::vector<float> times = {15.0f, 40.0f, 60.0f};
+  bool twoDevices = false;
+};
+
+bool Parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--two-devices") {
+      o.twoDevices = true;
+      continue;
+    }
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!value) return false;
+    ++i;
+    if (arg == "--program") {
+      o.openvr = std::strcmp(value, "openvr") == 0;
+    } else if (arg == "--size") {
+      if (std::sscanf(value, "%ux%u", &o.width, &o.height) != 2 || o.width == 0 || o.height == 0) return false;
+    } else if (arg == "--runs") {
+      o.runs = std::max(1, std::atoi(value));
+    } else if (arg == "--times") {
+      o.times.clear();
+      for (const char* p = value; *p;) {
+        char* end = nullptr;
+        o.times.push_back(std::strtof(p, &end));
+        if (end == p) return false;
+        p = *end == ',' ? end + 1 : end;
+      }
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct Figures {
+  std::vector<double> frame, scene, post, readBack;
+  SceneDrawCounts counts[2];
+  std::vector<uint8_t> images[2];
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+template <class Session>
+void Measure(Scene& scene, RenderDevice& device, Session& session, const DrawPath& path, float t, Figures& f) {
+  FrameRenderer renderer(scene, path);
+  const auto frameStart = Clock::now();
+  renderer.RenderFrame(session, t);   // each commit reads its eye back, so the frame has finished
+  f.frame.push_back(MsSince(frameStart));
+  for (int eye = 0; eye < 2; ++eye) f.images[eye] = session.images.Committed(eye);
+
+  // The same frame again, waiting after each stage.
+  const vell::ScriptValues values = vell::EvaluateScript(t);
+  double sceneMs = 0, postMs = 0, readMs = 0;
+  session.BeginFrame();
+  for (int eye = 0; eye < 2; ++eye) {
+    auto start = Clock::now();
+    const vell::EyeMatrices matrices = EyeMatricesFrom(session, eye, values);
+    renderer.SetSceneConstants(matrices, values, t);
+    renderer.DrawScene(matrices);
+    device.GetContext()->Flush();
+    sceneMs += MsSince(start);
+    f.counts[eye] = renderer.LastSceneCounts();
+    start = Clock::now();
+    session.SetEyeTarget(eye);
+    renderer.RunPostChain(values.fade);
+    device.GetContext()->Flush();
+    postMs += MsSince(start);
+    start = Clock::now();
+    session.CommitEye(eye);
+    readMs += MsSince(start);
+  }
+  session.EndFrame();
+  f.scene.push_back(sceneMs);
+  f.post.push_back(postMs);
+  f.readBack.push_back(readMs);
+}
+
+double ResidentMiB() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * 4096.0 / (1024.0 * 1024.0);
+}
+
+// A device with its own scene and eye images: what each eye needs to be
+// drawn on a queue of its own.
+template <class Session>
+struct EyeRig {
+  RenderDevice device;
+  std::unique_ptr<Scene> scene;
+  std::unique_ptr<Session> session;
+
+  bool Create(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
+    if (!device.CreateHeadless()) return false;
+    scene = std::make_unique<Scene>(device, o.openvr ? vell::SpherePrecision::Single : vell::SpherePrecision::Double);
+    platform::Srand(1);
+    const bool made = scene->Create(o.width, o.height);
+    device.GetContext()->Flush();
+    session = std::make_unique<Session>(device, o.width, o.height, eyes);
+    return session->Create() && made;
+  }
+  ~EyeRig() {
+    if (session) session->Shutdown();
+    if (scene) scene->ReleaseFixedStates();
+    scene.reset();
+    device.Destroy();
+  }
+};
+
+// Eye e of the frame at t on rig e, both at once.
+template <class Session>
+double SideBySide(EyeRig<Session> (&rigs)[2], float t, std::vector<uint8_t> (&images)[2]) {
+  const vell::ScriptValues values = vell::EvaluateScript(t);
+  const auto start = Clock::now();
+  std::thread second([&] {
+    FrameRenderer renderer(*rigs[1].scene, {true, true});
+    renderer.RenderEye(*rigs[1].session, 1, values, t);
+  });
+  FrameRenderer renderer(*rigs[0].scene, {true, true});
+  renderer.RenderEye(*rigs[0].session, 0, values, t);
+  second.join();
+  const double ms = MsSince(start);
+  for (int eye = 0; eye < 2; ++eye) images[eye] = rigs[eye].session->images.Committed(eye);
+  return ms;
+}
+
+template <class Session>
+int Run(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
+  const auto setUpStart = Clock::now();
+  EyeRig<Session> rigs[2];
+  const bool made = rigs[0].Create(o, eyes);
+  std::printf("%s program, stereo frames at %u x %u per eye, median of %d run(s); set-up %.0f ms\n",
+              o.openvr ? "openvr" : "ovr", o.width, o.height, o.runs, MsSince(setUpStart));
+  if (!made) {
+    std::fprintf(stderr, "scene_frame_bench: the scene or the eye images could not be made\n");
+    return 1;
+  }
+  Scene& scene = *rigs[0].scene;
+  RenderDevice& device = rigs[0].device;
+  Session& session = *rigs[0].session;
+  // Pipelines are built on first use; keep that out of the figures. Memory
+  // is counted after a frame, when the targets have been written.
+  FrameRenderer(scene, {true, true}).RenderFrame(session, 79.0f);
+  if (o.twoDevices) {
+    const double residentOne = ResidentMiB();
+    if (!rigs[1].Create(o, eyes)) {
+      std::fprintf(stderr, "scene_frame_bench: the second device could not be made\n");
+      return 1;
+    }
+    std::vector<uint8_t> unused[2];
+    SideBySide(rigs, 79.0f, unused);
+    std::printf("second device, scene and eye images after a frame: %.0f MiB more resident\n",
+                ResidentMiB() - residentOne);
+  }
+  bool allIdentical = true;
+  for (float t : o.times) {
+    std::vector<Figures> figures(std::size(kVariants));
+    std::vector<double> sideBySide;
+    std::vector<uint8_t> sideBySideImages[2];
+    for (int run = 0; run < o.runs; ++run) {
+      for (size_t v = 0; v < std::size(kVariants); ++v) Measure(scene, device, session, kVariants[v].path, t, figures[v]);
+      if (o.twoDevices) sideBySide.push_back(SideBySide(rigs, t, sideBySideImages));
+    }
+    std::printf("\nt = %.1f s\n", t);
+    std::printf("  %-10s %9s %6s %9s %8s %8s  %-13s %-11s %-19s %s\n", "path", "frame ms", "ratio", "scene ms",
+                "post ms", "read ms", "tiles L/R", "rocks L/R", "vertex runs L/R", "images");
+    const double fullFrame = Median(figures[0].frame);
+    auto sameAsFull = [&](const std::vector<uint8_t> (&images)[2]) {
+      return images[0] == figures[0].images[0] && images[1] == figures[0].images[1] && !images[0].empty() &&
+             !images[1].empty();
+    };
+    for (size_t v = 0; v < std::size(kVariants); ++v) {
+      const Figures& f = figures[v];
+      const bool identical = sameAsFull(f.images);
+      allIdentical = allIdentical && identical;
+      char tiles[32], rocks[32], runs[48];
+      std::snprintf(tiles, sizeof tiles, "%u/%u", f.counts[0].tiles, f.counts[1].tiles);
+      std::snprintf(rocks, sizeof rocks, "%u/%u", f.counts[0].rocks, f.counts[1].rocks);
+      std::snprintf(runs, sizeof runs, "%llu/%llu", static_cast<unsigned long long>(f.counts[0].vertexRuns),
+                    static_cast<unsigned long long>(f.counts[1].vertexRuns));
+      std::printf("  %-10s %9.1f %6.2f %9.1f %8.1f %8.1f  %-13s %-11s %-19s %s\n", kVariants[v].name,
+                  Median(f.frame), Median(f.frame) / fullFrame, Median(f.scene), Median(f.post), Median(f.readBack),
+                  tiles, rocks, runs, v == 0 ? "reference" : identical ? "identical" : "DIFFERENT");
+    }
+    if (o.twoDevices) {
+      const bool identical = sameAsFull(sideBySideImages);
+      allIdentical = allIdentical && identical;
+      std::printf("  %-10s %9.1f %6.2f %9s %8s %8s  %-13s %-11s %-19s %s\n", "both, 2 dev", Median(sideBySide),
+                  Median(sideBySide) / fullFrame, "-", "-", "-", "as both", "", "",
+                  identical ? "identical" : "DIFFERENT");
+    }
+    std::fflush(stdout);
+  }
+  std::printf("\nevery image %s\n", allIdentical ? "identical to the full work's" : "NOT identical");
+  return allIdentical ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!Parse(argc, argv, o)) {
+    std::fprintf(stderr,
+                 "usage: scene_frame_bench [--program ovr|openvr] [--size WxH] [--runs N] [--times T,T,...] "
+                 "[--two-devices]\n");
+    return 2;
+  }
+  const showcapture::CaptureEye eyes[2] = {showcapture::HeadsetEye(0, {}), showcapture::HeadsetEye(1, {})};
+  return o.openvr ? Run<showcapture::TransformCaptureSession>(o, eyes) : Run<showcapture::PoseCaptureSession>(o, eyes);
+}

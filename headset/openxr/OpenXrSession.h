@@ -1,0 +1,103 @@
+// The headset session of demo_openxr: one OpenXR instance, system and session
+// over XR_KHR_vulkan_enable2, a swap chain per eye whose images the runtime
+// makes on our device, the views located once per frame, and one projection
+// layer submitted per frame while the runtime wants pictures.
+//
+// The runtime makes our Vulkan instance and device, so it is reached in two
+// steps: Connect (instance and system) before the GPU device exists, Create
+// (session, space, swap chains) after. The runtime, not the program, decides
+// when the session runs; the frame calls do nothing outside a running session,
+// so the show's clock goes on whatever the session's state.
+//
+// A plain class with the pose-and-field-of-view shape (app/HeadsetSession.h).
+#pragma once
+
+#include <cstdint>
+
+#include "app/EyeView.h"
+#include "headset/openxr/SessionLifecycle.h"
+#include "headset/openxr/XrHeaders.h"
+#include "headset/openxr/XrVulkanCreator.h"
+#include "platform/gpu/Gpu.h"
+
+class RenderDevice;
+
+class OpenXrSession {
+ public:
+  explicit OpenXrSession(RenderDevice& device);
+  ~OpenXrSession();
+  OpenXrSession(const OpenXrSession&) = delete;
+  OpenXrSession& operator=(const OpenXrSession&) = delete;
+
+  // Instance and head-mounted system; prints the runtime's name and version.
+  // False (with a message) when there is no runtime, it fails to load, or it
+  // has no headset.
+  bool Connect();
+  // Makes the GPU's Vulkan instance and device once Connect succeeded.
+  gpu::VulkanCreator* VulkanCreator() { return &vulkan; }
+  // Session, reference space and both eye swap chains on the device made
+  // through VulkanCreator. False at the first step that fails.
+  bool Create();
+  // Releases whatever Connect and Create made, in any state. Returns true.
+  bool Shutdown();
+  void GetEyeImageSize(uint32_t& width, uint32_t& height);
+
+  // Handles the runtime's events, then, while the session runs, waits for and
+  // begins a frame and, when the runtime wants a picture, locates the views
+  // and acquires both eyes' images. True when this frame's eyes are drawn.
+  bool BeginFrame();
+  // The eye's located pose and field of view; also clears its image to
+  // (0, 0, 0, 0).
+  void GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov);
+  // The eye's acquired image, or nothing outside a drawn frame.
+  void SetEyeTarget(int eye);
+  // Hands the drawn image back to the runtime.
+  void CommitEye(int eye);
+  // Ends a begun frame: with the projection layer when its eyes were drawn,
+  // with no layer otherwise.
+  bool EndFrame();
+
+  // Esc or the mirror window closing: asks the runtime to end the session;
+  // the program ends when the runtime says the session is over.
+  void RequestExit();
+  // The runtime ended the session for good, or the instance is lost.
+  bool Finished() const { return lifecycle.Finished(); }
+
+ private:
+  struct EyeChain {
+    static constexpr uint32_t kMaxImages = 8;
+    XrSwapchain swapchain = XR_NULL_HANDLE;
+    gpu::Texture2D* textures[kMaxImages] = {};
+    gpu::RenderTargetView* views[kMaxImages] = {};
+    uint32_t count = 0;
+    uint32_t current = 0;
+    bool acquired = false;
+  };
+
+  bool Check(XrResult result, const char* call);
+  bool PickViews();
+  bool PickSpace();
+  bool CreateEyeChain(EyeChain& chain, int64_t format);
+  void PollEvents();
+  void OnStateChanged(XrSessionState state);
+  bool AcquireEye(EyeChain& chain);
+  void ReleaseEye(EyeChain& chain);
+  gpu::RenderTargetView* CurrentView(int eye);
+
+  RenderDevice& device;
+  XrVulkanCreator vulkan;
+  SessionLifecycle lifecycle;
+  XrInstance instance = XR_NULL_HANDLE;
+  XrSystemId system = XR_NULL_SYSTEM_ID;
+  XrSession session = XR_NULL_HANDLE;
+  XrSpace space = XR_NULL_HANDLE;
+  XrEnvironmentBlendMode blendMode = XR_ENVIRONMENT_BLEND_MODE_OPAQUE;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  EyeChain eyes[2];
+  XrView views[2] = {};   // the last located views; a head at rest before the first
+  XrTime displayTime = 0;
+  bool frameBegun = false;   // xrBeginFrame succeeded; xrEndFrame is owed
+  bool drawing = false;      // this frame's views were located and its images acquired
+  bool exitRequested = false;
+};

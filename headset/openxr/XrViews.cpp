@@ -1,0 +1,16 @@
+#include "headset/openxr/XrViews.h"
+
+#include <cmath>
+
+namespace xrviews {
+
+vell::EyeFov FovTangents(const XrFovf& fov) {
+  vell::EyeFov out;
+  out.upTan = std::tan(fov.angleUp);
+  out.downTan = std::tan(-fov.angleDown);
+  out.leftTan = std::tan(-fov.angleLeft);
+  out.rightTan = std::tan(fov.angleRight);
+  return out;
+}
+
+}  // namespace xrviews

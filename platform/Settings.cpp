@@ -1,0 +1,91 @@
+#include "platform/Settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+const char* FromEnvironment(const char* name) { return std::getenv(name); }
+
+bool OneOf(const char* text, std::initializer_list<const char*> words) {
+  for (const char* w : words)
+    if (std::strcmp(text, w) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+bool ParseWholeNumber(const char* text, uint64_t minimum, uint64_t maximum, uint64_t* out) {
+  if (!text || !*text) return false;
+  uint64_t value = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(*p - '0');
+    // Checked digit by digit so a long string of digits cannot wrap round.
+    if (value > maximum) return false;
+  }
+  if (value < minimum) return false;
+  *out = value;
+  return true;
+}
+
+Settings::Settings(EnvLookup lookup) : lookup_(lookup ? lookup : FromEnvironment) {}
+
+const char* Settings::Raw(const char* name) const {
+  const char* value = lookup_(name);
+  return value && *value ? value : nullptr;
+}
+
+void Settings::Refuse(const char* name, const char* value, const std::string& expected,
+                      const std::string& fallbackText) {
+  std::fprintf(stderr, "ignoring %s=%s: expected %s; using %s\n", name, value, expected.c_str(),
+               fallbackText.c_str());
+}
+
+bool Settings::Flag(const char* name, bool fallback) const {
+  const char* value = Raw(name);
+  if (!value) return fallback;
+  if (OneOf(value, {"1", "on", "yes"})) return true;
+  if (OneOf(value, {"0", "off", "no"})) return false;
+  Refuse(name, value, "1 or 0 (on or off)", fallback ? "on" : "off");
+  return fallback;
+}
+
+uint32_t Settings::Count(const char* name, uint32_t minimum, uint32_t maximum, uint32_t fallback,
+                         const char* fallbackText) const {
+  const char* value = Raw(name);
+  if (!value) return fallback;
+  uint64_t parsed = 0;
+  if (ParseWholeNumber(value, minimum, maximum, &parsed)) return static_cast<uint32_t>(parsed);
+  Refuse(name, value, "a whole number from " + std::to_string(minimum) + " to " + std::to_string(maximum),
+         fallbackText ? fallbackText : std::to_string(fallback));
+  return fallback;
+}
+
+int Settings::Choice(const char* name, std::initializer_list<const char*> choices, int fallback,
+                     const char* fallbackText) const {
+  const char* value = Raw(name);
+  if (!value) return fallback;
+  int index = 0;
+  std::string expected;
+  for (const char* c : choices) {
+    if (std::strcmp(value, c) == 0) return index;
+    expected += (index == 0 ? "" : index + 1 == int(choices.size()) ? " or " : ", ") + std::string(c);
+    ++index;
+  }
+  Refuse(name, value, expected, fallbackText);
+  return fallback;
+}
+
+bool Settings::Parse(const char* name, const std::function<bool(const char*)>& parse, const std::string& expected,
+                     const std::string& fallbackText) const {
+  const char* value = Raw(name);
+  if (!value) return false;
+  if (parse(value)) return true;
+  Refuse(name, value, expected, fallbackText);
+  return false;
+}
+
+}  // namespace platform

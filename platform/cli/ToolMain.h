@@ -1,0 +1,37 @@
+// The top level every tool shares:
+//
+//   int main(int argc, char** argv) { return cli::RunTool(kTool, argc, argv, Run); }
+//
+// It answers --help and --version, turns a bad command line into exit code 2
+// with the usage line, runs the tool, reports an exception that escaped as a
+// failure (exit 1) instead of an abort, checks that standard output really
+// took everything written to it, and makes SIGINT and SIGTERM remove
+// uncommitted outputs and end with 130.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "platform/cli/CommandLine.h"
+#include "platform/cli/ExitCode.h"
+
+namespace cli {
+
+using ToolBody = std::function<int(const Arguments&)>;
+
+// Prints what --help or --version asked for, or the usage error, and returns
+// the exit code to end with; nothing when the command line asks for a run.
+//   if (auto code = cli::AnswerCommandLine(kTool, parsed)) return *code;
+std::optional<int> AnswerCommandLine(const ToolInfo& tool, const ParseResult& parsed);
+
+int RunTool(const ToolInfo& tool, int argc, const char* const* argv, const ToolBody& body);
+
+// The same top level for code that handles its own command line: runs
+// `body`, reports an escaped exception as a failure and checks standard
+// output. No signal handlers are installed.
+int RunGuarded(const ToolInfo& tool, const std::function<int()>& body);
+
+// SIGINT and SIGTERM remove uncommitted outputs and end the process with 130.
+void EndOnInterrupt();
+
+}  // namespace cli

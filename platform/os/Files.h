@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+// Files as POSIX and Windows each keep them.
+namespace platform::os {
+
+// Opens PATH for writing, never inherited by programs this one starts and,
+// on Windows, without the text mode that turns "\n" into "\r\n". With
+// kCreateNew it must not exist yet. Returns a descriptor or -1 with errno.
+enum class OpenMode { kExisting, kCreateNew };
+int OpenForWriting(const std::string& path, OpenMode mode);
+
+// The file a symbolic link names, or PATH itself when it is no link.
+std::string ResolveSymbolicLink(const std::string& path);
+
+// Gives the open file the permission bits MODE (POSIX; Windows files carry
+// none, so this does nothing there).
+void SetFileMode(int fd, unsigned mode);
+
+// Renames FROM to TO in one step, replacing a TO that exists (which a plain
+// rename refuses on Windows). Returns false with errno set.
+bool RenameOver(const std::string& from, const std::string& to);
+
+// The process's id, to make file names of one run distinct.
+unsigned long ProcessId();
+
+}  // namespace platform::os

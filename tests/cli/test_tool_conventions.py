@@ -1,0 +1,287 @@
+"""Every tool against the one set of command-line conventions: --help and
+--version, a bad option, --opt=value, "-" for standard input and output, a
+full and an unwritable output, contradictory options, an interrupted run,
+and no file left behind by a run that failed.
+
+Run by ctest with SONGC, SONGDUMP, SONGRENDER, BANKC and SHOWCAPTURE naming
+the tools (a tool not named is left out), SONGGEN and SONGCHECK the Python
+tools' scripts, and VELL_VERSION the project's version.
+"""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import wave
+
+VERSION = os.environ["VELL_VERSION"]
+
+
+def tool(name):
+    path = os.environ.get(name.upper(), "")
+    if path.endswith(".py"):
+        return [sys.executable, path]
+    return [path] if path else None
+
+
+def run(command, stdin=b"", stdout=subprocess.PIPE, cwd=None):
+    return subprocess.run(command, input=stdin, stdout=stdout, stderr=subprocess.PIPE, cwd=cwd,
+                          timeout=300)
+
+
+# What each tool is given. Names in braces are filled in per run: {dir} the
+# run's scratch folder, {out} an output path in it, {song}, {text} and {wav}
+# the fixture's song bytes, song text and wave file.
+TOOLS = [
+    {
+        "name": "songc",
+        "file_run": ["{text}", "-o", "{out}"],
+        "equals_run": ["{text}", "--out={out}"],
+        "stdin_run": ["-", "-o", "{out}"], "stdin": "text",
+        "stdout_run": ["{text}", "-o", "-"],
+        "second_output": ["{text}", "-o", "{out}", "--embed", "{bad}"],
+        "contradiction": ["{text}", "-o", "-", "--embed", "-"],
+    },
+    {
+        "name": "songdump",
+        "file_run": ["{song}", "-o", "{out}"],
+        "equals_run": ["{song}", "-o", "{out}"],
+        "stdin_run": ["-", "-o", "{out}"], "stdin": "song",
+        "stdout_run": ["{song}"],
+        "contradiction": ["{song}", "{song}"],
+    },
+    {
+        "name": "songrender",
+        "file_run": ["{song}", "-o", "{out}", "--seconds", "0.5"],
+        "equals_run": ["{song}", "--out={out}", "--seconds=0.5"],
+        "stdin_run": ["-", "-o", "{out}", "--seconds", "0.5"], "stdin": "song",
+        "stdout_run": ["{song}", "-o", "-", "--seconds", "0.5"],
+        "contradiction": ["{song}", "-o", "{out}", "--bank", "{song}", "--no-bank"],
+        "endless": ["{song}", "-o", "{out}", "--seconds", "3600"],
+    },
+    {
+        "name": "bankc",
+        "file_run": ["w={wav}:060", "-o", "{out}"],
+        "equals_run": ["w={wav}:60", "--out={out}"],
+        "stdout_run": ["w={wav}", "-o", "-"],
+        "second_output": ["w={wav}", "-o", "{out}", "--offsets", "{bad}"],
+        "contradiction": ["w={wav}", "-o", "-", "--embed", "-"],
+    },
+    {
+        "name": "showcapture", "gpu": True,
+        "file_run": ["--time", "1", "--size", "16x16", "-o", "{out}.png"],
+        "equals_run": ["--time=1", "--size=16x16", "--out={out}.png"],
+        "stdout_run": ["--time", "1", "--size", "16x16", "-o", "-"],
+        "contradiction": ["--time", "1", "--from", "2", "-o", "{out}.png"],
+    },
+    {
+        "name": "songgen",
+        "file_run": ["--text", "{out}"],
+        "equals_run": ["--text={out}"],
+        "stdout_run": ["--text", "-"],
+        "second_output": ["--text", "{out}", "--binary", "{bad}", "--offsets-file", "{offsets}"],
+        "contradiction": ["--binary", "{out}"],
+    },
+    # Its runs take minutes and write nothing of their own.
+    {"name": "songcheck"},
+]
+
+
+class ToolConventions(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.fixture = tempfile.TemporaryDirectory()
+        f = cls.fixture.name
+        cls.paths = {"song": os.path.join(f, "song.bin"), "text": os.path.join(f, "song.txt"),
+                     "wav": os.path.join(f, "tone.wav"), "offsets": os.path.join(f, "offsets.txt")}
+        with open(cls.paths["text"], "wb") as out:
+            out.write(run(tool("songdump")).stdout)
+        subprocess.run(tool("songc") + [cls.paths["text"], "-o", cls.paths["song"]], check=True)
+        with wave.open(cls.paths["wav"], "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(44100)
+            w.writeframes(bytes(range(256)) * 40)
+        with open(cls.paths["offsets"], "w") as out:
+            out.write("voice=660\nglass=32604\nbreath=64544\n")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.fixture.cleanup()
+
+    def tools(self, needs=None):
+        for row in TOOLS:
+            command = tool(row["name"])
+            if command is None or (needs and needs not in row):
+                continue
+            with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
+                yield row, command, scratch
+
+    def args(self, row, key, scratch):
+        names = dict(self.paths, dir=scratch, out=os.path.join(scratch, "out"),
+                     bad="/proc/vell-cannot-be-here")
+        return [a.format(**names) for a in row[key]]
+
+    def output_of(self, row, scratch):
+        """The bytes the run wrote into {out} (or {out}.png)."""
+        for name in ("out", "out.png"):
+            path = os.path.join(scratch, name)
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    return f.read()
+        self.fail(f"{row['name']} wrote no output into {scratch}: {os.listdir(scratch)}")
+
+    def assertLeftNothing(self, scratch):
+        self.assertEqual(os.listdir(scratch), [], "a failed run left files behind")
+
+    def test_help_version_and_a_bad_option(self):
+        for row, command, _ in self.tools():
+            name = row["name"]
+            for flag in ("--help", "-h"):
+                done = run(command + [flag])
+                self.assertEqual(done.returncode, 0, done.stderr)
+                text = done.stdout.decode()
+                self.assertTrue(text.startswith(f"usage: {name} "), text)
+                self.assertIn("--version", text)
+                self.assertIn(VERSION, text)
+            done = run(command + ["--version"])
+            self.assertEqual((done.returncode, done.stdout.decode()), (0, f"{name} (Vell) {VERSION}\n"))
+            done = run(command + ["--no-such-option"])
+            self.assertEqual(done.returncode, 2)
+            self.assertEqual(done.stdout, b"")
+            lines = done.stderr.decode().splitlines()
+            self.assertIn("--no-such-option", lines[0])
+            self.assertTrue(lines[0].startswith(f"{name}: "), lines)
+            self.assertEqual(sum(line.startswith(f"usage: {name} ") for line in lines), 1, lines)
+            self.assertIn(f"{name} --help", lines[-1])
+
+    def test_equals_form_and_standard_streams_give_the_same_output(self):
+        for row, command, scratch in self.tools("file_run"):
+            done = run(command + self.args(row, "file_run", scratch))
+            self.assertEqual(done.returncode, 0, done.stderr)
+            expected = self.output_of(row, scratch)
+            self.assertGreater(len(expected), 0)
+            self.assertEqual(sorted(os.listdir(scratch)), [n for n in ("out", "out.png")
+                                                           if os.path.exists(os.path.join(scratch, n))])
+            for key in ("equals_run", "stdin_run"):
+                if key not in row:
+                    continue
+                for leftover in os.listdir(scratch):
+                    os.remove(os.path.join(scratch, leftover))
+                stdin = b""
+                if key == "stdin_run":
+                    with open(self.paths[row["stdin"]], "rb") as f:
+                        stdin = f.read()
+                done = run(command + self.args(row, key, scratch), stdin=stdin)
+                self.assertEqual(done.returncode, 0, f"{key}: {done.stderr}")
+                self.assertEqual(self.output_of(row, scratch), expected, key)
+            with tempfile.TemporaryDirectory() as elsewhere:
+                done = run(command + self.args(row, "stdout_run", elsewhere), cwd=elsewhere)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                # bankc's table goes to stderr when the bank takes stdout
+                self.assertEqual(done.stdout, expected)
+                self.assertEqual(os.listdir(elsewhere), [], "- made a file")
+
+    def test_full_and_unwritable_outputs_fail_and_leave_nothing(self):
+        for row, command, scratch in self.tools("stdout_run"):
+            with open("/dev/full", "wb") as full:
+                done = run(command + self.args(row, "stdout_run", scratch), stdout=full)
+            self.assertEqual(done.returncode, 1, done.stderr)
+            self.assertIn(b"standard output", done.stderr)
+            self.assertIn(b"No space left on device", done.stderr)
+            for key in ("file_run", "second_output"):
+                if key not in row:
+                    continue
+                args = self.args(row, key, scratch)
+                if key == "file_run":
+                    args = [a.replace(os.path.join(scratch, "out"), os.path.join(scratch, "no", "out"))
+                            for a in args]
+                done = run(command + args)
+                self.assertEqual(done.returncode, 1, f"{key}: {done.stderr}")
+                self.assertIn(b"cannot write", done.stderr, key)
+                self.assertLeftNothing(scratch)
+
+    def test_contradictory_options_are_usage_errors(self):
+        for row, command, scratch in self.tools("contradiction"):
+            done = run(command + self.args(row, "contradiction", scratch))
+            self.assertEqual(done.returncode, 2, done.stderr)
+            self.assertIn(b"--help", done.stderr)
+            self.assertLeftNothing(scratch)
+
+    def test_an_interrupted_run_ends_with_130_and_leaves_nothing(self):
+        for row, command, scratch in self.tools("endless"):
+            for stop in (signal.SIGINT, signal.SIGTERM):
+                child = subprocess.Popen(command + self.args(row, "endless", scratch),
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                # until the output's temporary file exists: the run is under way
+                deadline = time.monotonic() + 30
+                while not os.listdir(scratch) and time.monotonic() < deadline:
+                    time.sleep(0.02)
+                self.assertNotEqual(os.listdir(scratch), [], "the run never began")
+                child.send_signal(stop)
+                self.assertEqual(child.wait(timeout=30), 130)
+                child.stderr.close()
+                self.assertLeftNothing(scratch)
+
+
+class BankBuilderMistakes(unittest.TestCase):
+    def test_each_mistake_is_named_as_what_it_is(self):
+        cases = [(["w=/nonexistent/w.wav", "-o", "{out}"], 1, "cannot open /nonexistent/w.wav: No such file"),
+                 (["--test-waves", "-o", "{out}", "--max-bytes", "5000000000"], 2, "5000000000 is too large"),
+                 (["w=x.wav:0x3c", "-o", "{out}"], 2, "root key must be 0..127")]
+        for args, code, says in cases:
+            with self.subTest(args=args), tempfile.TemporaryDirectory() as scratch:
+                out = os.path.join(scratch, "bank.dls")
+                done = run(tool("bankc") + [a.format(out=out) for a in args])
+                self.assertEqual(done.returncode, code, done.stderr)
+                self.assertIn(says, done.stderr.decode())
+                self.assertEqual(os.listdir(scratch), [])
+
+
+class BankRefusal(unittest.TestCase):
+    """Every tool that takes a bank refuses a file that is no bank for the
+    song, from --bank or from VELL_BANK, with exit code 1, a message naming
+    the file, and no output."""
+
+    def test_tools_refuse_what_is_no_bank_for_the_song(self):
+        with tempfile.TemporaryDirectory() as f:
+            text, noise = os.path.join(f, "song.txt"), os.path.join(f, "noise.bin")
+            other, folder = os.path.join(f, "other.dls"), os.path.join(f, "folder")
+            with open(text, "wb") as out:
+                out.write(run(tool("songdump")).stdout)
+            with open(noise, "wb") as out:
+                out.write(bytes((i * 2654435761 >> 13) & 255 for i in range(5000)))
+            os.mkdir(folder)
+            # a real bank, but with waves at other offsets than the song's
+            subprocess.run(tool("bankc") + ["--test-waves", "-o", other], check=True,
+                           stdout=subprocess.DEVNULL)
+            banks = [(noise, "is not a DLS bank"), (folder, "it is a folder"),
+                     (other, "has no waves at offsets 32604, 64544, which the song names")]
+            runs = [("songc", [text, "-o", "{out}"]), ("songdump", ["-o", "{out}"]),
+                    ("songrender", ["-o", "{out}", "--seconds", "0.5"]),
+                    ("showcapture", ["--time", "1", "--size", "16x16", "-o", "{out}.png"])]
+            for name, args in runs:
+                if tool(name) is None:
+                    continue
+                for bank, says in banks:
+                    ways = [("--bank", ["--bank", bank], {})]
+                    if name in ("songrender", "showcapture"):
+                        ways.append(("VELL_BANK", [], {"VELL_BANK": bank}))
+                    for way, extra, env in ways:
+                        with self.subTest(tool=name, bank=os.path.basename(bank), given=way), \
+                                tempfile.TemporaryDirectory() as scratch:
+                            out = os.path.join(scratch, "out")
+                            done = subprocess.run(
+                                tool(name) + [a.format(out=out) for a in args] + extra,
+                                capture_output=True, timeout=120, env=dict(os.environ, **env))
+                            self.assertEqual(done.returncode, 1, done.stderr)
+                            message = done.stderr.decode()
+                            self.assertIn(bank, message)
+                            self.assertIn(says, message)
+                            self.assertEqual(os.listdir(scratch), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,514 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "platform/hmd/Png.h"
+#include "tests/openxr-runtime/XrTestClient.h"
+
+namespace {
+
+using xrtest::XrTestClient;
+
+const char* StateName(XrSessionState s) {
+  switch (s) {
+    case XR_SESSION_STATE_IDLE: return "IDLE";
+    case XR_SESSION_STATE_READY: return "READY";
+    case XR_SESSION_STATE_SYNCHRONIZED: return "SYNCHRONIZED";
+    case XR_SESSION_STATE_VISIBLE: return "VISIBLE";
+    case XR_SESSION_STATE_FOCUSED: return "FOCUSED";
+    case XR_SESSION_STATE_STOPPING: return "STOPPING";
+    case XR_SESSION_STATE_EXITING: return "EXITING";
+    default: return "other";
+  }
+}
+
+std::string Names(const std::vector<XrSessionState>& states) {
+  std::string out;
+  for (XrSessionState s : states) out += std::string(out.empty() ? "" : " ") + StateName(s);
+  return out;
+}
+
+XrPath Path(XrInstance instance, const char* text) {
+  XrPath path = XR_NULL_PATH;
+  EXPECT_EQ(xrStringToPath(instance, text, &path), XR_SUCCESS) << text;
+  return path;
+}
+
+// A wrong call and the result the specification gives it.
+struct WrongCall {
+  const char* what;
+  XrResult expected;
+  std::function<XrResult()> call;
+};
+
+void ExpectResults(const std::vector<WrongCall>& calls) {
+  for (const WrongCall& c : calls) EXPECT_EQ(c.call(), c.expected) << c.what;
+}
+
+// --- lifecycle ----------------------------------------------------------------
+
+struct LifecycleCase {
+  const char* name;
+  const char* exitAfter;     // the runtime's user quits after this many frames
+  int requestExitAtFrame;    // or the application asks to leave (0: never)
+  int expectedFrames;
+};
+
+class Lifecycle : public testing::TestWithParam<LifecycleCase> {};
+
+TEST_P(Lifecycle, GoesUpToFocusedAndDownThroughStoppingToExiting) {
+  const LifecycleCase& c = GetParam();
+  xrtest::UseRuntime({{"VELL_HMD_EXIT_AFTER", c.exitAfter}});
+  XrTestClient client;
+  client.Start();
+  std::vector<XrSessionState> states = client.PollStates();
+  EXPECT_EQ(Names(states), "IDLE READY");
+  XrSessionBeginInfo begin{XR_TYPE_SESSION_BEGIN_INFO};
+  begin.primaryViewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+  ASSERT_EQ(xrBeginSession(client.session, &begin), XR_SUCCESS);
+  EXPECT_EQ(xrBeginSession(client.session, &begin), XR_ERROR_SESSION_RUNNING);
+
+  int frames = 0;
+  std::vector<bool> shouldRender;
+  while (client.LastState() != XR_SESSION_STATE_STOPPING && frames < 100) {
+    XrFrameState frame{XR_TYPE_FRAME_STATE};
+    ASSERT_EQ(client.Frame(nullptr, nullptr, &frame), XR_SUCCESS);
+    shouldRender.push_back(frame.shouldRender == XR_TRUE);
+    ++frames;
+    if (frames == c.requestExitAtFrame) {
+      ASSERT_EQ(xrRequestExitSession(client.session), XR_SUCCESS);
+    }
+    for (XrSessionState s : client.PollStates()) states.push_back(s);
+  }
+  EXPECT_EQ(frames, c.expectedFrames);
+  // The first frame comes before the session is visible; later ones are shown.
+  ASSERT_GE(shouldRender.size(), 2u);
+  EXPECT_FALSE(shouldRender[0]);
+  EXPECT_TRUE(shouldRender[1]);
+  EXPECT_EQ(xrBeginFrame(client.session, nullptr), XR_ERROR_CALL_ORDER_INVALID);
+  ASSERT_EQ(xrEndSession(client.session), XR_SUCCESS);
+  for (XrSessionState s : client.PollStates()) states.push_back(s);
+  EXPECT_EQ(Names(states), "IDLE READY SYNCHRONIZED VISIBLE FOCUSED VISIBLE SYNCHRONIZED STOPPING IDLE EXITING");
+  EXPECT_EQ(xrBeginSession(client.session, &begin), XR_ERROR_SESSION_NOT_READY);
+  EXPECT_EQ(xrEndSession(client.session), XR_ERROR_SESSION_NOT_RUNNING);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exits, Lifecycle,
+                         testing::Values(LifecycleCase{"RuntimeEndsAfterFiveFrames", "5", 0, 5},
+                                         LifecycleCase{"ApplicationRequestsExit", "1000", 3, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- wrong calls ----------------------------------------------------------------
+
+TEST(WrongCalls, InstanceLevelNamesPathsAndStructureTypes) {
+  xrtest::UseRuntime();
+  XrTestClient client;
+  ASSERT_EQ(client.CreateInstance(), XR_SUCCESS);
+  XrInstance instance = client.instance;
+  XrPath path = XR_NULL_PATH;
+  char buffer[XR_MAX_PATH_LENGTH];
+  uint32_t count = 0;
+  auto createSet = [&](const char* name, const char* localized) {
+    XrActionSetCreateInfo info{XR_TYPE_ACTION_SET_CREATE_INFO};
+    std::snprintf(info.actionSetName, sizeof info.actionSetName, "%s", name);
+    std::snprintf(info.localizedActionSetName, sizeof info.localizedActionSetName, "%s", localized);
+    XrActionSet made = XR_NULL_HANDLE;
+    return xrCreateActionSet(instance, &info, &made);
+  };
+  ASSERT_EQ(createSet("gameplay", "Gameplay"), XR_SUCCESS);
+  XrSystemGetInfo wrongType{XR_TYPE_SESSION_BEGIN_INFO};
+  XrSystemGetInfo handheld{XR_TYPE_SYSTEM_GET_INFO};
+  handheld.formFactor = XR_FORM_FACTOR_HANDHELD_DISPLAY;
+  XrSystemId system = 0;
+  XrSystemProperties properties{XR_TYPE_SYSTEM_PROPERTIES};
+  ExpectResults({
+      {"path without leading slash", XR_ERROR_PATH_FORMAT_INVALID, [&] { return xrStringToPath(instance, "user/head", &path); }},
+      {"path with empty component", XR_ERROR_PATH_FORMAT_INVALID, [&] { return xrStringToPath(instance, "/user//head", &path); }},
+      {"path with trailing slash", XR_ERROR_PATH_FORMAT_INVALID, [&] { return xrStringToPath(instance, "/user/head/", &path); }},
+      {"path with upper case", XR_ERROR_PATH_FORMAT_INVALID, [&] { return xrStringToPath(instance, "/user/Head", &path); }},
+      {"path with a dot component", XR_ERROR_PATH_FORMAT_INVALID, [&] { return xrStringToPath(instance, "/user/../head", &path); }},
+      {"path never given out", XR_ERROR_PATH_INVALID, [&] { return xrPathToString(instance, 987654, sizeof buffer, &count, buffer); }},
+      {"action set name with a space", XR_ERROR_PATH_FORMAT_INVALID, [&] { return createSet("game play", "Game play"); }},
+      {"empty action set name", XR_ERROR_NAME_INVALID, [&] { return createSet("", "Nameless"); }},
+      {"empty localized name", XR_ERROR_LOCALIZED_NAME_INVALID, [&] { return createSet("menus", ""); }},
+      {"duplicate action set name", XR_ERROR_NAME_DUPLICATED, [&] { return createSet("gameplay", "Other"); }},
+      {"duplicate localized name", XR_ERROR_LOCALIZED_NAME_DUPLICATED, [&] { return createSet("other", "Gameplay"); }},
+      {"system info of the wrong type", XR_ERROR_VALIDATION_FAILURE, [&] { return xrGetSystem(instance, &wrongType, &system); }},
+      {"handheld form factor", XR_ERROR_FORM_FACTOR_UNSUPPORTED, [&] { return xrGetSystem(instance, &handheld, &system); }},
+      {"system id never given out", XR_ERROR_SYSTEM_INVALID, [&] { return xrGetSystemProperties(instance, client.system + 7, &properties); }},
+  });
+  // A path round trip, so the errors above are not all the table can say.
+  ASSERT_EQ(xrStringToPath(instance, "/user/hand/left", &path), XR_SUCCESS);
+  ASSERT_EQ(xrPathToString(instance, path, sizeof buffer, &count, buffer), XR_SUCCESS);
+  EXPECT_STREQ(buffer, "/user/hand/left");
+  EXPECT_EQ(Path(instance, "/user/hand/left"), path);
+}
+
+TEST(WrongCalls, SessionCreationNeedsTheGraphicsRequirementsCall) {
+  xrtest::UseRuntime();
+  XrTestClient client;
+  ASSERT_EQ(client.CreateInstance(), XR_SUCCESS);
+  ASSERT_EQ(client.CreateVulkan(/*queryRequirements=*/false), XR_SUCCESS);
+  EXPECT_EQ(client.CreateSession(), XR_ERROR_GRAPHICS_REQUIREMENTS_CALL_MISSING);
+  XrSessionCreateInfo noBinding{XR_TYPE_SESSION_CREATE_INFO};
+  noBinding.systemId = client.system;
+  XrSession session = XR_NULL_HANDLE;
+  EXPECT_EQ(xrCreateSession(client.instance, &noBinding, &session), XR_ERROR_GRAPHICS_DEVICE_INVALID);
+}
+
+TEST(WrongCalls, NoHeadsetIsAFormFactorUnavailable) {
+  xrtest::UseRuntime({{"VELL_HMD", "absent"}});
+  XrTestClient client;
+  EXPECT_EQ(client.CreateInstance(), XR_ERROR_FORM_FACTOR_UNAVAILABLE);
+}
+
+TEST(WrongCalls, SessionFrameAndSwapchainOrder) {
+  xrtest::UseRuntime();
+  XrTestClient client;
+  client.Start();
+  XrSession session = client.session;
+  XrFrameState frame{XR_TYPE_FRAME_STATE};
+  XrFrameState wrongFrame{XR_TYPE_VIEW_STATE};
+  XrFrameEndInfo end{XR_TYPE_FRAME_END_INFO};
+  end.displayTime = 1;
+  end.environmentBlendMode = XR_ENVIRONMENT_BLEND_MODE_OPAQUE;
+  XrTestClient::Chain chain, spare;
+  ASSERT_EQ(client.CreateChain(VK_FORMAT_R8G8B8A8_SRGB, 32, 24, &chain), XR_SUCCESS);
+  ASSERT_EQ(client.CreateChain(VK_FORMAT_R8G8B8A8_SRGB, 32, 24, &spare), XR_SUCCESS);
+  XrSwapchainImageWaitInfo wait{XR_TYPE_SWAPCHAIN_IMAGE_WAIT_INFO};
+  wait.timeout = XR_INFINITE_DURATION;
+  XrSwapchain swapchain = chain.handle;
+  XrTestClient::Chain unused;
+  uint32_t index = 0;
+  ExpectResults({
+      {"wait frame before begin session", XR_ERROR_SESSION_NOT_RUNNING, [&] { return xrWaitFrame(session, nullptr, &frame); }},
+      {"begin frame before begin session", XR_ERROR_SESSION_NOT_RUNNING, [&] { return xrBeginFrame(session, nullptr); }},
+      {"end session never begun", XR_ERROR_SESSION_NOT_RUNNING, [&] { return xrEndSession(session); }},
+      {"exit request before begin", XR_ERROR_SESSION_NOT_RUNNING, [&] { return xrRequestExitSession(session); }},
+      {"swapchain wait before acquire", XR_ERROR_CALL_ORDER_INVALID, [&] { return xrWaitSwapchainImage(swapchain, &wait); }},
+      {"swapchain release before acquire", XR_ERROR_CALL_ORDER_INVALID, [&] { return xrReleaseSwapchainImage(swapchain, nullptr); }},
+      {"depth format", XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED, [&] { return client.CreateChain(VK_FORMAT_D32_SFLOAT, 8, 8, &unused); }},
+      {"16-bit float format", XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED, [&] { return client.CreateChain(VK_FORMAT_R16G16B16A16_SFLOAT, 8, 8, &unused); }},
+  });
+  // Acquire all three images, then one more; release needs its wait first.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(xrAcquireSwapchainImage(swapchain, nullptr, &index), XR_SUCCESS);
+  EXPECT_EQ(xrAcquireSwapchainImage(swapchain, nullptr, &index), XR_ERROR_CALL_ORDER_INVALID);
+  EXPECT_EQ(xrReleaseSwapchainImage(swapchain, nullptr), XR_ERROR_CALL_ORDER_INVALID);
+  ASSERT_EQ(xrWaitSwapchainImage(swapchain, &wait), XR_SUCCESS);
+  EXPECT_EQ(xrWaitSwapchainImage(swapchain, &wait), XR_ERROR_CALL_ORDER_INVALID);
+  ASSERT_EQ(xrReleaseSwapchainImage(swapchain, nullptr), XR_SUCCESS);
+
+  XrSessionBeginInfo begin{XR_TYPE_SESSION_BEGIN_INFO};
+  begin.primaryViewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_MONO;
+  EXPECT_EQ(xrBeginSession(session, &begin), XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED);
+  begin.primaryViewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+  ASSERT_EQ(xrBeginSession(session, &begin), XR_SUCCESS);
+
+  // Layers: projections of a swapchain that has a released image, inside it.
+  XrCompositionLayerProjectionView views[2] = {{XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW},
+                                               {XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}};
+  for (auto& v : views) {
+    v.pose.orientation.w = 1.0f;
+    v.subImage.swapchain = swapchain;
+    v.subImage.imageRect = {{0, 0}, {32, 24}};
+  }
+  XrCompositionLayerProjection projection{XR_TYPE_COMPOSITION_LAYER_PROJECTION};
+  projection.space = client.local;
+  projection.viewCount = 2;
+  projection.views = views;
+  const XrCompositionLayerBaseHeader* layers[] = {reinterpret_cast<XrCompositionLayerBaseHeader*>(&projection)};
+  auto endWith = [&](std::function<void()> spoil) {
+    XrCompositionLayerProjectionView saved[2] = {views[0], views[1]};
+    XrCompositionLayerProjection savedLayer = projection;
+    XrFrameEndInfo info = end;
+    info.layerCount = 1;
+    info.layers = layers;
+    spoil();
+    XrResult r = xrEndFrame(session, &info);
+    views[0] = saved[0];
+    views[1] = saved[1];
+    projection = savedLayer;
+    return r;
+  };
+  XrFrameEndInfo additive = end;
+  additive.environmentBlendMode = XR_ENVIRONMENT_BLEND_MODE_ADDITIVE;
+  XrFrameEndInfo noTime = end;
+  noTime.displayTime = 0;
+  ExpectResults({
+      {"begin frame before wait frame", XR_ERROR_CALL_ORDER_INVALID, [&] { return xrBeginFrame(session, nullptr); }},
+      {"end frame before begin frame", XR_ERROR_CALL_ORDER_INVALID, [&] { return xrEndFrame(session, &end); }},
+      {"end session while running", XR_ERROR_SESSION_NOT_STOPPING, [&] { return xrEndSession(session); }},
+      {"frame state of the wrong type", XR_ERROR_VALIDATION_FAILURE, [&] { return xrWaitFrame(session, nullptr, &wrongFrame); }},
+  });
+  ASSERT_EQ(xrWaitFrame(session, nullptr, &frame), XR_SUCCESS);
+  ASSERT_EQ(xrBeginFrame(session, nullptr), XR_SUCCESS);
+  end.displayTime = frame.predictedDisplayTime;
+  ExpectResults({
+      {"additive blending", XR_ERROR_ENVIRONMENT_BLEND_MODE_UNSUPPORTED, [&] { return xrEndFrame(session, &additive); }},
+      {"zero display time", XR_ERROR_TIME_INVALID, [&] { return xrEndFrame(session, &noTime); }},
+      {"one view", XR_ERROR_VALIDATION_FAILURE, [&] { return endWith([&] { projection.viewCount = 1; }); }},
+      {"unknown layer type", XR_ERROR_LAYER_INVALID, [&] { return endWith([&] { projection.type = XR_TYPE_VIEW; }); }},
+      {"view of the wrong type", XR_ERROR_VALIDATION_FAILURE, [&] { return endWith([&] { views[1].type = XR_TYPE_VIEW; }); }},
+      {"swapchain never released", XR_ERROR_LAYER_INVALID, [&] { return endWith([&] { views[0].subImage.swapchain = spare.handle; }); }},
+      {"rectangle outside the image", XR_ERROR_SWAPCHAIN_RECT_INVALID, [&] { return endWith([&] { views[1].subImage.imageRect.offset.x = 1; }); }},
+      {"array layer outside the image", XR_ERROR_VALIDATION_FAILURE, [&] { return endWith([&] { views[0].subImage.imageArrayIndex = 1; }); }},
+      {"pose that is not a turn", XR_ERROR_POSE_INVALID, [&] { return endWith([&] { views[0].pose.orientation.w = 2.0f; }); }},
+      {"space of no session", XR_ERROR_HANDLE_INVALID, [&] { return endWith([&] { projection.space = reinterpret_cast<XrSpace>(uintptr_t{999999}); }); }},
+  });
+  EXPECT_EQ(endWith([] {}), XR_SUCCESS);
+  // Waiting again, beginning twice: the frame begun and not ended is discarded.
+  ASSERT_EQ(xrWaitFrame(session, nullptr, &frame), XR_SUCCESS);
+  ASSERT_EQ(xrBeginFrame(session, nullptr), XR_SUCCESS);
+  ASSERT_EQ(xrWaitFrame(session, nullptr, &frame), XR_SUCCESS);
+  EXPECT_EQ(xrBeginFrame(session, nullptr), XR_FRAME_DISCARDED);
+  EXPECT_TRUE(client.VulkanMessages().empty()) << client.VulkanMessages().front();
+}
+
+TEST(WrongCalls, DestroyedHandlesAreInvalid) {
+  xrtest::UseRuntime();
+  XrTestClient client;
+  client.Start();
+  XrReferenceSpaceCreateInfo info{XR_TYPE_REFERENCE_SPACE_CREATE_INFO};
+  info.referenceSpaceType = XR_REFERENCE_SPACE_TYPE_VIEW;
+  info.poseInReferenceSpace.orientation.w = 1.0f;
+  XrSpace view = XR_NULL_HANDLE;
+  ASSERT_EQ(xrCreateReferenceSpace(client.session, &info, &view), XR_SUCCESS);
+  XrTestClient::Chain chain;
+  ASSERT_EQ(client.CreateChain(VK_FORMAT_B8G8R8A8_UNORM, 16, 16, &chain), XR_SUCCESS);
+  ASSERT_EQ(xrDestroySpace(view), XR_SUCCESS);
+  ASSERT_EQ(xrDestroySwapchain(chain.handle), XR_SUCCESS);
+  XrSpaceLocation location{XR_TYPE_SPACE_LOCATION};
+  uint32_t index = 0;
+  XrReferenceSpaceCreateInfo unbounded = info;
+  unbounded.referenceSpaceType = XR_REFERENCE_SPACE_TYPE_UNBOUNDED_MSFT;
+  XrReferenceSpaceCreateInfo skewed = info;
+  skewed.poseInReferenceSpace.orientation = {0.5f, 0.0f, 0.0f, 0.5f};
+  XrSpace made = XR_NULL_HANDLE;
+  ExpectResults({
+      {"destroyed space", XR_ERROR_HANDLE_INVALID, [&] { return xrLocateSpace(view, client.local, 1, &location); }},
+      {"destroyed swapchain", XR_ERROR_HANDLE_INVALID, [&] { return xrAcquireSwapchainImage(chain.handle, nullptr, &index); }},
+      {"space destroyed twice", XR_ERROR_HANDLE_INVALID, [&] { return xrDestroySpace(view); }},
+      {"reference space without its extension", XR_ERROR_REFERENCE_SPACE_UNSUPPORTED, [&] { return xrCreateReferenceSpace(client.session, &unbounded, &made); }},
+      {"space pose that is not a turn", XR_ERROR_POSE_INVALID, [&] { return xrCreateReferenceSpace(client.session, &skewed, &made); }},
+  });
+  ASSERT_EQ(xrDestroySession(client.session), XR_SUCCESS);
+  EXPECT_EQ(xrRequestExitSession(client.session), XR_ERROR_HANDLE_INVALID);
+  client.session = XR_NULL_HANDLE;
+}
+
+TEST(WrongCalls, ActionsBindingsAndStates) {
+  xrtest::UseRuntime();
+  XrTestClient client;
+  client.Start();
+  XrInstance instance = client.instance;
+  XrActionSetCreateInfo setInfo{XR_TYPE_ACTION_SET_CREATE_INFO};
+  std::strcpy(setInfo.actionSetName, "gameplay");
+  std::strcpy(setInfo.localizedActionSetName, "Gameplay");
+  XrActionSet set = XR_NULL_HANDLE, unattached = XR_NULL_HANDLE;
+  ASSERT_EQ(xrCreateActionSet(instance, &setInfo, &set), XR_SUCCESS);
+  std::strcpy(setInfo.actionSetName, "menus");
+  std::strcpy(setInfo.localizedActionSetName, "Menus");
+  ASSERT_EQ(xrCreateActionSet(instance, &setInfo, &unattached), XR_SUCCESS);
+  XrPath hands[2] = {Path(instance, "/user/hand/left"), Path(instance, "/user/hand/right")};
+  auto makeAction = [&](XrActionSet owner, const char* name, XrActionType type, std::vector<XrPath> subactions,
+                        XrAction* out) {
+    XrActionCreateInfo info{XR_TYPE_ACTION_CREATE_INFO};
+    std::snprintf(info.actionName, sizeof info.actionName, "%s", name);
+    std::snprintf(info.localizedActionName, sizeof info.localizedActionName, "%s", name);
+    info.actionType = type;
+    info.countSubactionPaths = uint32_t(subactions.size());
+    info.subactionPaths = subactions.data();
+    return xrCreateAction(owner, &info, out);
+  };
+  XrAction select = XR_NULL_HANDLE, pose = XR_NULL_HANDLE, spare = XR_NULL_HANDLE;
+  ASSERT_EQ(makeAction(set, "select", XR_ACTION_TYPE_BOOLEAN_INPUT, {hands[0], hands[1]}, &select), XR_SUCCESS);
+  ASSERT_EQ(makeAction(set, "hand_pose", XR_ACTION_TYPE_POSE_INPUT, {hands[0], hands[1]}, &pose), XR_SUCCESS);
+  auto suggest = [&](const char* profile, XrAction action, const char* binding) {
+    XrActionSuggestedBinding b{action, Path(instance, binding)};
+    XrInteractionProfileSuggestedBinding info{XR_TYPE_INTERACTION_PROFILE_SUGGESTED_BINDING};
+    info.interactionProfile = Path(instance, profile);
+    info.countSuggestedBindings = 1;
+    info.suggestedBindings = &b;
+    return xrSuggestInteractionProfileBindings(instance, &info);
+  };
+  const char* simple = "/interaction_profiles/khr/simple_controller";
+  const char* touch = "/interaction_profiles/oculus/touch_controller";
+  XrActionStateBoolean boolean{XR_TYPE_ACTION_STATE_BOOLEAN};
+  XrActionStateFloat floating{XR_TYPE_ACTION_STATE_FLOAT};
+  XrActionStateGetInfo get{XR_TYPE_ACTION_STATE_GET_INFO};
+  get.action = select;
+  XrSessionActionSetsAttachInfo attach{XR_TYPE_SESSION_ACTION_SETS_ATTACH_INFO};
+  attach.countActionSets = 1;
+  attach.actionSets = &set;
+  ExpectResults({
+      {"simple controller select", XR_SUCCESS, [&] { return suggest(simple, select, "/user/hand/left/input/select/click"); }},
+      {"touch trigger without component", XR_SUCCESS, [&] { return suggest(touch, select, "/user/hand/right/input/trigger"); }},
+      {"menu on the right touch controller", XR_ERROR_PATH_UNSUPPORTED, [&] { return suggest(touch, select, "/user/hand/right/input/menu/click"); }},
+      {"input the profile lacks", XR_ERROR_PATH_UNSUPPORTED, [&] { return suggest(simple, select, "/user/hand/left/input/trigger/value"); }},
+      {"unknown profile", XR_ERROR_PATH_UNSUPPORTED, [&] { return suggest("/interaction_profiles/acme/wand", select, "/user/hand/left/input/select/click"); }},
+      {"subaction path that is no user path", XR_ERROR_PATH_UNSUPPORTED, [&] { return makeAction(set, "grab", XR_ACTION_TYPE_FLOAT_INPUT, {Path(instance, "/user/hand/left/input")}, &spare); }},
+      {"subaction path given twice", XR_ERROR_PATH_UNSUPPORTED, [&] { return makeAction(set, "grab", XR_ACTION_TYPE_FLOAT_INPUT, {hands[0], hands[0]}, &spare); }},
+      {"state before the set is attached", XR_ERROR_ACTIONSET_NOT_ATTACHED, [&] { return xrGetActionStateBoolean(client.session, &get, &boolean); }},
+  });
+  ASSERT_EQ(xrAttachSessionActionSets(client.session, &attach), XR_SUCCESS);
+  XrActiveActionSet active{unattached, XR_NULL_PATH};
+  XrActionsSyncInfo sync{XR_TYPE_ACTIONS_SYNC_INFO};
+  sync.countActiveActionSets = 1;
+  sync.activeActionSets = &active;
+  XrActionStateGetInfo right = get;
+  right.subactionPath = Path(instance, "/user/head");
+  ExpectResults({
+      {"attach twice", XR_ERROR_ACTIONSETS_ALREADY_ATTACHED, [&] { return xrAttachSessionActionSets(client.session, &attach); }},
+      {"action added to an attached set", XR_ERROR_ACTIONSETS_ALREADY_ATTACHED, [&] { return makeAction(set, "late", XR_ACTION_TYPE_BOOLEAN_INPUT, {}, &spare); }},
+      {"suggestion after attaching", XR_ERROR_ACTIONSETS_ALREADY_ATTACHED, [&] { return suggest(simple, select, "/user/hand/left/input/select/click"); }},
+      {"state of the wrong type", XR_ERROR_ACTION_TYPE_MISMATCH, [&] { return xrGetActionStateFloat(client.session, &get, &floating); }},
+      {"state for a path the action lacks", XR_ERROR_PATH_UNSUPPORTED, [&] { return xrGetActionStateBoolean(client.session, &right, &boolean); }},
+      {"sync of a set never attached", XR_ERROR_ACTIONSET_NOT_ATTACHED, [&] { return xrSyncActions(client.session, &sync); }},
+  });
+  // Inputs are never active, whatever the application asks.
+  boolean.currentState = XR_TRUE;
+  boolean.isActive = XR_TRUE;
+  ASSERT_EQ(xrGetActionStateBoolean(client.session, &get, &boolean), XR_SUCCESS);
+  EXPECT_FALSE(boolean.isActive);
+  EXPECT_FALSE(boolean.currentState);
+  active.actionSet = set;
+  EXPECT_EQ(xrSyncActions(client.session, &sync), XR_SESSION_NOT_FOCUSED);
+}
+
+// --- what the headset shows ---------------------------------------------------------
+
+struct FormatCase {
+  const char* name;
+  VkFormat format;
+};
+
+class EyeImages : public testing::TestWithParam<FormatCase> {};
+
+// Both eyes are cleared to linear colours; the eye images must hold them as
+// an sRGB picture stores them whatever the swapchain format.
+TEST_P(EyeImages, HoldWhatEachEyeWasGivenInSrgb) {
+  std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("xr-eyes-" + std::string(GetParam().name));
+  std::filesystem::remove_all(dir);
+  xrtest::UseRuntime({{"VELL_HMD_DUMP", dir.string()}, {"VELL_HMD_DUMP_EVERY", "1"}});
+  {
+    XrTestClient client;
+    client.Start();
+    XrTestClient::Chain left, right;
+    ASSERT_EQ(client.CreateChain(GetParam().format, 32, 24, &left), XR_SUCCESS);
+    ASSERT_EQ(client.CreateChain(GetParam().format, 32, 24, &right), XR_SUCCESS);
+    XrSessionBeginInfo begin{XR_TYPE_SESSION_BEGIN_INFO};
+    begin.primaryViewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+    ASSERT_EQ(xrBeginSession(client.session, &begin), XR_SUCCESS);
+    const float leftColour[4] = {0.5f, 0.0f, 1.0f, 1.0f};
+    const float rightColour[4] = {1.0f, 0.25f, 0.0f, 1.0f};
+    client.FillNextImage(left, leftColour);
+    client.FillNextImage(right, rightColour);
+    ASSERT_EQ(client.Frame(&left, &right), XR_SUCCESS);
+    EXPECT_TRUE(client.VulkanMessages().empty()) << client.VulkanMessages().front();
+  }
+  const struct {
+    const char* file;
+    int rgba[4];
+  } expected[] = {{"frame-000000-left.png", {188, 0, 255, 255}}, {"frame-000000-right.png", {255, 137, 0, 255}}};
+  for (const auto& e : expected) {
+    std::vector<uint8_t> pixels;
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(hmd::ReadPng((dir / e.file).string(), &pixels, &width, &height)) << e.file;
+    EXPECT_EQ(width, 32u);
+    EXPECT_EQ(height, 24u);
+    for (size_t at : {size_t{0}, pixels.size() / 2, pixels.size() - 4})
+      for (int c = 0; c < 4; ++c) EXPECT_NEAR(pixels[at + c], e.rgba[c], 1) << e.file << " channel " << c;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, EyeImages,
+                         testing::Values(FormatCase{"rgba_srgb", VK_FORMAT_R8G8B8A8_SRGB},
+                                         FormatCase{"bgra_srgb", VK_FORMAT_B8G8R8A8_SRGB},
+                                         FormatCase{"rgba_unorm", VK_FORMAT_R8G8B8A8_UNORM},
+                                         FormatCase{"bgra_unorm", VK_FORMAT_B8G8R8A8_UNORM}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A program that stores its own sRGB bytes writes an sRGB swapchain through a
+// UNORM view, from compute shaders as well as draws.
+TEST(Swapchains, AnSrgbImageCanBeWrittenAsStorageThroughAnotherFormat) {
+  xrtest::UseRuntime();
+  XrTestClient client;
+  client.Start();
+  XrTestClient::Chain chain;
+  constexpr XrSwapchainUsageFlags kUsage = XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT |
+                                           XR_SWAPCHAIN_USAGE_UNORDERED_ACCESS_BIT | XR_SWAPCHAIN_USAGE_SAMPLED_BIT |
+                                           XR_SWAPCHAIN_USAGE_MUTABLE_FORMAT_BIT;
+  EXPECT_EQ(client.CreateChain(VK_FORMAT_R8G8B8A8_SRGB, 32, 24, &chain, kUsage), XR_SUCCESS);
+  EXPECT_EQ(chain.images.size(), 3u);
+  EXPECT_TRUE(client.VulkanMessages().empty()) << client.VulkanMessages().front();
+}
+
+// --- views, spaces and pacing -----------------------------------------------------------
+
+TEST(Views, EyesSitHalfTheEyeDistanceApartAboveTheStageFloor) {
+  xrtest::UseRuntime();
+  XrTestClient client;
+  client.Start();
+  XrViewLocateInfo locate{XR_TYPE_VIEW_LOCATE_INFO};
+  locate.viewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+  locate.displayTime = 1;
+  locate.space = client.local;
+  XrViewState state{XR_TYPE_VIEW_STATE};
+  XrView views[2] = {{XR_TYPE_VIEW}, {XR_TYPE_VIEW}};
+  uint32_t count = 0;
+  ASSERT_EQ(xrLocateViews(client.session, &locate, &state, 2, &count, views), XR_SUCCESS);
+  EXPECT_NEAR(views[0].pose.position.x, -0.032f, 1e-6f);
+  EXPECT_NEAR(views[1].pose.position.x, 0.032f, 1e-6f);
+  // The outer side of each eye's field is the wider one.
+  EXPECT_LT(views[0].fov.angleLeft, -views[0].fov.angleRight);
+  EXPECT_NEAR(views[0].fov.angleLeft, -views[1].fov.angleRight, 1e-6f);
+  EXPECT_NEAR(views[0].fov.angleUp, std::atan(1.30f), 1e-6f);
+  EXPECT_EQ(xrLocateViews(client.session, &locate, &state, 1, &count, views), XR_ERROR_SIZE_INSUFFICIENT);
+
+  XrReferenceSpaceCreateInfo info{XR_TYPE_REFERENCE_SPACE_CREATE_INFO};
+  info.referenceSpaceType = XR_REFERENCE_SPACE_TYPE_STAGE;
+  info.poseInReferenceSpace.orientation.w = 1.0f;
+  XrSpace stage = XR_NULL_HANDLE;
+  ASSERT_EQ(xrCreateReferenceSpace(client.session, &info, &stage), XR_SUCCESS);
+  XrSpaceLocation location{XR_TYPE_SPACE_LOCATION};
+  ASSERT_EQ(xrLocateSpace(client.local, stage, 1, &location), XR_SUCCESS);
+  EXPECT_NEAR(location.pose.position.y, 1.6f, 1e-6f);
+  EXPECT_TRUE(location.locationFlags & XR_SPACE_LOCATION_POSITION_TRACKED_BIT);
+}
+
+TEST(FramePacing, ASecondWaitBlocksUntilTheFrameBeforeHasBegun) {
+  xrtest::UseRuntime();
+  XrTestClient client;
+  client.Start();
+  XrSessionBeginInfo begin{XR_TYPE_SESSION_BEGIN_INFO};
+  begin.primaryViewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+  ASSERT_EQ(xrBeginSession(client.session, &begin), XR_SUCCESS);
+  XrFrameState first{XR_TYPE_FRAME_STATE};
+  ASSERT_EQ(xrWaitFrame(client.session, nullptr, &first), XR_SUCCESS);
+  std::atomic<bool> returned{false};
+  XrFrameState second{XR_TYPE_FRAME_STATE};
+  std::thread waiter([&] {
+    EXPECT_EQ(xrWaitFrame(client.session, nullptr, &second), XR_SUCCESS);
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(returned.load());
+  ASSERT_EQ(xrBeginFrame(client.session, nullptr), XR_SUCCESS);
+  waiter.join();
+  EXPECT_TRUE(returned.load());
+  // The next frame is shown on a later refresh of the same grid (refreshes
+  // that passed while the waiter was held are skipped, never reused).
+  XrDuration apart = second.predictedDisplayTime - first.predictedDisplayTime;
+  XrDuration period = first.predictedDisplayPeriod;
+  int64_t refreshes = (apart + period / 2) / period;
+  EXPECT_GE(refreshes, 1);
+  EXPECT_NEAR(double(apart), double(refreshes * period), 2.0 * refreshes);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// demo_openxr through the Khronos loader on the simulated OpenXR runtime:
+// the session's end, whoever ends it, ends the show cleanly with the core
+// validation layer silent, and a runtime that is missing or does not load is
+// reported as the other programs report a missing headset.
+#include <fstream>
+
+#include "tests/programs/ProgramsFixture.h"
+
+namespace programs_test {
+namespace {
+
+class OpenXrProgram : public Programs {
+ protected:
+  // The core validation layer writes what it finds into a file; an empty
+  // file is silence.
+  void WatchWithCoreValidation() {
+    validationFile = (dir / "core-validation.txt").string();
+    std::ofstream(validationFile).flush();
+    environment["XR_ENABLE_API_LAYERS"] = "XR_APILAYER_LUNARG_core_validation";
+    environment["XR_CORE_VALIDATION_EXPORT_TYPE"] = "text";
+    environment["XR_CORE_VALIDATION_FILE_NAME"] = validationFile.c_str();
+  }
+  std::string ValidationMessages() const {
+    std::ifstream in(validationFile);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string validationFile;
+};
+
+struct SessionEnding {
+  const char* name;
+  const char* exitAfter;   // VELL_HMD_EXIT_AFTER, or null: Esc asks for the end
+};
+
+TEST_P(OpenXrProgram, WhoeverEndsTheSessionTheShowEndsCleanlyWithValidationSilent) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
+  const SessionEnding endings[] = {{"the runtime", "6"}, {"Esc", nullptr}};
+  for (const SessionEnding& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    WatchWithCoreValidation();
+    environment["VELL_HMD_EXIT_AFTER"] = ending.exitAfter;
+    programs::ProgramRun run(GetParam().path, environment, OutputPath());
+    ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(3); }, 120s)) << run.Output();
+    if (!ending.exitAfter) {
+      ASSERT_TRUE(run.WaitFor([&] { return xwindows::SendEscape(kMirrorTitle, run.Pid()); }, 10s));
+    }
+    ASSERT_TRUE(run.WaitForExit(60s)) << "still running after the session ended\n" << run.Output();
+    const std::string output = run.Output();
+    EXPECT_EQ(run.ExitCode(), 0) << output;
+    EXPECT_LT(run.SecondsRun(), 60.0) << "ended by the music clock, not with the session";
+    EXPECT_NE(output.find("openxr: runtime \"Vell simulated headset\" version "), std::string::npos) << output;
+    const FrameStats stats = ReadStats(output);
+    if (ending.exitAfter) {
+      EXPECT_EQ(stats.frames, 6) << output;
+    }
+    EXPECT_GE(stats.bothEyes, 3) << output;
+    EXPECT_EQ(output.find("gpu validation:"), std::string::npos) << output;
+    EXPECT_EQ(ValidationMessages(), "");
+    fs::remove_all(dir / "eyes");
+    fs::create_directories(dir / "eyes");
+  }
+}
+
+TEST_P(OpenXrProgram, ARuntimeThatIsMissingOrDoesNotLoadIsReported) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
+  // A manifest naming a library that is not there.
+  const std::string broken = (dir / "broken-runtime.json").string();
+  std::ofstream(broken) << R"({"file_format_version": "1.0.0", "runtime": {"library_path": "./missing.so"}})";
+  const std::string missing = (dir / "no-such-runtime.json").string();
+  for (const std::string* manifest : {&missing, &broken}) {
+    SCOPED_TRACE(*manifest);
+    environment["XR_RUNTIME_JSON"] = manifest->c_str();
+    RunToStartUpError("Vell error: Error creating VR!");
+    EXPECT_FALSE(FrameWritten(0));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenXr, OpenXrProgram, VELL_OPENXR_PROGRAM);
+
+}  // namespace
+}  // namespace programs_test
