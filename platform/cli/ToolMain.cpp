@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/cli/OutputFile.h"
+#include "platform/os/Files.h"
 #include "platform/os/Signals.h"
 
 namespace cli {
@@ -53,6 +54,7 @@ std::optional<int> AnswerCommandLine(const ToolInfo& tool, const ParseResult& pa
 }
 
 int RunTool(const ToolInfo& tool, int argc, const char* const* argv, const ToolBody& body) {
+  platform::os::UseBinaryStandardStreams();
   return RunGuarded(tool, [&] {
     const ParseResult parsed = ParseCommandLine(tool, argc, argv);
     if (const std::optional<int> code = AnswerCommandLine(tool, parsed)) return *code;

@@ -36,6 +36,11 @@ bool RenameOver(const std::string& from, const std::string& to) {
   return false;
 }
 
+void UseBinaryStandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
 unsigned long ProcessId() { return static_cast<unsigned long>(_getpid()); }
 #else
 int OpenForWriting(const std::string& path, OpenMode mode) {
@@ -53,6 +58,8 @@ std::string ResolveSymbolicLink(const std::string& path) {
 void SetFileMode(int fd, unsigned mode) { fchmod(fd, static_cast<mode_t>(mode)); }
 
 bool RenameOver(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+
+void UseBinaryStandardStreams() {}
 
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 #endif
