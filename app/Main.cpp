@@ -122,6 +122,7 @@ int RunShow() {
   // stand-in for the system's sound bank.
   static platform::SynthBank bank;
   synth::SetMusicBank(&bank);
+  synth::SetMusicStart(program::ReadShowFrom(kRunningTime));
 #if defined(VELL_HEADSET_LIBOVR)
   // Without an audio output of its own the headset leaves the identifier
   // zeroed, which names no device: the music then plays on the default one.

@@ -1,12 +1,15 @@
 #include "app/ProgramEntry.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <exception>
 #include <new>
 
 #include "VellVersion.h"
 #include "app/StopSignals.h"
+#include "platform/Settings.h"
 
 namespace program {
 namespace {
@@ -27,6 +30,23 @@ void PrintHelp(const char* name) {
 }
 
 }  // namespace
+
+double ReadShowFrom(double runningTime) {
+  double seconds = 0.0;
+  char limit[32];
+  std::snprintf(limit, sizeof limit, "%g", runningTime);
+  platform::Settings().Parse(
+      "VELL_SHOW_FROM",
+      [&](const char* text) {
+        char* end = nullptr;
+        const double value = std::strtod(text, &end);
+        if (*end != '\0' || !(value >= 0.0 && value <= runningTime)) return false;
+        seconds = value;
+        return true;
+      },
+      std::string("seconds of music time from 0 to ") + limit, "0, the start");
+  return seconds;
+}
 
 int RunGuarded(const char* name, int (*body)()) {
   try {

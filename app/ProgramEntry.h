@@ -11,6 +11,10 @@ constexpr int kUsageExitCode = 2;
 // Runs `show` unless the arguments ask for help or the version or are wrong.
 int RunProgram(const char* name, int argc, char** argv, int (*show)());
 
+// VELL_SHOW_FROM=S: the show and its music start at S seconds of music time,
+// 0 up to `runningTime`; 0 when unset or refused.
+double ReadShowFrom(double runningTime);
+
 // Calls `body`; an exception that escapes it is reported on stderr under
 // `name` and gives 1.
 int RunGuarded(const char* name, int (*body)());

@@ -46,6 +46,10 @@ GsmSampleEntry GsmSampleEntry::Parse(const uint8_t* bytes) {
   return e;
 }
 
+std::string GsmSampleEntryName(size_t index, int slot) {
+  return "sample entry " + std::to_string(index) + " (slot " + std::to_string(slot) + ")";
+}
+
 GsmSampleList ReadGsmSampleList(const uint8_t* body, size_t available) {
   GsmSampleList list;
   if (!body || available == 0) {
@@ -62,8 +66,7 @@ GsmSampleList ReadGsmSampleList(const uint8_t* body, size_t available) {
     }
     const GsmSampleEntry e = GsmSampleEntry::Parse(body + pos);
     if (available - pos - GsmSampleEntry::kHeaderBytes < e.size) {
-      list.problems.push_back("sample entry " + std::to_string(i) + " (slot " + std::to_string(e.slot) +
-                              "): " + std::to_string(e.size) +
+      list.problems.push_back(GsmSampleEntryName(i, e.slot) + ": " + std::to_string(e.size) +
                               " compressed bytes run past the block; list ends");
       break;
     }

@@ -64,6 +64,9 @@ struct GsmSampleList {
   size_t bytes = 0;  // from the count byte to the end of the last whole entry
 };
 
+// How messages name an entry: "sample entry 2 (slot 5)".
+std::string GsmSampleEntryName(size_t index, int slot);
+
 // Walks the sample list at `body` (the count byte) without reading past
 // `available` bytes; an entry that does not fit ends the list.
 GsmSampleList ReadGsmSampleList(const uint8_t* body, size_t available);

@@ -17,29 +17,24 @@ bool RenderSong(const uint8_t* song, size_t size, const OfflineRenderOptions& op
 
   double seconds = std::isfinite(options.seconds) ? std::max(0.0, options.seconds) : 0.0;
   size_t total = size_t(std::llround(seconds * 44100.0));
+  const double from = std::isfinite(options.startSeconds) ? std::max(0.0, options.startSeconds) : 0.0;
+  const int64_t skipped = std::llround(from * 44100.0);
   pcm.assign(total * 2, 0);
-  int32_t step = std::clamp(options.framesPerStep, 1, Synthesizer::kMaxBlockFrames);
 
   std::thread renderer([&] {
     std::vector<float> block(size_t(2) * Synthesizer::kMaxBlockFrames);
+    // Rendered on this thread too, as the audio thread does before it plays.
+    if (skipped > 0) synthesizer->RenderSilently(skipped, options.framesPerStep, block.data());
     size_t done = 0;
     size_t reported = 0;
-    // A play cursor that frees `step` frames per iteration, as the audio
-    // thread's sleep does: what a cut at a row boundary leaves over is asked
-    // for on its own in the next iteration, exactly as on the live thread.
-    size_t cursor = 0;
-    while (done < total) {
-      size_t available = std::min({cursor - done, size_t(Synthesizer::kMaxBlockFrames), total - done});
-      int32_t n = synthesizer->RenderNext(block.data(), int32_t(available));
-      if (n > 0) synthesizer->ConvertToPcm16(block.data(), pcm.data() + done * 2, 2 * n);
-      synthesizer->FinishFrames(n);
+    synthesizer->RenderStepped(int64_t(total), options.framesPerStep, block.data(), [&](const float* b, int32_t n) {
+      synthesizer->ConvertToPcm16(b, pcm.data() + done * 2, 2 * n);
       done += size_t(n);
-      cursor += size_t(step);
       if (options.progress && (done - reported >= 44100 || done == total)) {
         reported = done;
         options.progress(double(done) / double(total));
       }
-    }
+    });
   });
   renderer.join();
   return true;

@@ -14,10 +14,14 @@
 
 namespace synth {
 
-constexpr int32_t kLiveFramesPerStep = 132;
+constexpr int32_t kLiveFramesPerStep = Synthesizer::kLiveStepFrames;
 
 struct OfflineRenderOptions {
   double seconds = 82.0;
+  // Song time where the recording starts (a step or two later, see
+  // Synthesizer::RenderSilently): what comes before is rendered without
+  // output, so the song sounds from there as in a whole render.
+  double startSeconds = 0.0;
   // Frames the imagined play cursor frees per step; the row boundary still
   // cuts every step.
   // Some machines notice the end of a note only at the start of a block, so

@@ -295,7 +295,8 @@ bool Compiler::BodyLine(const Tokens& t) {
     if (!Number(t[3], 0, 0xFFFFFFFFll, "decoded sample count", v)) return false;
     s.decoded = uint32_t(v);
     if (!Hex(t[5], s.format)) return false;
-    if (s.format.size() != GsmWaveFormat::kRecordBytes) return Fail("sample: the format record is 20 bytes");
+    if (s.format.size() != GsmWaveFormat::kRecordBytes)
+      return Fail("sample: the format record is " + std::to_string(GsmWaveFormat::kRecordBytes) + " bytes");
     m.samples.push_back(std::move(s));
     return true;
   }

@@ -91,6 +91,7 @@ bool FailCutSampleEntry(ByteReader& in, const std::string& field) {
                  {"size", 4},
                  {"decoded sample count", 4},
                  {"format record", GsmWaveFormat::kRecordBytes}};
+  static_assert(1 + 4 + 4 == GsmSampleEntry::kFormatAt, "the fields above are the entry's header");
   for (const auto& f : kFields)
     if (!in.Skip(f.bytes, (field + " " + f.name).c_str())) return false;
   return in.Skip(LoadU32(entry + 1), (field + " compressed data").c_str());

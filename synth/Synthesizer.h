@@ -4,6 +4,7 @@
 // while the main thread reads the music clock.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,9 @@ class Synthesizer {
   static constexpr int32_t kMaxBlockFrames = 44100;
   static constexpr int32_t kMixBufferFrames = 88200;
   static constexpr int32_t kStartMasterVolume = 254;
+  // Frames the audio thread's 3 ms sleep frees on an idle system: the step
+  // of offline renders and of silent renders.
+  static constexpr int32_t kLiveStepFrames = 132;
 
   Synthesizer();
   ~Synthesizer();
@@ -63,6 +67,18 @@ class Synthesizer {
   int32_t RenderNext(float* output, int32_t wanted);
   void FinishFrames(int32_t frames);
 
+  // Renders `frames` with the driving rule as the audio thread applies it on
+  // an idle system: each step frees `step` more frames, a row boundary cuts a
+  // step and its remainder is asked for with the next one. `sink` (may be
+  // empty) gets every block. `block` holds 2 * kMaxBlockFrames floats.
+  void RenderStepped(int64_t frames, int32_t step, float* block,
+                     const std::function<void(const float*, int32_t)>& sink);
+  // Renders at least `from` frames without output, by the same rule, up to
+  // the first frame at or after `from` where a drive from the start has no
+  // frames left over from a row cut; returns that frame. Whatever then
+  // renders from there by the rule sounds as in a drive from the start.
+  int64_t RenderSilently(int64_t from, int32_t step, float* block);
+
   // masterVolume * s * 127 in single precision, truncated, clamped to 16 bits.
   void ConvertToPcm16(const float* source, int16_t* destination, int32_t count) const;
 
@@ -73,7 +89,16 @@ class Synthesizer {
   // still usable and the silent song plays).
   bool InitAudio(AudioRing& ring, const uint8_t* song, size_t size, std::string* error = nullptr,
                  const MachineCreator& creator = {});
-  // Starts the audio thread on the ring given to InitAudio.
+  // The music starts `frames` into the song: the audio thread first renders
+  // them without output, so from there on the rows, voices and the random
+  // draws of its grains and noise are those of a run from the start; the
+  // clock then reads from that point. Before StartAudioThread.
+  void SetStartFrame(int32_t frames) { startFrame_.store(std::max(frames, 0)); }
+  // Where the music started: a step or two after the frame asked for
+  // (see RenderSilently). Once StartAudioThread has returned.
+  int32_t StartFrame() const { return startFrame_.load(); }
+  // Starts the audio thread on the ring given to InitAudio; with a start
+  // frame, returns once the thread has rendered up to it.
   void StartAudioThread(AudioHost& host);
   // Sets the clock's origin to now; StartAudioThread does this for the program.
   void StartClock(AudioHost& host);
@@ -112,6 +137,18 @@ class Synthesizer {
   int32_t StopState() const { return stopRequest_.load(); }
 
  private:
+  // The idle audio thread's play cursor: `step` more frames each wake-up.
+  struct StepDrive {
+    explicit StepDrive(int32_t freed) : step(std::clamp(freed, 1, kMaxBlockFrames)) {}
+    int32_t step;
+    int64_t done = 0;
+    int64_t cursor = 0;
+    int32_t idleSteps = 0;
+  };
+  // One wake-up of the drive, rendering no further than `limit`; false once
+  // the song has rendered nothing for longer than any row can hold.
+  bool DriveStep(StepDrive& drive, int64_t limit, float* block,
+                 const std::function<void(const float*, int32_t)>& sink);
   void LoadSilentSong();
   // Sequencer state as a freshly loaded song starts it.
   void ResetSequencer();
@@ -138,6 +175,8 @@ class Synthesizer {
   std::atomic<int32_t> audioBusy_{0};
   std::atomic<int32_t> framesWritten_{-int32_t(AudioRing::kFrames)};
   std::atomic<int32_t> writePosition_{0};
+  std::atomic<int32_t> silentRenderDone_{0};
+  std::atomic<int32_t> startFrame_{0};
 
   AudioRing* ring_ = nullptr;
   AudioHost* host_ = nullptr;

@@ -33,9 +33,12 @@ void Synthesizer::StartAudioThread(AudioHost& host) {
   // Set before the thread exists: a StopMusic that comes before the thread's
   // first instruction must not be overwritten by the thread starting up.
   stopRequest_.store(0);
-  StartClock(host);
+  silentRenderDone_.store(startFrame_.load() > 0 ? 0 : 1);
   threadStarted_ = true;
   thread_ = std::thread([this, &host] { AudioThread(host); });
+  // The silent part is not heard, so the clock starts when it is done.
+  while (silentRenderDone_.load() == 0) host.Sleep(1);
+  StartClock(host);
 }
 
 void Synthesizer::StartClock(AudioHost& host) {
@@ -48,6 +51,15 @@ void Synthesizer::StartClock(AudioHost& host) {
 void Synthesizer::AudioThread(AudioHost& host) {
   host.PrepareAudioThread();
   if (blockBuffer_.empty()) blockBuffer_.assign(size_t(2) * kMaxBlockFrames, 0.0f);
+  if (startFrame_.load() > 0) {
+    // On this thread, so the grains and the noise draw from its generator
+    // exactly as they would have while these frames played.
+    const int64_t start = RenderSilently(startFrame_.load(), kLiveStepFrames, blockBuffer_.data());
+    startFrame_.store(int32_t(start));
+    // The ring holds the song from the start frame on, one ring length behind.
+    framesWritten_.store(int32_t(start) - int32_t(AudioRing::kFrames));
+    silentRenderDone_.store(1);
+  }
   if (ring_ == nullptr || !ring_->Play()) {
     stopRequest_.store(-1);
     return;
@@ -98,15 +110,18 @@ uint32_t Synthesizer::GetMusicTime() {
   int32_t heard = framesWritten_.load();
   if (audioBusy_.load() == 0) heard += PlayCursorDistance(writePosition_.load());
   int32_t audio = int32_t(float(heard) / 44.1f);
-  if (audio <= 0) return 0;
+  // Until the first frame after the start is heard the clock stands at the
+  // start (0 for a run from the beginning).
+  const int32_t startMs = int32_t(float(startFrame_.load()) / 44.1f);
+  if (audio <= startMs) return uint32_t(startMs);
 
   int64_t now = host_->Counter();
   int64_t frequency = std::max<int64_t>(host_->CounterFrequency(), 1);
   elapsedSeconds_ += double(now - counterOrigin_) / double(frequency);
   counterOrigin_ = now;
 
-  double raw = elapsedSeconds_ * 1000.0 - kRingMilliseconds + clockOffset_;
-  int32_t t = raw > 0 ? int32_t(std::trunc(raw)) : 0;
+  double raw = elapsedSeconds_ * 1000.0 - kRingMilliseconds + startMs + clockOffset_;
+  int32_t t = raw > startMs ? int32_t(std::trunc(raw)) : startMs;
   if (std::abs(int64_t(t) - audio) > kResyncMilliseconds) clockOffset_ += audio - t;
   return uint32_t(t);
 }

@@ -13,11 +13,14 @@
 // usually starts with ApplyNextRow (fixed parameters) or TakeNextRow (when
 // the machine interprets note-column cells itself). Everything a machine
 // needs during playback is allocated in its constructor: Process and
-// AdvanceRow run on the audio thread and must not allocate.
+// AdvanceRow run on the audio thread and must not allocate. The machine
+// then gets its row in the type table (MachineTypes.cpp), which makes the
+// song reader, the factory and the song text know it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "synth/BlockHeaders.h"
@@ -105,6 +108,13 @@ class klyMachine {
   int32_t rowCount = 0;
   ParameterTrack track;
 };
+
+// The create function of a machine type's row in the type table: every
+// machine is built from its block the same way.
+template <class Machine>
+std::unique_ptr<klyMachine> CreateMachineOf(const MachineBlock& block) {
+  return std::make_unique<Machine>(block);
+}
 
 // Where sampled machines get their raw bank waves from. Implemented outside
 // the pure synth (a file reader in the program, a fixture in tests).

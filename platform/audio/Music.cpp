@@ -15,6 +15,7 @@ struct MusicState {
   std::unique_ptr<AudioRing> ring;
   platform::audio::SystemAudioHost host;
   const BankWaveReader* bank = nullptr;
+  double startSeconds = 0.0;
 };
 
 MusicState& State() {
@@ -28,6 +29,8 @@ Synthesizer& TheSynthesizer() { return State().synthesizer; }
 
 void SetMusicBank(const BankWaveReader* bank) { State().bank = bank; }
 
+void SetMusicStart(double seconds) { State().startSeconds = seconds; }
+
 void StartMusic(const uint8_t* deviceGuid, const uint8_t* song, uint32_t length) {
   MusicState& state = State();
   if (state.ring) return;  // already playing
@@ -36,6 +39,7 @@ void StartMusic(const uint8_t* deviceGuid, const uint8_t* song, uint32_t length)
   std::string error;
   if (!state.synthesizer.InitAudio(*state.ring, song, length, &error))
     std::fprintf(stderr, "music: %s; playing silence\n", error.c_str());
+  state.synthesizer.SetStartFrame(int32_t(state.startSeconds * 44100.0));
   state.synthesizer.StartAudioThread(state.host);
 }
 

@@ -22,6 +22,9 @@ void StopMusic();
 
 // Sampled machines of the next StartMusic read their waves here.
 void SetMusicBank(const BankWaveReader* bank);
+// The next StartMusic starts this many seconds into the song: the part before
+// is rendered without output first, and the clock reads from there.
+void SetMusicStart(double seconds);
 
 // The program-wide synthesizer.
 Synthesizer& TheSynthesizer();

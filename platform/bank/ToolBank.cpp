@@ -1,19 +1,18 @@
 #include "platform/bank/ToolBank.h"
 
-#include <cstdlib>
-
+#include "platform/Settings.h"
 #include "platform/bank/WaveBank.h"
 
 namespace platform {
 
 std::unique_ptr<CheckedBank> OpenToolBank(const std::string& path, std::string& error) {
-  const char* setting = std::getenv("VELL_BANK");
+  const char* setting = Settings().Raw("VELL_BANK");
   std::string source;
   std::unique_ptr<CheckedBank> bank;
   if (!path.empty()) {
     source = "--bank";
     bank = std::make_unique<CheckedBank>(BankReader::OpenFile(path));
-  } else if (setting && *setting) {
+  } else if (setting) {
     source = std::string("VELL_BANK=") + setting;
     bank = std::make_unique<CheckedBank>(BankReader::OpenFile(setting));
   } else {

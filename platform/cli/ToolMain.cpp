@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "platform/cli/OutputFile.h"
@@ -26,6 +27,8 @@ int RunGuarded(const ToolInfo& tool, const std::function<int()>& body) {
   int code = kExitFailed;
   try {
     code = body();
+  } catch (const std::bad_alloc&) {
+    code = Fail(tool, "out of memory");
   } catch (const std::exception& e) {
     code = Fail(tool, std::string("unexpected failure: ") + e.what());
   } catch (...) {

@@ -86,14 +86,25 @@ bool ImmediateContext::IsBoundUav(const TextureImpl* t) const {
   return false;
 }
 
-TextureImpl* ImmediateContext::ReadableTexture(Stage stage, uint32_t slot, bool compute) const {
+TextureImpl* ImmediateContext::ReadableTexture(Stage stage, uint32_t slot) const {
   const SrvImpl* srv = slots_[stage].resources[slot].get();
   if (!srv) return nullptr;
   TextureImpl* t = srv->texture();
   // Direct3D never lets a resource be read and written by one command; the
   // read side gets nothing, as its hazard tracking would unbind it.
-  if (compute ? IsBoundUav(t) : IsAttachment(t)) return nullptr;
+  if (stage == kCS ? IsBoundUav(t) : IsAttachment(t)) return nullptr;
   return t;
+}
+
+template <typename Use>
+void ImmediateContext::ForEachSampledTexture(const ShaderInfo* const* infos, const Stage* stages, size_t count,
+                                             Use use) const {
+  for (size_t i = 0; i < count; ++i) {
+    if (!infos[i]) continue;
+    for (const auto& r : infos[i]->resources)
+      if (r.kind == SlotKind::Texture)
+        for (uint32_t e = 0; e < r.count; ++e) use(ReadableTexture(stages[i], r.slot + e));
+  }
 }
 
 void ImmediateContext::BeginRendering() {
@@ -335,7 +346,7 @@ void ImmediateContext::PushDescriptors(VkPipelineBindPoint bindPoint, VkPipeline
             break;
           }
           case SlotKind::Texture: {
-            TextureImpl* t = ReadableTexture(stage, slot, compute);
+            TextureImpl* t = ReadableTexture(stage, slot);
             images.push_back({VK_NULL_HANDLE, t ? slots_[stage].resources[slot]->view() : core_->dummyTextureView,
                               VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL});
             w.pImageInfo = &images.back();
@@ -452,26 +463,14 @@ void ImmediateContext::DrawCommon(uint32_t vertexCount, uint32_t instanceCount, 
   const Stage stages[3] = {kVS, kGS, kPS};
   // Textures read by the draw must be in the sampled layout before rendering starts.
   bool transitions = false;
-  for (size_t i = 0; i < 3 && !transitions; ++i) {
-    if (!infos[i]) continue;
-    for (const auto& r : infos[i]->resources) {
-      if (r.kind != SlotKind::Texture) continue;
-      for (uint32_t e = 0; e < r.count; ++e) {
-        const TextureImpl* t = ReadableTexture(stages[i], r.slot + e, false);
-        transitions |= t && CommandRecorder::NeedsBarrier(t, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, false);
-      }
-    }
-  }
+  ForEachSampledTexture(infos, stages, 3, [&](const TextureImpl* t) {
+    transitions |= t && CommandRecorder::NeedsBarrier(t, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, false);
+  });
   if (transitions) recorder_.EndRendering();
   if (!recorder_.rendering()) {
-    for (size_t i = 0; i < 3; ++i) {
-      if (!infos[i]) continue;
-      for (const auto& r : infos[i]->resources)
-        if (r.kind == SlotKind::Texture)
-          for (uint32_t e = 0; e < r.count; ++e)
-            recorder_.UseTexture(ReadableTexture(stages[i], r.slot + e, false), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                                 false);
-    }
+    ForEachSampledTexture(infos, stages, 3, [&](TextureImpl* t) {
+      recorder_.UseTexture(t, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, false);
+    });
     BeginRendering();
   }
   VkCommandBuffer cb = recorder_.Commands();
@@ -509,20 +508,19 @@ void ImmediateContext::Dispatch(uint32_t x, uint32_t y, uint32_t z) {
   MaybeFlushLarge();
   VkCommandBuffer cb = recorder_.OutsideRendering();
   const ShaderInfo* info = &computeShader_->info();
+  const Stage stage = kCS;
   for (const auto& r : info->resources)
     if (r.kind == SlotKind::Uav)
       for (uint32_t e = 0; e < r.count; ++e)
         if (uavs_[r.slot + e]) recorder_.UseTexture(uavs_[r.slot + e]->texture(), VK_IMAGE_LAYOUT_GENERAL, true);
-  for (const auto& r : info->resources)
-    if (r.kind == SlotKind::Texture)
-      for (uint32_t e = 0; e < r.count; ++e)
-        recorder_.UseTexture(ReadableTexture(kCS, r.slot + e, true), VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, false);
+  ForEachSampledTexture(&info, &stage, 1, [&](TextureImpl* t) {
+    recorder_.UseTexture(t, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, false);
+  });
   recorder_.FlushBarriers();
   if (boundCompute_ != pipeline.pipeline) {
     vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline.pipeline);
     boundCompute_ = pipeline.pipeline;
   }
-  const Stage stage = kCS;
   PushDescriptors(VK_PIPELINE_BIND_POINT_COMPUTE, pipeline.layout, &info, &stage, 1);
   vkCmdDispatch(cb, x, y, z);
   recorder_.Recorded();

@@ -101,7 +101,10 @@ class ImmediateContext final : public DeviceContext {
   bool IsBoundUav(const TextureImpl* texture) const;
   // The texture a stage's shader-resource slot shows, or null where the slot
   // is empty or its texture is being written by this very command.
-  TextureImpl* ReadableTexture(Stage stage, uint32_t slot, bool compute) const;
+  TextureImpl* ReadableTexture(Stage stage, uint32_t slot) const;
+  // Calls `use` with what each texture slot the stages sample shows (null included).
+  template <typename Use>
+  void ForEachSampledTexture(const ShaderInfo* const* infos, const Stage* stages, size_t count, Use use) const;
   void PushDescriptors(VkPipelineBindPoint bindPoint, VkPipelineLayout layout, const ShaderInfo* const* infos,
                        const Stage* stages, size_t count);
   void BindVertexBuffers(uint32_t count);

@@ -216,9 +216,9 @@ std::vector<uint32_t> StripSemanticStrings(const std::vector<uint32_t>& in) {
   return out;
 }
 
-void SetOut(Blob** out, Blob* value) {
-  if (out) *out = value;
-  else if (value) value->Release();
+// A message blob is made only for a caller who asked for one.
+void SetOut(Blob** out, const std::string& message) {
+  if (out) *out = new BlobImpl(message);
 }
 
 // --- reflection objects --------------------------------------------------------
@@ -336,7 +336,7 @@ Result Compile(const void* source, size_t size, const char* entryPoint, const ch
   ShaderStage stage;
   shaderc_shader_kind kind;
   if (!code || !source || !entryPoint || !StageFromProfile(profile, &stage, &kind)) {
-    SetOut(errors, new BlobImpl(std::string("unsupported profile or missing argument: ") + (profile ? profile : "(null)")));
+    SetOut(errors, std::string("unsupported profile or missing argument: ") + (profile ? profile : "(null)"));
     return kFail;
   }
   // The compiler object is shared; shaderc allows concurrent use, but a lock
@@ -351,7 +351,7 @@ Result Compile(const void* source, size_t size, const char* entryPoint, const ch
     std::string message = result ? shaderc_result_get_error_message(result) : "compiler unavailable";
     if (message.empty()) message = "compilation failed";
     if (result) shaderc_result_release(result);
-    SetOut(errors, new BlobImpl(message));
+    SetOut(errors, message);
     return kFail;
   }
   ShaderInfo info;
@@ -362,7 +362,7 @@ Result Compile(const void* source, size_t size, const char* entryPoint, const ch
   shaderc_result_release(result);
   std::string error;
   if (!ReflectSpirv(&info, &error)) {
-    SetOut(errors, new BlobImpl(error));
+    SetOut(errors, error);
     return kFail;
   }
   info.spirv = StripSemanticStrings(info.spirv);

@@ -114,13 +114,29 @@ class SdlWindowImpl final : public Window, public gpu::NativeWindow {
     WindowEvent e;
     if (parked_.Pop(&e)) return e;
     if (!window_) return WindowEvent::None;
+    // Events for windows of another copy of this layer in the process (a
+    // headset runtime's preview beside the program's mirror window) go back
+    // to the queue for that copy's pump, in their order.
+    SDL_Event others[64];
+    int otherCount = 0;
+    WindowEvent result = WindowEvent::None;
     // Bounded, so a flood of events for other windows cannot stall a frame.
     for (int polls = 0; polls < 64; ++polls) {
       SDL_Event event;
-      if (!SDL_PollEvent(&event)) return WindowEvent::None;
+      if (!SDL_PollEvent(&event)) break;
       WindowEvent translated = Translate(event);
       Uint32 target = TargetWindowId(event);
-      if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) target = KeyTarget(target);
+      if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+        Uint32 taker = KeyTarget(target);
+        if (taker == 0 && target != 0) {
+          // Typed into a window of ours that passes keys on, and no window
+          // here takes keys: they are for the program's windows elsewhere.
+          event.key.windowID = 0;
+          others[otherCount++] = event;
+          continue;
+        }
+        target = taker;
+      }
       if (target == 0) {
         // Program-wide: only the request to quit (Ctrl+C, last window
         // closed) matters, and it concerns every window.
@@ -128,14 +144,22 @@ class SdlWindowImpl final : public Window, public gpu::NativeWindow {
         for (SdlWindowImpl* w : g_windows) {
           if (w && w != this) w->Park(translated);
         }
-        return translated;
+        result = translated;
+        break;
       }
-      if (target == id_) return translated;
-      for (SdlWindowImpl* w : g_windows) {
-        if (w && w->Id() == target) w->Park(translated);
+      if (target == id_) {
+        result = translated;
+        break;
+      }
+      SdlWindowImpl* owner = Find(target);
+      if (owner) {
+        owner->Park(translated);
+      } else if (SDL_GetWindowFromID(target)) {
+        others[otherCount++] = event;
       }
     }
-    return WindowEvent::None;
+    for (int i = 0; i < otherCount; ++i) SDL_PushEvent(&others[i]);
+    return result;
   }
 
   gpu::NativeWindow* Native() override { return this; }
@@ -210,6 +234,7 @@ class SdlWindowImpl final : public Window, public gpu::NativeWindow {
   // Keys go to the window they were typed into, unless it passes them on or
   // none had the focus yet (keys pressed before the window system gave it
   // out): then to the first window that takes keys.
+  // 0 when the window passes them on and no window here takes keys.
   static Uint32 KeyTarget(Uint32 target) {
     for (SdlWindowImpl* w : g_windows) {
       if (w && w->Id() == target && !w->PassesKeysOn()) return target;
@@ -217,7 +242,14 @@ class SdlWindowImpl final : public Window, public gpu::NativeWindow {
     for (SdlWindowImpl* w : g_windows) {
       if (w && !w->PassesKeysOn()) return w->Id();
     }
-    return target;
+    return Find(target) ? 0 : target;
+  }
+
+  static SdlWindowImpl* Find(Uint32 id) {
+    for (SdlWindowImpl* w : g_windows) {
+      if (w && w->Id() == id) return w;
+    }
+    return nullptr;
   }
 
   SDL_Window* window_;

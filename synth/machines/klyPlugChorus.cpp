@@ -56,8 +56,4 @@ int32_t klyPlugChorus::Process(float* buffer, int32_t frames, float level) {
   return 1;
 }
 
-std::unique_ptr<klyMachine> klyPlugChorus::Create(const MachineBlock& block) {
-  return std::make_unique<klyPlugChorus>(block);
-}
-
 }  // namespace synth

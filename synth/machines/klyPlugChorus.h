@@ -3,7 +3,6 @@
 // add, subtract, delayed minus dry, or multiply) on both channels.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "synth/klyMachine.h"
@@ -17,8 +16,6 @@ class klyPlugChorus : public klyMachine {
   static constexpr int32_t kLineFrames = 88200;
 
   explicit klyPlugChorus(const MachineBlock& block);
-  // The create function of this type's row in the machine type table.
-  static std::unique_ptr<klyMachine> Create(const MachineBlock& block);
   void AdvanceRow() override;
   int32_t Process(float* buffer, int32_t frames, float level) override;
 

@@ -20,8 +20,4 @@ int32_t klyPlugClipper::Process(float* buffer, int32_t frames, float level) {
   return 1;
 }
 
-std::unique_ptr<klyMachine> klyPlugClipper::Create(const MachineBlock& block) {
-  return std::make_unique<klyPlugClipper>(block);
-}
-
 }  // namespace synth

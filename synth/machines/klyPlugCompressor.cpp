@@ -22,8 +22,4 @@ int32_t klyPlugCompressor::Process(float* buffer, int32_t frames, float level) {
   return 1;
 }
 
-std::unique_ptr<klyMachine> klyPlugCompressor::Create(const MachineBlock& block) {
-  return std::make_unique<klyPlugCompressor>(block);
-}
-
 }  // namespace synth

@@ -3,8 +3,6 @@
 // no envelope follower, so it acts as a soft limiter with make-up gain.
 #pragma once
 
-#include <memory>
-
 #include "synth/klyMachine.h"
 
 namespace synth {
@@ -16,8 +14,6 @@ class klyPlugCompressor : public klyMachine {
   enum Param { kThreshold, kRatio, kGain, kParamCount };
 
   explicit klyPlugCompressor(const MachineBlock& block);
-  // The create function of this type's row in the machine type table.
-  static std::unique_ptr<klyMachine> Create(const MachineBlock& block);
   void AdvanceRow() override;
   int32_t Process(float* buffer, int32_t frames, float level) override;
 

@@ -33,8 +33,4 @@ int32_t klyPlugDelay::Process(float* buffer, int32_t frames, float level) {
   return 1;
 }
 
-std::unique_ptr<klyMachine> klyPlugDelay::Create(const MachineBlock& block) {
-  return std::make_unique<klyPlugDelay>(block);
-}
-
 }  // namespace synth

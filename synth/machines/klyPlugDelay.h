@@ -2,7 +2,6 @@
 // channel. It runs in every block so its echoes outlive the input.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "synth/klyMachine.h"
@@ -28,8 +27,6 @@ class klyPlugDelay : public klyMachine {
   static constexpr int32_t kLineFrames = 88200;
 
   explicit klyPlugDelay(const MachineBlock& block);
-  // The create function of this type's row in the machine type table.
-  static std::unique_ptr<klyMachine> Create(const MachineBlock& block);
   void AdvanceRow() override;
   int32_t Process(float* buffer, int32_t frames, float level) override;
 

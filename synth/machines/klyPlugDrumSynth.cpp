@@ -112,8 +112,4 @@ int32_t klyPlugDrumSynth::Process(float* buffer, int32_t frames, float level) {
   return anyRunning ? 1 : 0;
 }
 
-std::unique_ptr<klyMachine> klyPlugDrumSynth::Create(const MachineBlock& block) {
-  return std::make_unique<klyPlugDrumSynth>(block);
-}
-
 }  // namespace synth

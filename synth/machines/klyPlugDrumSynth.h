@@ -7,8 +7,6 @@
 // jumps straight to its end pitch).
 #pragma once
 
-#include <memory>
-
 #include "synth/klyMachine.h"
 
 namespace synth {
@@ -39,8 +37,6 @@ class klyPlugDrumSynth : public klyMachine {
   };
 
   explicit klyPlugDrumSynth(const MachineBlock& block);
-  // The create function of this type's row in the machine type table.
-  static std::unique_ptr<klyMachine> Create(const MachineBlock& block);
   void AdvanceRow() override;
   int32_t Process(float* buffer, int32_t frames, float level) override;
 

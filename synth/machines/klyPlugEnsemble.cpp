@@ -62,8 +62,4 @@ int32_t klyPlugEnsemble::Process(float* buffer, int32_t frames, float level) {
   return 1;
 }
 
-std::unique_ptr<klyMachine> klyPlugEnsemble::Create(const MachineBlock& block) {
-  return std::make_unique<klyPlugEnsemble>(block);
-}
-
 }  // namespace synth

@@ -4,7 +4,6 @@
 // grows with the number of lines.
 #pragma once
 
-#include <memory>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -36,8 +35,6 @@ class klyPlugEnsemble : public klyMachine {
   static constexpr int kMaxLines = 6;
 
   explicit klyPlugEnsemble(const MachineBlock& block);
-  // The create function of this type's row in the machine type table.
-  static std::unique_ptr<klyMachine> Create(const MachineBlock& block);
   void AdvanceRow() override;
   int32_t Process(float* buffer, int32_t frames, float level) override;
 

@@ -50,8 +50,4 @@ int32_t klyPlugEqualizer::Process(float* buffer, int32_t frames, float level) {
   return 1;
 }
 
-std::unique_ptr<klyMachine> klyPlugEqualizer::Create(const MachineBlock& block) {
-  return std::make_unique<klyPlugEqualizer>(block);
-}
-
 }  // namespace synth

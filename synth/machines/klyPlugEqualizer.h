@@ -4,8 +4,6 @@
 // buffer order, so the channels are not independent.
 #pragma once
 
-#include <memory>
-
 #include "synth/klyMachine.h"
 #include "synth/machines/StateVariableFilter.h"
 
@@ -28,8 +26,6 @@ class klyPlugEqualizer : public klyMachine {
   };
 
   explicit klyPlugEqualizer(const MachineBlock& block);
-  // The create function of this type's row in the machine type table.
-  static std::unique_ptr<klyMachine> Create(const MachineBlock& block);
   void AdvanceRow() override;
   int32_t Process(float* buffer, int32_t frames, float level) override;
 

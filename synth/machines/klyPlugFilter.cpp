@@ -23,8 +23,4 @@ int32_t klyPlugFilter::Process(float* buffer, int32_t frames, float level) {
   return 1;
 }
 
-std::unique_ptr<klyMachine> klyPlugFilter::Create(const MachineBlock& block) {
-  return std::make_unique<klyPlugFilter>(block);
-}
-
 }  // namespace synth

@@ -2,8 +2,6 @@
 // the same coefficients and mode.
 #pragma once
 
-#include <memory>
-
 #include "synth/klyMachine.h"
 #include "synth/machines/StateVariableFilter.h"
 
@@ -16,8 +14,6 @@ class klyPlugFilter : public klyMachine {
   enum Param { kMode, kCutoff, kResonance, kParamCount };
 
   explicit klyPlugFilter(const MachineBlock& block);
-  // The create function of this type's row in the machine type table.
-  static std::unique_ptr<klyMachine> Create(const MachineBlock& block);
   void AdvanceRow() override;
   int32_t Process(float* buffer, int32_t frames, float level) override;
 

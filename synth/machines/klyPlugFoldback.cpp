@@ -32,8 +32,4 @@ int32_t klyPlugFoldback::Process(float* buffer, int32_t frames, float level) {
   return 1;
 }
 
-std::unique_ptr<klyMachine> klyPlugFoldback::Create(const MachineBlock& block) {
-  return std::make_unique<klyPlugFoldback>(block);
-}
-
 }  // namespace synth

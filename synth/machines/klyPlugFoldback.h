@@ -2,8 +2,6 @@
 // back along a triangle whose slope is the fold gain.
 #pragma once
 
-#include <memory>
-
 #include "synth/klyMachine.h"
 
 namespace synth {
@@ -13,8 +11,6 @@ class klyPlugFoldback : public klyMachine {
   enum Param { kDrive, kThreshold, kFoldGain, kParamCount };
 
   explicit klyPlugFoldback(const MachineBlock& block);
-  // The create function of this type's row in the machine type table.
-  static std::unique_ptr<klyMachine> Create(const MachineBlock& block);
   void AdvanceRow() override;
   int32_t Process(float* buffer, int32_t frames, float level) override;
 

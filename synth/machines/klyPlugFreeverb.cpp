@@ -73,8 +73,4 @@ int32_t klyPlugFreeverb::Process(float* buffer, int32_t frames, float level) {
   return 1;
 }
 
-std::unique_ptr<klyMachine> klyPlugFreeverb::Create(const MachineBlock& block) {
-  return std::make_unique<klyPlugFreeverb>(block);
-}
-
 }  // namespace synth

@@ -5,7 +5,6 @@
 // counters twice per frame.
 #pragma once
 
-#include <memory>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -23,8 +22,6 @@ class klyPlugFreeverb : public klyMachine {
                                                                    1277, 1356, 1188, 1116};
 
   explicit klyPlugFreeverb(const MachineBlock& block);
-  // The create function of this type's row in the machine type table.
-  static std::unique_ptr<klyMachine> Create(const MachineBlock& block);
   void AdvanceRow() override;
   int32_t Process(float* buffer, int32_t frames, float level) override;
 

@@ -43,8 +43,4 @@ int32_t klyPlugGranular::Process(float* buffer, int32_t frames, float level) {
   return columns_.Count() > 0 ? 1 : 0;
 }
 
-std::unique_ptr<klyMachine> klyPlugGranular::Create(const MachineBlock& block) {
-  return std::make_unique<klyPlugGranular>(block);
-}
-
 }  // namespace synth

@@ -1,11 +1,10 @@
 // Granular sampler: clouds of short grains read from one bank wave. The
-// song block carries a 14-byte header (loop mode and grain direction, root
-// key, the wave's bank offset, loop start and end) before its track. Each
-// note column owns two voices that alternate from note to note. Without a
-// readable wave the machine is silent and reports no output.
+// song block carries a header before its track (GranularHeader: loop mode
+// and grain direction, root key, the wave's bank offset, loop start and
+// end). Each note column owns two voices that alternate from note to note.
+// Without a readable wave the machine is silent and reports no output.
 #pragma once
 
-#include <memory>
 #include <cstdint>
 #include <vector>
 
@@ -42,8 +41,6 @@ class klyPlugGranular : public klyMachine {
   static constexpr int64_t kShortestWave = 2;
 
   explicit klyPlugGranular(const MachineBlock& block);
-  // The create function of this type's row in the machine type table.
-  static std::unique_ptr<klyMachine> Create(const MachineBlock& block);
   void AdvanceRow() override;
   int32_t Process(float* buffer, int32_t frames, float level) override;
 

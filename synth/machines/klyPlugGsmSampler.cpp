@@ -7,10 +7,6 @@ namespace synth {
 
 namespace {
 
-std::string EntryName(size_t index, int slot) {
-  return "sample entry " + std::to_string(index) + " (slot " + std::to_string(slot) + ")";
-}
-
 // Decodes every entry into `slots`; returns the problems met on the way.
 std::vector<std::string> LoadSlots(const GsmSampleList& list, GsmSamplerVoice::Slots& slots) {
   std::vector<std::string> problems = list.problems;
@@ -20,18 +16,18 @@ std::vector<std::string> LoadSlots(const GsmSampleList& list, GsmSamplerVoice::S
   for (size_t i = 0; i < list.entries.size(); ++i) {
     const GsmSampleEntry& e = list.entries[i];
     if (e.slot >= slots.size()) {
-      problems.push_back(EntryName(i, e.slot) + ": slot number is 10 or more; entry skipped");
+      problems.push_back(GsmSampleEntryName(i, e.slot) + ": slot number is 10 or more; entry skipped");
       continue;
     }
     if (uses[e.slot] > 1) {
       // Which entry was meant is unknowable; neither plays.
-      problems.push_back(EntryName(i, e.slot) +
+      problems.push_back(GsmSampleEntryName(i, e.slot) +
                          ": slot is named by more than one entry; slot left silent");
       slots[e.slot].Clear();
       continue;
     }
     const std::string why = slots[e.slot].Load(e.format, e.data, e.size, e.decodedSamples);
-    if (!why.empty()) problems.push_back(EntryName(i, e.slot) + ": " + why);
+    if (!why.empty()) problems.push_back(GsmSampleEntryName(i, e.slot) + ": " + why);
   }
   return problems;
 }
@@ -93,10 +89,6 @@ int32_t klyPlugGsmSampler::Process(float* buffer, int32_t frames, float level) {
     flaggedActive_[i] = voices_[i].Playing();
   }
   return produced;
-}
-
-std::unique_ptr<klyMachine> klyPlugGsmSampler::Create(const MachineBlock& block) {
-  return std::make_unique<klyPlugGsmSampler>(block);
 }
 
 }  // namespace synth

@@ -11,7 +11,6 @@
 // Problems(), and ListGsmSampleProblems() finds them without a machine.
 #pragma once
 
-#include <memory>
 #include <array>
 #include <string>
 #include <vector>
@@ -35,8 +34,6 @@ class klyPlugGsmSampler : public klyMachine {
   static constexpr int kSlotCount = GsmSamplerVoice::kSlotCount;
 
   explicit klyPlugGsmSampler(const MachineBlock& block);
-  // The create function of this type's row in the machine type table.
-  static std::unique_ptr<klyMachine> Create(const MachineBlock& block);
   // The voices point at this machine's slots.
   klyPlugGsmSampler(const klyPlugGsmSampler&) = delete;
   klyPlugGsmSampler& operator=(const klyPlugGsmSampler&) = delete;

@@ -43,8 +43,4 @@ int32_t klyPlugReverb::Process(float* buffer, int32_t frames, float level) {
   return 1;
 }
 
-std::unique_ptr<klyMachine> klyPlugReverb::Create(const MachineBlock& block) {
-  return std::make_unique<klyPlugReverb>(block);
-}
-
 }  // namespace synth

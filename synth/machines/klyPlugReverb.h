@@ -4,7 +4,6 @@
 // other.
 #pragma once
 
-#include <memory>
 #include <array>
 #include <vector>
 
@@ -20,8 +19,6 @@ class klyPlugReverb : public klyMachine {
                                                                    1277, 1300, 1356, 1379};
 
   explicit klyPlugReverb(const MachineBlock& block);
-  // The create function of this type's row in the machine type table.
-  static std::unique_ptr<klyMachine> Create(const MachineBlock& block);
   void AdvanceRow() override;
   int32_t Process(float* buffer, int32_t frames, float level) override;
 

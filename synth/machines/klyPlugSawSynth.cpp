@@ -55,8 +55,4 @@ int32_t klyPlugSawSynth::Process(float* buffer, int32_t frames, float level) {
   return produced ? 1 : 0;
 }
 
-std::unique_ptr<klyMachine> klyPlugSawSynth::Create(const MachineBlock& block) {
-  return std::make_unique<klyPlugSawSynth>(block);
-}
-
 }  // namespace synth

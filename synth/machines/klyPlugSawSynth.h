@@ -5,7 +5,6 @@
 // unfiltered. Note columns beyond 10 are carried in the track but not played.
 #pragma once
 
-#include <memory>
 #include <array>
 
 #include "synth/klyMachine.h"
@@ -35,8 +34,6 @@ class klyPlugSawSynth : public klyMachine {
   static constexpr int kMaxColumns = 10;
 
   explicit klyPlugSawSynth(const MachineBlock& block);
-  // The create function of this type's row in the machine type table.
-  static std::unique_ptr<klyMachine> Create(const MachineBlock& block);
   // The voices point at this machine's parameters.
   klyPlugSawSynth(const klyPlugSawSynth&) = delete;
   klyPlugSawSynth& operator=(const klyPlugSawSynth&) = delete;

@@ -154,8 +154,4 @@ int32_t klyPlugStutter::Process(float* buffer, int32_t frames, float level) {
   return 1;
 }
 
-std::unique_ptr<klyMachine> klyPlugStutter::Create(const MachineBlock& block) {
-  return std::make_unique<klyPlugStutter>(block);
-}
-
 }  // namespace synth

@@ -9,7 +9,6 @@
 // a crush exponent above 30 acts as 30.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "synth/klyMachine.h"
@@ -36,8 +35,6 @@ class klyPlugStutter : public klyMachine {
   static constexpr uint32_t kStretchRecordFrames = 88200;
 
   explicit klyPlugStutter(const MachineBlock& block);
-  // The create function of this type's row in the machine type table.
-  static std::unique_ptr<klyMachine> Create(const MachineBlock& block);
   void AdvanceRow() override;
   int32_t Process(float* buffer, int32_t frames, float level) override;
 

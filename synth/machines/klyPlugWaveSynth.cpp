@@ -21,8 +21,4 @@ int32_t klyPlugWaveSynth::Process(float* buffer, int32_t frames, float level) {
   return columns_.Count() > 0 ? 1 : 0;
 }
 
-std::unique_ptr<klyMachine> klyPlugWaveSynth::Create(const MachineBlock& block) {
-  return std::make_unique<klyPlugWaveSynth>(block);
-}
-
 }  // namespace synth

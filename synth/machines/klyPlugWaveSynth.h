@@ -4,7 +4,6 @@
 // sounding voice slides to the new pitch instead.
 #pragma once
 
-#include <memory>
 #include <cstdint>
 
 #include "synth/klyMachine.h"
@@ -49,8 +48,6 @@ class klyPlugWaveSynth : public klyMachine {
     kParamCount  // note bytes follow, one per column
   };
   explicit klyPlugWaveSynth(const MachineBlock& block);
-  // The create function of this type's row in the machine type table.
-  static std::unique_ptr<klyMachine> Create(const MachineBlock& block);
   void AdvanceRow() override;
   int32_t Process(float* buffer, int32_t frames, float level) override;
 

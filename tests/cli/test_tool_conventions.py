@@ -8,6 +8,7 @@ the tools (a tool not named is left out), SONGGEN and SONGCHECK the Python
 tools' scripts, and VELL_VERSION the project's version.
 """
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -21,9 +22,10 @@ VERSION = os.environ["VELL_VERSION"]
 
 def tool(name):
     path = os.environ.get(name.upper(), "")
-    if path.endswith(".py"):
-        return [sys.executable, path]
-    return [path] if path else None
+    if not path:
+        return None
+    path = os.path.abspath(path)
+    return [sys.executable, path] if path.endswith(".py") else [path]
 
 
 def run(command, stdin=b"", stdout=subprocess.PIPE, cwd=None):
@@ -59,6 +61,7 @@ TOOLS = [
         "stdin_run": ["-", "-o", "{out}", "--seconds", "0.5"], "stdin": "song",
         "stdout_run": ["{song}", "-o", "-", "--seconds", "0.5"],
         "contradiction": ["{song}", "-o", "{out}", "--bank", "{song}", "--no-bank"],
+        "summary": "wrote {out}: 0.5 s, peak -",
         "endless": ["{song}", "-o", "{out}", "--seconds", "3600"],
     },
     {
@@ -112,12 +115,12 @@ class ToolConventions(unittest.TestCase):
         cls.fixture.cleanup()
 
     def tools(self, needs=None):
+        """The rows of the tools that are built and have `needs`, each with
+        its command; every test runs each under subTest in a fresh folder."""
         for row in TOOLS:
             command = tool(row["name"])
-            if command is None or (needs and needs not in row):
-                continue
-            with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
-                yield row, command, scratch
+            if command is not None and (needs is None or needs in row):
+                yield row, command
 
     def args(self, row, key, scratch):
         names = dict(self.paths, dir=scratch, out=os.path.join(scratch, "out"),
@@ -137,93 +140,110 @@ class ToolConventions(unittest.TestCase):
         self.assertEqual(os.listdir(scratch), [], "a failed run left files behind")
 
     def test_help_version_and_a_bad_option(self):
-        for row, command, _ in self.tools():
-            name = row["name"]
-            for flag in ("--help", "-h"):
-                done = run(command + [flag])
-                self.assertEqual(done.returncode, 0, done.stderr)
-                text = done.stdout.decode()
-                self.assertTrue(text.startswith(f"usage: {name} "), text)
-                self.assertIn("--version", text)
-                self.assertIn(VERSION, text)
-            done = run(command + ["--version"])
-            self.assertEqual((done.returncode, done.stdout.decode()), (0, f"{name} (Vell) {VERSION}\n"))
-            done = run(command + ["--no-such-option"])
-            self.assertEqual(done.returncode, 2)
-            self.assertEqual(done.stdout, b"")
-            lines = done.stderr.decode().splitlines()
-            self.assertIn("--no-such-option", lines[0])
-            self.assertTrue(lines[0].startswith(f"{name}: "), lines)
-            self.assertEqual(sum(line.startswith(f"usage: {name} ") for line in lines), 1, lines)
-            self.assertIn(f"{name} --help", lines[-1])
+        for row, command in self.tools():
+            with self.subTest(tool=row["name"]):
+                name = row["name"]
+                for flag in ("--help", "-h"):
+                    done = run(command + [flag])
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    text = done.stdout.decode()
+                    self.assertTrue(text.startswith(f"usage: {name} "), text)
+                    self.assertIn("--version", text)
+                    self.assertIn(VERSION, text)
+                done = run(command + ["--version"])
+                self.assertEqual((done.returncode, done.stdout.decode()), (0, f"{name} (Vell) {VERSION}\n"))
+                done = run(command + ["--no-such-option"])
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stdout, b"")
+                lines = done.stderr.decode().splitlines()
+                self.assertIn("--no-such-option", lines[0])
+                self.assertTrue(lines[0].startswith(f"{name}: "), lines)
+                self.assertEqual(sum(line.startswith(f"usage: {name} ") for line in lines), 1, lines)
+                self.assertIn(f"{name} --help", lines[-1])
 
     def test_equals_form_and_standard_streams_give_the_same_output(self):
-        for row, command, scratch in self.tools("file_run"):
-            done = run(command + self.args(row, "file_run", scratch))
-            self.assertEqual(done.returncode, 0, done.stderr)
-            expected = self.output_of(row, scratch)
-            self.assertGreater(len(expected), 0)
-            self.assertEqual(sorted(os.listdir(scratch)), [n for n in ("out", "out.png")
-                                                           if os.path.exists(os.path.join(scratch, n))])
-            for key in ("equals_run", "stdin_run"):
-                if key not in row:
-                    continue
-                for leftover in os.listdir(scratch):
-                    os.remove(os.path.join(scratch, leftover))
-                stdin = b""
-                if key == "stdin_run":
-                    with open(self.paths[row["stdin"]], "rb") as f:
-                        stdin = f.read()
-                done = run(command + self.args(row, key, scratch), stdin=stdin)
-                self.assertEqual(done.returncode, 0, f"{key}: {done.stderr}")
-                self.assertEqual(self.output_of(row, scratch), expected, key)
-            with tempfile.TemporaryDirectory() as elsewhere:
-                done = run(command + self.args(row, "stdout_run", elsewhere), cwd=elsewhere)
+        for row, command in self.tools("file_run"):
+            with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
+                done = run(command + self.args(row, "file_run", scratch))
                 self.assertEqual(done.returncode, 0, done.stderr)
-                # bankc's table goes to stderr when the bank takes stdout
-                self.assertEqual(done.stdout, expected)
-                self.assertEqual(os.listdir(elsewhere), [], "- made a file")
+                if "summary" in row:
+                    self.assertIn(row["summary"].format(out=os.path.join(scratch, "out")), done.stderr.decode())
+                expected = self.output_of(row, scratch)
+                self.assertGreater(len(expected), 0)
+                self.assertEqual(sorted(os.listdir(scratch)), [n for n in ("out", "out.png")
+                                                               if os.path.exists(os.path.join(scratch, n))])
+                for key in ("equals_run", "stdin_run"):
+                    if key not in row:
+                        continue
+                    for leftover in os.listdir(scratch):
+                        os.remove(os.path.join(scratch, leftover))
+                    stdin = b""
+                    if key == "stdin_run":
+                        with open(self.paths[row["stdin"]], "rb") as f:
+                            stdin = f.read()
+                    done = run(command + self.args(row, key, scratch), stdin=stdin)
+                    self.assertEqual(done.returncode, 0, f"{key}: {done.stderr}")
+                    self.assertEqual(self.output_of(row, scratch), expected, key)
+                with tempfile.TemporaryDirectory() as elsewhere:
+                    done = run(command + self.args(row, "stdout_run", elsewhere), cwd=elsewhere)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    # bankc's table goes to stderr when the bank takes stdout
+                    self.assertEqual(done.stdout, expected)
+                    self.assertEqual(os.listdir(elsewhere), [], "- made a file")
 
     def test_full_and_unwritable_outputs_fail_and_leave_nothing(self):
-        for row, command, scratch in self.tools("stdout_run"):
-            with open("/dev/full", "wb") as full:
-                done = run(command + self.args(row, "stdout_run", scratch), stdout=full)
-            self.assertEqual(done.returncode, 1, done.stderr)
-            self.assertIn(b"standard output", done.stderr)
-            self.assertIn(b"No space left on device", done.stderr)
-            for key in ("file_run", "second_output"):
-                if key not in row:
-                    continue
-                args = self.args(row, key, scratch)
-                if key == "file_run":
-                    args = [a.replace(os.path.join(scratch, "out"), os.path.join(scratch, "no", "out"))
-                            for a in args]
-                done = run(command + args)
-                self.assertEqual(done.returncode, 1, f"{key}: {done.stderr}")
-                self.assertIn(b"cannot write", done.stderr, key)
-                self.assertLeftNothing(scratch)
+        for row, command in self.tools("stdout_run"):
+            with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
+                with open("/dev/full", "wb") as full:
+                    done = run(command + self.args(row, "stdout_run", scratch), stdout=full)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertIn(b"standard output", done.stderr)
+                self.assertIn(b"No space left on device", done.stderr)
+                for key in ("file_run", "second_output"):
+                    if key not in row:
+                        continue
+                    args = self.args(row, key, scratch)
+                    if key == "file_run":
+                        args = [a.replace(os.path.join(scratch, "out"), os.path.join(scratch, "no", "out"))
+                                for a in args]
+                    done = run(command + args)
+                    self.assertEqual(done.returncode, 1, f"{key}: {done.stderr}")
+                    self.assertIn(b"cannot write", done.stderr, key)
+                    self.assertLeftNothing(scratch)
 
     def test_contradictory_options_are_usage_errors(self):
-        for row, command, scratch in self.tools("contradiction"):
-            done = run(command + self.args(row, "contradiction", scratch))
-            self.assertEqual(done.returncode, 2, done.stderr)
-            self.assertIn(b"--help", done.stderr)
-            self.assertLeftNothing(scratch)
+        for row, command in self.tools("contradiction"):
+            with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
+                done = run(command + self.args(row, "contradiction", scratch))
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(b"--help", done.stderr)
+                self.assertLeftNothing(scratch)
 
     def test_an_interrupted_run_ends_with_130_and_leaves_nothing(self):
-        for row, command, scratch in self.tools("endless"):
-            for stop in (signal.SIGINT, signal.SIGTERM):
-                child = subprocess.Popen(command + self.args(row, "endless", scratch),
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-                # until the output's temporary file exists: the run is under way
-                deadline = time.monotonic() + 30
-                while not os.listdir(scratch) and time.monotonic() < deadline:
-                    time.sleep(0.02)
-                self.assertNotEqual(os.listdir(scratch), [], "the run never began")
-                child.send_signal(stop)
-                self.assertEqual(child.wait(timeout=30), 130)
-                child.stderr.close()
-                self.assertLeftNothing(scratch)
+        for row, command in self.tools("endless"):
+            with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
+                for stop in (signal.SIGINT, signal.SIGTERM):
+                    child = subprocess.Popen(command + self.args(row, "endless", scratch),
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                    # until the output's temporary file exists: the run is under way
+                    deadline = time.monotonic() + 30
+                    while not os.listdir(scratch) and time.monotonic() < deadline:
+                        time.sleep(0.02)
+                    self.assertNotEqual(os.listdir(scratch), [], "the run never began")
+                    child.send_signal(stop)
+                    self.assertEqual(child.wait(timeout=30), 130)
+                    child.stderr.close()
+                    self.assertLeftNothing(scratch)
+
+    def test_an_unexpected_failure_is_reported_and_leaves_nothing(self):
+        # an hour of sound does not fit in 400 MB: the allocation throws
+        def little_memory():
+            resource.setrlimit(resource.RLIMIT_AS, (400 << 20, 400 << 20))
+        with tempfile.TemporaryDirectory() as scratch:
+            done = subprocess.run(tool("songrender") + ["-o", os.path.join(scratch, "out"), "--seconds", "3600"],
+                                  capture_output=True, preexec_fn=little_memory, timeout=120)
+            self.assertEqual((done.returncode, done.stderr.decode()), (1, "songrender: out of memory\n"))
+            self.assertLeftNothing(scratch)
 
 
 class BankBuilderMistakes(unittest.TestCase):

@@ -22,6 +22,28 @@ inline RefPtr<Blob> CompileOrFail(const std::string& source, const char* entry, 
   return code;
 }
 
+// Compiles and creates the vs_main / ps_main pair of one source.
+inline void MakeGraphics(Device* device, const std::string& source, RefPtr<VertexShader>* vs, RefPtr<PixelShader>* ps,
+                         RefPtr<Blob>* vsCodeOut = nullptr) {
+  RefPtr<Blob> vsCode = CompileOrFail(source, "vs_main", "vs_4_0");
+  RefPtr<Blob> psCode = CompileOrFail(source, "ps_main", "ps_4_0");
+  ASSERT_TRUE(vsCode && psCode);
+  ASSERT_EQ(device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), vs->Put()), kOk);
+  ASSERT_EQ(device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), ps->Put()), kOk);
+  if (vsCodeOut) *vsCodeOut = std::move(vsCode);
+}
+
+inline RefPtr<Buffer> MakeDynamicConstants(Device* device, uint32_t bytes) {
+  BufferDesc bd;
+  bd.ByteWidth = bytes;
+  bd.Usage = Usage::Dynamic;
+  bd.BindFlags = kBindConstantBuffer;
+  bd.CPUAccessFlags = kCpuAccessWrite;
+  RefPtr<Buffer> b;
+  EXPECT_EQ(device->CreateBuffer(&bd, nullptr, b.Put()), kOk);
+  return b;
+}
+
 class GpuTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,26 +90,11 @@ class GpuTest : public ::testing::Test {
     vp.Height = static_cast<float>(h);
     context->RSSetViewports(1, &vp);
   }
-  // Compiles and creates the vs_main / ps_main pair of one source.
   void MakeGraphics(const std::string& source, RefPtr<VertexShader>* vs, RefPtr<PixelShader>* ps,
                     RefPtr<Blob>* vsCodeOut = nullptr) {
-    RefPtr<Blob> vsCode = CompileOrFail(source, "vs_main", "vs_4_0");
-    RefPtr<Blob> psCode = CompileOrFail(source, "ps_main", "ps_4_0");
-    ASSERT_TRUE(vsCode && psCode);
-    ASSERT_EQ(device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), vs->Put()), kOk);
-    ASSERT_EQ(device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), ps->Put()), kOk);
-    if (vsCodeOut) *vsCodeOut = std::move(vsCode);
+    testing::MakeGraphics(device.get(), source, vs, ps, vsCodeOut);
   }
-  RefPtr<Buffer> MakeDynamicConstants(uint32_t bytes) {
-    BufferDesc bd;
-    bd.ByteWidth = bytes;
-    bd.Usage = Usage::Dynamic;
-    bd.BindFlags = kBindConstantBuffer;
-    bd.CPUAccessFlags = kCpuAccessWrite;
-    RefPtr<Buffer> b;
-    EXPECT_EQ(device->CreateBuffer(&bd, nullptr, b.Put()), kOk);
-    return b;
-  }
+  RefPtr<Buffer> MakeDynamicConstants(uint32_t bytes) { return testing::MakeDynamicConstants(device.get(), bytes); }
   std::vector<float> ReadFloats(Texture2D* t) {
     std::vector<uint8_t> bytes;
     EXPECT_EQ(context->ReadBack(t, &bytes), kOk);

@@ -1,6 +1,7 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 
 #include "tests/gpu/GpuTestSupport.h"
@@ -93,6 +94,59 @@ TEST_F(SwapChainTest, AFullScreenSwapChainMakesItsWindowFullScreen) {
   EXPECT_TRUE(SDL_GetWindowFlags(static_cast<SDL_Window*>(window->SdlWindow())) & SDL_WINDOW_FULLSCREEN);
   // The 64 x 48 back buffer is stretched over whatever the screen is.
   for (int i = 0; i < 3; ++i) ASSERT_EQ(chain->Present(1, 0), kOk) << "frame " << i;
+}
+
+// A triangle over the whole target, made from the vertex index alone.
+const char* kFullScreenSource = R"(
+cbuffer constants { float4 v4Colour; };
+float4 vs_main(uint id : SV_VertexID) : SV_POSITION { return float4(float2(id & 2, (id << 1) & 2) * 2 - 1, 0.5, 1); }
+float4 ps_main(float4 p : SV_POSITION) : SV_TARGET { return v4Colour; }
+)";
+
+// Present submits the context's commands: the next frame starts a new command
+// buffer, into which the same draw must bind its pipeline, constants and
+// target again although none of them changed.
+TEST_F(SwapChainTest, ADrawAfterAPresentBindsItsUnchangedStateAgain) {
+  ASSERT_NO_FATAL_FAILURE(Create(SDL_WINDOW_VULKAN));
+  RefPtr<RenderTargetView> rtv;
+  ASSERT_EQ(device->CreateRenderTargetView(back.get(), nullptr, rtv.Put()), kOk);
+  RefPtr<VertexShader> vs;
+  RefPtr<PixelShader> ps;
+  ASSERT_NO_FATAL_FAILURE(MakeGraphics(device.get(), kFullScreenSource, &vs, &ps));
+  RefPtr<Buffer> constants = MakeDynamicConstants(device.get(), 16);
+  ASSERT_TRUE(constants);
+  MappedSubresource mapped;
+  ASSERT_EQ(context->Map(constants.get(), 0, MapType::WriteDiscard, 0, &mapped), kOk);
+  const float colour[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+  std::memcpy(mapped.pData, colour, sizeof colour);
+  context->Unmap(constants.get(), 0);
+
+  RenderTargetView* target = rtv.get();
+  Buffer* cb = constants.get();
+  context->OMSetRenderTargets(1, &target, nullptr);
+  Viewport vp;
+  vp.Width = 64;
+  vp.Height = 48;
+  context->RSSetViewports(1, &vp);
+  context->VSSetShader(vs.get());
+  context->PSSetShader(ps.get());
+  context->PSSetConstantBuffers(0, 1, &cb);
+  context->IASetPrimitiveTopology(kTopologyTriangleList);
+  const float black[4] = {0, 0, 0, 1};
+  for (int frame = 0; frame < 2; ++frame) {
+    context->ClearRenderTargetView(rtv.get(), black);
+    context->Draw(3, 0);
+    if (frame == 0) {
+      ASSERT_EQ(chain->Present(0, 0), kOk);
+    }
+  }
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(context->ReadBack(back.get(), &bytes), kOk);
+  const size_t centre = (24 * 64 + 32) * 4;
+  EXPECT_NEAR(bytes[centre + 0], 51, 1);
+  EXPECT_NEAR(bytes[centre + 1], 102, 1);
+  EXPECT_NEAR(bytes[centre + 2], 153, 1);
+  EXPECT_EQ(SkippedWork(context.get()), std::vector<std::string>{});
 }
 
 TEST_F(SwapChainTest, AWindowWithoutASurfaceStillGivesADeviceButPresentFails) {

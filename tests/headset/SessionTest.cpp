@@ -58,6 +58,7 @@ class Sessions : public ::testing::Test {
     platform::os::UnsetEnvironment("VELL_HMD");
     platform::os::UnsetEnvironment("VELL_HMD_DUMP");
     platform::os::UnsetEnvironment("VELL_HMD_LOOK");
+    platform::os::UnsetEnvironment("VELL_HMD_EXIT_AFTER");
     hmd::Journal().Clear();
     hmd::Journal().recording = true;
   }
@@ -208,6 +209,29 @@ TEST_F(Sessions, LibOvrRefusesChainsLongerThanItsViewList) {
   }
 }
 
+// The runtime's user quits once three frames were shown: each session says so
+// within the frame or so its runtime needs to tell, and keeps saying it.
+template <class Session>
+void ExpectQuitSeenAfterThreeFrames(RenderDevice& device) {
+  platform::os::SetEnvironment("VELL_HMD_EXIT_AFTER", "3");
+  Session session(device);
+  ASSERT_TRUE(session.Create());
+  std::vector<bool> quit;
+  for (int frame = 0; frame < 6; ++frame) {
+    RunFrame(session);
+    quit.push_back(session.ShouldQuit());
+  }
+  session.Shutdown();
+  EXPECT_FALSE(quit[2]);
+  EXPECT_TRUE(quit[4]);
+  EXPECT_TRUE(quit[5]);
+}
+
+TEST_F(Sessions, BothSessionsSeeTheRuntimeQuit) {
+  ExpectQuitSeenAfterThreeFrames<LibOvrSession>(device);
+  ExpectQuitSeenAfterThreeFrames<OpenVrSession>(device);
+}
+
 TEST_F(Sessions, LibOvrRecentresInTheSameBeginFrameBeforeReadingPoses) {
   LibOvrSession session(device);
   ASSERT_TRUE(session.Create());
@@ -276,7 +300,8 @@ TEST_F(Sessions, LibOvrEyeViewClearsTheCurrentImage) {
   session.CommitEye(0);
   session.EndFrame();
   session.Shutdown();
-  EXPECT_EQ(DumpedTexel(0, "left"), (std::vector<uint8_t>{0, 0, 0, 0}));
+  // Cleared to transparent black; the dumps are written opaque.
+  EXPECT_EQ(DumpedTexel(0, "left"), (std::vector<uint8_t>{0, 0, 0, 255}));
 }
 
 // ---- OpenVR ---------------------------------------------------------------

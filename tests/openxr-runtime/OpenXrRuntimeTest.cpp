@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -8,7 +9,10 @@
 #include <functional>
 #include <thread>
 
+#include <SDL2/SDL.h>
+
 #include "platform/hmd/Png.h"
+#include "platform/window/Window.h"
 #include "tests/openxr-runtime/XrTestClient.h"
 
 namespace {
@@ -148,6 +152,46 @@ TEST(WrongCalls, InstanceLevelNamesPathsAndStructureTypes) {
   ASSERT_EQ(xrPathToString(instance, path, sizeof buffer, &count, buffer), XR_SUCCESS);
   EXPECT_STREQ(buffer, "/user/hand/left");
   EXPECT_EQ(Path(instance, "/user/hand/left"), path);
+}
+
+TEST(WrongCalls, InstanceCreationNamesAndVersions) {
+  xrtest::UseRuntime();
+  struct Case {
+    const char* what;
+    const char* extension;   // or none
+    XrVersion version;
+    const char* application;
+    XrResult expected;
+  };
+  const Case cases[] = {
+      {"unknown extension", "XR_KHR_no_such_extension", XR_MAKE_VERSION(1, 0, 0), "test", XR_ERROR_EXTENSION_NOT_PRESENT},
+      {"API 2.0", nullptr, XR_MAKE_VERSION(2, 0, 0), "test", XR_ERROR_API_VERSION_UNSUPPORTED},
+      {"empty application name", nullptr, XR_MAKE_VERSION(1, 0, 0), "", XR_ERROR_NAME_INVALID},
+  };
+  for (const Case& c : cases) {
+    XrInstanceCreateInfo info{XR_TYPE_INSTANCE_CREATE_INFO};
+    std::snprintf(info.applicationInfo.applicationName, sizeof info.applicationInfo.applicationName, "%s",
+                  c.application);
+    info.applicationInfo.apiVersion = c.version;
+    info.enabledExtensionCount = c.extension ? 1 : 0;
+    info.enabledExtensionNames = &c.extension;
+    XrInstance instance = XR_NULL_HANDLE;
+    EXPECT_EQ(xrCreateInstance(&info, &instance), c.expected) << c.what;
+    if (instance) xrDestroyInstance(instance);
+  }
+  // Without the Vulkan extension enabled its functions do not exist.
+  XrInstanceCreateInfo plain{XR_TYPE_INSTANCE_CREATE_INFO};
+  std::strcpy(plain.applicationInfo.applicationName, "test");
+  plain.applicationInfo.apiVersion = XR_MAKE_VERSION(1, 0, 0);
+  XrInstance instance = XR_NULL_HANDLE;
+  ASSERT_EQ(xrCreateInstance(&plain, &instance), XR_SUCCESS);
+  PFN_xrVoidFunction function = nullptr;
+  EXPECT_EQ(xrGetInstanceProcAddr(instance, "xrCreateVulkanInstanceKHR", &function), XR_ERROR_FUNCTION_UNSUPPORTED);
+  EXPECT_EQ(xrGetInstanceProcAddr(instance, "xrNoSuchFunction", &function), XR_ERROR_FUNCTION_UNSUPPORTED);
+  XrInstanceProperties properties{XR_TYPE_INSTANCE_PROPERTIES};
+  ASSERT_EQ(xrGetInstanceProperties(instance, &properties), XR_SUCCESS);
+  EXPECT_STREQ(properties.runtimeName, "Vell simulated headset");
+  xrDestroyInstance(instance);
 }
 
 TEST(WrongCalls, SessionCreationNeedsTheGraphicsRequirementsCall) {
@@ -425,6 +469,7 @@ TEST_P(EyeImages, HoldWhatEachEyeWasGivenInSrgb) {
     for (size_t at : {size_t{0}, pixels.size() / 2, pixels.size() - 4})
       for (int c = 0; c < 4; ++c) EXPECT_NEAR(pixels[at + c], e.rgba[c], 1) << e.file << " channel " << c;
   }
+  if (!HasFailure()) std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EyeImages,
@@ -509,6 +554,62 @@ TEST(FramePacing, ASecondWaitBlocksUntilTheFrameBeforeHasBegun) {
   int64_t refreshes = (apart + period / 2) / period;
   EXPECT_GE(refreshes, 1);
   EXPECT_NEAR(double(apart), double(refreshes * period), 2.0 * refreshes);
+}
+
+// The runtime lives in the program's process with its own copy of the window
+// layer for its preview: each copy's pump must leave the other's events alone,
+// and Esc typed into the preview still reaches the program's window.
+TEST(Preview, LeavesTheProgramsWindowEventsToTheProgram) {
+  std::string error;
+  if (!platform::VideoAvailable(&error)) GTEST_SKIP() << "needs a display: " << error;
+  platform::WindowDesc desc;
+  desc.title = "program window";
+  desc.width = 64;
+  desc.height = 36;
+  desc.forSwapChain = false;
+  platform::Window* mirror = platform::CreateWindow(desc, &error);
+  ASSERT_NE(mirror, nullptr) << error;
+  xrtest::UseRuntime({{"VELL_HMD_PREVIEW", "1"}});
+  {
+    XrTestClient client;
+    client.Start();
+    XrSessionBeginInfo begin{XR_TYPE_SESSION_BEGIN_INFO};
+    begin.primaryViewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+    ASSERT_EQ(xrBeginSession(client.session, &begin), XR_SUCCESS);
+    Uint32 previewId = 0;
+    for (Uint32 id = 1; id < 64 && !previewId; ++id) {
+      SDL_Window* w = SDL_GetWindowFromID(id);
+      if (w && std::string(SDL_GetWindowTitle(w)) == "Vell headset preview") previewId = id;
+    }
+    ASSERT_NE(previewId, 0u) << "the runtime opened no preview";
+    auto collect = [&] {
+      // The preview pumps once a frame; the program pumps after it.
+      std::vector<platform::WindowEvent> seen;
+      for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(client.Frame(nullptr, nullptr), XR_SUCCESS);
+        for (platform::WindowEvent e; (e = mirror->PumpOne()) != platform::WindowEvent::None;) seen.push_back(e);
+      }
+      return seen;
+    };
+    collect();   // whatever the window system said at start
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(mirror->Native()->SdlWindow()));
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    auto seen = collect();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), platform::WindowEvent::Close), seen.end());
+    SDL_Event escape{};
+    escape.type = SDL_KEYDOWN;
+    escape.key.windowID = previewId;
+    escape.key.state = SDL_PRESSED;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    ASSERT_EQ(SDL_PushEvent(&escape), 1);
+    seen = collect();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), platform::WindowEvent::KeyEscape), seen.end());
+  }
+  mirror->Destroy();
+  delete mirror;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ extern char** environ;
 namespace programs {
 
 ProgramRun::ProgramRun(const std::string& path, const std::map<std::string, const char*>& environment,
-                       const std::string& outputPath)
+                       const std::string& outputPath, const std::vector<std::string>& arguments)
     : outputPath_(outputPath), start_(std::chrono::steady_clock::now()) {
   std::map<std::string, std::string> merged;
   for (char** e = environ; *e; ++e) {
@@ -32,6 +32,11 @@ ProgramRun::ProgramRun(const std::string& path, const std::map<std::string, cons
   std::vector<char*> envp;
   for (std::string& e : entries) envp.push_back(e.data());
   envp.push_back(nullptr);
+  std::vector<std::string> words{path};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
 
   pid_ = fork();
   if (pid_ == 0) {
@@ -41,8 +46,7 @@ ProgramRun::ProgramRun(const std::string& path, const std::map<std::string, cons
       dup2(out, 2);
       close(out);
     }
-    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    execve(path.c_str(), argv, envp.data());
+    execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace programs {
 
@@ -15,7 +16,7 @@ class ProgramRun {
   // `environment` entries override the test's own; a null value removes the
   // variable.
   ProgramRun(const std::string& path, const std::map<std::string, const char*>& environment,
-             const std::string& outputPath);
+             const std::string& outputPath, const std::vector<std::string>& arguments = {});
   ~ProgramRun();
 
   bool Started() const { return pid_ > 0; }

@@ -123,10 +123,18 @@ class Programs : public ::testing::TestWithParam<Program> {
     std::snprintf(name, sizeof name, "frame-%06d-right.png", frame);
     return fs::exists(dir / "eyes" / name);
   }
+  // The first frame whose eye images were written, or -1: an OpenXR runtime
+  // ends its first frames without pictures.
+  int FirstFrameWritten() const {
+    for (int frame = 0; frame <= GetParam().picturelessFrames; ++frame)
+      if (FrameWritten(frame)) return frame;
+    return -1;
+  }
   std::string OutputPath() const { return (dir / "output.txt").string(); }
 
-  // Runs until the compositor has written frame 3, then lets `stop` end it.
-  void RunAndStop(bool (*stop)(const char*, int)) {
+  // Runs until the compositor has written frame 3, then lets `stop` end it;
+  // the run then ends cleanly with `exitCode`.
+  void RunAndStop(bool (*stop)(const char*, int), int exitCode = 0) {
     if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
     programs::ProgramRun run(GetParam().path, environment, OutputPath());
     ASSERT_TRUE(run.Started());
@@ -139,13 +147,14 @@ class Programs : public ::testing::TestWithParam<Program> {
     // machine draws a frame in seconds.
     ASSERT_TRUE(run.WaitForExit(60s)) << "still running after the request to quit\n" << run.Output();
     std::string output = run.Output();
-    EXPECT_EQ(run.ExitCode(), 0) << output;
+    EXPECT_EQ(run.ExitCode(), exitCode) << output;
     // The music clock ends the show at 82 s, 2 s of ring after the start.
     EXPECT_LT(MusicSecondsRun(run), 82.0) << "ended by the music clock, not by the request";
     FrameStats stats = ReadStats(output);
     EXPECT_GE(stats.frames, 4) << output;
     // The frame in which the request was handled was still submitted whole.
     EXPECT_LE(stats.frames - stats.bothEyes, GetParam().picturelessFrames) << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex("at 90 Hz, \\d+\\.\\d frames per second, "))) << output;
     EXPECT_EQ(output.find("gpu validation:"), std::string::npos) << output;
     EXPECT_TRUE(MusicStarted()) << "the music never started";
   }
@@ -164,7 +173,8 @@ class Programs : public ::testing::TestWithParam<Program> {
     }, 150s);
     ASSERT_TRUE(run.WaitForExit(5s)) << run.Output();
     EXPECT_EQ(run.ExitCode(), 1);
-    EXPECT_NE(run.Output().find(message), std::string::npos) << run.Output();
+    lastOutput = run.Output();
+    EXPECT_NE(lastOutput.find(message), std::string::npos) << lastOutput;
     EXPECT_FALSE(fs::exists(audioFile)) << "music started after a start-up error";
   }
 
@@ -172,6 +182,7 @@ class Programs : public ::testing::TestWithParam<Program> {
   std::string eyes, audioFile;
   std::map<std::string, const char*> environment;
   std::optional<std::chrono::steady_clock::time_point> musicSeen;
+  std::string lastOutput;   // what the last RunToStartUpError run said
 };
 
 

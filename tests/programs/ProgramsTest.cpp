@@ -1,8 +1,12 @@
 // Both programs run as a user would run them, on the virtual display with the
 // simulated headset: frames reach the compositor, Esc and closing the window
 // end the run cleanly, start-up errors are reported and end it with 1.
+#include <signal.h>
+
 #include <regex>
 #include <set>
+
+#include "VellVersion.h"
 
 #include "tests/programs/ProgramsFixture.h"
 
@@ -12,6 +16,104 @@ namespace {
 TEST_P(Programs, EscEndsTheRunAfterTheFrameWithExitZero) { RunAndStop(xwindows::SendEscape); }
 
 TEST_P(Programs, ClosingTheWindowEndsTheRunWithExitZero) { RunAndStop(xwindows::SendClose); }
+
+// Ctrl-C and SIGTERM end the show as Esc does, and say so in the exit code.
+TEST_P(Programs, SigintEndsTheRunCleanlyWithExit130) {
+  RunAndStop([](const char*, int pid) { return kill(pid, SIGINT) == 0; }, 130);
+}
+
+TEST_P(Programs, SigtermEndsTheRunCleanlyWithExit130) {
+  RunAndStop([](const char*, int pid) { return kill(pid, SIGTERM) == 0; }, 130);
+}
+
+// The programs take --help and --version and nothing else.
+TEST_P(Programs, CommandLineTakesHelpAndVersionOnly) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string said;
+  };
+  const std::string name = GetParam().name;
+  const Case cases[] = {
+      {{"--version"}, 0, name + " " VELL_VERSION "\n"},
+      {{"--help"}, 0, "usage: " + name + " [--help] [--version]"},
+      {{"--bogus"}, 2, "unexpected argument '--bogus'\nusage: " + name + " [--help] [--version]\ntry '" + name + " --help'"},
+      {{"--help", "extra"}, 2, "unexpected argument '--help'"},
+  };
+  for (const Case& c : cases) {
+    programs::ProgramRun run(GetParam().path, environment, OutputPath(), c.arguments);
+    ASSERT_TRUE(run.WaitForExit(30s)) << c.arguments[0];
+    EXPECT_EQ(run.ExitCode(), c.exitCode) << c.arguments[0];
+    EXPECT_NE(run.Output().find(c.said), std::string::npos) << c.arguments[0] << " said:\n" << run.Output();
+    EXPECT_FALSE(FrameWritten(0)) << c.arguments[0] << " ran the show";
+  }
+}
+
+// With the default stride the compositor writes a frame a second of its
+// clock, so a machine that draws a frame a second gets every frame, not
+// only the first.
+TEST_P(Programs, TheDefaultDumpStrideWritesFramesOnASlowMachine) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
+  environment["VELL_HMD_DUMP_EVERY"] = nullptr;
+  programs::ProgramRun run(GetParam().path, environment, OutputPath());
+  // Four frames' eye images: with a stride of 90 frames only the first would
+  // come in the whole show.
+  const auto imagesWritten = [&] { return std::distance(fs::directory_iterator(dir / "eyes"), {}); };
+  ASSERT_TRUE(run.WaitFor([&] { return imagesWritten() >= 8; }, 120s)) << run.Output();
+  ASSERT_TRUE(run.WaitFor([&] { return kill(run.Pid(), SIGTERM) == 0; }, 10s));
+  ASSERT_TRUE(run.WaitForExit(60s)) << run.Output();
+  EXPECT_NE(run.Output().find("the first frame of every 1 s"), std::string::npos) << run.Output();
+  EXPECT_GE(FirstFrameWritten(), 0);
+}
+
+// VELL_SHOW_FROM starts the show late: the first eye images are the picture
+// the capture tool draws at that moment, here in the fade, and opaque
+// although the post chain's alpha falls with the fade.
+TEST_P(Programs, ShowFromStartsAtThatMomentWithOpaqueEyeImages) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
+  environment["VELL_SHOW_FROM"] = "74";
+  programs::ProgramRun run(GetParam().path, environment, OutputPath());
+  ASSERT_TRUE(run.WaitFor([&] { return FirstFrameWritten() >= 0; }, 120s)) << run.Output();
+  ASSERT_TRUE(run.WaitFor([&] { return kill(run.Pid(), SIGTERM) == 0; }, 10s));
+  ASSERT_TRUE(run.WaitForExit(60s)) << run.Output();
+  EXPECT_EQ(run.ExitCode(), 130) << run.Output();
+  char first[32];
+  std::snprintf(first, sizeof first, "frame-%06d-", FirstFrameWritten());
+
+  // demo_openxr stores its eye images as demo_ovr does.
+  const std::string program = std::string(GetParam().name) == "demo_openvr" ? "openvr" : "ovr";
+  for (const char* eye : {"left", "right"}) {
+    const std::string captured = (dir / (std::string("capture-") + eye + ".png")).string();
+    programs::ProgramRun capture(SHOWCAPTURE_PATH, environment, (dir / "capture.txt").string(),
+                                 {"--time", "74", "--view", eye, "--size", "64x64", "--program", program, "-q", "-o",
+                                  captured});
+    ASSERT_TRUE(capture.WaitForExit(120s));
+    ASSERT_EQ(capture.ExitCode(), 0) << capture.Output();
+    const Image shown = Load(dir / "eyes" / (first + std::string(eye) + ".png"));
+    const Image expected = Load(captured);
+    ASSERT_EQ(shown.width, 64u) << eye;
+    size_t lit = 0, seeThrough = 0;
+    for (size_t i = 0; i < shown.rgba.size(); i += 4) {
+      lit += shown.rgba[i] + shown.rgba[i + 1] + shown.rgba[i + 2] > 30;
+      seeThrough += shown.rgba[i + 3] != 255;
+    }
+    EXPECT_GT(lit, 64u * 64u / 20) << eye << ": the fade is not over yet at 74 s";
+    EXPECT_EQ(seeThrough, 0u) << eye;
+    // The capture tool draws the simulated display's own eye views; an
+    // OpenXR runtime places its views itself (in its stage space).
+    if (GetParam().picturelessFrames == 0)
+      EXPECT_TRUE(shown.rgba == expected.rgba) << eye << ": not the picture at 74 s";
+  }
+}
+
+// Eye images larger than the device can hold would leave the targets empty;
+// the program says so and stops like any other headset error.
+TEST_P(Programs, EyeImagesTooLargeForTheDeviceAreAStartUpError) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
+  environment["VELL_HMD_EYE"] = "16384x16384";
+  RunToStartUpError("Vell error: Error creating VR!");
+  EXPECT_NE(lastOutput.find("eye images of 16384x16384 are too large"), std::string::npos) << lastOutput;
+}
 
 TEST_P(Programs, EyeImagesAreTheSceneAndDifferBetweenTheEyes) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
@@ -116,6 +218,9 @@ TEST_P(Programs, WithoutADisplayTheStartUpErrorIsPrintedAndTheExitCodeIsOne) {
   environment["DISPLAY"] = nullptr;
   environment["WAYLAND_DISPLAY"] = nullptr;
   RunToStartUpError("Vell error: Error creating Vell window / D3D11 device!");
+  EXPECT_NE(lastOutput.find("no display; to run without one: bash scripts/run-demo.sh, or xvfb-run -a "),
+            std::string::npos)
+      << lastOutput;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Programs, VELL_BOTH_PROGRAMS);

@@ -136,20 +136,16 @@ TEST_F(EmbeddedSong, GranularHeadersNameWavesOfTheProgramBank) {
   ASSERT_TRUE(index.error.empty()) << index.error;
   for (int machine : {1, 6, 14}) {
     SCOPED_TRACE("granular " + std::to_string(machine));
-    const uint8_t* header = Block(machine).body;
-    uint32_t offset = 0, loopStart = 0, loopEnd = 0;
-    std::memcpy(&offset, header + 2, 4);
-    std::memcpy(&loopStart, header + 6, 4);
-    std::memcpy(&loopEnd, header + 10, 4);
+    const synth::GranularHeader& header = Block(machine).granular;
     const platform::DlsWave* wave = nullptr;
     for (const platform::DlsWave& w : index.waves)
-      if (w.dataOffset == offset) wave = &w;
-    ASSERT_NE(wave, nullptr) << "no bank wave's data starts at offset " << offset;
-    EXPECT_EQ(int(int8_t(header[1])), int(wave->rootKey)) << wave->name;
+      if (w.dataOffset == header.bankOffset) wave = &w;
+    ASSERT_NE(wave, nullptr) << "no bank wave's data starts at offset " << header.bankOffset;
+    EXPECT_EQ(int(header.rootKey), int(wave->rootKey)) << wave->name;
     ASSERT_TRUE(wave->looped) << wave->name;
-    EXPECT_EQ(loopStart, wave->loopStart) << wave->name;
-    EXPECT_EQ(loopEnd, wave->loopEnd) << wave->name;
-    EXPECT_EQ(header[0] & 3, 1) << "forward loop";
+    EXPECT_EQ(header.loopStart, wave->loopStart) << wave->name;
+    EXPECT_EQ(header.loopEnd, wave->loopEnd) << wave->name;
+    EXPECT_EQ(header.flags & 3, 1) << "forward loop";
   }
 }
 

@@ -100,8 +100,22 @@ TEST(DeviceGuid, StableAndDistinctPerName) {
 
 #include "data/SongData.h"
 #include "platform/audio/Music.h"
+#include "platform/audio/OpenAudioRing.h"
 
 namespace {
+
+// Whether or not a sound card is there, the output says what it did in our
+// words only; the sound library's own complaints stay off stderr.
+TEST(Music, OpeningTheOutputLeavesTheSoundLibrarysNoiseOffStderr) {
+  platform::os::UnsetEnvironment("SDL_AUDIODRIVER");
+  platform::os::UnsetEnvironment("VELL_AUDIO");
+  testing::internal::CaptureStderr();
+  const auto ring = platform::audio::OpenAudioRing(nullptr);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_NE(ring, nullptr);
+  EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+  for (char c : said) EXPECT_TRUE(c == '\n' || c >= ' ') << said;
+}
 
 TEST(Music, ClockRunsOnTheNullOutputAndStopReturns) {
   platform::os::SetEnvironment("VELL_AUDIO", "null");

@@ -15,8 +15,10 @@ namespace {
 
 // What the audio thread sends to a ring whose cursor frees `step` frames per
 // sleep, for about `seconds` of music.
+// With `startFrame`, the music starts that far into the song; *started says
+// where it did.
 std::vector<int16_t> LiveOutput(const std::vector<uint8_t>& song, const synth::BankWaveReader* bank,
-                                int32_t step, double seconds) {
+                                int32_t step, double seconds, int32_t startFrame = 0, int32_t* started = nullptr) {
   FakeRing ring;
   FakeHost host(ring);
   host.cursorFollowsTime = false;
@@ -26,6 +28,7 @@ std::vector<int16_t> LiveOutput(const std::vector<uint8_t>& song, const synth::B
   std::string error;
   EXPECT_TRUE(live.InitAudio(ring, song.data(), song.size(), &error)) << error;
   ring.capturing = true;
+  live.SetStartFrame(startFrame);
   int sleeps = 0;
   int sleepsWanted = int(seconds * 44100 / step);
   host.onSleep = [&](int64_t) {
@@ -33,6 +36,7 @@ std::vector<int16_t> LiveOutput(const std::vector<uint8_t>& song, const synth::B
     if (++sleeps == sleepsWanted) live.RequestStop();
   };
   live.StartAudioThread(host);
+  if (started) *started = live.StartFrame();
   while (live.StopState() != -1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   live.StopMusic();
   return ring.captured;
@@ -77,6 +81,59 @@ TEST(OfflineRender, MatchesTheAudioThreadSampleForSample) {
     if (c.mustBeAudible) {
       EXPECT_GT(loudest, 1000) << c.name;
     }
+  }
+}
+
+// A show started late plays what a show from the start plays from there on:
+// the rows, the voices and the audio thread's own random draws (grains,
+// noise) carry on as if the frames before had been heard.
+TEST(OfflineRender, MusicStartedLateMatchesTheWholeRenderFromThere) {
+  SineBank bank;
+  const std::vector<uint8_t> embedded(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
+  std::string error;
+  const std::vector<uint8_t> everyMachine = EveryMachineSong(error);
+  ASSERT_FALSE(everyMachine.empty()) << error;
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t> song;
+    double startSeconds;
+  };
+  const Case cases[] = {
+      {"every machine", everyMachine, 3.3},
+      {"embedded song, among the grains", embedded, 45.0},
+  };
+  for (const Case& c : cases) {
+    const int32_t asked = int32_t(c.startSeconds * 44100);
+    int32_t startFrame = 0;
+    std::vector<int16_t> late = LiveOutput(c.song, &bank, synth::kLiveFramesPerStep, 3.0, asked, &startFrame);
+    EXPECT_GE(startFrame, asked) << c.name;
+    EXPECT_LE(startFrame, asked + 2 * synth::kLiveFramesPerStep) << c.name;  // a few milliseconds
+
+    synth::OfflineRenderOptions options;
+    options.bank = &bank;
+    options.seconds = c.startSeconds + 4.0;
+    std::vector<int16_t> whole;
+    std::string error;
+    platform::Srand(1);
+    ASSERT_TRUE(synth::RenderSong(c.song.data(), c.song.size(), options, whole, error)) << error;
+
+    ASSERT_GT(late.size(), size_t(2 * 44100 * 2)) << c.name;
+    const int16_t* fromStart = whole.data() + size_t(startFrame) * 2;
+    size_t differing = 0, loudest = 0;
+    for (size_t k = 0; k < late.size(); ++k) {
+      differing += late[k] != fromStart[k];
+      loudest = std::max<size_t>(loudest, std::abs(int(late[k])));
+    }
+    EXPECT_EQ(differing, 0u) << c.name << ": " << differing << " of " << late.size() << " samples differ";
+    EXPECT_GT(loudest, 1000u) << c.name << ": the late start is silent";
+
+    // The offline renderer's own late start gives the same samples.
+    options.startSeconds = c.startSeconds;
+    options.seconds = 2.0;
+    std::vector<int16_t> offlineLate;
+    platform::Srand(1);
+    ASSERT_TRUE(synth::RenderSong(c.song.data(), c.song.size(), options, offlineLate, error)) << error;
+    EXPECT_TRUE(std::equal(offlineLate.begin(), offlineLate.end(), fromStart)) << c.name;
   }
 }
 

@@ -93,6 +93,22 @@ TEST(SongText, CompilesToTheByteLayout) {
   EXPECT_EQ(header[0], 5);
   EXPECT_EQ(int8_t(header[1]), -12);
   EXPECT_EQ(header[2] | header[3] << 8 | header[4] << 16, 123456);
+  // The reader's records carry the same fields, for the machines and the dumper.
+  const synth::GranularHeader& granular = layout.machines[4].block.granular;
+  EXPECT_EQ(granular.flags, 5);
+  EXPECT_EQ(granular.rootKey, -12);
+  EXPECT_EQ(granular.bankOffset, 123456u);
+  EXPECT_EQ(granular.loopStart, 7u);
+  EXPECT_EQ(granular.loopEnd, 4000000000u);
+  const std::vector<synth::GsmSampleEntry>& samples = layout.machines[2].block.samples.entries;
+  ASSERT_EQ(samples.size(), 2u);
+  EXPECT_EQ(samples[0].slot, 1);
+  EXPECT_EQ(samples[0].decodedSamples, 160u);
+  EXPECT_EQ(samples[0].size, 5u);
+  EXPECT_EQ(samples[0].format.samplesPerSecond, 0x5644u);
+  EXPECT_EQ(samples[0].data[4], 0x44);
+  EXPECT_EQ(samples[1].slot, 0);
+  EXPECT_EQ(samples[1].size, 0u);
   EXPECT_EQ(layout.machines[4].block.track[17], 0x9C);
   EXPECT_EQ(layout.endOffset, song.size() - 2);
 }

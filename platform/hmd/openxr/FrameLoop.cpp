@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 
 #include "platform/hmd/openxr/Instance.h"
 #include "platform/hmd/openxr/RuntimeClock.h"
@@ -80,8 +81,14 @@ void Show(Session* session, const XrCompositionLayerProjection* projection) {
   static thread_local std::vector<uint8_t> rgba;
   for (int eye = 0; eye < 2; ++eye) {
     const XrSwapchainSubImage& sub = projection->views[eye].subImage;
-    bool copied = compositor.WantsPixels() &&
-                  Find<Swapchain>(sub.swapchain)->ReadShown(sub.imageRect, sub.imageArrayIndex, &rgba);
+    bool wanted = compositor.WantsPixels();
+    bool copied = wanted && Find<Swapchain>(sub.swapchain)->ReadShown(sub.imageRect, sub.imageArrayIndex, &rgba);
+    static bool told = false;
+    if (wanted && !copied && !told) {
+      // The frame still counts; only its picture is missing from dumps and preview.
+      std::fprintf(stderr, "hmd: cannot read an eye image back from the application's device\n");
+      told = true;
+    }
     compositor.SubmitEyePixels(eye, copied ? rgba.data() : nullptr, uint32_t(sub.imageRect.extent.width),
                                uint32_t(sub.imageRect.extent.height));
   }

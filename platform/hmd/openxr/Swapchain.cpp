@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/hmd/openxr/Instance.h"
 #include "platform/hmd/openxr/Session.h"
@@ -108,6 +109,8 @@ XrResult Swapchain::Build() {
   for (uint32_t i = 0; i < count; ++i) {
     VulkanDevice::Image image;
     if (!device.CreateImage(create, &image)) {
+      std::fprintf(stderr, "hmd: cannot make a %ux%u swapchain image of format %lld on the application's device\n",
+                   info_.width, info_.height, static_cast<long long>(info_.format));
       for (VulkanDevice::Image& made : images_) device.DestroyImage(&made);
       images_.clear();
       return XR_ERROR_RUNTIME_FAILURE;

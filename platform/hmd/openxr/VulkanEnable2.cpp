@@ -1,5 +1,6 @@
 #include "platform/hmd/openxr/VulkanEnable2.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "platform/hmd/openxr/Instance.h"
@@ -39,7 +40,10 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateVulkanInstanceKHR(XrInstance handle, const 
   // The compositor lives in the application's process and needs no instance
   // extensions of its own: the application's request goes through unchanged.
   *vulkanResult = create(info->vulkanCreateInfo, info->vulkanAllocator, vulkanInstance);
-  if (*vulkanResult != VK_SUCCESS) return XR_ERROR_RUNTIME_FAILURE;
+  if (*vulkanResult != VK_SUCCESS) {
+    std::fprintf(stderr, "hmd: vkCreateInstance for the application failed (VkResult %d)\n", int(*vulkanResult));
+    return XR_ERROR_RUNTIME_FAILURE;
+  }
   VulkanGraphics& graphics = instance->Vulkan();
   graphics.getInstanceProcAddr = info->pfnGetInstanceProcAddr;
   graphics.instance = *vulkanInstance;
@@ -67,6 +71,13 @@ XRAPI_ATTR XrResult XRAPI_CALL GetVulkanGraphicsDevice2KHR(XrInstance handle, co
   std::vector<VkPhysicalDevice> devices(count);
   if (enumerate(graphics.instance, &count, devices.data()) < 0 || count == 0) return XR_ERROR_RUNTIME_FAILURE;
   // The simulated headset hangs on the first device the system lists.
+  if (graphics.physicalDevice != devices[0]) {
+    auto describe = reinterpret_cast<PFN_vkGetPhysicalDeviceProperties>(
+        graphics.getInstanceProcAddr(graphics.instance, "vkGetPhysicalDeviceProperties"));
+    VkPhysicalDeviceProperties properties{};
+    if (describe) describe(devices[0], &properties);
+    std::fprintf(stderr, "hmd: the headset is on %s\n", describe ? properties.deviceName : "the first Vulkan device");
+  }
   graphics.physicalDevice = devices[0];
   *physicalDevice = devices[0];
   return XR_SUCCESS;
@@ -87,7 +98,9 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateVulkanDeviceKHR(XrInstance handle, const Xr
   auto create = reinterpret_cast<PFN_vkCreateDevice>(info->pfnGetInstanceProcAddr(graphics.instance, "vkCreateDevice"));
   if (!create) return XR_ERROR_RUNTIME_FAILURE;
   *vulkanResult = create(info->vulkanPhysicalDevice, info->vulkanCreateInfo, info->vulkanAllocator, device);
-  return *vulkanResult == VK_SUCCESS ? XR_SUCCESS : XR_ERROR_RUNTIME_FAILURE;
+  if (*vulkanResult == VK_SUCCESS) return XR_SUCCESS;
+  std::fprintf(stderr, "hmd: vkCreateDevice for the application failed (VkResult %d)\n", int(*vulkanResult));
+  return XR_ERROR_RUNTIME_FAILURE;
 }
 
 const EntryPoint kEntryPoints[] = {
