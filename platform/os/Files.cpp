@@ -36,6 +36,11 @@ bool RenameOver(const std::string& from, const std::string& to) {
   return false;
 }
 
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 void UseBinaryStandardStreams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
@@ -58,6 +63,11 @@ std::string ResolveSymbolicLink(const std::string& path) {
 void SetFileMode(int fd, unsigned mode) { fchmod(fd, static_cast<mode_t>(mode)); }
 
 bool RenameOver(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 void UseBinaryStandardStreams() {}
 

@@ -33,6 +33,9 @@ bool RenameOver(const std::string& from, const std::string& to);
 // in text mode, which turns "\n" into "\r\n" and stops reading at byte 26.
 void UseBinaryStandardStreams();
 
+// True when PATH names a folder (a trailing separator allowed).
+bool IsFolder(const std::string& path);
+
 // The process's id, to make file names of one run distinct.
 unsigned long ProcessId();
 
