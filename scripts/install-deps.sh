@@ -28,7 +28,7 @@ PACKAGES=(
 )
 WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
-  libz-mingw-w64-dev wine wine64 dpkg-dev ninja-build spirv-headers zip python3-pil
+  libz-mingw-w64-dev wine wine64 dpkg-dev ninja-build spirv-headers zip unzip python3-pil
 )
 if [ "$windows" = 1 ]; then PACKAGES+=("${WINDOWS_PACKAGES[@]}"); fi
 

@@ -24,6 +24,18 @@ rm -rf "$WINEPREFIX"
 bash scripts/build-windows.sh
 built=$SECONDS
 
+# The zip stands alone: a tool starts from its unpacked folder with nothing
+# else on Wine's search path.
+unpacked=$build/zip-check
+rm -rf "$unpacked" && mkdir -p "$unpacked"
+unzip -q "$PWD/out/vell-windows-x64.zip" -d "$unpacked"
+if ! (cd "$unpacked/vell-windows-x64" && env -u WINEPATH /usr/lib/wine/wine64 songc.exe --version </dev/null >"$unpacked/version.txt" 2>&1) ||
+   ! grep -q '^songc (Vell)' "$unpacked/version.txt"; then
+  echo "test-windows: songc.exe does not start from the unpacked zip:" >&2
+  cat "$unpacked/version.txt" >&2
+  exit 1
+fi
+
 export VELL_GPU_VALIDATION=1
 export VELL_HMD_PREVIEW=0
 export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation

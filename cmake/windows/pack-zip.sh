@@ -44,6 +44,20 @@ while [ ${#pending[@]} -gt 0 ]; do
   done
 done
 
+# What is neither in the zip nor one of Windows' own DLLs (as Wine ships
+# them) would be missing on a user's machine.
+windows_dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+missing=0
+for file in "$stage"/*.exe "$stage"/*.dll; do
+  for dll in $(imports "$file"); do
+    if [ ! -f "$stage/$dll" ] && [ -z "$(find "$windows_dlls" -maxdepth 1 -iname "$dll" -print -quit)" ]; then
+      echo "pack-zip: $(basename "$file") needs $dll, which is neither built nor part of Windows" >&2
+      missing=1
+    fi
+  done
+done
+[ "$missing" = 0 ] || exit 1
+
 cp "$here/README.txt" "$stage/README.txt"
 mkdir -p "$(dirname "$zip")"
 rm -f "$zip"
