@@ -48,11 +48,12 @@ export SDL_AUDIODRIVER=dummy
 # ctest would otherwise wait on until the server ends.
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   set -e
+  wineserver -w   # the build'"'"'s own server first ends
   wineserver -p >/dev/null 2>&1 </dev/null
   "$0/wine-run.sh" "$0/tests/windows/close_window.exe" vell-warm-up 0.2 >/dev/null 2>&1 </dev/null || true
   status=0
   ctest --test-dir "$0" --output-on-failure -j"$1" -LE "slow|native-only" || status=$?
   wineserver -k || true
-  exit $status' "$build" "$jobs"
+  exit $status' "$build" "$jobs" || { echo "test-windows: the Wine tests failed" >&2; exit 1; }
 
 echo "test-windows: build $((built - started)) s, Wine tests $((SECONDS - built)) s"
