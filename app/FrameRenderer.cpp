@@ -1,10 +1,8 @@
 #include "app/FrameRenderer.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "app/Scene.h"
 #include "geometry/Frustum.h"
+#include "platform/Settings.h"
 
 namespace {
 
@@ -23,8 +21,9 @@ vell::EyeMatrices EyeMatricesFor(const vell::Matrix4& eyeToHead, const vell::Mat
 }
 
 DrawPath DrawPathFromEnvironment() {
-  const char* setting = std::getenv("VELL_DRAW_PATH");
-  if (setting && std::strcmp(setting, "plain") == 0) return {false, false};
+  enum { kSaving, kPlain };
+  if (platform::Settings().Choice("VELL_DRAW_PATH", {"saving", "plain"}, kSaving, "the saving path") == kPlain)
+    return {false, false};
   return {};
 }
 

@@ -4,6 +4,8 @@
 // here allocates.
 #pragma once
 
+#include <cstdint>
+
 #include "app/EyeView.h"
 #include "app/HeadsetSession.h"
 #include "app/SceneScript.h"

@@ -18,6 +18,7 @@
 #include "device/RenderDevice.h"
 #include "platform/audio/Music.h"
 #include "platform/bank/SynthBank.h"
+#include "platform/cli/ExitCode.h"
 #include "platform/window/Window.h"
 
 #if defined(VELL_HEADSET_LIBOVR)
@@ -141,7 +142,7 @@ int RunShow() {
   }
 
   ShutDownShow(scene, synth::StopMusic, shutDownSession, device);
-  return StopSignalled() ? kStoppedExitCode : 0;
+  return StopSignalled() ? cli::kExitInterrupted : cli::kExitDone;
 }
 
 }  // namespace

@@ -8,6 +8,3 @@
 void InstallStopSignals();
 // True once SIGINT or SIGTERM has come.
 bool StopSignalled();
-
-// The exit code of a show ended by a signal, as shells report Ctrl-C.
-constexpr int kStoppedExitCode = 130;

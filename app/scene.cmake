@@ -10,4 +10,5 @@ add_library(vell_scene STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Scene.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FrameRenderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShowShutdown.cpp)
-target_link_libraries(vell_scene PUBLIC vell_scene_logic vell_geometry_meshes vell_render vell_shaders vell_device)
+target_link_libraries(vell_scene PUBLIC vell_scene_logic vell_geometry_meshes vell_render vell_shaders vell_device
+                      vell_settings)

@@ -4,8 +4,9 @@
 
 #include "device/MainWindowPlacement.h"
 #include "device/TargetBinding.h"
+#include "platform/gpu/RefPtr.h"
+#include "platform/gpu/ReleaseIfPresent.h"
 #include "platform/window/Window.h"
-#include "render/Release.h"
 
 namespace {
 
@@ -73,10 +74,9 @@ bool RenderDevice::CreateDevice(const DisplaySettings& settings, platform::Windo
 
   if (gpu::CreateDeviceAndSwapChain(&desc, &swapChain, &device, &context, settings.vulkanCreator) != gpu::kOk) return false;
 
-  gpu::Texture2D* backBuffer = nullptr;
-  if (swapChain && gpu::Succeeded(swapChain->GetBuffer(0, &backBuffer)) && backBuffer) {
-    device->CreateRenderTargetView(backBuffer, nullptr, &backBufferView);
-    backBuffer->Release();
+  gpu::RefPtr<gpu::Texture2D> backBuffer;
+  if (swapChain && gpu::Succeeded(swapChain->GetBuffer(0, backBuffer.Put())) && backBuffer) {
+    device->CreateRenderTargetView(backBuffer.get(), nullptr, &backBufferView);
   }
   SetBackBufferTarget(nullptr);
   return true;

@@ -38,10 +38,14 @@ const char* Settings::Raw(const char* name) const {
   return value && *value ? value : nullptr;
 }
 
+std::string Settings::RefusalText(const char* name, const char* value, const std::string& expected,
+                                  const std::string& fallbackText) {
+  return std::string("ignoring ") + name + "=" + value + ": expected " + expected + "; using " + fallbackText;
+}
+
 void Settings::Refuse(const char* name, const char* value, const std::string& expected,
                       const std::string& fallbackText) {
-  std::fprintf(stderr, "ignoring %s=%s: expected %s; using %s\n", name, value, expected.c_str(),
-               fallbackText.c_str());
+  std::fprintf(stderr, "%s\n", RefusalText(name, value, expected, fallbackText).c_str());
 }
 
 bool Settings::Flag(const char* name, bool fallback) const {

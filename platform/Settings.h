@@ -43,6 +43,9 @@ class Settings {
   // cannot be used (e.g. a size the device does not allow).
   static void Refuse(const char* name, const char* value, const std::string& expected,
                      const std::string& fallbackText);
+  // The same words, for a reader that prints them its own way (e.g. once).
+  static std::string RefusalText(const char* name, const char* value, const std::string& expected,
+                                 const std::string& fallbackText);
 
  private:
   EnvLookup lookup_;

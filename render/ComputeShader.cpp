@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "device/RenderDevice.h"
-#include "render/Release.h"
+#include "platform/gpu/ReleaseIfPresent.h"
 #include "render/Texture.h"
 
 ComputeShader::ComputeShader(RenderDevice& device) : Shader(device) {}

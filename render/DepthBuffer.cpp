@@ -1,7 +1,7 @@
 #include "render/DepthBuffer.h"
 
 #include "device/RenderDevice.h"
-#include "render/Release.h"
+#include "platform/gpu/ReleaseIfPresent.h"
 
 DepthBuffer::DepthBuffer(RenderDevice& device) : device(device) {}
 

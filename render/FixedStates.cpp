@@ -1,7 +1,7 @@
 #include "render/FixedStates.h"
 
 #include "device/RenderDevice.h"
-#include "render/Release.h"
+#include "platform/gpu/ReleaseIfPresent.h"
 
 gpu::SamplerDesc PixelSamplerDesc() {
   gpu::SamplerDesc desc;   // starts as the device's default description

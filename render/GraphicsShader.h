@@ -4,7 +4,7 @@
 #pragma once
 
 #include "device/RenderDevice.h"
-#include "render/Release.h"
+#include "platform/gpu/ReleaseIfPresent.h"
 #include "render/Shader.h"
 
 template <typename Stage>

@@ -4,8 +4,8 @@
 
 #include "device/RenderDevice.h"
 #include "geometry/Frustum.h"
+#include "platform/gpu/ReleaseIfPresent.h"
 #include "render/InputElements.h"
-#include "render/Release.h"
 #include "render/VertexShader.h"
 
 namespace {

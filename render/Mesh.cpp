@@ -5,8 +5,8 @@
 #include "device/RenderDevice.h"
 #include "geometry/Frustum.h"
 #include "geometry/IndexedVertices.h"
+#include "platform/gpu/ReleaseIfPresent.h"
 #include "render/DebugReport.h"
-#include "render/Release.h"
 #include "render/VertexShader.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "device/RenderDevice.h"
 #include "device/TargetBinding.h"
+#include "platform/gpu/ReleaseIfPresent.h"
 #include "render/DepthBuffer.h"
-#include "render/Release.h"
 
 RenderTarget::RenderTarget(RenderDevice& device) : Texture(device) {}
 

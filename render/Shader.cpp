@@ -4,8 +4,8 @@
 #include <string>
 
 #include "device/RenderDevice.h"
+#include "platform/gpu/ReleaseIfPresent.h"
 #include "render/DebugReport.h"
-#include "render/Release.h"
 #include "render/Texture.h"
 
 Shader::Shader(RenderDevice& device) : device(device) {}

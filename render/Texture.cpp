@@ -1,8 +1,8 @@
 #include "render/Texture.h"
 
 #include "device/RenderDevice.h"
+#include "platform/gpu/ReleaseIfPresent.h"
 #include "render/FormatSize.h"
-#include "render/Release.h"
 
 Texture::Texture(RenderDevice& device) : device(device) {}
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gpu/Gpu.h"
+#include "platform/gpu/RefPtr.h"
 #include "platform/gpu/ShaderCompiler.h"
 
 using namespace gpu;
@@ -20,19 +21,11 @@ double NowMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-template <typename T>
-struct Owned {
-  T* p = nullptr;
-  ~Owned() {
-    if (p) p->Release();
-  }
-};
-
-bool CompileTo(const char* source, const char* entry, const char* profile, Owned<Blob>* out) {
-  Owned<Blob> errors;
-  if (Compile(source, std::strlen(source), entry, profile, &out->p, &errors.p) == kOk) return true;
+bool CompileTo(const char* source, const char* entry, const char* profile, RefPtr<Blob>* out) {
+  RefPtr<Blob> errors;
+  if (Compile(source, std::strlen(source), entry, profile, out->Put(), errors.Put()) == kOk) return true;
   std::fprintf(stderr, "compile %s failed: %s\n", entry,
-               errors.p ? static_cast<const char*>(errors.p->GetBufferPointer()) : "");
+               errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
   return false;
 }
 
@@ -63,103 +56,105 @@ std::vector<float> Sphere() {
 }
 
 struct Bench {
-  Owned<Device> device;
-  Owned<DeviceContext> context;
-  Owned<Blob> vsCode, psCode, csCode;
-  Owned<VertexShader> vs;
-  Owned<PixelShader> ps;
-  Owned<ComputeShader> cs;
-  Owned<InputLayout> layout;
-  Owned<Buffer> constants, mesh, instances;
-  Owned<RasterizerState> noCull;
+  RefPtr<Device> device;
+  RefPtr<DeviceContext> context;
+  RefPtr<Blob> vsCode, psCode, csCode;
+  RefPtr<VertexShader> vs;
+  RefPtr<PixelShader> ps;
+  RefPtr<ComputeShader> cs;
+  RefPtr<InputLayout> layout;
+  RefPtr<Buffer> constants, mesh, instances;
+  RefPtr<RasterizerState> noCull;
 
   bool Init() {
-    if (CreateDevice(&device.p, &context.p) != kOk) return false;
+    if (CreateDevice(device.Put(), context.Put()) != kOk) return false;
     if (!CompileTo(kSource, "vs_main", "vs_4_0", &vsCode) || !CompileTo(kSource, "ps_main", "ps_4_0", &psCode) ||
         !CompileTo(kSource, "cs_main", "cs_5_0", &csCode))
       return false;
-    device.p->CreateVertexShader(vsCode.p->GetBufferPointer(), vsCode.p->GetBufferSize(), &vs.p);
-    device.p->CreatePixelShader(psCode.p->GetBufferPointer(), psCode.p->GetBufferSize(), &ps.p);
-    device.p->CreateComputeShader(csCode.p->GetBufferPointer(), csCode.p->GetBufferSize(), &cs.p);
+    device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), vs.Put());
+    device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), ps.Put());
+    device->CreateComputeShader(csCode->GetBufferPointer(), csCode->GetBufferSize(), cs.Put());
     const InputElementDesc e[] = {
         {"POSITION", 0, kFormatR32G32B32Float, 0, 0, InputClassification::PerVertex, 0},
         {"NORMAL", 0, kFormatR32G32B32Float, 0, 12, InputClassification::PerVertex, 0},
         {"TEXCOORD", 0, kFormatR32G32B32Float, 1, 0, InputClassification::PerInstance, 1}};
-    device.p->CreateInputLayout(e, 3, vsCode.p->GetBufferPointer(), vsCode.p->GetBufferSize(), &layout.p);
+    device->CreateInputLayout(e, 3, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), layout.Put());
     BufferDesc cb;
     cb.ByteWidth = 80;
     cb.Usage = Usage::Dynamic;
     cb.BindFlags = kBindConstantBuffer;
     cb.CPUAccessFlags = kCpuAccessWrite;
-    device.p->CreateBuffer(&cb, nullptr, &constants.p);
+    device->CreateBuffer(&cb, nullptr, constants.Put());
     std::vector<float> sphere = Sphere();
     BufferDesc vb;
     vb.ByteWidth = static_cast<uint32_t>(sphere.size() * 4);
     vb.BindFlags = kBindVertexBuffer;
     SubresourceData init{sphere.data(), 0, 0};
-    device.p->CreateBuffer(&vb, &init, &mesh.p);
+    device->CreateBuffer(&vb, &init, mesh.Put());
     std::vector<float> grid;
     for (int i = 0; i < 10000; ++i) grid.insert(grid.end(), {-0.99f + 0.02f * (i % 100), -0.99f + 0.02f * (i / 100), 0.5f});
     vb.ByteWidth = static_cast<uint32_t>(grid.size() * 4);
     init.pSysMem = grid.data();
-    device.p->CreateBuffer(&vb, &init, &instances.p);
+    device->CreateBuffer(&vb, &init, instances.Put());
     RasterizerDesc rd;
     rd.CullMode = CullMode::None;
-    device.p->CreateRasterizerState(&rd, &noCull.p);
-    return vs.p && ps.p && cs.p && layout.p && constants.p && mesh.p && instances.p && noCull.p;
+    device->CreateRasterizerState(&rd, noCull.Put());
+    return vs && ps && cs && layout && constants && mesh && instances && noCull;
   }
 
   void SetConstants(float scale) {
     MappedSubresource m;
-    if (context.p->Map(constants.p, 0, MapType::WriteDiscard, 0, &m) != kOk) return;
+    if (context->Map(constants.get(), 0, MapType::WriteDiscard, 0, &m) != kOk) return;
     float data[20] = {scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 1, 0.5f, 0.25f, 1};
     std::memcpy(m.pData, data, sizeof data);
   }
 
   void BindDraw(uint32_t instanceStride) {
-    Buffer* streams[2] = {mesh.p, instances.p};
+    Buffer* streams[2] = {mesh.get(), instances.get()};
     const uint32_t strides[2] = {24, instanceStride}, offsets[2] = {0, 0};
-    context.p->IASetInputLayout(layout.p);
-    context.p->IASetVertexBuffers(0, 2, streams, strides, offsets);
-    context.p->IASetPrimitiveTopology(kTopologyTriangleList);
-    context.p->VSSetShader(vs.p);
-    context.p->PSSetShader(ps.p);
-    context.p->VSSetConstantBuffers(0, 1, &constants.p);
-    context.p->PSSetConstantBuffers(0, 1, &constants.p);
-    context.p->RSSetState(noCull.p);
+    context->IASetInputLayout(layout.get());
+    context->IASetVertexBuffers(0, 2, streams, strides, offsets);
+    context->IASetPrimitiveTopology(kTopologyTriangleList);
+    context->VSSetShader(vs.get());
+    context->PSSetShader(ps.get());
+    Buffer* constantSlots[1] = {constants.get()};
+    context->VSSetConstantBuffers(0, 1, constantSlots);
+    context->PSSetConstantBuffers(0, 1, constantSlots);
+    context->RSSetState(noCull.get());
   }
 };
 
 struct Target {
-  Owned<Texture2D> colour, depth;
-  Owned<RenderTargetView> rtv;
-  Owned<UnorderedAccessView> uav;
-  Owned<DepthStencilView> dsv;
+  RefPtr<Texture2D> colour, depth;
+  RefPtr<RenderTargetView> rtv;
+  RefPtr<UnorderedAccessView> uav;
+  RefPtr<DepthStencilView> dsv;
   bool Init(Device* d, uint32_t w, uint32_t h) {
     Texture2DDesc td;
     td.Width = w;
     td.Height = h;
     td.Format = kFormatR32G32B32A32Float;
     td.BindFlags = kBindRenderTarget | kBindShaderResource | kBindUnorderedAccess;
-    d->CreateTexture2D(&td, nullptr, &colour.p);
+    d->CreateTexture2D(&td, nullptr, colour.Put());
     td.Format = kFormatD24UnormS8Uint;
     td.BindFlags = kBindDepthStencil;
-    d->CreateTexture2D(&td, nullptr, &depth.p);
-    if (!colour.p || !depth.p) return false;
-    d->CreateRenderTargetView(colour.p, nullptr, &rtv.p);
-    d->CreateUnorderedAccessView(colour.p, nullptr, &uav.p);
-    d->CreateDepthStencilView(depth.p, nullptr, &dsv.p);
-    return rtv.p && uav.p && dsv.p;
+    d->CreateTexture2D(&td, nullptr, depth.Put());
+    if (!colour || !depth) return false;
+    d->CreateRenderTargetView(colour.get(), nullptr, rtv.Put());
+    d->CreateUnorderedAccessView(colour.get(), nullptr, uav.Put());
+    d->CreateDepthStencilView(depth.get(), nullptr, dsv.Put());
+    return rtv && uav && dsv;
   }
   void Bind(DeviceContext* c, uint32_t w, uint32_t h) {
-    c->OMSetRenderTargets(1, &rtv.p, dsv.p);
+    RenderTargetView* targets[1] = {rtv.get()};
+    c->OMSetRenderTargets(1, targets, dsv.get());
     Viewport vp;
     vp.Width = static_cast<float>(w);
     vp.Height = static_cast<float>(h);
     c->RSSetViewports(1, &vp);
     const float black[4] = {0, 0, 0, 0};
-    c->ClearRenderTargetView(rtv.p, black);
-    c->ClearDepthStencilView(dsv.p, kClearDepth, 1.0f, 0);
+    c->ClearRenderTargetView(rtv.get(), black);
+    c->ClearDepthStencilView(dsv.get(), kClearDepth, 1.0f, 0);
   }
 };
 
@@ -173,12 +168,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gpu_bench: no device or setup failed\n");
     return 1;
   }
-  DeviceContext* c = b.context.p;
+  DeviceContext* c = b.context.get();
 
   // Draw calls: one instance of the sphere each (into a small target, so the
   // figure is the layer's cost rather than rasterisation), constants renewed per draw.
   Target small;
-  if (!small.Init(b.device.p, 64, 64)) return 1;
+  if (!small.Init(b.device.get(), 64, 64)) return 1;
   small.Bind(c, 64, 64);
   b.BindDraw(12);
   b.SetConstants(1.0f);
@@ -193,9 +188,11 @@ int main(int argc, char** argv) {
   const double drawMs = NowMs() - t0;
   std::printf("draw call (map constants + draw, submitted): %.4f ms per call over %d calls\n", drawMs / calls, calls);
 
-  c->CSSetShader(b.cs.p);
-  c->CSSetConstantBuffers(0, 1, &b.constants.p);
-  c->CSSetUnorderedAccessViews(0, 1, &small.uav.p, nullptr);
+  c->CSSetShader(b.cs.get());
+  Buffer* constantSlots[1] = {b.constants.get()};
+  UnorderedAccessView* outputs[1] = {small.uav.get()};
+  c->CSSetConstantBuffers(0, 1, constantSlots);
+  c->CSSetUnorderedAccessViews(0, 1, outputs, nullptr);
   c->Dispatch(1, 1, 1);
   c->Flush();
   t0 = NowMs();
@@ -209,7 +206,7 @@ int main(int argc, char** argv) {
   // The floor's shape: 10 000 instances of 2 340 vertices into one 1344 x 1600 eye.
   const uint32_t w = 1344, h = 1600;
   Target eye;
-  if (!eye.Init(b.device.p, w, h)) return 1;
+  if (!eye.Init(b.device.get(), w, h)) return 1;
   double total = 0;
   for (int f = 0; f < frames; ++f) {
     t0 = NowMs();

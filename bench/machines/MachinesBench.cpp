@@ -18,10 +18,8 @@
 #include "synth/MachineTypes.h"
 #include "synth/OfflineRender.h"
 #include "synth/SongText.h"
-#include "tests/machines/MachineFixture.h"
-#if VELL_BENCH_HAS_SONG
 #include "data/SongData.h"
-#endif
+#include "tests/machines/MachineFixture.h"
 
 namespace {
 
@@ -210,11 +208,9 @@ void RenderAgainstRealTime(const char* name, const std::vector<uint8_t>& song, d
 
 void RenderSongs() {
   std::printf("\n");
-#if VELL_BENCH_HAS_SONG
   RenderAgainstRealTime("embedded song", std::vector<uint8_t>(vell_data::SongData,
                                                               vell_data::SongData + vell_data::SongDataLength),
                         82.0);
-#endif
   std::ifstream in(VELL_MACHINES_SONG);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const synth::SongSymbols symbols = platform::ProgramBankSongSymbols();

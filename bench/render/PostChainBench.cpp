@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "device/RenderDevice.h"
+#include "platform/gpu/RefPtr.h"
 #include "render/FixedStates.h"
 #include "render/PostResources.h"
 #include "render/ShaderProgram.h"
@@ -46,10 +47,9 @@ void FillScene(RenderDevice& device, RenderTarget& scene) {
   gpu::SubresourceData data;
   data.pSysMem = texels.data();
   data.SysMemPitch = w * 16;
-  gpu::Texture2D* source = nullptr;
-  if (gpu::Succeeded(device.GetDevice()->CreateTexture2D(&desc, &data, &source))) {
-    device.GetContext()->CopyResource(scene.GetTexture(), source);
-    source->Release();
+  gpu::RefPtr<gpu::Texture2D> source;
+  if (gpu::Succeeded(device.GetDevice()->CreateTexture2D(&desc, &data, source.Put()))) {
+    device.GetContext()->CopyResource(scene.GetTexture(), source.get());
   }
 }
 

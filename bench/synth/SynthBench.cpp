@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "data/SongData.h"
+#include "platform/Settings.h"
 #include "platform/audio/NullAudioRing.h"
 #include "platform/audio/SystemAudioHost.h"
 #include "platform/bank/SynthBank.h"
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
       return std::strcmp(argv[i], "--help") == 0 ? 0 : 1;
     }
   }
-  const char* bankFile = std::getenv("VELL_BANK");
+  const char* bankFile = platform::Settings().Raw("VELL_BANK");
   std::printf("bank: %s\n", bankFile && *bankFile ? bankFile : "built into the program");
   OfflineFactor(synth::kLiveFramesPerStep);
   OfflineFactor(synth::Synthesizer::kMaxBlockFrames);

@@ -4,6 +4,8 @@
 
 #include "device/RenderDevice.h"
 #include "device/TargetBinding.h"
+#include "platform/gpu/RefPtr.h"
+#include "platform/gpu/ReleaseIfPresent.h"
 
 LibOvrSession::LibOvrSession(RenderDevice& device) : device(device) {}
 
@@ -60,13 +62,12 @@ bool LibOvrSession::CreateEyeChain(EyeSwapChain& eyeChain) {
   viewDesc.Format = gpu::kFormatR8G8B8A8Unorm;
   viewDesc.MipSlice = 0;
   for (int i = 0; i < length; ++i) {
-    gpu::Texture2D* texture = nullptr;
-    ovr_GetTextureSwapChainBufferDX(session, eyeChain.chain, i, &texture);
+    gpu::RefPtr<gpu::Texture2D> texture;
+    ovr_GetTextureSwapChainBufferDX(session, eyeChain.chain, i, texture.Put());
     gpu::RenderTargetView* view = nullptr;
-    if (texture && device.GetDevice()) device.GetDevice()->CreateRenderTargetView(texture, &viewDesc, &view);
+    if (texture && device.GetDevice()) device.GetDevice()->CreateRenderTargetView(texture.get(), &viewDesc, &view);
     eyeChain.views[i] = view;
     eyeChain.count = i + 1;
-    if (texture) texture->Release();
   }
   return true;
 }
@@ -74,10 +75,7 @@ bool LibOvrSession::CreateEyeChain(EyeSwapChain& eyeChain) {
 bool LibOvrSession::Shutdown() {
   for (EyeSwapChain*& eyeChain : eyeChains) {
     if (!eyeChain) continue;
-    for (int32_t i = 0; i < eyeChain->count; ++i) {
-      if (eyeChain->views[i]) eyeChain->views[i]->Release();
-      eyeChain->views[i] = nullptr;
-    }
+    for (int32_t i = 0; i < eyeChain->count; ++i) ReleaseIfPresent(eyeChain->views[i]);
     eyeChain->count = 0;
     if (eyeChain->chain) ovr_DestroyTextureSwapChain(session, eyeChain->chain);
     delete eyeChain;

@@ -3,6 +3,7 @@
 #include "device/RenderDevice.h"
 #include "device/TargetBinding.h"
 #include "headset/openvr/OpenVrInterfaces.h"
+#include "platform/gpu/ReleaseIfPresent.h"
 #include "platform/hmd/SimulatedHeadset.h"
 
 OpenVrSession::~OpenVrSession() { Shutdown(); }
@@ -50,8 +51,8 @@ bool OpenVrSession::Create() {
 bool OpenVrSession::Shutdown() {
   for (EyeTarget*& target : eyeTargets) {
     if (!target) continue;
-    if (target->texture) target->texture->Release();
-    if (target->view) target->view->Release();
+    ReleaseIfPresent(target->texture);
+    ReleaseIfPresent(target->view);
     delete target;
     target = nullptr;
   }

@@ -8,6 +8,7 @@
 #include "device/RenderDevice.h"
 #include "device/TargetBinding.h"
 #include "headset/openxr/XrViews.h"
+#include "platform/gpu/ReleaseIfPresent.h"
 #include "platform/gpu/VulkanInterop.h"
 
 namespace {
@@ -21,12 +22,6 @@ constexpr VkImageLayout kEyeImageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIM
 // unchanged through a UNORM view, as demo_ovr's eye images are stored, so the
 // headset applies the display gamma once.
 constexpr int64_t kEyeImageFormat = VK_FORMAT_R8G8B8A8_SRGB;
-
-template <typename T>
-void ReleaseAndClear(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
 
 }  // namespace
 
@@ -258,8 +253,8 @@ bool OpenXrSession::Shutdown() {
   drawing = false;
   for (EyeChain& chain : eyes) {
     for (uint32_t i = 0; i < chain.count; ++i) {
-      ReleaseAndClear(chain.views[i]);
-      ReleaseAndClear(chain.textures[i]);
+      ReleaseIfPresent(chain.views[i]);
+      ReleaseIfPresent(chain.textures[i]);
     }
     chain.count = 0;
   }

@@ -37,8 +37,7 @@ bool LoadBankWave(uint32_t offset, std::vector<int16_t>& samples) {
   if (!bank.Error().empty()) {
     // The music plays on: a broken setting must not silence the show. Said
     // in the words every refused setting uses.
-    WarnOnce(std::string("ignoring ") + kBankSetting + "=" + path + ": expected a bank file (" + bank.Error() +
-             "); using the built-in bank");
+    WarnOnce(Settings::RefusalText(kBankSetting, path, "a bank file (" + bank.Error() + ")", "the built-in bank"));
     return LoadBankWave(builtIn, offset, samples);
   }
   if (bank.ReadWave(offset, samples)) return true;

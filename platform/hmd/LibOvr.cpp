@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu/ReleaseIfPresent.h"
 #include "platform/hmd/CallJournal.h"
 #include "platform/hmd/SimulatedHeadset.h"
 
@@ -70,9 +71,7 @@ gpu::Format TextureFormat(const ovrTextureSwapChainDesc& desc) {
 }
 
 void ReleaseChain(ovrTextureSwapChainData* chain) {
-  for (gpu::Texture2D* t : chain->textures) {
-    if (t) t->Release();
-  }
+  for (gpu::Texture2D*& t : chain->textures) ReleaseIfPresent(t);
   chain->textures.clear();
 }
 

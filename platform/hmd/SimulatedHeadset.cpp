@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/gpu/ReleaseIfPresent.h"
+
 namespace hmd {
 namespace {
 
@@ -36,10 +38,7 @@ void SimulatedHeadset::Recenter() {
 }
 
 void SimulatedHeadset::UseGraphicsDevice(gpu::Device* device) {
-  if (context_) {
-    context_->Release();
-    context_ = nullptr;
-  }
+  ReleaseIfPresent(context_);
   if (device) device->GetImmediateContext(&context_);
 }
 

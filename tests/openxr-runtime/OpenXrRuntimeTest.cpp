@@ -44,7 +44,7 @@ XrPath Path(XrInstance instance, const char* text) {
   return path;
 }
 
-// A wrong call and the result the specification gives it.
+// A wrong call and the result OpenXR 1.0 gives it.
 struct WrongCall {
   const char* what;
   XrResult expected;

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "app/ProgramEntry.h"
 #include "platform/Settings.h"
 #include "platform/audio/AudioFault.h"
 #include "platform/audio/OpenAudioRing.h"
@@ -110,6 +111,10 @@ TEST(Settings, EveryLayerRefusesItsSettingTheSameWay) {
          platform::LoadBankWave(0, samples);
        },
        "ignoring VELL_BANK=/: expected a bank file (cannot open bank '/': it is a folder); using the built-in bank\n"},
+      {"VELL_SHOW_FROM", "90", [] { program::ReadShowFrom(82.0); },
+       "ignoring VELL_SHOW_FROM=90: expected seconds of music time from 0 to 82; using 0, the start\n"},
+      {"VELL_SHOW_FROM", "1e", [] { program::ReadShowFrom(82.0); },
+       "ignoring VELL_SHOW_FROM=1e: expected seconds of music time from 0 to 82; using 0, the start\n"},
   };
   // No sound card is needed for the output's refusal.
   platform::os::SetEnvironment("SDL_AUDIODRIVER", "dummy");

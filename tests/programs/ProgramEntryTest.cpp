@@ -7,11 +7,12 @@
 #include <string>
 #include <system_error>
 
-#include "app/ProgramEntry.h"
+#include "platform/cli/ToolMain.h"
 
 namespace {
 
 TEST(ProgramEntry, AnExceptionThatReachesTheTopIsReportedWithExitOne) {
+  const cli::ToolInfo program{"demo", "", "", {}, {}, ""};
   struct Case {
     int (*body)();
     std::string said;
@@ -19,16 +20,16 @@ TEST(ProgramEntry, AnExceptionThatReachesTheTopIsReportedWithExitOne) {
   const Case cases[] = {
       {[]() -> int { throw std::bad_alloc(); }, "demo: out of memory\n"},
       {[]() -> int { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
-       "demo: stopped by an unexpected error: Resource temporarily unavailable\n"},
-      {[]() -> int { throw 42; }, "demo: stopped by an unexpected error\n"},
+       "demo: unexpected failure: Resource temporarily unavailable\n"},
+      {[]() -> int { throw 42; }, "demo: unexpected failure\n"},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
-    const int code = program::RunGuarded("demo", c.body);
+    const int code = cli::RunGuarded(program, c.body);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
     EXPECT_EQ(code, 1) << c.said;
   }
-  EXPECT_EQ(program::RunGuarded("demo", [] { return 130; }), 130) << "a show's own exit code passes through";
+  EXPECT_EQ(cli::RunGuarded(program, [] { return 130; }), 130) << "a show's own exit code passes through";
 }
 
 }  // namespace

@@ -34,9 +34,6 @@ struct Program {
   // Frames an OpenXR runtime ends without pictures while the session starts
   // (it asks for none before the session is visible).
   long picturelessFrames = 0;
-  // Set while the runtime's preview window is known to keep the program's
-  // window events from it: the preview tests are skipped with this reason.
-  const char* previewFault = nullptr;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const Program& p) { return out << p.name; }
@@ -191,8 +188,7 @@ class Programs : public ::testing::TestWithParam<Program> {
   [](const ::testing::TestParamInfo<programs_test::Program>& info) { return std::string(info.param.name); }
 
 #define VELL_OPENXR_PROGRAM \
-  ::testing::Values(programs_test::Program{"demo_openxr", DEMO_OPENXR_PATH, 1, \
-      "the OpenXR runtime's preview, in the runtime's own module, takes the events of the program's windows"}), \
+  ::testing::Values(programs_test::Program{"demo_openxr", DEMO_OPENXR_PATH, 1}), \
   [](const ::testing::TestParamInfo<programs_test::Program>& info) { return std::string(info.param.name); }
 
 }  // namespace programs_test

@@ -35,10 +35,10 @@ TEST_P(Programs, CommandLineTakesHelpAndVersionOnly) {
   };
   const std::string name = GetParam().name;
   const Case cases[] = {
-      {{"--version"}, 0, name + " " VELL_VERSION "\n"},
-      {{"--help"}, 0, "usage: " + name + " [--help] [--version]"},
-      {{"--bogus"}, 2, "unexpected argument '--bogus'\nusage: " + name + " [--help] [--version]\ntry '" + name + " --help'"},
-      {{"--help", "extra"}, 2, "unexpected argument '--help'"},
+      {{"--version"}, 0, name + " (Vell) " VELL_VERSION "\n"},
+      {{"--help"}, 0, "usage: " + name + " [--help | --version]\n\nPlays the Vell show"},
+      {{"--bogus"}, 2, name + ": unknown option --bogus\nusage: " + name + " [--help | --version]\nTry '" + name + " --help'"},
+      {{"extra"}, 2, name + ": unexpected argument 'extra'\nusage: "},
   };
   for (const Case& c : cases) {
     programs::ProgramRun run(GetParam().path, environment, OutputPath(), c.arguments);
@@ -49,21 +49,29 @@ TEST_P(Programs, CommandLineTakesHelpAndVersionOnly) {
   }
 }
 
-// With the default stride the compositor writes a frame a second of its
-// clock, so a machine that draws a frame a second gets every frame, not
-// only the first.
-TEST_P(Programs, TheDefaultDumpStrideWritesFramesOnASlowMachine) {
+// With the default stride the compositor writes the first frame of every
+// second of its clock, whatever the frame rate: not every 90th frame, which
+// a machine drawing a frame a second would reach only once in a show.
+TEST_P(Programs, TheDefaultDumpStrideWritesAFrameEverySecond) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
   environment["VELL_HMD_DUMP_EVERY"] = nullptr;
   programs::ProgramRun run(GetParam().path, environment, OutputPath());
-  // Four frames' eye images: with a stride of 90 frames only the first would
-  // come in the whole show.
-  const auto imagesWritten = [&] { return std::distance(fs::directory_iterator(dir / "eyes"), {}); };
-  ASSERT_TRUE(run.WaitFor([&] { return imagesWritten() >= 8; }, 120s)) << run.Output();
+  const auto writtenFrames = [&] {
+    std::set<long> frames;
+    for (const auto& entry : fs::directory_iterator(dir / "eyes")) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 12 && name.ends_with("-right.png")) frames.insert(std::stol(name.substr(6, 6)));
+    }
+    return frames;
+  };
+  ASSERT_TRUE(run.WaitFor([&] { return writtenFrames().size() >= 4; }, 120s)) << run.Output();
   ASSERT_TRUE(run.WaitFor([&] { return kill(run.Pid(), SIGTERM) == 0; }, 10s));
   ASSERT_TRUE(run.WaitForExit(60s)) << run.Output();
   EXPECT_NE(run.Output().find("the first frame of every 1 s"), std::string::npos) << run.Output();
-  EXPECT_GE(FirstFrameWritten(), 0);
+  const std::set<long> frames = writtenFrames();
+  EXPECT_EQ(*frames.begin(), FirstFrameWritten());
+  EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](long f) { return f % 90 != 0; }))
+      << "only every 90th frame was written";
 }
 
 // VELL_SHOW_FROM starts the show late: the first eye images are the picture
@@ -101,8 +109,9 @@ TEST_P(Programs, ShowFromStartsAtThatMomentWithOpaqueEyeImages) {
     EXPECT_EQ(seeThrough, 0u) << eye;
     // The capture tool draws the simulated display's own eye views; an
     // OpenXR runtime places its views itself (in its stage space).
-    if (GetParam().picturelessFrames == 0)
+    if (GetParam().picturelessFrames == 0) {
       EXPECT_TRUE(shown.rgba == expected.rgba) << eye << ": not the picture at 74 s";
+    }
   }
 }
 
@@ -145,7 +154,6 @@ TEST_P(Programs, EyeImagesAreTheSceneAndDifferBetweenTheEyes) {
 
 TEST_P(Programs, PreviewShowsBothEyesAndPassesEscOn) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
-  if (GetParam().previewFault) GTEST_SKIP() << GetParam().previewFault;
   environment["VELL_HMD_PREVIEW"] = "1";
   environment["VELL_HMD_EYE"] = "96x96";
   programs::ProgramRun run(GetParam().path, environment, OutputPath());

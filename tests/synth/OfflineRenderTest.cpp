@@ -89,10 +89,10 @@ TEST(OfflineRender, MatchesTheAudioThreadSampleForSample) {
 // noise) carry on as if the frames before had been heard.
 TEST(OfflineRender, MusicStartedLateMatchesTheWholeRenderFromThere) {
   SineBank bank;
-  const std::vector<uint8_t> embedded(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
   std::string error;
   const std::vector<uint8_t> everyMachine = EveryMachineSong(error);
   ASSERT_FALSE(everyMachine.empty()) << error;
+  const std::vector<uint8_t> embedded(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
   struct Case {
     const char* name;
     const std::vector<uint8_t> song;
@@ -113,7 +113,6 @@ TEST(OfflineRender, MusicStartedLateMatchesTheWholeRenderFromThere) {
     options.bank = &bank;
     options.seconds = c.startSeconds + 4.0;
     std::vector<int16_t> whole;
-    std::string error;
     platform::Srand(1);
     ASSERT_TRUE(synth::RenderSong(c.song.data(), c.song.size(), options, whole, error)) << error;
 

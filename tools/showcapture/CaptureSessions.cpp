@@ -1,6 +1,7 @@
 #include "tools/showcapture/CaptureSessions.h"
 
 #include "device/RenderDevice.h"
+#include "platform/gpu/ReleaseIfPresent.h"
 
 namespace showcapture {
 
@@ -34,10 +35,8 @@ bool CaptureImages::Create() {
 
 void CaptureImages::Release() {
   for (int eye = 0; eye < 2; ++eye) {
-    if (views[eye]) views[eye]->Release();
-    if (textures[eye]) textures[eye]->Release();
-    views[eye] = nullptr;
-    textures[eye] = nullptr;
+    ReleaseIfPresent(views[eye]);
+    ReleaseIfPresent(textures[eye]);
   }
 }
 

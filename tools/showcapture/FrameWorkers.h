@@ -1,7 +1,7 @@
 // Frames of a video rendered by several renderers at once, handed out in
-// order. The software renderer draws the floor's vertices on one core, so a
-// frame takes about as long at 160x90 as at 960x540; renderers of their own
-// on several threads are what make a whole show quick.
+// order. The software renderer runs each draw's vertex stage on one core,
+// so renderers of their own on several threads are what make a whole show
+// quick.
 //
 // Each extra renderer does the whole scene set-up on its own thread from a
 // fresh generator state, so every renderer draws the same scene and a frame's

@@ -62,7 +62,7 @@ XrResult CheckLayer(const Session* session, const XrCompositionLayerBaseHeader* 
     return XR_SUCCESS;
   }
   if (layer->type == XR_TYPE_COMPOSITION_LAYER_QUAD) {
-    // Accepted as the core specification asks; the headset draws projections only.
+    // OpenXR 1.0 requires quad layers to be accepted; the headset draws projections only.
     auto* quad = reinterpret_cast<const XrCompositionLayerQuad*>(layer);
     if (XrResult r = CheckSpace(session, quad->space); r != XR_SUCCESS) return r;
     if (quad->eyeVisibility > XR_EYE_VISIBILITY_RIGHT) return XR_ERROR_VALIDATION_FAILURE;

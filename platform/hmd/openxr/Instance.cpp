@@ -155,7 +155,7 @@ XRAPI_ATTR XrResult XRAPI_CALL ResultToString(XrInstance handle, XrResult value,
     XR_LIST_ENUM_XrResult(XRRT_RESULT_NAME)
 #undef XRRT_RESULT_NAME
     default:
-      // Values without a name are written as the specification asks.
+      // Values without a name are written in the form OpenXR 1.0 gives for them.
       std::snprintf(buffer, XR_MAX_RESULT_STRING_SIZE, "XR_%s_%d", value < 0 ? "UNKNOWN_FAILURE" : "UNKNOWN_SUCCESS",
                     static_cast<int>(value));
       return XR_SUCCESS;

@@ -1,4 +1,4 @@
-// The interaction profiles of the core specification and the input and
+// The interaction profiles of OpenXR 1.0 core and the input and
 // output paths each one has, to check the bindings an application suggests.
 #pragma once
 
