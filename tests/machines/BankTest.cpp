@@ -15,6 +15,7 @@
 #include "platform/bank/SynthBank.h"
 #include "platform/bank/WaveBank.h"
 #include "platform/os/Environment.h"
+#include "platform/os/Files.h"
 #include "synth/SongText.h"
 #include "tools/bankc/DlsWriter.h"
 
@@ -39,7 +40,10 @@ std::vector<bankc::BankWave> SmallWaves() {
 class TempFile {
  public:
   explicit TempFile(const std::vector<uint8_t>& bytes)
-      : path_(testing::TempDir() + "vell_bank_test_" + std::to_string(counter_++) + ".dls") {
+      // ctest runs each test in its own process, several at once: the process
+      // id keeps their files apart.
+      : path_(testing::TempDir() + "vell_bank_test_" + std::to_string(platform::os::ProcessId()) + "_" +
+              std::to_string(counter_++) + ".dls") {
     std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   ~TempFile() { std::remove(path_.c_str()); }
