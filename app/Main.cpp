@@ -6,7 +6,6 @@
 // the sphere's precision.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -56,7 +55,7 @@ void ReportStartUpError(const char* message) {
   platform::ShowErrorBox(message, kErrorCaption);
   // The window system falls back to an off-screen driver without a display,
   // so only the environment tells that none was named.
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+  if (platform::NoDisplayNamed())
     std::fprintf(stderr, "%s: no display; to run without one: bash scripts/run-demo.sh, or xvfb-run -a %s\n",
                  kProgramName, g_programPath);
 }

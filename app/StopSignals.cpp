@@ -1,8 +1,8 @@
 #include "app/StopSignals.h"
 
-#include <signal.h>
-
 #include <csignal>
+
+#include "platform/os/Signals.h"
 
 namespace {
 
@@ -14,14 +14,9 @@ void OnStopSignal(int) { g_stopSignalled = 1; }
 }  // namespace
 
 void InstallStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  // SA_RESETHAND: the next signal takes the default action and ends the
-  // process; SA_RESTART: blocking calls in the frame loop carry on.
-  action.sa_flags = SA_RESETHAND | SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  // Once: the next signal takes the default action and ends the process;
+  // blocking calls in the frame loop carry on after the first.
+  platform::os::OnStopSignals(OnStopSignal, platform::os::StopRepeat::kOnce);
 }
 
 bool StopSignalled() { return g_stopSignalled != 0; }

@@ -1,7 +1,17 @@
 #!/usr/bin/env bash
 # Installs every Debian package Vell needs to build, test and run. Idempotent:
 # packages already present are skipped, and nothing is fetched when all are.
+#   --windows  also the cross toolchain, Wine and what the Windows dependency
+#              recipes need (source packages come through apt-get source).
 set -euo pipefail
+
+windows=0
+for arg in "$@"; do
+  case "$arg" in
+    --windows) windows=1 ;;
+    *) echo "install-deps: unknown option $arg (known: --windows)" >&2; exit 2 ;;
+  esac
+done
 
 PACKAGES=(
   build-essential cmake pkg-config git
@@ -16,6 +26,26 @@ PACKAGES=(
   clang libclang-rt-14-dev
   python3 python3-numpy
 )
+WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+  libz-mingw-w64-dev wine wine64 dpkg-dev ninja-build spirv-headers zip unzip python3-pil
+)
+if [ "$windows" = 1 ]; then PACKAGES+=("${WINDOWS_PACKAGES[@]}"); fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+# apt-get source needs deb-src lines: the same mirrors as the binary packages.
+src_list=/etc/apt/sources.list.d/vell-debian-src.sources
+if [ "$windows" = 1 ] && [ ! -f "$src_list" ] && ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $SUDO tee "$src_list" >/dev/null
+  else
+    grep -h '^deb .*debian\.org' /etc/apt/sources.list | sed 's/^deb /deb-src /' \
+      | $SUDO tee /etc/apt/sources.list.d/vell-debian-src.list >/dev/null
+  fi
+  $SUDO apt-get update -qq
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -29,8 +59,6 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq

@@ -13,6 +13,11 @@ export VELL_GPU_VALIDATION=1
 export VELL_HMD_PREVIEW=0
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build --output-on-failure -j"$jobs"
 
+# The Windows build, tested under Wine (VELL_WINDOWS=0 skips it).
+if [ "${VELL_WINDOWS:-1}" != 0 ]; then
+  bash scripts/test-windows.sh
+fi
+
 # The sanitizer builds (VELL_SANITIZERS=0 skips them).
 if [ "${VELL_SANITIZERS:-1}" != 0 ]; then
   bash scripts/test-sanitizers.sh

@@ -1,5 +1,14 @@
 #include "platform/audio/QuietAlsa.h"
 
+#ifdef _WIN32
+
+namespace platform::audio {
+// Windows has no ALSA: nothing prints behind the sound layer's back.
+void QuietAlsaErrors() {}
+}  // namespace platform::audio
+
+#else
+
 #include <dlfcn.h>
 
 namespace platform::audio {
@@ -23,3 +32,5 @@ void QuietAlsaErrors() {
 }
 
 }  // namespace platform::audio
+
+#endif

@@ -1,12 +1,11 @@
 #include "platform/audio/SystemAudioHost.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <thread>
+
+#include "platform/os/ThreadPriority.h"
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -49,15 +48,13 @@ void SetDenormalsAreZero() {
 void SystemAudioHost::PrepareAudioThread() {
   threadStartNs_.store(Counter());
   audioThread_.store(std::this_thread::get_id());
-  sched_param param{};
-  param.sched_priority = sched_get_priority_max(SCHED_FIFO);
-  int result = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-  if (result != 0) {
+  std::string why;
+  if (!platform::os::RaiseThreadToRealTime(&why)) {
     static bool said = false;
     if (!said) {
       said = true;
       std::fprintf(stderr, "audio: real-time priority refused (%s); the audio thread runs at normal priority\n",
-                   std::strerror(result));
+                   why.c_str());
     }
   }
   SetDenormalsAreZero();

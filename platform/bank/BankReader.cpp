@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/os/Files.h"
+
 namespace platform {
 
 BankReader BankReader::OpenFile(const std::string& path) {
@@ -12,7 +14,10 @@ BankReader BankReader::OpenFile(const std::string& path) {
   reader.name_ = path;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
-    reader.error_ = "cannot open bank '" + path + "': " + std::strerror(errno);
+    // Windows refuses to open a folder at all, with "Permission denied".
+    const int openError = errno;
+    reader.error_ = "cannot open bank '" + path + "': " +
+                    (platform::os::IsFolder(path) ? "it is a folder" : std::strerror(openError));
     return reader;
   }
   std::shared_ptr<std::FILE> file(f, FileCloser());

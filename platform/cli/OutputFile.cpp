@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/os/Files.h"
+
 namespace cli {
 namespace {
 
@@ -44,27 +46,14 @@ void Forget(int slot) {
 }
 
 std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
+  const size_t slash = path.find_last_of(platform::os::kPathSeparators);
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string NameOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
+  const size_t slash = path.find_last_of(platform::os::kPathSeparators);
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A symbolic link is followed, so the file it points at is replaced (or
-// made, when the link points ahead of it) and the link stays a link.
-std::string ResolveLink(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved)) return resolved;
-  const ssize_t length = readlink(path.c_str(), resolved, sizeof resolved - 1);
-  if (length <= 0) return path;
-  const std::string target(resolved, size_t(length));
-  return target[0] == '/' ? target : FolderOf(path) + "/" + target;
 }
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -87,10 +76,11 @@ int CreateTemporary(const std::string& target, const char* suffix, std::string& 
   static std::atomic<uint64_t> serial{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     char tail[64];
-    std::snprintf(tail, sizeof tail, ".%ld-%llu%s", long(getpid()), (unsigned long long)serial.fetch_add(1), suffix);
+    std::snprintf(tail, sizeof tail, ".%lu-%llu%s", platform::os::ProcessId(), (unsigned long long)serial.fetch_add(1),
+                  suffix);
     path = FolderOf(target) + "/." + NameOf(target) + tail;
     slot = Remember(path);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = platform::os::OpenForWriting(path, platform::os::OpenMode::kCreateNew);
     if (fd >= 0) return fd;
     const int openError = errno;
     Forget(slot);
@@ -131,7 +121,9 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     error = "cannot write " + path + ": " + why;
     return false;
   };
-  const std::string target = ResolveLink(path);
+  // A symbolic link is followed, so the file it points at is replaced and the
+  // link stays a link.
+  const std::string target = platform::os::ResolveSymbolicLink(path);
   struct stat info;
   mode_t mode = 0666;
   if (stat(target.c_str(), &info) == 0) {
@@ -139,7 +131,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     if (!S_ISREG(info.st_mode)) {
       // A device or a pipe (/dev/null, a FIFO) cannot be replaced by a
       // rename; it is written as it is.
-      fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+      fd_ = platform::os::OpenForWriting(target, platform::os::OpenMode::kExisting);
       if (fd_ < 0) return fail(std::strerror(errno));
       return true;
     }
@@ -153,7 +145,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     temporary_ = candidate;
     // Without this the umask-filtered default would replace the mode an
     // existing target had.
-    if (mode != 0666) fchmod(fd_, mode);
+    if (mode != 0666) platform::os::SetFileMode(fd_, mode);
     resolvedTarget_ = target;
     return true;
   }
@@ -188,7 +180,7 @@ bool OutputFile::Commit(std::string& error) {
     return false;
   }
   if (temporary_.empty()) return true;  // a device, written in place
-  if (std::rename(temporary_.c_str(), resolvedTarget_.c_str()) != 0) {
+  if (!platform::os::RenameOver(temporary_, resolvedTarget_)) {
     error = "cannot write " + target_ + ": " + std::strerror(errno);
     return false;
   }

@@ -1,6 +1,5 @@
 #include "platform/cli/ToolMain.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +8,8 @@
 #include <string>
 
 #include "platform/cli/OutputFile.h"
+#include "platform/os/Files.h"
+#include "platform/os/Signals.h"
 
 namespace cli {
 namespace {
@@ -22,13 +23,7 @@ void EndInterruptedNow() {
   _exit(kExitInterrupted);
 }
 
-void EndOnInterrupt() {
-  struct sigaction action {};
-  action.sa_handler = EndInterrupted;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
+void EndOnInterrupt() { platform::os::OnStopSignals(EndInterrupted, platform::os::StopRepeat::kEveryTime); }
 
 int RunGuarded(const ToolInfo& tool, const std::function<int()>& body) {
   int code = kExitFailed;
@@ -64,6 +59,7 @@ std::optional<int> AnswerCommandLine(const ToolInfo& tool, const ParseResult& pa
 }
 
 int RunTool(const ToolInfo& tool, int argc, const char* const* argv, const ToolBody& body) {
+  platform::os::UseBinaryStandardStreams();
   return RunGuarded(tool, [&] {
     const ParseResult parsed = ParseCommandLine(tool, argc, argv);
     if (const std::optional<int> code = AnswerCommandLine(tool, parsed)) return *code;

@@ -28,6 +28,15 @@ bool HasLayer(const char* name) {
   return std::any_of(layers.begin(), layers.end(), [&](const auto& l) { return std::strcmp(l.layerName, name) == 0; });
 }
 
+bool HasInstanceExtension(const char* name) {
+  uint32_t n = 0;
+  vkEnumerateInstanceExtensionProperties(nullptr, &n, nullptr);
+  std::vector<VkExtensionProperties> extensions(n);
+  vkEnumerateInstanceExtensionProperties(nullptr, &n, extensions.data());
+  return std::any_of(extensions.begin(), extensions.end(),
+                     [&](const auto& e) { return std::strcmp(e.extensionName, name) == 0; });
+}
+
 bool HasDeviceExtension(VkPhysicalDevice pd, const char* name) {
   uint32_t n = 0;
   vkEnumerateDeviceExtensionProperties(pd, nullptr, &n, nullptr);
@@ -75,13 +84,19 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
   std::vector<const char*> extensions = options.instanceExtensions;
   std::vector<const char*> layers;
   const bool validation = diag::ValidationRequested();
+  // A layer can also be active without being listed: Wine's Vulkan hides the
+  // host's layers from the program, yet one named in the host's
+  // VK_INSTANCE_LAYERS runs and reports through our messenger all the same.
+  bool listen = false;
   if (validation) {
     if (HasLayer(kValidationLayer)) {
       layers.push_back(kValidationLayer);
-      extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
     } else {
-      diag::Report("validation requested but VK_LAYER_KHRONOS_validation is not installed");
+      diag::Report("validation requested but VK_LAYER_KHRONOS_validation is not installed; only a layer "
+                   "enabled from outside (VK_INSTANCE_LAYERS) reports");
     }
+    listen = !layers.empty() || HasInstanceExtension(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+    if (listen) extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
   }
   VkInstanceCreateInfo ici{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
   ici.pApplicationInfo = &app;
@@ -93,7 +108,7 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
   mci.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
   mci.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
   mci.pfnUserCallback = OnValidationMessage;
-  if (!layers.empty()) ici.pNext = &mci;   // also catches messages from instance creation itself
+  if (listen) ici.pNext = &mci;   // also catches messages from instance creation itself
   VkResult r = options.creator ? options.creator->CreateInstance(ici, &instance)
                                : vkCreateInstance(&ici, nullptr, &instance);
   if (r != VK_SUCCESS) {
@@ -101,7 +116,7 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
     *error = "cannot create a Vulkan 1.3 instance (VkResult " + std::to_string(r) + ")";
     return false;
   }
-  if (!layers.empty()) {
+  if (listen) {
     auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
         vkGetInstanceProcAddr(instance, "vkCreateDebugUtilsMessengerEXT"));
     if (create) create(instance, &mci, nullptr, &messenger_);

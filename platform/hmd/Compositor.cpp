@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/hmd/Png.h"
+#include "platform/os/Directory.h"
 #include "platform/window/Window.h"
 
 namespace hmd {
@@ -21,7 +22,7 @@ bool MakeDirectories(const std::string& path, std::string* error) {
   std::string partial;
   for (size_t i = 0; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == '/') {
-      if (!partial.empty() && ::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) {
+      if (!partial.empty() && platform::os::MakeDirectory(partial) != 0 && errno != EEXIST) {
         *error = partial + ": " + std::strerror(errno);
         return false;
       }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/window/Window.h"
 
@@ -313,6 +314,14 @@ std::vector<gpu::ModeDesc> DisplayModes(gpu::Format format) {
     modes.push_back(d);
   }
   return modes;
+}
+
+bool NoDisplayNamed() {
+#ifdef _WIN32
+  return false;
+#else
+  return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+#endif
 }
 
 void ShowErrorBox(const char* text, const char* caption) {

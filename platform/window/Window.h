@@ -81,4 +81,8 @@ std::vector<gpu::ModeDesc> DisplayModes(gpu::Format format);
 // "caption: text" to stderr, so a run without a display still says why.
 void ShowErrorBox(const char* text, const char* caption);
 
+// True when no display was named for the window system to reach (X11 or
+// Wayland). Windows always has its desktop.
+bool NoDisplayNamed();
+
 }  // namespace platform

@@ -9,9 +9,10 @@
 #include <thread>
 
 #include "data/SongData.h"
-#include "tests/hardening/DeviceRing.h"
 #include "platform/audio/SystemAudioHost.h"
 #include "platform/audio/Music.h"
+#include "platform/os/Environment.h"
+#include "tests/hardening/DeviceRing.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ uint32_t ReadClockFor(double seconds, ReadClock read) {
 }
 
 TEST(MusicThreads, TheProgramsSongPlaysWhileTheMainThreadReadsAndStops) {
-  setenv("VELL_AUDIO", "null", 1);
+  platform::os::SetEnvironment("VELL_AUDIO", "null");
   synth::StartMusic(vell_data::SongData, vell_data::SongDataLength);
   const uint32_t last = ReadClockFor(2.6, [] { return synth::GetMusicTime(); });
   synth::StopMusic();

@@ -8,11 +8,12 @@
 #include <string>
 
 #include "platform/audio/SdlAudioRing.h"
+#include "platform/os/Environment.h"
 
 namespace hardening {
 
 inline std::unique_ptr<platform::audio::SdlAudioRing> OpenDeviceRingLostAfter(double seconds, std::string& error) {
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  platform::os::SetEnvironment("SDL_AUDIODRIVER", "dummy");
   auto ring = platform::audio::SdlAudioRing::Open(nullptr, error);
   if (ring) ring->ScheduleDeviceLoss(seconds);
   return ring;

@@ -19,6 +19,7 @@
 #include "platform/hmd/OpenVr.h"
 #include "platform/hmd/Png.h"
 #include "platform/hmd/SimulatedHeadset.h"
+#include "platform/os/Environment.h"
 
 namespace {
 
@@ -51,13 +52,13 @@ class Sessions : public ::testing::Test {
     ASSERT_TRUE(device.CreateHeadless());
     dumpDir = fs::temp_directory_path() / ("vell_sessions_" + std::to_string(::getpid()));
     fs::remove_all(dumpDir);
-    ::setenv("VELL_HMD_EYE", "32x24", 1);
-    ::setenv("VELL_HMD_PREVIEW", "0", 1);
-    ::setenv("VELL_HMD_STATS", "0", 1);
-    ::unsetenv("VELL_HMD");
-    ::unsetenv("VELL_HMD_DUMP");
-    ::unsetenv("VELL_HMD_LOOK");
-    ::unsetenv("VELL_HMD_EXIT_AFTER");
+    platform::os::SetEnvironment("VELL_HMD_EYE", "32x24");
+    platform::os::SetEnvironment("VELL_HMD_PREVIEW", "0");
+    platform::os::SetEnvironment("VELL_HMD_STATS", "0");
+    platform::os::UnsetEnvironment("VELL_HMD");
+    platform::os::UnsetEnvironment("VELL_HMD_DUMP");
+    platform::os::UnsetEnvironment("VELL_HMD_LOOK");
+    platform::os::UnsetEnvironment("VELL_HMD_EXIT_AFTER");
     hmd::Journal().Clear();
     hmd::Journal().recording = true;
   }
@@ -69,8 +70,8 @@ class Sessions : public ::testing::Test {
   }
 
   void DumpEveryFrame() {
-    ::setenv("VELL_HMD_DUMP", dumpDir.c_str(), 1);
-    ::setenv("VELL_HMD_DUMP_EVERY", "1", 1);
+    platform::os::SetEnvironment("VELL_HMD_DUMP", dumpDir.string());
+    platform::os::SetEnvironment("VELL_HMD_DUMP_EVERY", "1");
   }
   // The first texel of an eye image the compositor wrote.
   std::vector<uint8_t> DumpedTexel(int frame, const char* eye) {
@@ -217,7 +218,7 @@ TEST_F(Sessions, LibOvrRefusesChainsLongerThanItsViewList) {
 // within the frame or so its runtime needs to tell, and keeps saying it.
 template <class Session>
 void ExpectQuitSeenAfterThreeFrames(RenderDevice& device) {
-  ::setenv("VELL_HMD_EXIT_AFTER", "3", 1);
+  platform::os::SetEnvironment("VELL_HMD_EXIT_AFTER", "3");
   Session session(device);
   ASSERT_TRUE(session.Create());
   std::vector<bool> quit;
@@ -358,7 +359,7 @@ TEST_F(Sessions, OpenVrInterfacesAreFetchedAgainAfterANewConnection) {
 }
 
 TEST_F(Sessions, OpenVrWithoutARuntimeFailsAndShutdownOnlyDisconnects) {
-  ::setenv("VELL_HMD", "absent", 1);
+  platform::os::SetEnvironment("VELL_HMD", "absent");
   OpenVrSession session(device);
   EXPECT_FALSE(session.Create());
   EXPECT_EQ(session.Target(0), nullptr);
@@ -391,7 +392,7 @@ TEST_F(Sessions, OpenVrEyeMatricesCarryTheHeightOffsetAndTheHeadDoesNot) {
 }
 
 TEST_F(Sessions, OpenVrUsesTheHeadPoseEvenWhenMarkedInvalid) {
-  ::setenv("VELL_HMD_LOOK", "1", 1);
+  platform::os::SetEnvironment("VELL_HMD_LOOK", "1");
   hmd::Journal().headPoseInvalid = true;
   OpenVrSession session(device);
   ASSERT_TRUE(session.Create());

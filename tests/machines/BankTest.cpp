@@ -14,6 +14,8 @@
 #include "platform/bank/DlsIndex.h"
 #include "platform/bank/SynthBank.h"
 #include "platform/bank/WaveBank.h"
+#include "platform/os/Environment.h"
+#include "platform/os/Files.h"
 #include "synth/SongText.h"
 #include "tools/bankc/DlsWriter.h"
 
@@ -38,7 +40,10 @@ std::vector<bankc::BankWave> SmallWaves() {
 class TempFile {
  public:
   explicit TempFile(const std::vector<uint8_t>& bytes)
-      : path_(testing::TempDir() + "vell_bank_test_" + std::to_string(counter_++) + ".dls") {
+      // ctest runs each test in its own process, several at once: the process
+      // id keeps their files apart.
+      : path_(testing::TempDir() + "vell_bank_test_" + std::to_string(platform::os::ProcessId()) + "_" +
+              std::to_string(counter_++) + ".dls") {
     std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   ~TempFile() { std::remove(path_.c_str()); }
@@ -53,9 +58,9 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    value ? setenv(name, value, 1) : unsetenv(name);
+    value ? platform::os::SetEnvironment(name, value) : platform::os::UnsetEnvironment(name);
   }
-  ~ScopedEnv() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+  ~ScopedEnv() { had_ ? platform::os::SetEnvironment(name_, old_) : platform::os::UnsetEnvironment(name_); }
 
  private:
   const char* name_;

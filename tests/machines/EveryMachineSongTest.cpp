@@ -11,6 +11,7 @@
 
 #include "platform/Random.h"
 #include "platform/bank/SynthBank.h"
+#include "platform/os/Environment.h"
 #include "synth/MachineFactory.h"
 #include "synth/MachineTypes.h"
 #include "synth/OfflineRender.h"
@@ -52,7 +53,7 @@ std::string ReadText(const std::string& path) {
 
 // The song's granular headers name waves of the built-in bank.
 bool CompileEveryMachineSong(std::vector<uint8_t>& song, std::string& error) {
-  unsetenv("VELL_BANK");
+  platform::os::UnsetEnvironment("VELL_BANK");
   const synth::SongSymbols symbols = platform::ProgramBankSongSymbols();
   const std::string text = ReadText(VELL_MACHINES_TEST_DIR "/every-machine.song.txt");
   if (text.empty()) {

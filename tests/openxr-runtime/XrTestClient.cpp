@@ -1,3 +1,4 @@
+#include "platform/os/Environment.h"
 #include "tests/openxr-runtime/XrTestClient.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +9,14 @@
 namespace xrtest {
 
 void UseRuntime(const std::vector<std::pair<std::string, std::string>>& settings) {
-  setenv("XR_RUNTIME_JSON", VELL_OPENXR_MANIFEST, 1);
+  platform::os::SetEnvironment("XR_RUNTIME_JSON", VELL_OPENXR_MANIFEST);
   // A headless run: no preview window, small eyes, nothing else left over
   // from an earlier test.
-  setenv("VELL_HMD_PREVIEW", "0", 1);
-  setenv("VELL_HMD_EYE", "32x24", 1);
+  platform::os::SetEnvironment("VELL_HMD_PREVIEW", "0");
+  platform::os::SetEnvironment("VELL_HMD_EYE", "32x24");
   for (const char* name : {"VELL_HMD", "VELL_HMD_DUMP", "VELL_HMD_DUMP_EVERY", "VELL_HMD_EXIT_AFTER", "VELL_HMD_LOOK"})
-    unsetenv(name);
-  for (auto& [name, value] : settings) setenv(name.c_str(), value.c_str(), 1);
+    platform::os::UnsetEnvironment(name);
+  for (auto& [name, value] : settings) platform::os::SetEnvironment(name, value);
 }
 
 XrTestClient::~XrTestClient() {

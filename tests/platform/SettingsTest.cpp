@@ -14,6 +14,7 @@
 #include "platform/bank/WaveBank.h"
 #include "platform/gpu/Gpu.h"
 #include "platform/hmd/RuntimeSettings.h"
+#include "platform/os/Environment.h"
 
 namespace {
 
@@ -119,11 +120,11 @@ TEST(Settings, EveryLayerRefusesItsSettingTheSameWay) {
        "ignoring VELL_SHOW_FROM=1e: expected seconds of music time from 0 to 82; using 0, the start\n"},
   };
   // No sound card is needed for the output's refusal.
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  platform::os::SetEnvironment("SDL_AUDIODRIVER", "dummy");
   for (const Case& c : cases) {
-    setenv(c.name, c.value, 1);
+    platform::os::SetEnvironment(c.name, c.value);
     const std::string said = Refusal(c.read);
-    unsetenv(c.name);
+    platform::os::UnsetEnvironment(c.name);
     EXPECT_NE(said.find(c.refusal), std::string::npos) << c.name << " said:\n" << said;
   }
 }

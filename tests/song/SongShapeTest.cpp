@@ -12,6 +12,7 @@
 #include "data/SongData.h"
 #include "platform/bank/DlsIndex.h"
 #include "platform/bank/WaveBank.h"
+#include "platform/os/Environment.h"
 #include "synth/SongReader.h"
 
 namespace song_test {
@@ -130,7 +131,7 @@ TEST_F(EmbeddedSong, TunedEffectSettings) {
 }
 
 TEST_F(EmbeddedSong, GranularHeadersNameWavesOfTheProgramBank) {
-  unsetenv("VELL_BANK");  // the bank built into the program
+  platform::os::UnsetEnvironment("VELL_BANK");  // the bank built into the program
   const platform::DlsIndex index = platform::ReadDlsIndex(platform::OpenProgramBank());
   ASSERT_TRUE(index.error.empty()) << index.error;
   for (int machine : {1, 6, 14}) {

@@ -140,7 +140,9 @@ class SongModel(unittest.TestCase):
             source, out = os.path.join(scratch, "song.txt"), os.path.join(scratch, "song.bin")
             with open(source, "w") as f:
                 f.write(text)
-            subprocess.run([songc, source, "-o", out], check=True)
+            # A cross-built Windows songc runs through the emulator its build names.
+            emulator = [os.environ["VELL_EMULATOR"]] if songc.endswith(".exe") else []
+            subprocess.run(emulator + [songc, source, "-o", out], check=True)
             with open(out, "rb") as f:
                 compiled = f.read()
         self.assertEqual(compiled, built.to_bytes(offsets))

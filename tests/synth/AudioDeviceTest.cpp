@@ -9,6 +9,7 @@
 
 #include "platform/audio/NullAudioRing.h"
 #include "platform/audio/SdlAudioRing.h"
+#include "platform/os/Environment.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ TEST(NullAudioRing, CursorRunsInRealTimeOnlyWhilePlaying) {
 TEST(SdlAudioRing, PlaysTheRingAndCarriesOnWhenTheDeviceGoes) {
   // The disk driver plays into a file at real-time pace without a sound card.
   std::string file = ::testing::TempDir() + "synth_ring_output.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+  platform::os::SetEnvironment("SDL_AUDIODRIVER", "disk");
+  platform::os::SetEnvironment("SDL_DISKAUDIOFILE", file);
   std::string error;
   auto ring = SdlAudioRing::Open(nullptr, error);
   ASSERT_NE(ring, nullptr) << error;
@@ -106,8 +107,8 @@ namespace {
 // Whether or not a sound card is there, the output says what it did in our
 // words only; the sound library's own complaints stay off stderr.
 TEST(Music, OpeningTheOutputLeavesTheSoundLibrarysNoiseOffStderr) {
-  unsetenv("SDL_AUDIODRIVER");
-  unsetenv("VELL_AUDIO");
+  platform::os::UnsetEnvironment("SDL_AUDIODRIVER");
+  platform::os::UnsetEnvironment("VELL_AUDIO");
   testing::internal::CaptureStderr();
   const auto ring = platform::audio::OpenAudioRing(nullptr);
   const std::string said = testing::internal::GetCapturedStderr();
@@ -117,7 +118,7 @@ TEST(Music, OpeningTheOutputLeavesTheSoundLibrarysNoiseOffStderr) {
 }
 
 TEST(Music, ClockRunsOnTheNullOutputAndStopReturns) {
-  setenv("VELL_AUDIO", "null", 1);
+  platform::os::SetEnvironment("VELL_AUDIO", "null");
   EXPECT_EQ(synth::GetMusicTime(), 0u) << "before the start";
   synth::StopMusic();  // never started: returns at once
   synth::StartMusic(vell_data::SongData, vell_data::SongDataLength);

@@ -41,6 +41,9 @@ def child_cpu_seconds():
 
 
 def run(command):
+    # A cross-built Windows tool runs through the emulator its build names.
+    if command[0].endswith(".exe") and os.environ.get("VELL_EMULATOR"):
+        command = [os.environ["VELL_EMULATOR"]] + command
     result = subprocess.run(command, capture_output=True, text=True)
     if result.returncode != 0:
         raise RuntimeError(f"{' '.join(command)} failed:\n{result.stderr.strip()}")

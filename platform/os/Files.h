@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+// Files as POSIX and Windows each keep them.
+namespace platform::os {
+
+// The characters that end a folder's name in a path.
+#ifdef _WIN32
+inline constexpr const char* kPathSeparators = "/\\";
+#else
+inline constexpr const char* kPathSeparators = "/";
+#endif
+
+// Opens PATH for writing, never inherited by programs this one starts and,
+// on Windows, without the text mode that turns "\n" into "\r\n". With
+// kCreateNew it must not exist yet. Returns a descriptor or -1 with errno.
+enum class OpenMode { kExisting, kCreateNew };
+int OpenForWriting(const std::string& path, OpenMode mode);
+
+// The file a symbolic link names, or PATH itself when it is no link.
+std::string ResolveSymbolicLink(const std::string& path);
+
+// Gives the open file the permission bits MODE (POSIX; Windows files carry
+// none, so this does nothing there).
+void SetFileMode(int fd, unsigned mode);
+
+// Renames FROM to TO in one step, replacing a TO that exists (which a plain
+// rename refuses on Windows). Returns false with errno set.
+bool RenameOver(const std::string& from, const std::string& to);
+
+// Standard input and output carry bytes as they are: on Windows they start
+// in text mode, which turns "\n" into "\r\n" and stops reading at byte 26.
+void UseBinaryStandardStreams();
+
+// True when PATH names a folder (a trailing separator allowed).
+bool IsFolder(const std::string& path);
+
+// The process's id, to make file names of one run distinct.
+unsigned long ProcessId();
+
+}  // namespace platform::os

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace platform::os {
+
+using StopHandler = void (*)(int);
+
+// Runs HANDLER when the user stops the program: Ctrl-C (SIGINT) or SIGTERM.
+// With kOnce the handler is removed as it runs, so a second stop takes the
+// default action and ends the process at once; blocking calls interrupted by
+// the first carry on where the system allows.
+enum class StopRepeat { kOnce, kEveryTime };
+void OnStopSignals(StopHandler handler, StopRepeat repeat);
+
+}  // namespace platform::os
