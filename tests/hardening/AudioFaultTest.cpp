@@ -115,8 +115,9 @@ TEST(AudioFault, ADeviceThatVanishesMidShowLeavesTheClockRunningOnTheNullOutput)
     // real time did not take too (a loaded machine may wake the reader late).
     const Reading& previous = readings[k - 1];
     EXPECT_GE(r.musicMs, previous.musicMs) << r.wallMs;
-    if (previous.musicMs > 0)
+    if (previous.musicMs > 0) {
       EXPECT_NEAR(double(r.musicMs - previous.musicMs), r.wallMs - previous.wallMs, 100.0) << r.wallMs;
+    }
   }
   const Reading& last = readings.back();
   EXPECT_NEAR(double(last.musicMs), last.wallMs - 2000.0, 250.0) << "the clock kept to real time";
