@@ -13,6 +13,7 @@
 #include "platform/audio/NullAudioRing.h"
 #include "tests/hardening/DeviceRing.h"
 #include "platform/audio/SystemAudioHost.h"
+#include "programs/SoundSeams.h"
 #include "synth/SongText.h"
 #include "synth/MusicPlayer.h"
 
@@ -65,10 +66,11 @@ struct Reading {
 
 class LiveMusic {
  public:
-  LiveMusic(synth::AudioRing& ring, const AudioFaultPlan& faults) : host_(faults) {
+  LiveMusic(platform::audio::SoundRing& output, const AudioFaultPlan& faults)
+      : system_(faults), host_(system_), ring_(output) {
     std::string error;
     EXPECT_TRUE(synth::CompileSongText(kSong, song_, error)) << error;
-    EXPECT_TRUE(player_.InitAudio(ring, song_.data(), song_.size(), &error)) << error;
+    EXPECT_TRUE(player_.InitAudio(ring_, song_.data(), song_.size(), &error)) << error;
   }
   ~LiveMusic() { player_.StopMusic(); }
 
@@ -91,7 +93,9 @@ class LiveMusic {
   }
 
  private:
-  platform::audio::SystemAudioHost host_;
+  platform::audio::SystemAudioHost system_;
+  programs::SystemHostSeam host_;
+  programs::SoundRingSeam ring_;
   std::vector<uint8_t> song_;
   synth::MusicPlayer player_;
 };
