@@ -17,11 +17,12 @@ Result CreateDeviceAndSwapChain(const SwapChainDesc* desc, SwapChain** swapChain
   if (swapChain) *swapChain = nullptr;
   if (device) *device = nullptr;
   if (context) *context = nullptr;
-  if (!device || (desc && !swapChain)) return kInvalidArg;
+  if (!device) return diag::RefuseDevice(Refusal::NoDeviceOutPointer);
+  if (desc && !swapChain) return diag::RefuseDevice(Refusal::NoSwapChainOutPointer);
   SDL_Window* window = nullptr;
   if (desc) {
     if (!desc->OutputWindow || !(window = static_cast<SDL_Window*>(desc->OutputWindow->SdlWindow())))
-      return kInvalidArg;
+      return diag::RefuseDevice(Refusal::NoOutputWindow);
   }
 
   CoreOptions options;
@@ -51,13 +52,13 @@ Result CreateDeviceAndSwapChain(const SwapChainDesc* desc, SwapChain** swapChain
   }
   if (!core) {
     diag::Report(error);
-    return kFail;
+    return diag::RefuseDevice(Refusal::NoVulkanDevice);
   }
   auto* ctx = new ImmediateContext(core);
   RefPtr<ImmediateContext> contextRef = RefPtr<ImmediateContext>::Adopt(ctx);
   if (!ctx->Init()) {
     diag::Report("cannot create the immediate context's command buffer");
-    return kFail;
+    return diag::RefuseDevice(Refusal::NoCommandBuffer);
   }
   RefPtr<DeviceImpl> dev = RefPtr<DeviceImpl>::Adopt(new DeviceImpl(core, contextRef));
 

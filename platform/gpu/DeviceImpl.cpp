@@ -7,15 +7,17 @@
 #include "platform/gpu/Diagnostics.h"
 #include "platform/gpu/Formats.h"
 #include "platform/gpu/ShaderInfo.h"
+#include "platform/gpu/Validation.h"
 
 namespace gpu {
 
 namespace {
 
+// Every creating call ends a refusal here: no object, and the reason said.
 template <typename T>
-Result Fail(T** out, Result r) {
+Result Refused(T** out, const char* call, Refusal reason) {
   if (out) *out = nullptr;
-  return r;
+  return diag::Refuse(call, reason);
 }
 
 VkFilter MinMagFilter(uint32_t filter, int shift) { return (filter >> shift) & 1 ? VK_FILTER_LINEAR : VK_FILTER_NEAREST; }
@@ -51,7 +53,12 @@ VkBorderColor MapBorder(const float c[4]) {
 }  // namespace
 
 DeviceImpl::DeviceImpl(std::shared_ptr<VulkanCore> core, RefPtr<ImmediateContext> context)
-    : core_(std::move(core)), context_(std::move(context)) {}
+    : core_(std::move(core)), context_(std::move(context)) {
+  const VkPhysicalDeviceLimits& limits = core_->properties.limits;
+  limits_.maxImageSide = limits.maxImageDimension2D;
+  limits_.maxVertexAttributeOffset = limits.maxVertexInputAttributeOffset;
+  limits_.geometryShaders = core_->enabledFeatures.geometryShader;
+}
 
 DeviceImpl::~DeviceImpl() {
   // Bindings hold references; dropping them lets every object go in order.
@@ -70,34 +77,24 @@ void DeviceImpl::GetImmediateContext(DeviceContext** out) {
 }
 
 Result DeviceImpl::CreateTexture2D(const Texture2DDesc* desc, const SubresourceData* initialData, Texture2D** out) {
-  if (!out || !desc) return Fail(out, kInvalidArg);
+  constexpr const char* kCall = "CreateTexture2D";
+  if (!out) return Refused(out, kCall, Refusal::NoOutPointer);
+  if (!desc) return Refused(out, kCall, Refusal::NoDescription);
   *out = nullptr;
-  if (diag::CreationFails()) return kFail;
+  if (diag::CreationFails()) return Refused(out, kCall, Refusal::Injected);
   TextureImpl* t = nullptr;
-  Result r = MakeTexture(*desc, initialData, &t);
+  Result r = MakeTexture(kCall, *desc, initialData, &t);
   *out = t;
   return r;
 }
 
-Result DeviceImpl::MakeTexture(const Texture2DDesc& desc, const SubresourceData* initialData, TextureImpl** out) {
+Result DeviceImpl::MakeTexture(const char* call, const Texture2DDesc& desc, const SubresourceData* initialData,
+                               TextureImpl** out) {
   *out = nullptr;
+  if (Refusal why = CheckTexture(desc, initialData, limits_); why != Refusal::None) return Refused(out, call, why);
   const FormatInfo* f = FindFormat(desc.Format);
-  const uint32_t maxSize = core_->properties.limits.maxImageDimension2D;
-  if (!f || !f->texture || desc.Width == 0 || desc.Height == 0 || desc.Width > maxSize || desc.Height > maxSize)
-    return kInvalidArg;
-  if (desc.MipLevels != 1 || desc.ArraySize != 1 || desc.SampleDesc.Count != 1 || desc.SampleDesc.Quality != 0)
-    return kUnsupported;
-  if (desc.Usage == Usage::Dynamic || desc.Usage == Usage::Staging) return kUnsupported;
   const uint32_t bind = desc.BindFlags;
-  const uint32_t textureBinds = kBindShaderResource | kBindRenderTarget | kBindDepthStencil | kBindUnorderedAccess;
-  if (bind & ~textureBinds) return kInvalidArg;
-  if (f->depth != ((bind & kBindDepthStencil) != 0)) return kInvalidArg;
-  if (f->depth && (bind & (kBindShaderResource | kBindRenderTarget | kBindUnorderedAccess))) return kInvalidArg;
-  if ((bind & kBindUnorderedAccess) && desc.Format == kFormatR8G8B8A8UnormSrgb) return kInvalidArg;
-  if (desc.Usage == Usage::Immutable && (!initialData || !initialData->pSysMem || (bind & ~kBindShaderResource)))
-    return kInvalidArg;
   const size_t rowBytes = static_cast<size_t>(desc.Width) * f->bytes;
-  if (initialData && initialData->pSysMem && (f->depth || initialData->SysMemPitch < rowBytes)) return kInvalidArg;
 
   const VkFormat format = f->depth ? core_->depthFormat : f->vk;
   VkImageUsageFlags usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
@@ -109,7 +106,8 @@ Result DeviceImpl::MakeTexture(const Texture2DDesc& desc, const SubresourceData*
     usage |= VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
     features |= VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT;
   }
-  if (format == VK_FORMAT_UNDEFINED || !core_->FormatSupports(format, features)) return kUnsupported;
+  if (format == VK_FORMAT_UNDEFINED || !core_->FormatSupports(format, features))
+    return Refused(out, call, Refusal::FormatNotOnDevice);
 
   VkImageCreateInfo ici{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
   // Typeless textures are viewed as UNORM or sRGB; the image allows both.
@@ -130,13 +128,13 @@ Result DeviceImpl::MakeTexture(const Texture2DDesc& desc, const SubresourceData*
   ici.tiling = VK_IMAGE_TILING_OPTIMAL;
   ici.usage = usage;
   VulkanImage image;
-  if (!core_->CreateImage(ici, &image)) return kOutOfMemory;
+  if (!core_->CreateImage(ici, &image)) return Refused(out, call, Refusal::OutOfMemory);
   RefPtr<TextureImpl> texture = RefPtr<TextureImpl>::Adopt(new TextureImpl(core_, desc, format, image));
 
   if (initialData && initialData->pSysMem) {
     VulkanBuffer staging;
     const VkDeviceSize size = static_cast<VkDeviceSize>(rowBytes) * desc.Height;
-    if (!core_->CreateBuffer(size, 0, &staging)) return kOutOfMemory;
+    if (!core_->CreateBuffer(size, 0, &staging)) return Refused(out, call, Refusal::OutOfMemory);
     for (uint32_t y = 0; y < desc.Height; ++y)
       std::memcpy(static_cast<uint8_t*>(staging.mapped) + y * rowBytes,
                   static_cast<const uint8_t*>(initialData->pSysMem) + static_cast<size_t>(y) * initialData->SysMemPitch,
@@ -159,7 +157,7 @@ Result DeviceImpl::MakeTexture(const Texture2DDesc& desc, const SubresourceData*
       vkCmdPipelineBarrier2(cb, &di);
     });
     core_->DestroyBuffer(&staging);
-    if (!ok) return kFail;
+    if (!ok) return Refused(out, call, Refusal::UploadFailed);
     texture->layout = finalLayout;
   }
   texture->AddRef();
@@ -168,43 +166,38 @@ Result DeviceImpl::MakeTexture(const Texture2DDesc& desc, const SubresourceData*
 }
 
 Result DeviceImpl::CreateBuffer(const BufferDesc* desc, const SubresourceData* initialData, Buffer** out) {
-  if (!out || !desc) return Fail(out, kInvalidArg);
+  constexpr const char* kCall = "CreateBuffer";
+  if (!out) return Refused(out, kCall, Refusal::NoOutPointer);
+  if (!desc) return Refused(out, kCall, Refusal::NoDescription);
   *out = nullptr;
-  if (diag::CreationFails()) return kFail;
+  if (diag::CreationFails()) return Refused(out, kCall, Refusal::Injected);
   const BufferDesc& d = *desc;
-  const uint32_t supported = kBindVertexBuffer | kBindIndexBuffer | kBindConstantBuffer;
-  if (d.ByteWidth == 0 || (d.BindFlags & ~supported)) return d.ByteWidth == 0 ? kInvalidArg : kUnsupported;
-  // Direct3D's rules: constant buffers in whole 16-byte registers up to 64 KiB,
-  // dynamic buffers writable by the CPU, staging buffers bound nowhere.
-  if ((d.BindFlags & kBindConstantBuffer) && (d.ByteWidth % 16 != 0 || d.ByteWidth > 65536)) return kInvalidArg;
-  if (d.Usage == Usage::Dynamic && !(d.CPUAccessFlags & kCpuAccessWrite)) return kInvalidArg;
-  if (d.Usage == Usage::Staging && (d.BindFlags != 0 || d.CPUAccessFlags == 0)) return kInvalidArg;
-  if (d.Usage != Usage::Staging && d.BindFlags == 0) return kInvalidArg;
-  if (d.Usage == Usage::Immutable && (!initialData || !initialData->pSysMem)) return kInvalidArg;
+  if (Refusal why = CheckBuffer(d, initialData); why != Refusal::None) return Refused(out, kCall, why);
   VkBufferUsageFlags usage = 0;
   if (d.BindFlags & kBindVertexBuffer) usage |= VK_BUFFER_USAGE_VERTEX_BUFFER_BIT;
   if (d.BindFlags & kBindIndexBuffer) usage |= VK_BUFFER_USAGE_INDEX_BUFFER_BIT;
   if (d.BindFlags & kBindConstantBuffer) usage |= VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
   VulkanBuffer buffer;
-  if (!core_->CreateBuffer(d.ByteWidth, usage, &buffer)) return kOutOfMemory;
+  if (!core_->CreateBuffer(d.ByteWidth, usage, &buffer)) return Refused(out, kCall, Refusal::OutOfMemory);
   if (initialData && initialData->pSysMem) std::memcpy(buffer.mapped, initialData->pSysMem, d.ByteWidth);
   else std::memset(buffer.mapped, 0, d.ByteWidth);
   *out = new BufferImpl(core_, d, buffer);
   return kOk;
 }
 
-template <typename Impl, typename Iface>
-Result DeviceImpl::MakeView(Resource* resource, Format viewFormat, uint32_t bindFlag, VkImageUsageFlags usage,
-                            Iface** out) {
-  if (!out) return kInvalidArg;
+template <typename Impl, typename Iface, typename ViewDesc>
+Result DeviceImpl::MakeView(const char* call, Resource* resource, const ViewDesc* desc, uint32_t bindFlag,
+                            VkImageUsageFlags usage, Iface** out) {
+  // The description's own fields are judged before the creation is counted.
+  if (Refusal why = CheckViewDesc(desc); why != Refusal::None) return Refused(out, call, why);
+  if (!out) return Refused(out, call, Refusal::NoOutPointer);
   *out = nullptr;
-  if (diag::CreationFails()) return kFail;
+  if (diag::CreationFails()) return Refused(out, call, Refusal::Injected);
   auto* t = dynamic_cast<TextureImpl*>(resource);
-  if (!t || !(t->desc().BindFlags & bindFlag)) return kInvalidArg;
   Format resolved;
-  if (!ResolveViewFormat(t->desc().Format, viewFormat, &resolved)) return kInvalidArg;
+  if (Refusal why = CheckView(t, desc ? desc->Format : kFormatUnknown, bindFlag, &resolved); why != Refusal::None)
+    return Refused(out, call, why);
   const FormatInfo* f = FindFormat(resolved);
-  if (bindFlag == kBindUnorderedAccess && resolved == kFormatR8G8B8A8UnormSrgb) return kInvalidArg;
   const VkFormat format = f->depth ? core_->depthFormat : f->vk;
   VkImageViewUsageCreateInfo viewUsage{VK_STRUCTURE_TYPE_IMAGE_VIEW_USAGE_CREATE_INFO};
   viewUsage.usage = usage;
@@ -216,7 +209,8 @@ Result DeviceImpl::MakeView(Resource* resource, Format viewFormat, uint32_t bind
   // Sampling a combined depth-stencil view reads depth; attachments take both aspects.
   vci.subresourceRange = {t->aspect(), 0, 1, 0, 1};
   VkImageView view = VK_NULL_HANDLE;
-  if (vkCreateImageView(core_->device, &vci, nullptr, &view) != VK_SUCCESS) return kOutOfMemory;
+  if (vkCreateImageView(core_->device, &vci, nullptr, &view) != VK_SUCCESS)
+    return Refused(out, call, Refusal::OutOfMemory);
   const ViewKind kind = bindFlag == kBindShaderResource   ? ViewKind::ShaderResource
                         : bindFlag == kBindRenderTarget   ? ViewKind::RenderTarget
                         : bindFlag == kBindUnorderedAccess ? ViewKind::UnorderedAccess
@@ -227,37 +221,34 @@ Result DeviceImpl::MakeView(Resource* resource, Format viewFormat, uint32_t bind
 
 Result DeviceImpl::CreateShaderResourceView(Resource* resource, const ShaderResourceViewDesc* desc,
                                             ShaderResourceView** out) {
-  if (desc && (desc->MostDetailedMip != 0 || (desc->MipLevels != 1 && desc->MipLevels != UINT32_MAX)))
-    return Fail(out, kInvalidArg);
-  return MakeView<SrvImpl>(resource, desc ? desc->Format : kFormatUnknown, kBindShaderResource,
+  return MakeView<SrvImpl>("CreateShaderResourceView", resource, desc, kBindShaderResource,
                            VK_IMAGE_USAGE_SAMPLED_BIT, out);
 }
 
 Result DeviceImpl::CreateRenderTargetView(Resource* resource, const RenderTargetViewDesc* desc,
                                           RenderTargetView** out) {
-  if (desc && desc->MipSlice != 0) return Fail(out, kInvalidArg);
-  return MakeView<RtvImpl>(resource, desc ? desc->Format : kFormatUnknown, kBindRenderTarget,
+  return MakeView<RtvImpl>("CreateRenderTargetView", resource, desc, kBindRenderTarget,
                            VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT, out);
 }
 
 Result DeviceImpl::CreateUnorderedAccessView(Resource* resource, const UnorderedAccessViewDesc* desc,
                                              UnorderedAccessView** out) {
-  if (desc && desc->MipSlice != 0) return Fail(out, kInvalidArg);
-  return MakeView<UavImpl>(resource, desc ? desc->Format : kFormatUnknown, kBindUnorderedAccess,
+  return MakeView<UavImpl>("CreateUnorderedAccessView", resource, desc, kBindUnorderedAccess,
                            VK_IMAGE_USAGE_STORAGE_BIT, out);
 }
 
 Result DeviceImpl::CreateDepthStencilView(Resource* resource, const DepthStencilViewDesc* desc,
                                           DepthStencilView** out) {
-  if (desc && (desc->MipSlice != 0 || desc->Flags != 0)) return Fail(out, kInvalidArg);
-  return MakeView<DsvImpl>(resource, desc ? desc->Format : kFormatUnknown, kBindDepthStencil,
+  return MakeView<DsvImpl>("CreateDepthStencilView", resource, desc, kBindDepthStencil,
                            VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT, out);
 }
 
 Result DeviceImpl::CreateSamplerState(const SamplerDesc* desc, SamplerState** out) {
-  if (!out || !desc) return Fail(out, kInvalidArg);
+  constexpr const char* kCall = "CreateSamplerState";
+  if (!out) return Refused(out, kCall, Refusal::NoOutPointer);
+  if (!desc) return Refused(out, kCall, Refusal::NoDescription);
   *out = nullptr;
-  if (diag::CreationFails()) return kFail;
+  if (diag::CreationFails()) return Refused(out, kCall, Refusal::Injected);
   const uint32_t filter = static_cast<uint32_t>(desc->Filter);
   const bool anisotropic = (filter & 0x40) != 0;
   VkSamplerCreateInfo sci{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
@@ -279,99 +270,65 @@ Result DeviceImpl::CreateSamplerState(const SamplerDesc* desc, SamplerState** ou
   sci.maxLod = std::max(sci.minLod, std::min(desc->MaxLOD, VK_LOD_CLAMP_NONE));
   sci.borderColor = MapBorder(desc->BorderColor);
   VkSampler sampler = VK_NULL_HANDLE;
-  if (vkCreateSampler(core_->device, &sci, nullptr, &sampler) != VK_SUCCESS) return kOutOfMemory;
+  if (vkCreateSampler(core_->device, &sci, nullptr, &sampler) != VK_SUCCESS)
+    return Refused(out, kCall, Refusal::OutOfMemory);
   *out = new SamplerImpl(core_, sampler);
   return kOk;
 }
 
 Result DeviceImpl::CreateRasterizerState(const RasterizerDesc* desc, RasterizerState** out) {
-  if (!out || !desc) return Fail(out, kInvalidArg);
+  constexpr const char* kCall = "CreateRasterizerState";
+  if (!out) return Refused(out, kCall, Refusal::NoOutPointer);
+  if (!desc) return Refused(out, kCall, Refusal::NoDescription);
   *out = nullptr;
-  if (diag::CreationFails()) return kFail;
-  if ((desc->FillMode != FillMode::Solid && desc->FillMode != FillMode::Wireframe) ||
-      (desc->CullMode != CullMode::None && desc->CullMode != CullMode::Front && desc->CullMode != CullMode::Back))
-    return kInvalidArg;
+  if (diag::CreationFails()) return Refused(out, kCall, Refusal::Injected);
+  if (Refusal why = CheckRasterizer(*desc); why != Refusal::None) return Refused(out, kCall, why);
   *out = new RasterizerImpl(*desc, core_->NextId());
   return kOk;
 }
 
 Result DeviceImpl::CreateInputLayout(const InputElementDesc* elements, uint32_t count, const void* shaderCode,
                                      size_t codeSize, InputLayout** out) {
-  if (!out) return kInvalidArg;
+  constexpr const char* kCall = "CreateInputLayout";
+  if (!out) return Refused(out, kCall, Refusal::NoOutPointer);
   *out = nullptr;
-  if (diag::CreationFails()) return kFail;
-  if (!elements || count == 0 || count > 32) return kInvalidArg;
-  ShaderInfo shader;
-  if (!ParseShaderInfo(shaderCode, codeSize, &shader) || shader.stage != ShaderStage::Vertex) return kInvalidArg;
+  if (diag::CreationFails()) return Refused(out, kCall, Refusal::Injected);
   std::vector<VertexElement> list;
-  uint32_t nextOffset[16] = {};
-  int slotClass[16];
-  std::fill(std::begin(slotClass), std::end(slotClass), -1);
-  for (uint32_t i = 0; i < count; ++i) {
-    const InputElementDesc& e = elements[i];
-    const FormatInfo* f = FindFormat(e.Format);
-    if (!e.SemanticName || !f || !f->vertex || e.InputSlot >= 16) return kInvalidArg;
-    const bool perInstance = e.InputSlotClass == InputClassification::PerInstance;
-    if (!perInstance && e.InputSlotClass != InputClassification::PerVertex) return kInvalidArg;
-    if (!perInstance && e.InstanceDataStepRate != 0) return kInvalidArg;
-    if (perInstance && e.InstanceDataStepRate != 1) return kUnsupported;   // no divisors here
-    // One slot is either per-vertex or per-instance, never both.
-    if (slotClass[e.InputSlot] >= 0 && slotClass[e.InputSlot] != static_cast<int>(perInstance)) return kInvalidArg;
-    slotClass[e.InputSlot] = perInstance;
-    VertexElement v;
-    v.semanticName = NormaliseSemantic(e.SemanticName);
-    v.semanticIndex = e.SemanticIndex;
-    v.format = e.Format;
-    v.slot = e.InputSlot;
-    v.offset = e.AlignedByteOffset == kAppendAlignedElement ? nextOffset[e.InputSlot] : e.AlignedByteOffset;
-    v.perInstance = perInstance;
-    if (v.offset % 4 != 0 || v.offset > core_->properties.limits.maxVertexInputAttributeOffset) return kInvalidArg;
-    nextOffset[e.InputSlot] = v.offset + f->bytes;
-    for (const VertexElement& other : list)
-      if (other.semanticName == v.semanticName && other.semanticIndex == v.semanticIndex) return kInvalidArg;
-    list.push_back(std::move(v));
-  }
-  InputLayoutImpl candidate(list, 0);
-  // Every input the shader reads must be supplied, with a matching kind of number.
-  for (const ShaderInputInfo& input : shader.inputs) {
-    const VertexElement* e = candidate.Find(input.semanticName, input.semanticIndex);
-    if (!e) return kInvalidArg;
-    const bool shaderFloat = input.componentType == 3;
-    const bool elementFloat = FindFormat(e->format)->componentType == 3;
-    if (shaderFloat != elementFloat) return kInvalidArg;
-  }
+  if (Refusal why = CheckInputLayout(elements, count, shaderCode, codeSize, limits_, &list); why != Refusal::None)
+    return Refused(out, kCall, why);
   *out = new InputLayoutImpl(std::move(list), core_->NextId());
   return kOk;
 }
 
 template <typename Impl, typename Iface>
-Result DeviceImpl::MakeShader(ShaderStage stage, const void* code, size_t size, Iface** out) {
-  if (!out) return kInvalidArg;
+Result DeviceImpl::MakeShader(const char* call, ShaderStage stage, const void* code, size_t size, Iface** out) {
+  if (!out) return Refused(out, call, Refusal::NoOutPointer);
   *out = nullptr;
-  if (diag::CreationFails()) return kFail;
+  if (diag::CreationFails()) return Refused(out, call, Refusal::Injected);
   ShaderInfo info;
-  if (!ParseShaderInfo(code, size, &info) || info.stage != stage) return kInvalidArg;
-  if (stage == ShaderStage::Geometry && !core_->enabledFeatures.geometryShader) return kUnsupported;
+  if (Refusal why = CheckShader(stage, code, size, limits_, &info); why != Refusal::None)
+    return Refused(out, call, why);
   VkShaderModuleCreateInfo ci{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
   ci.codeSize = info.spirv.size() * 4;
   ci.pCode = info.spirv.data();
   VkShaderModule module = VK_NULL_HANDLE;
-  if (vkCreateShaderModule(core_->device, &ci, nullptr, &module) != VK_SUCCESS) return kFail;
+  if (vkCreateShaderModule(core_->device, &ci, nullptr, &module) != VK_SUCCESS)
+    return Refused(out, call, Refusal::ShaderModuleFailed);
   *out = new Impl(core_, std::move(info), module, core_->NextId());
   return kOk;
 }
 
 Result DeviceImpl::CreateVertexShader(const void* code, size_t size, VertexShader** out) {
-  return MakeShader<VsImpl>(ShaderStage::Vertex, code, size, out);
+  return MakeShader<VsImpl>("CreateVertexShader", ShaderStage::Vertex, code, size, out);
 }
 Result DeviceImpl::CreatePixelShader(const void* code, size_t size, PixelShader** out) {
-  return MakeShader<PsImpl>(ShaderStage::Pixel, code, size, out);
+  return MakeShader<PsImpl>("CreatePixelShader", ShaderStage::Pixel, code, size, out);
 }
 Result DeviceImpl::CreateGeometryShader(const void* code, size_t size, GeometryShader** out) {
-  return MakeShader<GsImpl>(ShaderStage::Geometry, code, size, out);
+  return MakeShader<GsImpl>("CreateGeometryShader", ShaderStage::Geometry, code, size, out);
 }
 Result DeviceImpl::CreateComputeShader(const void* code, size_t size, ComputeShader** out) {
-  return MakeShader<CsImpl>(ShaderStage::Compute, code, size, out);
+  return MakeShader<CsImpl>("CreateComputeShader", ShaderStage::Compute, code, size, out);
 }
 
 bool TextureFits(Device* device, uint32_t width, uint32_t height, Format format, std::string* why) {

@@ -7,6 +7,7 @@
 #include "platform/gpu/Gpu.h"
 #include "platform/gpu/ImmediateContext.h"
 #include "platform/gpu/RefPtr.h"
+#include "platform/gpu/Validation.h"
 #include "platform/gpu/VulkanCore.h"
 
 namespace gpu {
@@ -34,20 +35,24 @@ class DeviceImpl final : public Device {
   Result CreateComputeShader(const void* code, size_t size, ComputeShader** out) override;
   void GetImmediateContext(DeviceContext** out) override;
 
-  // Also used for the swap chain's back buffer (no creation count of its own).
-  Result MakeTexture(const Texture2DDesc& desc, const SubresourceData* initialData, TextureImpl** out);
+  // Also used for the swap chain's back buffer (no creation count of its own);
+  // a refusal is said as `call`'s.
+  Result MakeTexture(const char* call, const Texture2DDesc& desc, const SubresourceData* initialData,
+                     TextureImpl** out);
   const std::shared_ptr<VulkanCore>& core() const { return core_; }
   ImmediateContext* context() const { return context_.get(); }
   CommandRecorder& recorder() const { return context_->recorder(); }
 
  private:
   template <typename Impl, typename Iface>
-  Result MakeShader(ShaderStage stage, const void* code, size_t size, Iface** out);
-  template <typename Impl, typename Iface>
-  Result MakeView(Resource* resource, Format viewFormat, uint32_t bindFlag, VkImageUsageFlags usage, Iface** out);
+  Result MakeShader(const char* call, ShaderStage stage, const void* code, size_t size, Iface** out);
+  template <typename Impl, typename Iface, typename ViewDesc>
+  Result MakeView(const char* call, Resource* resource, const ViewDesc* desc, uint32_t bindFlag,
+                  VkImageUsageFlags usage, Iface** out);
 
   std::shared_ptr<VulkanCore> core_;
   RefPtr<ImmediateContext> context_;
+  DeviceLimits limits_;
 };
 
 }  // namespace gpu

@@ -1,11 +1,10 @@
 #include "platform/gpu/Diagnostics.h"
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <vector>
 
+#include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/gpu/Gpu.h"
 
@@ -20,6 +19,7 @@ struct State {
   uint32_t failAt = 0;
   uint32_t created = 0;
   bool envRead = false;
+  bool failureNoted = false;
   std::atomic<uint32_t> pipelines{0};
 };
 
@@ -49,6 +49,7 @@ void EnableValidation(bool enable) {
   State& s = Get();
   std::lock_guard<std::mutex> guard(s.lock);
   s.validation = enable ? 1 : 0;
+  platform::ShowLogDetail("gpu", enable);
 }
 
 void InjectCreationFailure(uint32_t nth) {
@@ -73,12 +74,13 @@ bool ValidationRequested() {
   std::lock_guard<std::mutex> guard(s.lock);
   if (s.validation < 0) {
     s.validation = platform::Settings().Flag("VELL_GPU_VALIDATION", false) ? 1 : 0;
+    platform::ShowLogDetail("gpu", s.validation == 1);
   }
   return s.validation == 1;
 }
 
 void RecordValidationMessage(const std::string& message) {
-  std::fprintf(stderr, "gpu validation: %s\n", message.c_str());
+  platform::Log("gpu validation", platform::LogLevel::Warning, "%s", message.c_str());
   State& s = Get();
   std::lock_guard<std::mutex> guard(s.lock);
   s.messages.push_back(message);
@@ -94,7 +96,37 @@ bool CreationFails() {
 
 void CountPipelineCreated() { ++Get().pipelines; }
 
-void Report(const std::string& message) { std::fprintf(stderr, "gpu: %s\n", message.c_str()); }
+void Report(const std::string& message) { platform::Log("gpu", platform::LogLevel::Warning, "%s", message.c_str()); }
+
+namespace {
+
+RefusalInfo PrintRefusal(const char* call, Refusal reason) {
+  ValidationRequested();   // decides whether the detail line is shown
+  const RefusalInfo info = Describe(reason);
+  platform::Log("gpu", platform::LogLevel::Detail, "%s refused: %s", call, info.text);
+  return info;
+}
+
+}  // namespace
+
+Result RefuseDevice(Refusal reason) { return PrintRefusal("CreateDeviceAndSwapChain", reason).result; }
+
+Result Refuse(const char* call, Refusal reason) {
+  const RefusalInfo info = PrintRefusal(call, reason);
+  State& s = Get();
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    first = !s.failureNoted;
+    s.failureNoted = true;
+  }
+  if (first)
+    platform::Log("gpu", platform::LogLevel::Warning,
+                  "%s failed: %s; the show goes on without it (said once; VELL_GPU_VALIDATION=1 names every "
+                  "refused creation)",
+                  call, info.text);
+  return info.result;
+}
 
 }  // namespace diag
 }  // namespace gpu

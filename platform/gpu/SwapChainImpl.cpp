@@ -34,7 +34,7 @@ Result SwapChainImpl::Init(const SwapChainDesc& desc) {
   }
   td.Format = kFormatR8G8B8A8Unorm;
   td.BindFlags = kBindRenderTarget | kBindShaderResource;
-  Result r = device_->MakeTexture(td, nullptr, backBuffer_.Put());
+  Result r = device_->MakeTexture("CreateDeviceAndSwapChain", td, nullptr, backBuffer_.Put());
   if (!Succeeded(r)) return r;
   // A window the window layer already made full-screen keeps its own mode.
   if (window && !desc.Windowed && !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN))
@@ -45,10 +45,12 @@ Result SwapChainImpl::Init(const SwapChainDesc& desc) {
 }
 
 Result SwapChainImpl::GetBuffer(uint32_t index, Texture2D** out) {
-  if (!out) return kInvalidArg;
+  constexpr const char* kCall = "GetBuffer";
+  if (!out) return diag::Refuse(kCall, Refusal::NoOutPointer);
   *out = nullptr;
-  if (diag::CreationFails()) return kFail;
-  if (index != 0 || !backBuffer_) return kInvalidArg;
+  if (diag::CreationFails()) return diag::Refuse(kCall, Refusal::Injected);
+  if (index != 0) return diag::Refuse(kCall, Refusal::BufferIndex);
+  if (!backBuffer_) return diag::Refuse(kCall, Refusal::NoBackBuffer);
   backBuffer_->AddRef();
   *out = backBuffer_.get();
   return kOk;

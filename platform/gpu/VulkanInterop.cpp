@@ -1,6 +1,7 @@
 #include "platform/gpu/VulkanInterop.h"
 
 #include "platform/gpu/DeviceImpl.h"
+#include "platform/gpu/Diagnostics.h"
 #include "platform/gpu/Formats.h"
 #include "platform/gpu/ImmediateContext.h"
 #include "platform/gpu/Resources.h"
@@ -34,11 +35,14 @@ bool GetVulkanHandles(Device* device, VulkanHandles* handles) {
 
 Result WrapImage(Device* device, VkImage image, VkFormat imageFormat, Format format, uint32_t width, uint32_t height,
                  VkImageLayout layout, Texture2D** texture) {
-  if (!texture) return kInvalidArg;
+  constexpr const char* kCall = "WrapImage";
+  if (!texture) return diag::Refuse(kCall, Refusal::NoOutPointer);
   *texture = nullptr;
   auto* impl = dynamic_cast<DeviceImpl*>(device);
-  if (!impl || image == VK_NULL_HANDLE || width == 0 || height == 0 || !ImageFits(format, imageFormat))
-    return kInvalidArg;
+  if (!impl) return diag::Refuse(kCall, Refusal::NotThisLayersDevice);
+  if (image == VK_NULL_HANDLE) return diag::Refuse(kCall, Refusal::NoImage);
+  if (width == 0 || height == 0) return diag::Refuse(kCall, Refusal::EmptyTexture);
+  if (!ImageFits(format, imageFormat)) return diag::Refuse(kCall, Refusal::ImageFormat);
   Texture2DDesc desc;
   desc.Width = width;
   desc.Height = height;
