@@ -7,7 +7,8 @@
 //    AddRef adds one, Release drops one and frees the object at zero. Owners
 //    release in reverse order of creation.
 //  - Every creating call returns a Result; kOk (0) is success. On failure the out
-//    pointer is set to nullptr.
+//    pointer is set to nullptr. The first failure of the process is said once
+//    on stderr; with VELL_GPU_VALIDATION=1 every refusal is said with its reason.
 //  - Binding nullptr anywhere means "bind nothing" at that slot, never an error.
 //  - Slots are per stage, exactly as in Direct3D 11: constant buffers b#,
 //    shader resources t#, samplers s#, unordered-access views u# (compute only).
