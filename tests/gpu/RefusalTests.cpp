@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/Log.h"
-#include "platform/gpu/Refusal.h"
-#include "platform/gpu/VulkanInterop.h"
+#include "gpu/Refusal.h"
+#include "gpu/VulkanInterop.h"
 #include "tests/gpu/GpuTestSupport.h"
 
 namespace gpu::testing {
