@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/NativeWindow.h"
+#include "platform/window/NativeWindow.h"
 
 namespace gpu {
 
@@ -354,6 +354,9 @@ class Device : public Object {
   // Supported depth format standing in for D24S8 on devices that lack it is
   // chosen inside; callers always ask for kFormatD24UnormS8Uint.
 };
+
+// The window layer's handle a swap chain presents into.
+using NativeWindow = platform::NativeWindow;
 
 struct SwapChainDesc {
   ModeDesc BufferDesc;           // Width, Height, Format (28), refresh rate 0/0 = any

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/Log.h"
-#include "gpu/Refusal.h"
+#include "gpu/impl/Refusal.h"
 #include "gpu/VulkanInterop.h"
 #include "tests/gpu/GpuTestSupport.h"
 
