@@ -78,10 +78,8 @@ void DeviceImpl::GetImmediateContext(DeviceContext** out) {
 
 Result DeviceImpl::CreateTexture2D(const Texture2DDesc* desc, const SubresourceData* initialData, Texture2D** out) {
   constexpr const char* kCall = "CreateTexture2D";
-  if (!out) return Refused(out, kCall, Refusal::NoOutPointer);
-  if (!desc) return Refused(out, kCall, Refusal::NoDescription);
-  *out = nullptr;
-  if (diag::CreationFails()) return Refused(out, kCall, Refusal::Injected);
+  if (Refusal why = diag::BeginCreation(out != nullptr, desc != nullptr); why != Refusal::None)
+    return Refused(out, kCall, why);
   TextureImpl* t = nullptr;
   Result r = MakeTexture(kCall, *desc, initialData, &t);
   *out = t;
@@ -167,10 +165,8 @@ Result DeviceImpl::MakeTexture(const char* call, const Texture2DDesc& desc, cons
 
 Result DeviceImpl::CreateBuffer(const BufferDesc* desc, const SubresourceData* initialData, Buffer** out) {
   constexpr const char* kCall = "CreateBuffer";
-  if (!out) return Refused(out, kCall, Refusal::NoOutPointer);
-  if (!desc) return Refused(out, kCall, Refusal::NoDescription);
-  *out = nullptr;
-  if (diag::CreationFails()) return Refused(out, kCall, Refusal::Injected);
+  if (Refusal why = diag::BeginCreation(out != nullptr, desc != nullptr); why != Refusal::None)
+    return Refused(out, kCall, why);
   const BufferDesc& d = *desc;
   if (Refusal why = CheckBuffer(d, initialData); why != Refusal::None) return Refused(out, kCall, why);
   VkBufferUsageFlags usage = 0;
@@ -190,9 +186,7 @@ Result DeviceImpl::MakeView(const char* call, Resource* resource, const ViewDesc
                             VkImageUsageFlags usage, Iface** out) {
   // The description's own fields are judged before the creation is counted.
   if (Refusal why = CheckViewDesc(desc); why != Refusal::None) return Refused(out, call, why);
-  if (!out) return Refused(out, call, Refusal::NoOutPointer);
-  *out = nullptr;
-  if (diag::CreationFails()) return Refused(out, call, Refusal::Injected);
+  if (Refusal why = diag::BeginCreation(out != nullptr); why != Refusal::None) return Refused(out, call, why);
   auto* t = dynamic_cast<TextureImpl*>(resource);
   Format resolved;
   if (Refusal why = CheckView(t, desc ? desc->Format : kFormatUnknown, bindFlag, &resolved); why != Refusal::None)
@@ -245,10 +239,8 @@ Result DeviceImpl::CreateDepthStencilView(Resource* resource, const DepthStencil
 
 Result DeviceImpl::CreateSamplerState(const SamplerDesc* desc, SamplerState** out) {
   constexpr const char* kCall = "CreateSamplerState";
-  if (!out) return Refused(out, kCall, Refusal::NoOutPointer);
-  if (!desc) return Refused(out, kCall, Refusal::NoDescription);
-  *out = nullptr;
-  if (diag::CreationFails()) return Refused(out, kCall, Refusal::Injected);
+  if (Refusal why = diag::BeginCreation(out != nullptr, desc != nullptr); why != Refusal::None)
+    return Refused(out, kCall, why);
   const uint32_t filter = static_cast<uint32_t>(desc->Filter);
   const bool anisotropic = (filter & 0x40) != 0;
   VkSamplerCreateInfo sci{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
@@ -278,10 +270,8 @@ Result DeviceImpl::CreateSamplerState(const SamplerDesc* desc, SamplerState** ou
 
 Result DeviceImpl::CreateRasterizerState(const RasterizerDesc* desc, RasterizerState** out) {
   constexpr const char* kCall = "CreateRasterizerState";
-  if (!out) return Refused(out, kCall, Refusal::NoOutPointer);
-  if (!desc) return Refused(out, kCall, Refusal::NoDescription);
-  *out = nullptr;
-  if (diag::CreationFails()) return Refused(out, kCall, Refusal::Injected);
+  if (Refusal why = diag::BeginCreation(out != nullptr, desc != nullptr); why != Refusal::None)
+    return Refused(out, kCall, why);
   if (Refusal why = CheckRasterizer(*desc); why != Refusal::None) return Refused(out, kCall, why);
   *out = new RasterizerImpl(*desc, core_->NextId());
   return kOk;
@@ -290,9 +280,7 @@ Result DeviceImpl::CreateRasterizerState(const RasterizerDesc* desc, RasterizerS
 Result DeviceImpl::CreateInputLayout(const InputElementDesc* elements, uint32_t count, const void* shaderCode,
                                      size_t codeSize, InputLayout** out) {
   constexpr const char* kCall = "CreateInputLayout";
-  if (!out) return Refused(out, kCall, Refusal::NoOutPointer);
-  *out = nullptr;
-  if (diag::CreationFails()) return Refused(out, kCall, Refusal::Injected);
+  if (Refusal why = diag::BeginCreation(out != nullptr); why != Refusal::None) return Refused(out, kCall, why);
   std::vector<VertexElement> list;
   if (Refusal why = CheckInputLayout(elements, count, shaderCode, codeSize, limits_, &list); why != Refusal::None)
     return Refused(out, kCall, why);
@@ -302,9 +290,7 @@ Result DeviceImpl::CreateInputLayout(const InputElementDesc* elements, uint32_t 
 
 template <typename Impl, typename Iface>
 Result DeviceImpl::MakeShader(const char* call, ShaderStage stage, const void* code, size_t size, Iface** out) {
-  if (!out) return Refused(out, call, Refusal::NoOutPointer);
-  *out = nullptr;
-  if (diag::CreationFails()) return Refused(out, call, Refusal::Injected);
+  if (Refusal why = diag::BeginCreation(out != nullptr); why != Refusal::None) return Refused(out, call, why);
   ShaderInfo info;
   if (Refusal why = CheckShader(stage, code, size, limits_, &info); why != Refusal::None)
     return Refused(out, call, why);

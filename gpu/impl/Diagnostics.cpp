@@ -94,6 +94,12 @@ bool CreationFails() {
   return s.failAt != 0 && s.created == s.failAt;
 }
 
+Refusal BeginCreation(bool hasOut, bool hasDescription) {
+  if (!hasOut) return Refusal::NoOutPointer;
+  if (!hasDescription) return Refusal::NoDescription;
+  return CreationFails() ? Refusal::Injected : Refusal::None;
+}
+
 void CountPipelineCreated() { ++Get().pipelines; }
 
 void Report(const std::string& message) { platform::Log("gpu", platform::LogLevel::Warning, "%s", message.c_str()); }

@@ -17,6 +17,11 @@ void CountPipelineCreated();
 // Prints a layer message to stderr (creation failures, lost swap chains).
 void Report(const std::string& message);
 
+// The start every creating call shares: an out pointer, a description (for
+// the calls that take one), then the creation is counted and may be the
+// injected one. Refusal::None when the call goes on.
+Refusal BeginCreation(bool hasOut, bool hasDescription = true);
+
 // A creating call (`call`, e.g. "CreateTexture2D") gives no object for
 // `reason`: with validation on it prints "<call> refused: <why>", and the
 // first time in the process, whatever the setting, one line that says what

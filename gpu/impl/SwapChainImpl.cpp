@@ -46,9 +46,8 @@ Result SwapChainImpl::Init(const SwapChainDesc& desc) {
 
 Result SwapChainImpl::GetBuffer(uint32_t index, Texture2D** out) {
   constexpr const char* kCall = "GetBuffer";
-  if (!out) return diag::Refuse(kCall, Refusal::NoOutPointer);
+  if (Refusal why = diag::BeginCreation(out != nullptr); why != Refusal::None) return diag::Refuse(kCall, why);
   *out = nullptr;
-  if (diag::CreationFails()) return diag::Refuse(kCall, Refusal::Injected);
   if (index != 0) return diag::Refuse(kCall, Refusal::BufferIndex);
   if (!backBuffer_) return diag::Refuse(kCall, Refusal::NoBackBuffer);
   backBuffer_->AddRef();
