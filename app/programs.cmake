@@ -5,7 +5,7 @@
 # What every program does around the show: arguments, stop signals, last guard.
 add_library(vell_program_entry STATIC ${CMAKE_CURRENT_LIST_DIR}/ProgramEntry.cpp
             ${CMAKE_CURRENT_LIST_DIR}/StopSignals.cpp)
-target_link_libraries(vell_program_entry PUBLIC vell_settings vell_cli PRIVATE vell_os)
+target_link_libraries(vell_program_entry PUBLIC vell_settings vell_cli PRIVATE vell_os vell_window)
 
 add_executable(demo_ovr ${CMAKE_CURRENT_LIST_DIR}/Main.cpp)
 target_compile_definitions(demo_ovr PRIVATE VELL_HEADSET_LIBOVR=1)
