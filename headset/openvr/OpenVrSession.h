@@ -35,8 +35,10 @@ class OpenVrSession : public HeadsetSession {
   void GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) override;
 
   const EyeTarget* Target(int eye) const { return eyeTargets[eye]; }
-  // The runtime sent its quit event (its user left from its menu).
-  bool ShouldQuit() const { return shouldQuit; }
+  // The runtime sent its quit event (its user left from its menu). Takes the
+  // events that came since the last frame began, so the frame just submitted
+  // counts: the loop ends without starting another.
+  bool ShouldQuit();
 
   // The runtime's matrices in row-vector form.
   static vell::Matrix4 FromRows3x4(const vr::HmdMatrix34_t& m);
@@ -48,6 +50,8 @@ class OpenVrSession : public HeadsetSession {
   vr::TrackedDevicePose_t renderPoses[vr::k_unMaxTrackedDeviceCount] = {};
   uint32_t width = 0;
   uint32_t height = 0;
+  void TakeEvents();
+
   bool connected = false;
   bool shouldQuit = false;   // the runtime connection that Shutdown ends
 };
