@@ -1,10 +1,11 @@
 """The Windows programs as a user runs them, under Wine: a short show with
 its eye images dumped, demo_openxr on the simulated OpenXR runtime made the
 active one in the Wine prefix's registry until the runtime ends the session,
-and the start-up error without a headset runtime. A window is closed through
-close_window.exe, as the Linux runs close theirs through X events.
+and the start-up error without a headset runtime, in its box or (with
+VELL_ERROR_BOX=0) on stderr only. A window is closed through close_window.exe,
+as the Linux runs close theirs through X events.
 
-usage: program_runs.py eyes|openxr|no-runtime --emulator RUN --program EXE
+usage: program_runs.py eyes|openxr|no-runtime|no-box --emulator RUN --program EXE
                        --closer EXE --workdir DIR [--manifest JSON]
 """
 import argparse
@@ -148,9 +149,22 @@ def no_runtime(args):
     print(f"PASS: error box, message and exit code 1\n{output}")
 
 
+def no_box(args):
+    # Nobody closes anything here: a box would keep the program waiting.
+    set_active_openxr_runtime(args, None)
+    run = Run(args, {"VELL_HMD": "absent", "VELL_HMD_PREVIEW": "0", "VELL_AUDIO": "null", "VELL_ERROR_BOX": "0"})
+    code = run.wait(60)
+    output = run.output()
+    if code != 1:
+        fail(f"exit code {code}, not 1", output)
+    if "Error creating VR!" not in output:
+        fail('"Error creating VR!" is not on stderr', output)
+    print(f"PASS: no error box, the message on stderr and exit code 1\n{output}")
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("check", choices=["eyes", "openxr", "no-runtime"])
+    parser.add_argument("check", choices=["eyes", "openxr", "no-runtime", "no-box"])
     parser.add_argument("--emulator", required=True)
     parser.add_argument("--program", required=True)
     parser.add_argument("--closer", required=True)
@@ -160,7 +174,7 @@ def main():
     args = parser.parse_args()
     shutil.rmtree(args.workdir, ignore_errors=True)
     os.makedirs(args.workdir)
-    {"eyes": eyes, "openxr": openxr, "no-runtime": no_runtime}[args.check](args)
+    {"eyes": eyes, "openxr": openxr, "no-runtime": no_runtime, "no-box": no_box}[args.check](args)
 
 
 if __name__ == "__main__":
