@@ -132,34 +132,27 @@ def openxr(args):
     print(f"PASS: {frames} frames on the registered runtime, exit code 0\n{output}")
 
 
-def no_runtime(args):
+def start_up_error(args, box):
+    """Without a headset runtime: the error box, closed here, or with BOX off
+    none, and then nobody closes anything: a box would keep the program
+    waiting. Either way the message is on stderr and the exit code 1."""
     # demo_openxr finds no active runtime in the registry; the other programs'
     # built-in runtimes are told they are not installed.
     set_active_openxr_runtime(args, None)
-    run = Run(args, {"VELL_HMD": "absent", "VELL_HMD_PREVIEW": "0", "VELL_AUDIO": "null"})
-    if not close(args, ERROR_TITLE, 150):
+    environment = {"VELL_HMD": "absent", "VELL_HMD_PREVIEW": "0", "VELL_AUDIO": "null"}
+    if not box:
+        environment["VELL_ERROR_BOX"] = "0"
+    run = Run(args, environment)
+    if box and not close(args, ERROR_TITLE, 150):
         run.process.kill()
         fail("no error box appeared", run.output())
-    code = run.wait(30)
+    code = run.wait(30 if box else 60)
     output = run.output()
     if code != 1:
         fail(f"exit code {code}, not 1", output)
     if "Error creating VR!" not in output:
         fail('"Error creating VR!" is not on stderr', output)
-    print(f"PASS: error box, message and exit code 1\n{output}")
-
-
-def no_box(args):
-    # Nobody closes anything here: a box would keep the program waiting.
-    set_active_openxr_runtime(args, None)
-    run = Run(args, {"VELL_HMD": "absent", "VELL_HMD_PREVIEW": "0", "VELL_AUDIO": "null", "VELL_ERROR_BOX": "0"})
-    code = run.wait(60)
-    output = run.output()
-    if code != 1:
-        fail(f"exit code {code}, not 1", output)
-    if "Error creating VR!" not in output:
-        fail('"Error creating VR!" is not on stderr', output)
-    print(f"PASS: no error box, the message on stderr and exit code 1\n{output}")
+    print(f"PASS: {'error box' if box else 'no error box'}, message and exit code 1\n{output}")
 
 
 def main():
@@ -174,7 +167,9 @@ def main():
     args = parser.parse_args()
     shutil.rmtree(args.workdir, ignore_errors=True)
     os.makedirs(args.workdir)
-    {"eyes": eyes, "openxr": openxr, "no-runtime": no_runtime, "no-box": no_box}[args.check](args)
+    checks = {"eyes": eyes, "openxr": openxr, "no-runtime": lambda a: start_up_error(a, True),
+              "no-box": lambda a: start_up_error(a, False)}
+    checks[args.check](args)
 
 
 if __name__ == "__main__":
