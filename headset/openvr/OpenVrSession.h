@@ -45,13 +45,13 @@ class OpenVrSession : public HeadsetSession {
   static vell::Matrix4 FromColumnVector4x4(const vr::HmdMatrix44_t& m);
 
  private:
+  void TakeEvents();
+
   vr::IVRSystem* system = nullptr;
   EyeTarget* eyeTargets[2] = {nullptr, nullptr};
   vr::TrackedDevicePose_t renderPoses[vr::k_unMaxTrackedDeviceCount] = {};
   uint32_t width = 0;
   uint32_t height = 0;
-  void TakeEvents();
-
   bool connected = false;
   bool shouldQuit = false;   // the runtime connection that Shutdown ends
 };

@@ -78,10 +78,9 @@ bool ScreenSize(uint32_t* width, uint32_t* height);
 std::vector<gpu::ModeDesc> DisplayModes(gpu::Format format);
 
 // Always prints "caption: text" to stderr, so a run without a display still
-// says why; then, where a display exists and VELL_ERROR_BOX is not 0, shows an
-// error box and waits until it is dismissed. Without a display, or on a
-// virtual one where nobody can click, VELL_ERROR_BOX=0 leaves the message on
-// stderr alone.
+// says why; then, where a display exists, shows an error box and waits until
+// it is dismissed. VELL_ERROR_BOX=0, for a display nobody watches (a virtual
+// one, say), leaves the message on stderr alone.
 void ShowErrorBox(const char* text, const char* caption);
 // Takes down the error box being shown, and keeps any later one from showing,
 // for a program that is stopping. Safe inside a signal handler.
