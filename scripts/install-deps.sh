@@ -25,7 +25,7 @@ PACKAGES=(
   libopenxr-dev libopenxr-loader1 libopenxr-utils openxr-layer-corevalidation
   xvfb xauth x11-utils xfonts-base
   sox libsox-fmt-base ffmpeg
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   python3 python3-numpy
 )
 WINDOWS_PACKAGES=(
