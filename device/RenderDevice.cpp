@@ -18,22 +18,23 @@ RenderDevice* g_windowOwner = nullptr;
 
 }  // namespace
 
+RenderDevice::RenderDevice() = default;
+
 RenderDevice::~RenderDevice() { Destroy(); }
 
 bool RenderDevice::Create(const DisplaySettings& settings) {
   width = settings.width;
   height = settings.height;
-  platform::Window* created = CreateMainWindow(settings);
-  if (!created) return false;
-  window = created;
-  return CreateDevice(settings, window);
+  window = CreateMainWindow(settings);
+  if (!window) return false;
+  return CreateDevice(settings, window.get());
 }
 
 bool RenderDevice::CreateHeadless() {
   return gpu::Succeeded(gpu::CreateDevice(&device, &context)) && device && context;
 }
 
-platform::Window* RenderDevice::CreateMainWindow(const DisplaySettings& settings) {
+std::unique_ptr<platform::Window> RenderDevice::CreateMainWindow(const DisplaySettings& settings) {
   std::string error;
   uint32_t screenWidth = 0, screenHeight = 0;
   if (!platform::VideoAvailable(&error) || !platform::ScreenSize(&screenWidth, &screenHeight)) return nullptr;
@@ -48,7 +49,7 @@ platform::Window* RenderDevice::CreateMainWindow(const DisplaySettings& settings
   desc.hideCursor = place.hideCursor;
   // Set before the window exists so the first events already find us.
   g_windowOwner = this;
-  platform::Window* made = platform::CreateWindow(desc, &error);
+  std::unique_ptr<platform::Window> made = platform::CreateWindow(desc, &error);
   if (!made && g_windowOwner == this) g_windowOwner = nullptr;
   return made;
 }
@@ -127,10 +128,6 @@ void RenderDevice::ReleaseGpuObjects() {
 
 void RenderDevice::Destroy() {
   ReleaseGpuObjects();
-  if (window) {
-    window->Destroy();
-    delete window;
-    window = nullptr;
-  }
+  window.reset();   // the native window goes with it
   if (g_windowOwner == this) g_windowOwner = nullptr;
 }

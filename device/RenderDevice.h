@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "gpu/Gpu.h"
 #include "render/GpuSource.h"
@@ -38,7 +39,7 @@ struct DisplaySettings {
 
 class RenderDevice final : public GpuSource {
  public:
-  RenderDevice() = default;
+  RenderDevice();
   ~RenderDevice();
   RenderDevice(const RenderDevice&) = delete;
   RenderDevice& operator=(const RenderDevice&) = delete;
@@ -67,7 +68,7 @@ class RenderDevice final : public GpuSource {
   bool QuitRequested() const { return quitRequested; }
   uint32_t GetWidth() const { return width; }
   uint32_t GetHeight() const { return height; }
-  platform::Window* GetWindow() { return window; }
+  platform::Window* GetWindow() { return window.get(); }
   gpu::SwapChain* GetSwapChain() { return swapChain; }
 
   // The window's event handling, reached through the one device that owns a
@@ -79,12 +80,12 @@ class RenderDevice final : public GpuSource {
   static bool FindDisplayMode(gpu::Format format, const DisplaySettings& settings, gpu::ModeDesc* mode);
 
  private:
-  platform::Window* CreateMainWindow(const DisplaySettings& settings);
+  std::unique_ptr<platform::Window> CreateMainWindow(const DisplaySettings& settings);
   bool CreateDevice(const DisplaySettings& settings, platform::Window* window);
   void ReleaseGpuObjects();
 
   bool vsync = true;
-  platform::Window* window = nullptr;
+  std::unique_ptr<platform::Window> window;
   bool quitRequested = false;
   uint32_t width = 0;
   uint32_t height = 0;

@@ -20,6 +20,11 @@
 // Per frame: BeginFrame; for eye 0, then eye 1: eye data, scene pass into the
 // eye-size targets, SetEyeTarget, post-processing chain, CommitEye; EndFrame.
 // Eye index: 0 left, 1 right.
+//
+// SetEyeTarget gives the eye's image for this frame (its view and size) and
+// binds nothing: the frame code hands it to the post-processing chain, which
+// draws into it as the single render target, no depth buffer, a viewport over
+// the whole image and depth range 0 to 1.
 #pragma once
 
 #include <concepts>
@@ -27,6 +32,7 @@
 
 #include "headset/EyePose.h"
 #include "geometry/Matrix.h"
+#include "render/DrawTarget.h"
 
 class RenderDevice;
 
@@ -52,10 +58,10 @@ class HeadsetSession {
   // Eye-to-head matrix (vertical offset already raised) and head pose, both
   // in row-vector form.
   virtual void GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) = 0;
-  // The eye's image becomes the single render target, no depth buffer,
-  // viewport over the whole image, depth range 0 to 1.
-  virtual void SetEyeTarget(int eye) = 0;
-  // Hands the eye's image, as bound by SetEyeTarget this frame, to the runtime.
+  // The eye's image for this frame, which the post-processing chain draws
+  // into; an image that is missing comes as no view.
+  virtual render::DrawTarget SetEyeTarget(int eye) = 0;
+  // Hands the eye's image, as given by SetEyeTarget this frame, to the runtime.
   virtual void CommitEye(int eye) = 0;
   // The eye's projection for the given planes, in row-vector form.
   virtual void GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) = 0;
@@ -69,7 +75,7 @@ template <class S>
 concept HeadsetFrameSession = requires(S& s, int eye, uint32_t& size) {
   { s.BeginFrame() } -> std::convertible_to<bool>;
   { s.EndFrame() } -> std::convertible_to<bool>;
-  s.SetEyeTarget(eye);
+  { s.SetEyeTarget(eye) } -> std::same_as<render::DrawTarget>;
   s.CommitEye(eye);
   s.GetEyeImageSize(size, size);
 };

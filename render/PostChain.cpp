@@ -1,6 +1,7 @@
 #include "render/PostChain.h"
 
 #include "render/ComputePass.h"
+#include "render/TargetBinding.h"
 
 namespace {
 // Level k blurs over k x 0.03, given as the three float constants: the product
@@ -25,11 +26,12 @@ bool CreateBlurTargets(RenderTarget* const (&targets)[kBlurLevels], uint32_t wid
   return ok;
 }
 
-PostChain::PostChain(const PostTargets& targets, const PostPasses& passes) : targets(targets), passes(passes) {}
+PostChain::PostChain(GpuSource& device, const PostTargets& targets, const PostPasses& passes)
+    : device(device), targets(targets), passes(passes) {}
 
-void PostChain::Run(float fade) {
+void PostChain::Run(const render::DrawTarget& target, float fade) {
   RunComputePasses();
-  DrawFinal(fade);
+  DrawFinal(target, fade);
 }
 
 void PostChain::RunComputePasses() {
@@ -52,7 +54,8 @@ void PostChain::RunComputePasses() {
   RunComputePass(passes.sharpenPass, sharpenInputs, targets.postTargetA, {"fStrength", kSharpenStrength});
 }
 
-void PostChain::DrawFinal(float fade) {
+void PostChain::DrawFinal(const render::DrawTarget& target, float fade) {
+  BindWholeTarget(device.GetContext(), target);
   const float sizes[2] = {1.0f, 1.0f};
   ShaderProgram& program = passes.finalProgram;
   program.SetTexture("texInput", &targets.postTargetA);

@@ -2,13 +2,15 @@
 // image was made the render target: anti-aliasing into PostTargetA, three
 // blur levels at half, quarter and eighth size, the eighth-size glow added
 // back into PostTargetB, a sharpen back into PostTargetA, and the final quad
-// that writes the gamma-shaped, faded result into the current render target.
+// that writes the gamma-shaped, faded result into the target it is given.
 // Every step leaves nothing bound as a compute input or output.
 #pragma once
 
 #include <cstdint>
 
 #include "render/ComputeShader.h"
+#include "render/DrawTarget.h"
+#include "render/GpuSource.h"
 #include "render/Mesh.h"
 #include "render/RenderTarget.h"
 #include "render/ShaderProgram.h"
@@ -43,16 +45,17 @@ bool CreateBlurTargets(RenderTarget* const (&targets)[kBlurLevels], uint32_t wid
 
 class PostChain {
  public:
-  PostChain(const PostTargets& targets, const PostPasses& passes);
+  PostChain(GpuSource& device, const PostTargets& targets, const PostPasses& passes);
 
-  // The whole chain; `fade` 1 shows the picture, 0 gives black.
-  void Run(float fade);
+  // The whole chain into `target`; `fade` 1 shows the picture, 0 gives black.
+  void Run(const render::DrawTarget& target, float fade);
   // Anti-aliasing, blurs, glow and sharpen; the result is in PostTargetA.
   void RunComputePasses();
-  // The final quad from PostTargetA into the current render target.
-  void DrawFinal(float fade);
+  // The final quad from PostTargetA into `target`, bound alone over all of it.
+  void DrawFinal(const render::DrawTarget& target, float fade);
 
  private:
+  GpuSource& device;
   PostTargets targets;
   PostPasses passes;
 };

@@ -20,7 +20,8 @@ PostResources::PostResources(GpuSource& device)
       sharpenPass(device),
       finalProgram(device),
       finalQuad(device, finalProgram.GetVertexShader()),
-      chain(PostTargets{sceneTarget, postTargetA, postTargetB, {&blurTargets[0], &blurTargets[1], &blurTargets[2]}},
+      chain(device,
+            PostTargets{sceneTarget, postTargetA, postTargetB, {&blurTargets[0], &blurTargets[1], &blurTargets[2]}},
             PostPasses{fxaaPass, blurPass, addPass, sharpenPass, finalProgram, finalQuad}) {}
 
 bool PostResources::Create(uint32_t width, uint32_t height) {

@@ -2,6 +2,7 @@
 // sampled, rendered to and written through an unordered-access view.
 #pragma once
 
+#include "render/DrawTarget.h"
 #include "render/Texture.h"
 
 class DepthBuffer;
@@ -19,6 +20,8 @@ class RenderTarget : public Texture {
   void SetAsTarget(DepthBuffer* depth);
 
   gpu::RenderTargetView* GetRenderTargetView() { return renderTargetView; }
+  // This target for a pass that draws into it whole, such as the final quad.
+  render::DrawTarget GetDrawTarget() { return {renderTargetView, width, height}; }
 
  private:
   gpu::RenderTargetView* renderTargetView = nullptr;

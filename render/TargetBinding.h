@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "gpu/Gpu.h"
+#include "render/DrawTarget.h"
 
 inline void BindWholeTarget(gpu::DeviceContext* context, gpu::RenderTargetView* view, gpu::DepthStencilView* depth,
                             uint32_t width, uint32_t height) {
@@ -20,4 +21,9 @@ inline void BindWholeTarget(gpu::DeviceContext* context, gpu::RenderTargetView* 
   viewport.MinDepth = 0.0f;
   viewport.MaxDepth = 1.0f;
   context->RSSetViewports(1, &viewport);
+}
+
+// A target handed in by its owner: alone, no depth buffer.
+inline void BindWholeTarget(gpu::DeviceContext* context, const render::DrawTarget& target) {
+  BindWholeTarget(context, target.view, nullptr, target.width, target.height);
 }

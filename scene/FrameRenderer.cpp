@@ -76,4 +76,6 @@ void FrameRenderer::DrawScene(const vell::EyeMatrices& eye) {
                           scene.sphereMesh.GetVertexRuns(form) + scene.backdropQuad.GetVertexCount();
 }
 
-void FrameRenderer::RunPostChain(float fade) { scene.postChain.Run(fade); }
+void FrameRenderer::RunPostChain(const render::DrawTarget& eyeTarget, float fade) {
+  scene.postChain.Run(eyeTarget, fade);
+}

@@ -51,8 +51,8 @@ class FrameRenderer {
   // Depth and scene target cleared, then backdrop, tiles, rocks and sphere,
   // the instances culled against the eye's own view where the path says so.
   void DrawScene(const vell::EyeMatrices& eye);
-  // Into whatever render target is current: the eye image.
-  void RunPostChain(float fade);
+  // Into the eye image the session gave.
+  void RunPostChain(const render::DrawTarget& eyeTarget, float fade);
 
   const DrawPath& GetDrawPath() const { return path; }
   const SceneDrawCounts& LastSceneCounts() const { return lastCounts; }
@@ -101,7 +101,6 @@ void FrameRenderer::RenderEye(Session& session, int eye, const vell::ScriptValue
   const vell::EyeMatrices matrices = EyeMatricesFrom(session, eye, values);
   SetSceneConstants(matrices, values, t);
   DrawScene(matrices);
-  session.SetEyeTarget(eye);
-  RunPostChain(values.fade);
+  RunPostChain(session.SetEyeTarget(eye), values.fade);
   session.CommitEye(eye);
 }

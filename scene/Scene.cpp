@@ -73,7 +73,8 @@ Scene::Scene(RenderDevice& device, vell::SpherePrecision spherePrecision)
       fxaaPass(device),
       finalProgram(device),
       finalQuad(device, finalProgram.GetVertexShader()),
-      postChain(PostTargets{sceneTarget, postTargetA, postTargetB, {&blurTargets[0], &blurTargets[1], &blurTargets[2]}},
+      postChain(device,
+                PostTargets{sceneTarget, postTargetA, postTargetB, {&blurTargets[0], &blurTargets[1], &blurTargets[2]}},
                 PostPasses{fxaaPass, blurPass, addPass, sharpenPass, finalProgram, finalQuad}) {}
 
 bool Scene::EyeSizeFits(RenderDevice& device, uint32_t width, uint32_t height, std::string* why) {

@@ -76,12 +76,7 @@ Compositor::Compositor(const RuntimeSettings& settings, double refreshHz)
   }
 }
 
-Compositor::~Compositor() {
-  if (preview_) {
-    preview_->Destroy();
-    delete preview_;
-  }
-}
+Compositor::~Compositor() = default;
 
 double Compositor::Now() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
 
@@ -218,9 +213,7 @@ void Compositor::PumpPreview() {
   if (!preview_) return;
   if (preview_->PumpOne() == platform::WindowEvent::Close) {
     // Closing the preview only stops the preview; the headset keeps running.
-    preview_->Destroy();
-    delete preview_;
-    preview_ = nullptr;
+    preview_.reset();
   }
 }
 

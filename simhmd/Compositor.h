@@ -96,7 +96,7 @@ class Compositor {
   double nextDumpAt_ = 0.0;      // seconds; the first frame is always written
   double firstFrameAt_ = 0.0;
   double lastFrameEndAt_ = 0.0;
-  platform::Window* preview_ = nullptr;
+  std::unique_ptr<platform::Window> preview_;
   std::vector<uint8_t> sideBySide_;
 };
 

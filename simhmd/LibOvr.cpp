@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "gpu/ReleaseIfPresent.h"
+#include "gpu/RefPtr.h"
 #include "simhmd/CallJournal.h"
 #include "simhmd/SimulatedHeadset.h"
 
 struct ovrTextureSwapChainData {
   ovrSession owner = nullptr;
-  std::vector<gpu::Texture2D*> textures;
+  std::vector<gpu::RefPtr<gpu::Texture2D>> textures;
   int current = 0;
   int committed = -1;          // last image handed over, -1 before the first
   bool committedSinceSubmit = false;
@@ -32,9 +32,9 @@ namespace {
 constexpr uint32_t kNewestMinorVersion = 18;
 
 bool g_initialized = false;
-ovrSessionState* g_session = nullptr;
+std::unique_ptr<ovrSessionState> g_session;   // the one application session, while it lasts
 
-bool Valid(ovrSession session) { return session && session == g_session; }
+bool Valid(ovrSession session) { return session && session == g_session.get(); }
 
 bool Valid(ovrSession session, ovrTextureSwapChain chain) {
   if (!Valid(session) || !chain || chain->owner != session) return false;
@@ -70,11 +70,6 @@ gpu::Format TextureFormat(const ovrTextureSwapChainDesc& desc) {
   }
 }
 
-void ReleaseChain(ovrTextureSwapChainData* chain) {
-  for (gpu::Texture2D*& t : chain->textures) ReleaseIfPresent(t);
-  chain->textures.clear();
-}
-
 }  // namespace
 
 ovrResult ovr_Initialize(const ovrInitParams* params) {
@@ -92,7 +87,7 @@ ovrResult ovr_Initialize(const ovrInitParams* params) {
 void ovr_Shutdown() {
   hmd::Journal().Record("ovr_Shutdown");
   if (!g_initialized) return;
-  if (g_session) ovr_Destroy(g_session);
+  if (g_session) ovr_Destroy(g_session.get());
   hmd::DisconnectHeadset();
   g_initialized = false;
 }
@@ -104,20 +99,19 @@ ovrResult ovr_Create(ovrSession* session, ovrGraphicsLuid* adapter) {
   if (!session) return ovrError_InvalidParameter;
   // One application session at a time, as the runtime allows.
   if (g_session) return ovrError_InvalidSession;
-  g_session = new ovrSessionState;
+  g_session = std::make_unique<ovrSessionState>();
   g_session->headset = hmd::CurrentHeadset();
   if (adapter) std::memset(adapter->Reserved, 0, sizeof adapter->Reserved);
-  *session = g_session;
+  *session = g_session.get();
   return ovrSuccess;
 }
 
 void ovr_Destroy(ovrSession session) {
   hmd::Journal().Record("ovr_Destroy");
   if (!Valid(session)) return;
-  for (auto& chain : session->chains) ReleaseChain(chain.get());
+  for (auto& chain : session->chains) chain->textures.clear();
   if (session->headset->Compositor().FrameOpen()) session->headset->Compositor().EndFrame();
-  delete session;
-  g_session = nullptr;
+  g_session.reset();
 }
 
 ovrHmdDesc ovr_GetHmdDesc(ovrSession session) {
@@ -170,12 +164,11 @@ ovrResult ovr_CreateTextureSwapChainDX(ovrSession session, gpu::Device* device, 
   if (desc->BindFlags & ovrTextureBind_DX_RenderTarget) td.BindFlags |= gpu::kBindRenderTarget;
   int length = desc->StaticImage ? 1 : hmd::Journal().swapChainLength;
   for (int i = 0; i < length; ++i) {
-    gpu::Texture2D* texture = nullptr;
-    if (!gpu::Succeeded(device->CreateTexture2D(&td, nullptr, &texture)) || !texture) {
-      ReleaseChain(made.get());
+    gpu::RefPtr<gpu::Texture2D> texture;
+    // What was made so far goes with `made`.
+    if (!gpu::Succeeded(device->CreateTexture2D(&td, nullptr, texture.Put())) || !texture)
       return ovrError_GraphicsDevice;
-    }
-    made->textures.push_back(texture);
+    made->textures.push_back(std::move(texture));
   }
   if (session->device != device) {
     session->device = device;
@@ -201,7 +194,7 @@ ovrResult ovr_GetTextureSwapChainBufferDX(ovrSession session, ovrTextureSwapChai
     return ovrError_InvalidParameter;
   }
   chain->textures[size_t(index)]->AddRef();
-  *texture = chain->textures[size_t(index)];
+  *texture = chain->textures[size_t(index)].get();
   return ovrSuccess;
 }
 
@@ -224,7 +217,7 @@ ovrResult ovr_CommitTextureSwapChain(ovrSession session, ovrTextureSwapChain cha
 void ovr_DestroyTextureSwapChain(ovrSession session, ovrTextureSwapChain chain) {
   hmd::Journal().Record("ovr_DestroyTextureSwapChain");
   if (!Valid(session, chain)) return;
-  ReleaseChain(chain);
+  chain->textures.clear();
   auto& chains = session->chains;
   for (auto it = chains.begin(); it != chains.end(); ++it) {
     if (it->get() == chain) {
@@ -322,7 +315,7 @@ ovrResult ovr_SubmitFrame2(ovrSession session, long long frameIndex, const ovrVi
     for (int eye = 0; eye < 2; ++eye) {
       ovrTextureSwapChain chain = layer->ColorTexture[eye];
       if (!Valid(session, chain) || !chain->committedSinceSubmit || chain->committed < 0) continue;
-      compositor.SubmitEye(eye, context, chain->textures[size_t(chain->committed)]);
+      compositor.SubmitEye(eye, context, chain->textures[size_t(chain->committed)].get());
       chain->committedSinceSubmit = false;
     }
   }

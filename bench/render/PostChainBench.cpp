@@ -63,14 +63,12 @@ void BenchChain(RenderDevice& device, uint32_t width, uint32_t height, int runs)
   eye.Create(width, height, gpu::kFormatR32G32B32A32Float, nullptr);
   FillScene(device, post.sceneTarget);
   gpu::DeviceContext* context = device.GetContext();
-  eye.SetAsTarget(nullptr);
-  post.chain.Run(1.0f);   // warm-up: pipelines are built on first use
+  post.chain.Run(eye.GetDrawTarget(), 1.0f);   // warm-up: pipelines are built on first use
   context->Flush();
   std::vector<double> seconds;
   for (int i = 0; i < runs; ++i) {
     auto start = std::chrono::steady_clock::now();
-    eye.SetAsTarget(nullptr);
-    post.chain.Run(1.0f);
+    post.chain.Run(eye.GetDrawTarget(), 1.0f);
     context->Flush();
     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }

@@ -120,8 +120,7 @@ void Measure(Scene& scene, RenderDevice& device, Session& session, const DrawPat
     sceneMs += MsSince(start);
     f.counts[eye] = renderer.LastSceneCounts();
     start = Clock::now();
-    session.SetEyeTarget(eye);
-    renderer.RunPostChain(values.fade);
+    renderer.RunPostChain(session.SetEyeTarget(eye), values.fade);
     device.GetContext()->Flush();
     postMs += MsSince(start);
     start = Clock::now();

@@ -3,9 +3,7 @@
 #include <cstring>
 
 #include "device/RenderDevice.h"
-#include "render/TargetBinding.h"
 #include "gpu/RefPtr.h"
-#include "gpu/ReleaseIfPresent.h"
 
 LibOvrSession::LibOvrSession(RenderDevice& device) : device(device) {}
 
@@ -27,7 +25,7 @@ bool LibOvrSession::Create() {
     width = size.w;
     height = size.h;
     // Stored before its chain exists so Shutdown finds it whatever happens.
-    eyeChains[eye] = new EyeSwapChain;
+    eyeChains[eye] = std::make_unique<EyeSwapChain>();
     eyeChains[eye]->session = session;
     if (!CreateEyeChain(*eyeChains[eye])) return false;
     viewports[eye].Pos = {0, 0};
@@ -64,22 +62,21 @@ bool LibOvrSession::CreateEyeChain(EyeSwapChain& eyeChain) {
   for (int i = 0; i < length; ++i) {
     gpu::RefPtr<gpu::Texture2D> texture;
     ovr_GetTextureSwapChainBufferDX(session, eyeChain.chain, i, texture.Put());
-    gpu::RenderTargetView* view = nullptr;
-    if (texture && device.GetDevice()) device.GetDevice()->CreateRenderTargetView(texture.get(), &viewDesc, &view);
-    eyeChain.views[i] = view;
+    if (texture && device.GetDevice())
+      device.GetDevice()->CreateRenderTargetView(texture.get(), &viewDesc, eyeChain.views[i].Put());
     eyeChain.count = i + 1;
   }
   return true;
 }
 
 bool LibOvrSession::Shutdown() {
-  for (EyeSwapChain*& eyeChain : eyeChains) {
+  for (std::unique_ptr<EyeSwapChain>& eyeChain : eyeChains) {
     if (!eyeChain) continue;
-    for (int32_t i = 0; i < eyeChain->count; ++i) ReleaseIfPresent(eyeChain->views[i]);
+    // Our views of the chain's textures go before the chain.
+    for (gpu::RefPtr<gpu::RenderTargetView>& view : eyeChain->views) view.Reset();
     eyeChain->count = 0;
     if (eyeChain->chain) ovr_DestroyTextureSwapChain(session, eyeChain->chain);
-    delete eyeChain;
-    eyeChain = nullptr;
+    eyeChain.reset();
   }
   if (session) {
     ovr_Destroy(session);
@@ -123,12 +120,12 @@ bool LibOvrSession::BeginFrame() {
 }
 
 gpu::RenderTargetView* LibOvrSession::CurrentView(int eye) {
-  EyeSwapChain* eyeChain = (eye == 0 || eye == 1) ? eyeChains[eye] : nullptr;
+  EyeSwapChain* eyeChain = (eye == 0 || eye == 1) ? eyeChains[eye].get() : nullptr;
   if (!eyeChain || !eyeChain->chain) return nullptr;
   int index = -1;
   if (ovr_GetTextureSwapChainCurrentIndex(session, eyeChain->chain, &index) < 0) return nullptr;
   if (index < 0 || index >= eyeChain->count) return nullptr;
-  return eyeChain->views[index];
+  return eyeChain->views[index].get();
 }
 
 void LibOvrSession::GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov) {
@@ -143,10 +140,9 @@ void LibOvrSession::GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov) 
   fov.rightTan = f.RightTan;
 }
 
-void LibOvrSession::SetEyeTarget(int eye) {
+render::DrawTarget LibOvrSession::SetEyeTarget(int eye) {
   // The viewports start at (0, 0) and cover each eye's whole texture.
-  BindWholeTarget(device.GetContext(), CurrentView(eye), nullptr, static_cast<uint32_t>(viewports[eye].Size.w),
-                  static_cast<uint32_t>(viewports[eye].Size.h));
+  return {CurrentView(eye), static_cast<uint32_t>(viewports[eye].Size.w), static_cast<uint32_t>(viewports[eye].Size.h)};
 }
 
 void LibOvrSession::CommitEye(int eye) {

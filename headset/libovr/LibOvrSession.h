@@ -7,9 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "headset/EyePose.h"
 #include "gpu/Gpu.h"
+#include "gpu/RefPtr.h"
+#include "render/DrawTarget.h"
 #include "simhmd/LibOvr.h"
 
 class RenderDevice;
@@ -20,7 +23,7 @@ struct EyeSwapChain {
 
   ovrSession session = nullptr;
   ovrTextureSwapChain chain = nullptr;
-  gpu::RenderTargetView* views[kMaxImages] = {};
+  gpu::RefPtr<gpu::RenderTargetView> views[kMaxImages];
   int32_t count = 0;
 };
 
@@ -42,7 +45,8 @@ class LibOvrSession {
   // The eye's pose and field of view; also clears its current image to
   // (0, 0, 0, 0).
   void GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov);
-  void SetEyeTarget(int eye);
+  // The view of the eye's current swap-chain texture and the eye's viewport size.
+  render::DrawTarget SetEyeTarget(int eye);
   void CommitEye(int eye);
   // Submits the layer; frameIndex advances only on success.
   bool EndFrame();
@@ -50,7 +54,7 @@ class LibOvrSession {
   // The runtime asked the application to quit (its user left from its menu).
   bool ShouldQuit() const { return shouldQuit; }
   int32_t FrameIndex() const { return frameIndex; }
-  const EyeSwapChain* EyeChain(int eye) const { return eyeChains[eye]; }
+  const EyeSwapChain* EyeChain(int eye) const { return eyeChains[eye].get(); }
   // The view of the texture the eye draws into now, or null.
   gpu::RenderTargetView* CurrentView(int eye);
 
@@ -62,7 +66,7 @@ class LibOvrSession {
   ovrGraphicsLuid adapterId{};
   int32_t width = 0;
   int32_t height = 0;
-  EyeSwapChain* eyeChains[2] = {nullptr, nullptr};
+  std::unique_ptr<EyeSwapChain> eyeChains[2];
   ovrHmdDesc hmdDesc{};
   ovrLayerEyeFov layer{};
   ovrRecti viewports[2]{};

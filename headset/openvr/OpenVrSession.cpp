@@ -1,9 +1,7 @@
 #include "headset/openvr/OpenVrSession.h"
 
 #include "device/RenderDevice.h"
-#include "render/TargetBinding.h"
 #include "headset/openvr/OpenVrInterfaces.h"
-#include "gpu/ReleaseIfPresent.h"
 #include "simhmd/SimulatedHeadset.h"
 
 OpenVrSession::~OpenVrSession() { Shutdown(); }
@@ -23,7 +21,7 @@ bool OpenVrSession::Create() {
   }
   if (vr::IVRSystem* s = openvr::System()) s->GetRecommendedRenderTargetSize(&width, &height);
   for (int eye = 0; eye < 2; ++eye) {
-    eyeTargets[eye] = new EyeTarget;
+    eyeTargets[eye] = std::make_unique<EyeTarget>();
     gpu::Device* gpuDevice = device.GetDevice();
     if (!gpuDevice) continue;
     gpu::Texture2DDesc desc;
@@ -37,25 +35,19 @@ bool OpenVrSession::Create() {
     desc.BindFlags = gpu::kBindShaderResource | gpu::kBindRenderTarget;
     desc.CPUAccessFlags = 0;
     desc.MiscFlags = 0;
-    gpuDevice->CreateTexture2D(&desc, nullptr, &eyeTargets[eye]->texture);
+    gpuDevice->CreateTexture2D(&desc, nullptr, eyeTargets[eye]->texture.Put());
     gpu::RenderTargetViewDesc viewDesc;
     viewDesc.Format = gpu::kFormatR8G8B8A8UnormSrgb;
     viewDesc.MipSlice = 0;
     if (eyeTargets[eye]->texture) {
-      gpuDevice->CreateRenderTargetView(eyeTargets[eye]->texture, &viewDesc, &eyeTargets[eye]->view);
+      gpuDevice->CreateRenderTargetView(eyeTargets[eye]->texture.get(), &viewDesc, eyeTargets[eye]->view.Put());
     }
   }
   return true;
 }
 
 bool OpenVrSession::Shutdown() {
-  for (EyeTarget*& target : eyeTargets) {
-    if (!target) continue;
-    ReleaseIfPresent(target->texture);
-    ReleaseIfPresent(target->view);
-    delete target;
-    target = nullptr;
-  }
+  for (std::unique_ptr<EyeTarget>& target : eyeTargets) target.reset();
   if (connected) {
     hmd::UseGraphicsDevice(nullptr);
     openvr::Shutdown();
@@ -118,14 +110,14 @@ void OpenVrSession::GetProjection(int eye, vell::Matrix4& matrix, float nearPlan
   matrix = FromColumnVector4x4(projection);
 }
 
-void OpenVrSession::SetEyeTarget(int eye) {
-  BindWholeTarget(device.GetContext(), eyeTargets[eye] ? eyeTargets[eye]->view : nullptr, nullptr, width, height);
+render::DrawTarget OpenVrSession::SetEyeTarget(int eye) {
+  return {eyeTargets[eye] ? eyeTargets[eye]->view.get() : nullptr, width, height};
 }
 
 void OpenVrSession::CommitEye(int eye) {
   vr::IVRCompositor* compositor = openvr::Compositor();
   if (!compositor || !eyeTargets[eye]) return;
-  vr::Texture_t texture{eyeTargets[eye]->texture, vr::TextureType_DirectX, vr::ColorSpace_Auto};
+  vr::Texture_t texture{eyeTargets[eye]->texture.get(), vr::TextureType_DirectX, vr::ColorSpace_Auto};
   vr::VRTextureBounds_t bounds{0.0f, 0.0f, 1.0f, 1.0f};
   compositor->Submit(static_cast<vr::EVREye>(eye), &texture, &bounds, vr::Submit_Default);
 }

@@ -6,14 +6,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "headset/HeadsetSession.h"
 #include "gpu/Gpu.h"
+#include "gpu/RefPtr.h"
 #include "simhmd/OpenVr.h"
 
+// One eye's texture and the view drawn through; the texture is released
+// first, as the members go in reverse order.
 struct EyeTarget {
-  gpu::RenderTargetView* view = nullptr;
-  gpu::Texture2D* texture = nullptr;
+  gpu::RefPtr<gpu::RenderTargetView> view;
+  gpu::RefPtr<gpu::Texture2D> texture;
 };
 
 class OpenVrSession : public HeadsetSession {
@@ -30,11 +34,11 @@ class OpenVrSession : public HeadsetSession {
   bool BeginFrame() override;
   bool EndFrame() override;
   void GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) override;
-  void SetEyeTarget(int eye) override;
+  render::DrawTarget SetEyeTarget(int eye) override;
   void CommitEye(int eye) override;
   void GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) override;
 
-  const EyeTarget* Target(int eye) const { return eyeTargets[eye]; }
+  const EyeTarget* Target(int eye) const { return eyeTargets[eye].get(); }
   // The runtime sent its quit event (its user left from its menu).
   bool ShouldQuit() const { return shouldQuit; }
 
@@ -44,7 +48,7 @@ class OpenVrSession : public HeadsetSession {
 
  private:
   vr::IVRSystem* system = nullptr;
-  EyeTarget* eyeTargets[2] = {nullptr, nullptr};
+  std::unique_ptr<EyeTarget> eyeTargets[2];
   vr::TrackedDevicePose_t renderPoses[vr::k_unMaxTrackedDeviceCount] = {};
   uint32_t width = 0;
   uint32_t height = 0;

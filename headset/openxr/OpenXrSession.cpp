@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "device/RenderDevice.h"
-#include "render/TargetBinding.h"
 #include "headset/openxr/XrViews.h"
-#include "gpu/ReleaseIfPresent.h"
 #include "gpu/VulkanInterop.h"
 
 namespace {
@@ -225,15 +223,12 @@ bool OpenXrSession::CreateEyeChain(EyeChain& chain, int64_t format) {
   gpu::RenderTargetViewDesc viewDesc;
   viewDesc.Format = gpu::kFormatR8G8B8A8Unorm;
   for (uint32_t i = 0; i < count; ++i) {
-    gpu::Texture2D* texture = nullptr;
     gpu::WrapImage(device.GetDevice(), images[i].image, static_cast<VkFormat>(format), gpu::kFormatR8G8B8A8Typeless,
-                   width, height, kEyeImageLayout, &texture);
-    gpu::RenderTargetView* view = nullptr;
-    if (texture) device.GetDevice()->CreateRenderTargetView(texture, &viewDesc, &view);
-    chain.textures[i] = texture;
-    chain.views[i] = view;
+                   width, height, kEyeImageLayout, chain.textures[i].Put());
+    if (chain.textures[i])
+      device.GetDevice()->CreateRenderTargetView(chain.textures[i].get(), &viewDesc, chain.views[i].Put());
     chain.count = i + 1;
-    if (!view) {
+    if (!chain.views[i]) {
       std::fprintf(stderr, "openxr: cannot draw into the runtime's swapchain image %u\n", i);
       return false;
     }
@@ -253,8 +248,8 @@ bool OpenXrSession::Shutdown() {
   drawing = false;
   for (EyeChain& chain : eyes) {
     for (uint32_t i = 0; i < chain.count; ++i) {
-      ReleaseIfPresent(chain.views[i]);
-      ReleaseIfPresent(chain.textures[i]);
+      chain.views[i].Reset();
+      chain.textures[i].Reset();
     }
     chain.count = 0;
   }
@@ -371,7 +366,8 @@ void OpenXrSession::ReleaseEye(EyeChain& chain) {
   if (!chain.acquired) return;
   // The runtime reads the image once released: our drawing must be done and
   // the image back in the layout it was handed out in.
-  if (chain.current < chain.count) gpu::ReturnImage(device.GetContext(), chain.textures[chain.current], kEyeImageLayout);
+  if (chain.current < chain.count)
+    gpu::ReturnImage(device.GetContext(), chain.textures[chain.current].get(), kEyeImageLayout);
   XrSwapchainImageReleaseInfo release{XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO};
   Check(xrReleaseSwapchainImage(chain.swapchain, &release), "xrReleaseSwapchainImage");
   chain.acquired = false;
@@ -380,7 +376,7 @@ void OpenXrSession::ReleaseEye(EyeChain& chain) {
 gpu::RenderTargetView* OpenXrSession::CurrentView(int eye) {
   if (!drawing || (eye != 0 && eye != 1)) return nullptr;
   const EyeChain& chain = eyes[eye];
-  return chain.acquired && chain.current < chain.count ? chain.views[chain.current] : nullptr;
+  return chain.acquired && chain.current < chain.count ? chain.views[chain.current].get() : nullptr;
 }
 
 void OpenXrSession::GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov) {
@@ -392,7 +388,7 @@ void OpenXrSession::GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov) 
   fov = xrviews::FovTangents(located.fov);
 }
 
-void OpenXrSession::SetEyeTarget(int eye) { BindWholeTarget(device.GetContext(), CurrentView(eye), nullptr, width, height); }
+render::DrawTarget OpenXrSession::SetEyeTarget(int eye) { return {CurrentView(eye), width, height}; }
 
 void OpenXrSession::CommitEye(int eye) {
   if (eye == 0 || eye == 1) ReleaseEye(eyes[eye]);

@@ -19,6 +19,8 @@
 #include "headset/openxr/XrHeaders.h"
 #include "headset/openxr/XrVulkanCreator.h"
 #include "gpu/Gpu.h"
+#include "gpu/RefPtr.h"
+#include "render/DrawTarget.h"
 
 class RenderDevice;
 
@@ -49,8 +51,8 @@ class OpenXrSession {
   // The eye's located pose and field of view; also clears its image to
   // (0, 0, 0, 0).
   void GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov);
-  // The eye's acquired image, or nothing outside a drawn frame.
-  void SetEyeTarget(int eye);
+  // The eye's acquired image, or no view outside a drawn frame.
+  render::DrawTarget SetEyeTarget(int eye);
   // Hands the drawn image back to the runtime.
   void CommitEye(int eye);
   // Ends a begun frame: with the projection layer when its eyes were drawn,
@@ -67,8 +69,8 @@ class OpenXrSession {
   struct EyeChain {
     static constexpr uint32_t kMaxImages = 8;
     XrSwapchain swapchain = XR_NULL_HANDLE;
-    gpu::Texture2D* textures[kMaxImages] = {};
-    gpu::RenderTargetView* views[kMaxImages] = {};
+    gpu::RefPtr<gpu::Texture2D> textures[kMaxImages];
+    gpu::RefPtr<gpu::RenderTargetView> views[kMaxImages];
     uint32_t count = 0;
     uint32_t current = 0;
     bool acquired = false;

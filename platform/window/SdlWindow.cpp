@@ -267,7 +267,7 @@ bool VideoAvailable(std::string* error) {
   return false;
 }
 
-Window* CreateWindow(const WindowDesc& desc, std::string* error) {
+std::unique_ptr<Window> CreateWindow(const WindowDesc& desc, std::string* error) {
   if (!InitVideo()) {
     if (error) *error = "no display: " + g_videoError;
     return nullptr;
@@ -287,7 +287,7 @@ Window* CreateWindow(const WindowDesc& desc, std::string* error) {
   SDL_RaiseWindow(window);
   SDL_SetWindowInputFocus(window);
   if (desc.hideCursor) SDL_ShowCursor(SDL_DISABLE);
-  return new SdlWindowImpl(window, desc.passesKeysOn);
+  return std::make_unique<SdlWindowImpl>(window, desc.passesKeysOn);
 }
 
 bool ScreenSize(uint32_t* width, uint32_t* height) {

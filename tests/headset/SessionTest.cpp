@@ -102,9 +102,10 @@ class Sessions : public ::testing::Test {
 // ---- LibOVR ---------------------------------------------------------------
 
 // One frame in the main loop's order for either session; `draw` stands for
-// the eye's passes.
+// the eye's passes into the target the session gave.
+using EyeDraw = std::function<void(int eye, const render::DrawTarget& target)>;
 template <class Session>
-void RunFrame(Session& session, const std::function<void(int)>& draw = {}) {
+void RunFrame(Session& session, const EyeDraw& draw = {}) {
   session.BeginFrame();
   for (int eye = 0; eye < 2; ++eye) {
     if constexpr (PoseAndFovSession<Session>) {
@@ -116,8 +117,8 @@ void RunFrame(Session& session, const std::function<void(int)>& draw = {}) {
       session.GetEyeTransforms(eye, eyeMatrix, head);
       session.GetProjection(eye, projection, 1.0f, 3000.0f);
     }
-    session.SetEyeTarget(eye);
-    if (draw) draw(eye);
+    const render::DrawTarget target = session.SetEyeTarget(eye);
+    if (draw) draw(eye, target);
     session.CommitEye(eye);
   }
   session.EndFrame();
@@ -130,7 +131,7 @@ TEST_F(Sessions, LibOvrCreatesFramesAndShutsDownInOrder) {
   for (int eye = 0; eye < 2; ++eye) {
     ASSERT_NE(session.EyeChain(eye), nullptr);
     EXPECT_EQ(session.EyeChain(eye)->count, 3);
-    for (int i = 0; i < 3; ++i) EXPECT_NE(session.EyeChain(eye)->views[i], nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(session.EyeChain(eye)->views[i].get(), nullptr);
   }
   EXPECT_EQ(session.FrameIndex(), 0);
   vell::EyePose pose;
@@ -141,7 +142,10 @@ TEST_F(Sessions, LibOvrCreatesFramesAndShutsDownInOrder) {
   // its field is wider on the outer side.
   EXPECT_NEAR(pose.position[0], -0.032f, 1e-6f);
   EXPECT_GT(fov.leftTan, fov.rightTan);
-  session.SetEyeTarget(0);
+  const render::DrawTarget target = session.SetEyeTarget(0);
+  EXPECT_EQ(target.view, session.CurrentView(0));
+  EXPECT_EQ(target.width, 32u);
+  EXPECT_EQ(target.height, 24u);
   session.CommitEye(0);
   session.GetEyeView(1, pose, fov);
   EXPECT_NEAR(pose.position[0], 0.032f, 1e-6f);
@@ -278,8 +282,9 @@ TEST_F(Sessions, LibOvrHandsOverTheImageItBoundAcrossTheChainsRotation) {
   // Four frames over chains of three: every image is reused once. Each eye
   // and frame gets its own grey, stored unchanged (the views are UNORM).
   for (int frame = 0; frame < 4; ++frame) {
-    RunFrame(session, [&](int eye) {
-      Clear(session.CurrentView(eye), (20.0f + 40.0f * frame + 20.0f * eye) / 255.0f);
+    RunFrame(session, [&](int eye, const render::DrawTarget& target) {
+      EXPECT_EQ(target.view, session.CurrentView(eye));
+      Clear(target.view, (20.0f + 40.0f * frame + 20.0f * eye) / 255.0f);
     });
   }
   session.Shutdown();
@@ -297,7 +302,7 @@ TEST_F(Sessions, LibOvrEyeViewClearsTheCurrentImage) {
   LibOvrSession session(device);
   ASSERT_TRUE(session.Create());
   // Fill every image of the left chain, then run a frame that only clears.
-  for (int i = 0; i < 3; ++i) Clear(session.EyeChain(0)->views[i], 1.0f);
+  for (int i = 0; i < 3; ++i) Clear(session.EyeChain(0)->views[i].get(), 1.0f);
   session.BeginFrame();
   vell::EyePose pose;
   vell::EyeFov fov;
@@ -317,8 +322,8 @@ TEST_F(Sessions, OpenVrCreatesSetsTheBoundsAlphaAndShutsDown) {
   ExpectTheSetUpEyeSize(session);
   for (int eye = 0; eye < 2; ++eye) {
     ASSERT_NE(session.Target(eye), nullptr);
-    EXPECT_NE(session.Target(eye)->texture, nullptr);
-    EXPECT_NE(session.Target(eye)->view, nullptr);
+    EXPECT_NE(session.Target(eye)->texture.get(), nullptr);
+    EXPECT_NE(session.Target(eye)->view.get(), nullptr);
   }
   auto* settings = static_cast<vr::IVRSettings*>(VR_GetGenericInterface(vr::IVRSettings_Version, nullptr));
   ASSERT_NE(settings, nullptr);
@@ -419,7 +424,7 @@ TEST_F(Sessions, EyeImagesAreEncodedToSrgbOnlyInTheOpenVrProgram) {
   {
     OpenVrSession session(device);
     ASSERT_TRUE(session.Create());
-    RunFrame(session, [&](int eye) { Clear(session.Target(eye)->view, half); });
+    RunFrame(session, [&](int, const render::DrawTarget& target) { Clear(target.view, half); });
     session.Shutdown();
   }
   std::vector<uint8_t> encoded = DumpedTexel(0, "left");
@@ -427,7 +432,7 @@ TEST_F(Sessions, EyeImagesAreEncodedToSrgbOnlyInTheOpenVrProgram) {
   {
     LibOvrSession session(device);
     ASSERT_TRUE(session.Create());
-    RunFrame(session, [&](int eye) { Clear(session.CurrentView(eye), half); });
+    RunFrame(session, [&](int, const render::DrawTarget& target) { Clear(target.view, half); });
     session.Shutdown();
   }
   std::vector<uint8_t> stored = DumpedTexel(0, "left");

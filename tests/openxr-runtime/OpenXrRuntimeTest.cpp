@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <SDL2/SDL.h>
@@ -584,7 +585,7 @@ TEST(Preview, LeavesTheProgramsWindowEventsToTheProgram) {
   desc.width = 64;
   desc.height = 36;
   desc.forSwapChain = false;
-  platform::Window* mirror = platform::CreateWindow(desc, &error);
+  std::unique_ptr<platform::Window> mirror = platform::CreateWindow(desc, &error);
   ASSERT_NE(mirror, nullptr) << error;
   xrtest::UseRuntime({{"VELL_HMD_PREVIEW", "1"}});
   {
@@ -623,8 +624,6 @@ TEST(Preview, LeavesTheProgramsWindowEventsToTheProgram) {
     seen = collect();
     EXPECT_NE(std::find(seen.begin(), seen.end(), platform::WindowEvent::KeyEscape), seen.end());
   }
-  mirror->Destroy();
-  delete mirror;
 }
 
 }  // namespace

@@ -22,8 +22,7 @@ class PostChainTest : public GpuTest {
     EXPECT_TRUE(CreateEyeTarget(eye, post.postTargetA.GetWidth(), post.postTargetA.GetHeight(), false));
     const float sentinel[4] = {-1, -1, -1, -1};
     eye.Clear(sentinel);
-    eye.SetAsTarget(nullptr);
-    post.chain.DrawFinal(fade);
+    post.chain.DrawFinal(eye.GetDrawTarget(), fade);
     return ReadBack(eye);
   }
 };
@@ -109,6 +108,28 @@ TEST_F(PostChainTest, FinalQuadShapesEachChannelAndFades) {
   }
 }
 
+// The final quad lands in the target the chain is given and covers it whole,
+// whatever target and viewport were bound before: here a smaller one.
+TEST_F(PostChainTest, FinalQuadDrawsIntoTheTargetItIsGivenWhole) {
+  PostResources post(Device());
+  ASSERT_TRUE(post.Create(24, 16));
+  const float colour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  Upload(post.postTargetA, ConstantImage(24, 16, colour));
+  RenderTarget before(Device()), given(Device());
+  ASSERT_TRUE(CreateEyeTarget(before, 8, 4, false));
+  ASSERT_TRUE(CreateEyeTarget(given, 24, 16, false));
+  const float sentinel[4] = {-1, -1, -1, -1};
+  before.Clear(sentinel);
+  given.Clear(sentinel);
+  before.SetAsTarget(nullptr);
+  post.chain.DrawFinal(given.GetDrawTarget(), 1.0f);
+  for (float v : ReadBack(before).texels) ASSERT_EQ(v, -1.0f) << "drawn into the target bound before";
+  const Image result = ReadBack(given);
+  for (uint32_t y = 0; y < result.height; ++y)
+    for (uint32_t x = 0; x < result.width; ++x)
+      ASSERT_NEAR(result.at(x, y, 1), Shaped(0.5f, 1.05f, 1.0f), 1e-5f) << x << "," << y;
+}
+
 TEST_F(PostChainTest, FinalQuadKeepsImageRowsUpright) {
   PostResources post(Device());
   ASSERT_TRUE(post.Create(16, 12));
@@ -118,8 +139,7 @@ TEST_F(PostChainTest, FinalQuadKeepsImageRowsUpright) {
   Upload(post.postTargetA, gradient);
   RenderTarget eye(Device());
   ASSERT_TRUE(CreateEyeTarget(eye, 16, 12, false));
-  eye.SetAsTarget(nullptr);
-  post.chain.DrawFinal(1.0f);
+  post.chain.DrawFinal(eye.GetDrawTarget(), 1.0f);
   Image result = ReadBack(eye);
   for (uint32_t y = 0; y < 12; ++y)
     for (uint32_t x = 0; x < 16; ++x)
@@ -132,8 +152,7 @@ TEST_F(PostChainTest, ChainLeavesNothingBoundForTheNextEye) {
   Upload(post.sceneTarget, RandomImage(64, 40, 21));
   RenderTarget eye(Device());
   ASSERT_TRUE(CreateEyeTarget(eye, 64, 40, false));
-  eye.SetAsTarget(nullptr);
-  post.chain.Run(1.0f);
+  post.chain.Run(eye.GetDrawTarget(), 1.0f);
   Image sharpened = ReadBack(post.postTargetA);
   Image glowLevel = ReadBack(post.blurTargets[2]);
 
@@ -169,7 +188,6 @@ TEST_F(PostChainTest, ChainLeavesNothingBoundForTheNextEye) {
   for (float v : ReadBack(eye).texels) ASSERT_TRUE(v == -1.0f || v == 0.0f) << v;
 
   // The second eye sees the same result through the same targets.
-  eye.SetAsTarget(nullptr);
-  post.chain.Run(1.0f);
+  post.chain.Run(eye.GetDrawTarget(), 1.0f);
   EXPECT_EQ(ReadBack(post.postTargetA).texels, sharpened.texels);
 }

@@ -1,7 +1,6 @@
 #include "tests/scene/ImageSession.h"
 
 #include "device/RenderDevice.h"
-#include "gpu/ReleaseIfPresent.h"
 
 EyeImages::EyeImages(RenderDevice& device, uint32_t width, uint32_t height)
     : width(width), height(height), device(device) {}
@@ -15,32 +14,28 @@ bool EyeImages::Create() {
   desc.Format = gpu::kFormatR8G8B8A8Unorm;
   desc.BindFlags = gpu::kBindShaderResource | gpu::kBindRenderTarget;
   for (int eye = 0; eye < 2; ++eye) {
-    if (!gpu::Succeeded(device.GetDevice()->CreateTexture2D(&desc, nullptr, &textures[eye]))) return false;
-    if (!gpu::Succeeded(device.GetDevice()->CreateRenderTargetView(textures[eye], nullptr, &views[eye]))) return false;
+    if (!gpu::Succeeded(device.GetDevice()->CreateTexture2D(&desc, nullptr, textures[eye].Put()))) return false;
+    if (!gpu::Succeeded(device.GetDevice()->CreateRenderTargetView(textures[eye].get(), nullptr, views[eye].Put())))
+      return false;
   }
   return true;
 }
 
 void EyeImages::Release() {
   for (int eye = 0; eye < 2; ++eye) {
-    ReleaseIfPresent(views[eye]);
-    ReleaseIfPresent(textures[eye]);
+    views[eye].Reset();
+    textures[eye].Reset();
   }
 }
 
-void EyeImages::SetTarget(int eye) {
-  gpu::DeviceContext* context = device.GetContext();
-  context->OMSetRenderTargets(1, &views[eye], nullptr);
-  gpu::Viewport viewport;
-  viewport.Width = static_cast<float>(width);
-  viewport.Height = static_cast<float>(height);
-  context->RSSetViewports(1, &viewport);
-  ++targetsSet[eye];
+render::DrawTarget EyeImages::Target(int eye) {
+  ++targetsGiven[eye];
   lastTarget = eye;
+  return {views[eye].get(), width, height};
 }
 
 void EyeImages::Commit(int eye) {
-  device.GetContext()->ReadBack(textures[eye], &committed[eye]);
+  device.GetContext()->ReadBack(textures[eye].get(), &committed[eye]);
   ++commits[eye];
 }
 
@@ -76,9 +71,9 @@ void ImageSession::GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Mat
   headMatrix = vell::Identity();
 }
 
-void ImageSession::SetEyeTarget(int eye) {
+render::DrawTarget ImageSession::SetEyeTarget(int eye) {
   calls.push_back("SetEyeTarget " + std::to_string(eye));
-  images.SetTarget(eye);
+  return images.Target(eye);
 }
 
 void ImageSession::CommitEye(int eye) {

@@ -10,6 +10,8 @@
 #include "scene/EyeView.h"
 #include "headset/HeadsetSession.h"
 #include "gpu/Gpu.h"
+#include "gpu/RefPtr.h"
+#include "render/DrawTarget.h"
 
 // The eye images, RGBA 8-bit, and what the frame code did with them.
 class EyeImages {
@@ -21,20 +23,21 @@ class EyeImages {
 
   bool Create();
   void Release();
-  void SetTarget(int eye);
+  // The eye's image for the frame code to draw into, counted.
+  render::DrawTarget Target(int eye);
   void Commit(int eye);
 
   uint32_t width, height;
   // Filled at each commit: width x height RGBA texels, top row first.
   std::vector<uint8_t> committed[2];
   int commits[2] = {0, 0};
-  int targetsSet[2] = {0, 0};
+  int targetsGiven[2] = {0, 0};
   int lastTarget = -1;
 
  private:
   RenderDevice& device;
-  gpu::Texture2D* textures[2] = {nullptr, nullptr};
-  gpu::RenderTargetView* views[2] = {nullptr, nullptr};
+  gpu::RefPtr<gpu::Texture2D> textures[2];
+  gpu::RefPtr<gpu::RenderTargetView> views[2];
 };
 
 // Eye transforms and projection: a head at rest at the tracking origin, the
@@ -49,7 +52,7 @@ class ImageSession final : public HeadsetSession {
   bool BeginFrame() override;
   bool EndFrame() override;
   void GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) override;
-  void SetEyeTarget(int eye) override;
+  render::DrawTarget SetEyeTarget(int eye) override;
   void CommitEye(int eye) override;
   void GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) override;
 
@@ -74,7 +77,7 @@ class PoseImageSession {
   bool BeginFrame() { return true; }
   bool EndFrame() { return true; }
   void GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov);
-  void SetEyeTarget(int eye) { images.SetTarget(eye); }
+  render::DrawTarget SetEyeTarget(int eye) { return images.Target(eye); }
   void CommitEye(int eye) { images.Commit(eye); }
 
   EyeImages images;

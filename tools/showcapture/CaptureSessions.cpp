@@ -1,7 +1,6 @@
 #include "tools/showcapture/CaptureSessions.h"
 
 #include "device/RenderDevice.h"
-#include "gpu/ReleaseIfPresent.h"
 
 namespace showcapture {
 
@@ -27,42 +26,29 @@ bool CaptureImages::Create() {
   viewDesc.Format = format;
   viewDesc.MipSlice = 0;
   for (int eye = 0; eye < 2; ++eye) {
-    if (!gpu::Succeeded(gpuDevice->CreateTexture2D(&desc, nullptr, &textures[eye]))) return false;
-    if (!gpu::Succeeded(gpuDevice->CreateRenderTargetView(textures[eye], &viewDesc, &views[eye]))) return false;
+    if (!gpu::Succeeded(gpuDevice->CreateTexture2D(&desc, nullptr, textures[eye].Put()))) return false;
+    if (!gpu::Succeeded(gpuDevice->CreateRenderTargetView(textures[eye].get(), &viewDesc, views[eye].Put())))
+      return false;
   }
   return true;
 }
 
 void CaptureImages::Release() {
   for (int eye = 0; eye < 2; ++eye) {
-    ReleaseIfPresent(views[eye]);
-    ReleaseIfPresent(textures[eye]);
+    views[eye].Reset();
+    textures[eye].Reset();
   }
 }
 
 void CaptureImages::Clear(int eye) {
   static constexpr float kClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  if (views[eye] && device.GetContext()) device.GetContext()->ClearRenderTargetView(views[eye], kClear);
-}
-
-void CaptureImages::SetTarget(int eye) {
-  gpu::DeviceContext* context = device.GetContext();
-  if (!context) return;
-  context->OMSetRenderTargets(1, &views[eye], nullptr);
-  gpu::Viewport viewport;
-  viewport.TopLeftX = 0.0f;
-  viewport.TopLeftY = 0.0f;
-  viewport.Width = float(width);
-  viewport.Height = float(height);
-  viewport.MinDepth = 0.0f;
-  viewport.MaxDepth = 1.0f;
-  context->RSSetViewports(1, &viewport);
+  if (views[eye] && device.GetContext()) device.GetContext()->ClearRenderTargetView(views[eye].get(), kClear);
 }
 
 void CaptureImages::Commit(int eye) {
   committed[eye].clear();
   if (!textures[eye] || !device.GetContext()) return;
-  if (!gpu::Succeeded(device.GetContext()->ReadBack(textures[eye], &committed[eye]))) committed[eye].clear();
+  if (!gpu::Succeeded(device.GetContext()->ReadBack(textures[eye].get(), &committed[eye]))) committed[eye].clear();
 }
 
 PoseCaptureSession::PoseCaptureSession(RenderDevice& device, uint32_t width, uint32_t height,

@@ -9,6 +9,8 @@
 
 #include "headset/HeadsetSession.h"
 #include "gpu/Gpu.h"
+#include "gpu/RefPtr.h"
+#include "render/DrawTarget.h"
 #include "tools/showcapture/CaptureEye.h"
 
 class RenderDevice;
@@ -27,7 +29,8 @@ class CaptureImages {
   void Release();
   // Cleared to (0, 0, 0, 0), as a runtime hands out a fresh eye image.
   void Clear(int eye);
-  void SetTarget(int eye);
+  // The eye's image for the frame code to draw into.
+  render::DrawTarget Target(int eye) const { return {views[eye].get(), width, height}; }
   // Reads the eye back; an empty image when that failed.
   void Commit(int eye);
 
@@ -42,8 +45,8 @@ class CaptureImages {
   RenderDevice& device;
   uint32_t width, height;
   bool srgb;
-  gpu::Texture2D* textures[2] = {nullptr, nullptr};
-  gpu::RenderTargetView* views[2] = {nullptr, nullptr};
+  gpu::RefPtr<gpu::Texture2D> textures[2];
+  gpu::RefPtr<gpu::RenderTargetView> views[2];
   std::vector<uint8_t> committed[2];
 };
 
@@ -63,7 +66,7 @@ class PoseCaptureSession {
   bool EndFrame() { return true; }
   // Also clears the eye's image, as the ovr session does.
   void GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov);
-  void SetEyeTarget(int eye) { images.SetTarget(eye); }
+  render::DrawTarget SetEyeTarget(int eye) { return images.Target(eye); }
   void CommitEye(int eye) { images.Commit(eye); }
 
   CaptureImages images;
@@ -88,7 +91,7 @@ class TransformCaptureSession final : public HeadsetSession {
   bool BeginFrame() override { return true; }
   bool EndFrame() override { return true; }
   void GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) override;
-  void SetEyeTarget(int eye) override { images.SetTarget(eye); }
+  render::DrawTarget SetEyeTarget(int eye) override { return images.Target(eye); }
   void CommitEye(int eye) override { images.Commit(eye); }
   void GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) override;
 
