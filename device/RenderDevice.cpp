@@ -31,8 +31,9 @@ bool RenderDevice::Create(const DisplaySettings& settings) {
   return CreateDevice(settings, window.get());
 }
 
-bool RenderDevice::CreateHeadless() {
-  return gpu::Succeeded(gpu::CreateDevice(&device, &context)) && device && context;
+bool RenderDevice::CreateHeadless(gpu::VulkanCreator* creator) {
+  return gpu::Succeeded(gpu::CreateDeviceAndSwapChain(nullptr, nullptr, &device, &context, creator)) && device &&
+         context;
 }
 
 std::unique_ptr<platform::Window> RenderDevice::CreateMainWindow(const DisplaySettings& settings) {

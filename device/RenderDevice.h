@@ -48,8 +48,9 @@ class RenderDevice final : public GpuSource {
   // Destroy afterwards in any case.
   bool Create(const DisplaySettings& settings);
   // A device and context without window or swap chain, for tests and offline
-  // tools. PumpMessages and Present then only touch what exists.
-  bool CreateHeadless();
+  // tools, made by `creator` where a headset runtime makes the GPU's Vulkan
+  // instance and device. PumpMessages and Present then only touch what exists.
+  bool CreateHeadless(gpu::VulkanCreator* creator = nullptr);
 
   // Takes at most one pending window event (never waits), then clears the
   // back buffer to `colour`, or to opaque black when null.

@@ -135,6 +135,31 @@ TEST_F(ResourceTest, InjectedFailureHitsExactlyTheNthCreation) {
   InjectCreationFailure(0);
 }
 
+// The account sees what owners leave behind: a reference kept, and a
+// release too many, which would otherwise free an object twice.
+TEST_F(ResourceTest, ObjectAccountTellsObjectsStillHeldFromObjectsReleasedTooOften) {
+  SamplerDesc sd;
+  StartObjectAccount();
+  { Target released = MakeTarget(4, 4); }   // a texture and its three views, each released once
+  ObjectAccount account = FinishObjectAccount();
+  EXPECT_EQ(account.made, 4u);
+  EXPECT_EQ(account.stillHeld, 0u);
+  EXPECT_EQ(account.releasedTooOften, 0u);
+
+  StartObjectAccount();
+  SamplerState* kept = nullptr;
+  SamplerState* twice = nullptr;
+  ASSERT_EQ(device->CreateSamplerState(&sd, &kept), kOk);
+  ASSERT_EQ(device->CreateSamplerState(&sd, &twice), kOk);
+  twice->Release();
+  twice->Release();
+  account = FinishObjectAccount();
+  EXPECT_EQ(account.made, 2u);
+  EXPECT_EQ(account.stillHeld, 1u);
+  EXPECT_EQ(account.releasedTooOften, 1u);
+  EXPECT_EQ(kept->Release(), 0u) << "the account left its own references on the kept object";
+}
+
 TEST_F(ResourceTest, ObjectsReleasedWhileTheirCommandsArePendingStayValidUntilSubmitted) {
   {
     Target t = MakeTarget(16, 16);
