@@ -1,8 +1,8 @@
-// The post-processing of one eye, after the scene pass and after the eye
-// image was made the render target: anti-aliasing into PostTargetA, three
-// blur levels at half, quarter and eighth size, the eighth-size glow added
-// back into PostTargetB, a sharpen back into PostTargetA, and the final quad
-// that writes the gamma-shaped, faded result into the target it is given.
+// The post-processing of one eye, after the scene pass: anti-aliasing into
+// PostTargetA, three blur levels at half, quarter and eighth size, the
+// eighth-size glow added back into PostTargetB, a sharpen back into
+// PostTargetA, and the final quad that writes the gamma-shaped, faded result
+// into the target it is given (the eye image).
 // Every step leaves nothing bound as a compute input or output.
 #pragma once
 
