@@ -1,0 +1,54 @@
+#include "simhmd/openxr/EntryPoints.h"
+
+#include <cstring>
+
+#include "simhmd/openxr/Calls.h"
+#include "simhmd/openxr/Instance.h"
+#include "simhmd/openxr/Verify.h"
+
+namespace xrrt {
+namespace {
+
+// The only functions that may be looked up before an instance exists.
+constexpr const char* kGlobalFunctions[] = {"xrEnumerateInstanceExtensionProperties", "xrEnumerateApiLayerProperties",
+                                            "xrCreateInstance"};
+
+bool IsGlobal(const char* name) {
+  for (const char* global : kGlobalFunctions)
+    if (std::strcmp(name, global) == 0) return true;
+  return false;
+}
+
+const EntryPoint kSelf = XRRT_ENTRY(GetInstanceProcAddr);
+
+const EntryPoint* Lookup(const char* name) {
+  using Group = std::span<const EntryPoint> (*)();
+  static constexpr Group kGroups[] = {InstanceCalls, SystemCalls, VulkanCalls, SessionCalls,
+                                      SpaceCalls,    SwapchainCalls, FrameCalls, ActionCalls};
+  if (std::strcmp(name, kSelf.name) == 0) return &kSelf;
+  for (Group group : kGroups)
+    for (const EntryPoint& entry : group())
+      if (std::strcmp(entry.name, name) == 0) return &entry;
+  return nullptr;
+}
+
+}  // namespace
+
+XRAPI_ATTR XrResult XRAPI_CALL GetInstanceProcAddr(XrInstance handle, const char* name, PFN_xrVoidFunction* function) {
+  XRRT_CALL(call);
+  XRRT_VERIFY(call.Pointer(name, "name"));
+  XRRT_VERIFY(call.Pointer(function, "function"));
+  *function = nullptr;
+  Instance* instance = nullptr;
+  if (handle != XR_NULL_HANDLE || !IsGlobal(name)) XRRT_VERIFY(call.Find(handle, &instance, "instance"));
+  const EntryPoint* entry = Lookup(name);
+  // Not refused in the log: the loader asks for every function it knows.
+  if (!entry) return XR_ERROR_FUNCTION_UNSUPPORTED;
+  // Extension functions exist only for instances that enabled the extension.
+  if (entry->needsVulkanEnable2 && !(instance && instance->VulkanEnable2()))
+    return call.Refuse(XR_ERROR_FUNCTION_UNSUPPORTED, "%s needs %s enabled", name, XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME);
+  *function = entry->function;
+  return XR_SUCCESS;
+}
+
+}  // namespace xrrt
