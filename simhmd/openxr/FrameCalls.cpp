@@ -99,26 +99,26 @@ void Show(Session* session, const XrCompositionLayerProjection* projection) {
   }
 }
 
-XrResult CheckRunning(Call& call, Session& session) {
-  if (session.Lifecycle().Running()) return XR_SUCCESS;
+// The session behind `handle`, which must be running.
+XrResult FindRunning(Call& call, XrSession handle, Session** session) {
+  XRRT_VERIFY(call.Find(handle, session, "session"));
+  if ((*session)->Lifecycle().Running()) return XR_SUCCESS;
   return call.Refuse(XR_ERROR_SESSION_NOT_RUNNING, "xrBeginSession has not begun the session");
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL WaitFrame(XrSession handle, const XrFrameWaitInfo* info, XrFrameState* state) {
   XRRT_CALL(call);
   Session* session;
-  XRRT_VERIFY(call.Find(handle, &session, "session"));
+  XRRT_VERIFY(FindRunning(call, handle, &session));
   XRRT_VERIFY(call.OptionalStruct(info, XR_TYPE_FRAME_WAIT_INFO, "frameWaitInfo"));
   XRRT_VERIFY(call.Struct(state, XR_TYPE_FRAME_STATE, "frameState"));
-  XRRT_VERIFY(CheckRunning(call, *session));
   // A pipelining application may wait for its next frame on another thread;
   // that wait lasts until the frame before has begun.
   FrameBegun().wait(call.Held(), [&] {
     Session* s = Find<Session>(handle);
     return !s || !s->Frames().waited || !s->Lifecycle().Running();
   });
-  XRRT_VERIFY(call.Find(handle, &session, "session"));
-  XRRT_VERIFY(CheckRunning(call, *session));
+  XRRT_VERIFY(FindRunning(call, handle, &session));
 
   hmd::Compositor& compositor = session->Headset().Compositor();
   double wake = compositor.ReserveRefresh();
@@ -137,9 +137,8 @@ XRAPI_ATTR XrResult XRAPI_CALL WaitFrame(XrSession handle, const XrFrameWaitInfo
 XRAPI_ATTR XrResult XRAPI_CALL BeginFrame(XrSession handle, const XrFrameBeginInfo* info) {
   XRRT_CALL(call);
   Session* session;
-  XRRT_VERIFY(call.Find(handle, &session, "session"));
+  XRRT_VERIFY(FindRunning(call, handle, &session));
   XRRT_VERIFY(call.OptionalStruct(info, XR_TYPE_FRAME_BEGIN_INFO, "frameBeginInfo"));
-  XRRT_VERIFY(CheckRunning(call, *session));
   FrameLoopState& frames = session->Frames();
   if (!frames.waited) return call.Refuse(XR_ERROR_CALL_ORDER_INVALID, "no xrWaitFrame came before");
   frames.waited = false;
@@ -153,9 +152,8 @@ XRAPI_ATTR XrResult XRAPI_CALL BeginFrame(XrSession handle, const XrFrameBeginIn
 XRAPI_ATTR XrResult XRAPI_CALL EndFrame(XrSession handle, const XrFrameEndInfo* info) {
   XRRT_CALL(call);
   Session* session;
-  XRRT_VERIFY(call.Find(handle, &session, "session"));
+  XRRT_VERIFY(FindRunning(call, handle, &session));
   XRRT_VERIFY(call.Struct(info, XR_TYPE_FRAME_END_INFO, "frameEndInfo"));
-  XRRT_VERIFY(CheckRunning(call, *session));
   FrameLoopState& frames = session->Frames();
   if (!frames.begun) return call.Refuse(XR_ERROR_CALL_ORDER_INVALID, "no xrBeginFrame came before");
   XRRT_VERIFY(call.Time(info->displayTime, "frameEndInfo->displayTime"));

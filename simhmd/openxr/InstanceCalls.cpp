@@ -90,30 +90,32 @@ XRAPI_ATTR XrResult XRAPI_CALL PollEvent(XrInstance handle, XrEventDataBuffer* e
   return instance->PopEvent(event) ? XR_SUCCESS : XR_EVENT_UNAVAILABLE;
 }
 
-XRAPI_ATTR XrResult XRAPI_CALL ResultToString(XrInstance handle, XrResult value, char buffer[XR_MAX_RESULT_STRING_SIZE]) {
-  XRRT_CALL(call);
+// The name the headers give `value`, or, for a value they do not name, the
+// form OpenXR 1.0 gives for it: `unknown` and the number.
+template <typename Value>
+XrResult WriteName(XrInstance handle, Value value, const char* name, const char* unknown, char* buffer,
+                   size_t size, Call& call) {
   Instance* instance;
   XRRT_VERIFY(call.Find(handle, &instance, "instance"));
   XRRT_VERIFY(call.Pointer(buffer, "buffer"));
-  if (const char* name = ResultName(value))
-    std::snprintf(buffer, XR_MAX_RESULT_STRING_SIZE, "%s", name);
-  else  // Values without a name are written in the form OpenXR 1.0 gives for them.
-    std::snprintf(buffer, XR_MAX_RESULT_STRING_SIZE, "XR_%s_%d", value < 0 ? "UNKNOWN_FAILURE" : "UNKNOWN_SUCCESS",
-                  static_cast<int>(value));
+  if (name)
+    std::snprintf(buffer, size, "%s", name);
+  else
+    std::snprintf(buffer, size, "%s%d", unknown, static_cast<int>(value));
   return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL ResultToString(XrInstance handle, XrResult value, char buffer[XR_MAX_RESULT_STRING_SIZE]) {
+  XRRT_CALL(call);
+  return WriteName(handle, value, ResultName(value), value < 0 ? "XR_UNKNOWN_FAILURE_" : "XR_UNKNOWN_SUCCESS_", buffer,
+                   XR_MAX_RESULT_STRING_SIZE, call);
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL StructureTypeToString(XrInstance handle, XrStructureType value,
                                                      char buffer[XR_MAX_STRUCTURE_NAME_SIZE]) {
   XRRT_CALL(call);
-  Instance* instance;
-  XRRT_VERIFY(call.Find(handle, &instance, "instance"));
-  XRRT_VERIFY(call.Pointer(buffer, "buffer"));
-  if (const char* name = StructureTypeName(value))
-    std::snprintf(buffer, XR_MAX_STRUCTURE_NAME_SIZE, "%s", name);
-  else
-    std::snprintf(buffer, XR_MAX_STRUCTURE_NAME_SIZE, "XR_UNKNOWN_STRUCTURE_TYPE_%d", static_cast<int>(value));
-  return XR_SUCCESS;
+  return WriteName(handle, value, StructureTypeName(value), "XR_UNKNOWN_STRUCTURE_TYPE_", buffer,
+                   XR_MAX_STRUCTURE_NAME_SIZE, call);
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL StringToPath(XrInstance handle, const char* text, XrPath* path) {

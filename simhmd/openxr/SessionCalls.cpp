@@ -13,19 +13,6 @@ const XrGraphicsBindingVulkan2KHR* FindVulkanBinding(const void* next) {
   return nullptr;
 }
 
-const char* StateName(XrSessionState state) {
-  switch (state) {
-    case XR_SESSION_STATE_IDLE: return "IDLE";
-    case XR_SESSION_STATE_READY: return "READY";
-    case XR_SESSION_STATE_SYNCHRONIZED: return "SYNCHRONIZED";
-    case XR_SESSION_STATE_VISIBLE: return "VISIBLE";
-    case XR_SESSION_STATE_FOCUSED: return "FOCUSED";
-    case XR_SESSION_STATE_STOPPING: return "STOPPING";
-    case XR_SESSION_STATE_EXITING: return "EXITING";
-    default: return "UNKNOWN";
-  }
-}
-
 XRAPI_ATTR XrResult XRAPI_CALL CreateSession(XrInstance handle, const XrSessionCreateInfo* info, XrSession* out) {
   XRRT_CALL(call);
   Instance* owner;
@@ -80,7 +67,7 @@ XRAPI_ATTR XrResult XRAPI_CALL BeginSession(XrSession handle, const XrSessionBeg
   SessionLifecycle& lifecycle = session->Lifecycle();
   const XrResult begun = lifecycle.Begin();
   XRRT_VERIFY(call.Pass(begun, "the session is %s%s", lifecycle.Running() ? "running, " : "",
-                        StateName(lifecycle.State())));
+                        SessionStateName(lifecycle.State())));
   session->Frames().waited = session->Frames().begun = false;
   session->Frames().framesEnded = 0;
   return XR_SUCCESS;
@@ -93,7 +80,7 @@ XRAPI_ATTR XrResult XRAPI_CALL EndSession(XrSession handle) {
   SessionLifecycle& lifecycle = session->Lifecycle();
   const XrResult ended = lifecycle.End();
   XRRT_VERIFY(call.Pass(ended, "the session is %s%s", lifecycle.Running() ? "running, " : "not running, ",
-                        StateName(lifecycle.State())));
+                        SessionStateName(lifecycle.State())));
   session->Frames().waited = session->Frames().begun = false;
   WakeFrameWaiters();
   return XR_SUCCESS;

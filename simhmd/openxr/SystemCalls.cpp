@@ -30,6 +30,13 @@ XrResult CheckViewConfiguration(Call& call, XrViewConfigurationType type) {
                      "view configuration %d; the headset has only XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO", int(type));
 }
 
+// FindSystem, then `type` one of the system's view configurations.
+XrResult FindViewConfiguration(Call& call, XrInstance handle, XrSystemId system, XrViewConfigurationType type,
+                               Instance** out) {
+  XRRT_VERIFY(FindSystem(call, handle, system, out));
+  return CheckViewConfiguration(call, type);
+}
+
 XRAPI_ATTR XrResult XRAPI_CALL GetSystem(XrInstance handle, const XrSystemGetInfo* info, XrSystemId* system) {
   XRRT_CALL(call);
   Instance* instance;
@@ -98,8 +105,7 @@ XRAPI_ATTR XrResult XRAPI_CALL EnumerateViewConfigurationViews(XrInstance handle
                                                               uint32_t* count, XrViewConfigurationView* out) {
   XRRT_CALL(call);
   Instance* instance;
-  XRRT_VERIFY(FindSystem(call, handle, system, &instance));
-  XRRT_VERIFY(CheckViewConfiguration(call, type));
+  XRRT_VERIFY(FindViewConfiguration(call, handle, system, type, &instance));
   const hmd::DisplayDesc& display = instance->Headset()->Display();
   const uint32_t maxSide = instance->Bound().maxSide;
   return call.StructArray(capacity, count, out, 2, XR_TYPE_VIEW_CONFIGURATION_VIEW,
@@ -118,8 +124,7 @@ XRAPI_ATTR XrResult XRAPI_CALL EnumerateEnvironmentBlendModes(XrInstance handle,
                                                              uint32_t* count, XrEnvironmentBlendMode* out) {
   XRRT_CALL(call);
   Instance* instance;
-  XRRT_VERIFY(FindSystem(call, handle, system, &instance));
-  XRRT_VERIFY(CheckViewConfiguration(call, type));
+  XRRT_VERIFY(FindViewConfiguration(call, handle, system, type, &instance));
   return call.Array<XrEnvironmentBlendMode>(capacity, count, out, kBlendModes);
 }
 

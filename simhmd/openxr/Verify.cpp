@@ -28,6 +28,13 @@ const char* StructureTypeName(XrStructureType value) {
       return nullptr;
   }
 }
+const char* SessionStateName(XrSessionState value) {
+  switch (value) {
+    XR_LIST_ENUM_XrSessionState(XRRT_NAME_CASE)
+    default:
+      return "XR_SESSION_STATE_UNKNOWN";
+  }
+}
 #undef XRRT_NAME_CASE
 
 XrResult Call::Say(XrResult result, const char* format, va_list args) {

@@ -23,6 +23,7 @@ class Instance;
 // The names the headers give results and structure types, or null.
 const char* ResultName(XrResult value);
 const char* StructureTypeName(XrStructureType value);
+const char* SessionStateName(XrSessionState value);
 
 class Call {
  public:
