@@ -42,11 +42,11 @@ XRAPI_ATTR XrResult XRAPI_CALL GetInstanceProcAddr(XrInstance handle, const char
   Instance* instance = nullptr;
   if (handle != XR_NULL_HANDLE || !IsGlobal(name)) XRRT_VERIFY(call.Find(handle, &instance, "instance"));
   const EntryPoint* entry = Lookup(name);
-  // Not refused in the log: the loader asks for every function it knows.
-  if (!entry) return XR_ERROR_FUNCTION_UNSUPPORTED;
   // Extension functions exist only for instances that enabled the extension.
-  if (entry->needsVulkanEnable2 && !(instance && instance->VulkanEnable2()))
-    return call.Refuse(XR_ERROR_FUNCTION_UNSUPPORTED, "%s needs %s enabled", name, XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME);
+  // Neither case is logged as a refusal: the loader asks for every function
+  // it knows, whether the application will call it or not.
+  if (!entry || (entry->needsVulkanEnable2 && !(instance && instance->VulkanEnable2())))
+    return XR_ERROR_FUNCTION_UNSUPPORTED;
   *function = entry->function;
   return XR_SUCCESS;
 }
