@@ -72,7 +72,8 @@ XrResult Call::Type(XrStructureType given, XrStructureType expected, const char*
 
 XrResult Call::Terminated(const char* text, size_t size, const char* what) {
   if (strnlen(text, size) < size) return XR_SUCCESS;
-  return Refuse(XR_ERROR_VALIDATION_FAILURE, "%s fills all its %zu characters with no terminator", what, size);
+  return Refuse(XR_ERROR_VALIDATION_FAILURE, "%s fills all its %u characters with no terminator", what,
+                unsigned(size));
 }
 
 XrResult Call::System(const Instance& instance, XrSystemId system) {
@@ -119,7 +120,8 @@ XrResult Call::Capacity(uint32_t capacity, uint32_t* count, bool haveOut, size_t
   *count = static_cast<uint32_t>(needed);
   if (capacity == 0) return XR_SUCCESS;
   if (capacity < needed)
-    return Refuse(XR_ERROR_SIZE_INSUFFICIENT, "capacity %u is less than the %zu needed", capacity, needed);
+    return Refuse(XR_ERROR_SIZE_INSUFFICIENT, "capacity %u is less than the %u needed", capacity,
+                  unsigned(needed));
   if (!haveOut) return Refuse(XR_ERROR_VALIDATION_FAILURE, "capacity %u but the array is null", capacity);
   return XR_SUCCESS;
 }
