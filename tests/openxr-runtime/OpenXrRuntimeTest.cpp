@@ -12,6 +12,7 @@
 #include <SDL2/SDL.h>
 
 #include "simhmd/Png.h"
+#include "platform/os/Files.h"
 #include "platform/window/Window.h"
 #include "tests/openxr-runtime/XrTestClient.h"
 
@@ -53,6 +54,12 @@ struct WrongCall {
 
 void ExpectResults(const std::vector<WrongCall>& calls) {
   for (const WrongCall& c : calls) EXPECT_EQ(c.call(), c.expected) << c.what;
+}
+
+// A temporary path of this test process: test runs of other checkouts may
+// share the folder at the same time.
+std::filesystem::path TempPath(const std::string& name) {
+  return std::filesystem::path(testing::TempDir()) / (name + "-" + std::to_string(platform::os::ProcessId()));
 }
 
 // --- lifecycle ----------------------------------------------------------------
@@ -597,7 +604,7 @@ TEST(Paths, WellFormedStringsBecomePathsAndOthersAreRefused) {
 // The loader owns API layers: an application that names one in its create
 // info gets an instance, and the runtime sees the list as the loader passes it.
 TEST(Instances, AnApplicationMayEnableAnApiLayerByName) {
-  const std::filesystem::path messages = std::filesystem::path(testing::TempDir()) / "xr-layer-messages.txt";
+  const std::filesystem::path messages = TempPath("xr-layer-messages.txt");
   std::filesystem::remove(messages);
   xrtest::UseRuntime({{"XR_CORE_VALIDATION_EXPORT_TYPE", "text"},
                       {"XR_CORE_VALIDATION_FILE_NAME", messages.string()}});
@@ -728,7 +735,7 @@ class EyeImages : public testing::TestWithParam<FormatCase> {};
 // Both eyes are cleared to linear colours; the eye images must hold them as
 // an sRGB picture stores them whatever the swapchain format.
 TEST_P(EyeImages, HoldWhatEachEyeWasGivenInSrgb) {
-  std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("xr-eyes-" + std::string(GetParam().name));
+  std::filesystem::path dir = TempPath("xr-eyes-" + std::string(GetParam().name));
   std::filesystem::remove_all(dir);
   xrtest::UseRuntime({{"VELL_HMD_DUMP", dir.string()}, {"VELL_HMD_DUMP_EVERY", "1"}});
   {
