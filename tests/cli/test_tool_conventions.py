@@ -1,11 +1,13 @@
 """Every tool against the one set of command-line conventions: --help and
---version, a bad option, --opt=value, "-" for standard input and output, a
-full and an unwritable output, contradictory options, an interrupted run,
-and no file left behind by a run that failed.
+--version (the programs' too), a bad option, a bad value, an option given
+twice, --opt=value, "-" for standard input and output, a full, closed or
+unwritable output, contradictory options, an input larger than any song, an
+interrupted run, and no file left behind by a run that failed.
 
 Run by ctest with SONGC, SONGDUMP, SONGRENDER, BANKC and SHOWCAPTURE naming
 the tools (a tool not named is left out), SONGGEN and SONGCHECK the Python
-tools' scripts, and VELL_VERSION the project's version.
+tools' scripts, DEMO_OVR, DEMO_OPENVR and DEMO_OPENXR the programs, and
+VELL_VERSION the project's version.
 """
 import os
 import resource
@@ -221,11 +223,15 @@ class ToolConventions(unittest.TestCase):
     def test_full_and_unwritable_outputs_fail_and_leave_nothing(self):
         for row, command in self.tools("stdout_run"):
             with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
-                with open("/dev/full", "wb") as full:
-                    done = run(command + self.args(row, "stdout_run", scratch), stdout=full)
-                self.assertEqual(done.returncode, 1, done.stderr)
-                self.assertIn(b"standard output", done.stderr)
-                self.assertIn(b"No space left on device", done.stderr)
+                # a file written beside a full standard output is not left behind either
+                for key in ("stdout_run", "beside_stdout"):
+                    if key not in row:
+                        continue
+                    with open("/dev/full", "wb") as full:
+                        done = run(command + self.args(row, key, scratch), stdout=full)
+                    self.assertEqual(done.returncode, 1, f"{key}: {done.stderr}")
+                    self.assertIn(b"standard output: No space left on device", done.stderr, key)
+                    self.assertLeftNothing(scratch)
                 for key in ("file_run", "second_output"):
                     if key not in row:
                         continue
@@ -238,22 +244,21 @@ class ToolConventions(unittest.TestCase):
                     self.assertIn(b"cannot write", done.stderr, key)
                     self.assertLeftNothing(scratch)
 
-    def test_contradictory_options_are_usage_errors(self):
-        for row, command in self.tools("contradiction"):
-            with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
-                done = run(command + self.args(row, "contradiction", scratch))
-                self.assertEqual(done.returncode, 2, done.stderr)
-                self.assertIn(b"--help", done.stderr)
-                self.assertLeftNothing(scratch)
-
-    def test_one_file_named_for_two_outputs_is_a_usage_error(self):
-        # Else the second output would silently take the first one's place.
-        for row, command in self.tools("named_twice"):
-            with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
-                done = run(command + self.args(row, "named_twice", scratch))
-                self.assertEqual(done.returncode, 2, done.stderr)
-                self.assertIn(b"is named for two outputs", done.stderr)
-                self.assertLeftNothing(scratch)
+    def test_mistakes_in_the_command_line_are_usage_errors(self):
+        # What the first line names; a file named for two outputs and an
+        # option given twice would else silently lose one of the two.
+        mistakes = [("contradiction", ""), ("named_twice", "is named for two outputs"),
+                    ("repeated", "given more than once")]
+        for key, says in mistakes:
+            for row, command in self.tools(key):
+                with self.subTest(tool=row["name"], mistake=key), tempfile.TemporaryDirectory() as scratch:
+                    done = run(command + self.args(row, key, scratch))
+                    self.assertEqual(done.returncode, 2, done.stderr)
+                    lines = done.stderr.decode().splitlines()
+                    self.assertTrue(lines[0].startswith(f"{row['name']}: "), lines)
+                    self.assertIn(says, lines[0])
+                    self.assertIn(f"{row['name']} --help", lines[-1])
+                    self.assertLeftNothing(scratch)
 
     def test_help_and_version_are_checked_like_any_output(self):
         for row, command in self.tools():
@@ -267,18 +272,6 @@ class ToolConventions(unittest.TestCase):
                     self.assertEqual(done.returncode, 2, f"{flag}=1: {done.stderr}")
                     self.assertEqual(done.stdout, b"", flag)
                     self.assertIn(f"usage: {row['name']} ".encode(), done.stderr, flag)
-
-    def test_a_single_valued_option_given_twice_is_a_usage_error(self):
-        # Else the last one would silently win.
-        for row, command in self.tools("repeated"):
-            with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
-                done = run(command + self.args(row, "repeated", scratch))
-                self.assertEqual(done.returncode, 2, done.stderr)
-                lines = done.stderr.decode().splitlines()
-                self.assertTrue(lines[0].startswith(f"{row['name']}: "), lines)
-                self.assertIn("given more than once", lines[0])
-                self.assertIn(f"{row['name']} --help", lines[-1])
-                self.assertLeftNothing(scratch)
 
     def test_bad_values_are_usage_errors_of_the_tool_itself(self):
         for row, command in self.tools("bad_values"):
@@ -295,15 +288,6 @@ class ToolConventions(unittest.TestCase):
                     self.assertEqual(sum(line.startswith("usage: ") for line in lines), 1, lines)
                     self.assertTrue(any(line.startswith(f"usage: {row['name']} ") for line in lines), lines)
                     self.assertLeftNothing(scratch)
-
-    def test_a_failed_standard_output_leaves_no_file_beside_it(self):
-        for row, command in self.tools("beside_stdout"):
-            with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
-                with open("/dev/full", "wb") as full:
-                    done = run(command + self.args(row, "beside_stdout", scratch), stdout=full)
-                self.assertEqual(done.returncode, 1, done.stderr)
-                self.assertIn(b"standard output: No space left on device", done.stderr)
-                self.assertLeftNothing(scratch)
 
     def test_a_closed_pipe_is_a_failed_write(self):
         for row, command in self.tools("stdout_run"):
