@@ -24,21 +24,31 @@
 
 namespace {
 
+// What Create does at a failure point.
+enum class Creates {
+  Whole,       // the eye images, of a size the show's targets fit
+  Nothing,     // fails at its first step
+  TooLarge,    // fails, or makes eye images the show's targets would not fit
+  EitherWay,   // whatever the failed creation leaves
+};
+
 struct FailurePoint {
   const char* name;
   const char* hmd;       // VELL_HMD
   const char* eyeSize;   // VELL_HMD_EYE
+  Creates creates;
   // Each GPU creation of a whole Create fails in turn, as VELL_GPU_FAIL_AT=N
   // makes the Nth creation fail.
   bool eachGpuCreation;
 };
 
 const FailurePoint kFailurePoints[] = {
-    {"a whole Create", "present", "32x24", false},
-    {"VELL_HMD=absent", "absent", "32x24", false},
-    // The program stops after Create: the show's targets would not fit.
-    {"eye images too large for the show", "present", "16384x16384", false},
-    {"VELL_GPU_FAIL_AT=N", "present", "32x24", true},
+    {"a whole Create", "present", "32x24", Creates::Whole, false},
+    {"VELL_HMD=absent", "absent", "32x24", Creates::Nothing, false},
+    // The OpenXR runtime refuses such a headset; after the other sessions'
+    // Create the program stops at the size.
+    {"eye images too large for the show", "present", "16384x16384", Creates::TooLarge, false},
+    {"VELL_GPU_FAIL_AT=N", "present", "32x24", Creates::EitherWay, true},
 };
 
 // What one Create and the shutdown after it did.
@@ -141,15 +151,17 @@ TYPED_TEST(SessionShutdown, ReleasesWhatCreateMadeOnceAtEveryFailurePoint) {
     if (!point.eachGpuCreation) {
       const Outcome outcome = TestFixture::CreateAndShutDown(point, 0);
       TestFixture::ExpectNothingLeftOrReleasedTwice(outcome);
-      if (point.hmd == std::string("absent")) {
-        EXPECT_FALSE(outcome.created);
-        EXPECT_EQ(outcome.account.made, 0u);
-      } else {
+      if (point.creates == Creates::Whole) {
         // The eye images were made, so the account had something to check.
         EXPECT_TRUE(outcome.created);
         EXPECT_GT(outcome.account.made, 0u);
-        EXPECT_EQ(outcome.eyeTargetsFit, point.eyeSize == std::string("32x24"));
-        if (outcome.eyeTargetsFit) wholeCreateCreations = outcome.gpuCreations;
+        EXPECT_TRUE(outcome.eyeTargetsFit);
+        wholeCreateCreations = outcome.gpuCreations;
+      } else if (point.creates == Creates::Nothing) {
+        EXPECT_FALSE(outcome.created);
+        EXPECT_EQ(outcome.account.made, 0u);
+      } else if (point.creates == Creates::TooLarge) {
+        EXPECT_FALSE(outcome.eyeTargetsFit);
       }
       continue;
     }
