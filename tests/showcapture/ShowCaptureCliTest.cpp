@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/hmd/Png.h"
+#include "simhmd/Png.h"
 #include "tests/showcapture/ChildProcess.h"
 #include "tools/showcapture/FfmpegPipe.h"
 

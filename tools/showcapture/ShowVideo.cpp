@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "data/SongData.h"
-#include "platform/bank/ToolBank.h"
+#include "data/ToolBank.h"
 #include "platform/cli/OutputFile.h"
-#include "platform/hmd/Png.h"
+#include "simhmd/Png.h"
 #include "synth/OfflineRender.h"
 #include "synth/SongFile.h"
 #include "tools/showcapture/FfmpegPipe.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/bank/ToolBank.h"
+#include "data/ToolBank.h"
 #include "platform/cli/InputFile.h"
 #include "platform/cli/OutputFile.h"
 #include "platform/cli/ToolMain.h"
-#include "platform/gpu/Gpu.h"
-#include "platform/hmd/Png.h"
+#include "gpu/Gpu.h"
+#include "simhmd/Png.h"
 #include "tools/showcapture/CaptureOptions.h"
 #include "tools/showcapture/FfmpegPipe.h"
 #include "tools/showcapture/OutputPaths.h"
