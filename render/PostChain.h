@@ -8,7 +8,9 @@
 // The chain can run fused: the glow add then happens inside the sharpen's
 // reads (one pass from PostTargetA and the glow into PostTargetB, which the
 // final quad reads), so the sum is never written and read back. Both forms
-// give the same bytes; the separate one is kept for comparisons.
+// give the same bytes. The fused pass samples each sum it needs (nine per
+// texel) where the add pass samples it once, so it only pays where sampling
+// is cheap and memory is not; the frame uses it only when asked to.
 #pragma once
 
 #include <cstdint>

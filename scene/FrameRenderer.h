@@ -23,8 +23,8 @@ struct DrawPath {
   bool indexedMeshes = true;
   // The post chain's glow add runs inside the sharpen (PostChain's fused
   // form). Off by default: it samples the glow sum nine times where the
-  // separate add samples it once, which costs more than the write and read
-  // it saves when the sampling is done on the CPU.
+  // separate add samples it once, and on lavapipe, which samples on the CPU,
+  // that costs more than the write and read of the sum it saves.
   bool fusedPost = false;
 };
 // Culling and indexed meshes on; VELL_DRAW_PATH=plain asks for the full work,

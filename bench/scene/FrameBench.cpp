@@ -96,7 +96,7 @@ bool Parse(int argc, char** argv, Options& o) {
 struct Figures {
   std::vector<double> frame, scene, post, readBack;
   std::vector<double> sceneStages[std::size(kSceneStages)];
-  std::vector<double> postSteps[8];   // by position in the path's step list
+  std::vector<std::vector<double>> postSteps;   // by position in the path's step list
   SceneDrawCounts counts[2];
   std::vector<uint8_t> images[2];
 };
@@ -114,11 +114,39 @@ void Measure(Scene& scene, RenderDevice& device, Session& session, const DrawPat
   f.frame.push_back(MsSince(frameStart));
   for (int eye = 0; eye < 2; ++eye) f.images[eye] = session.images.Committed(eye);
 
-  // The same frame again, waiting after each stage.
+  // The same frame again, waiting after the scene pass, the post chain and
+  // the read-back of each eye.
   const vell::ScriptValues values = vell::EvaluateScript(t);
   double sceneMs = 0, postMs = 0, readMs = 0;
-  double stageMs[std::size(kSceneStages)] = {}, stepMs[std::size(f.postSteps)] = {};
+  session.BeginFrame();
+  for (int eye = 0; eye < 2; ++eye) {
+    auto start = Clock::now();
+    const vell::EyeMatrices matrices = EyeMatricesFrom(session, eye, values);
+    renderer.SetSceneConstants(matrices, values, t);
+    renderer.DrawScene(matrices);
+    device.GetContext()->Flush();
+    sceneMs += MsSince(start);
+    f.counts[eye] = renderer.LastSceneCounts();
+    start = Clock::now();
+    session.SetEyeTarget(eye);
+    renderer.RunPostChain(values.fade);
+    device.GetContext()->Flush();
+    postMs += MsSince(start);
+    start = Clock::now();
+    session.CommitEye(eye);
+    readMs += MsSince(start);
+  }
+  session.EndFrame();
+  f.scene.push_back(sceneMs);
+  f.post.push_back(postMs);
+  f.readBack.push_back(readMs);
+
+  // And once more, waiting after every scene stage and every post step; each
+  // wait adds a submission, so these sum to a little more than the above.
   const std::span<const PostStep> steps = PostChain::Steps(path.fusedPost);
+  double stageMs[std::size(kSceneStages)] = {};
+  std::vector<double> stepMs(steps.size(), 0.0);
+  f.postSteps.resize(steps.size());
   session.BeginFrame();
   for (int eye = 0; eye < 2; ++eye) {
     const vell::EyeMatrices matrices = EyeMatricesFrom(session, eye, values);
@@ -129,7 +157,6 @@ void Measure(Scene& scene, RenderDevice& device, Session& session, const DrawPat
       device.GetContext()->Flush();
       stageMs[s] += MsSince(start);
     }
-    f.counts[eye] = renderer.LastSceneCounts();
     session.SetEyeTarget(eye);
     for (size_t s = 0; s < steps.size(); ++s) {
       const auto start = Clock::now();
@@ -137,22 +164,11 @@ void Measure(Scene& scene, RenderDevice& device, Session& session, const DrawPat
       device.GetContext()->Flush();
       stepMs[s] += MsSince(start);
     }
-    const auto start = Clock::now();
     session.CommitEye(eye);
-    readMs += MsSince(start);
   }
   session.EndFrame();
-  for (size_t s = 0; s < std::size(kSceneStages); ++s) {
-    f.sceneStages[s].push_back(stageMs[s]);
-    sceneMs += stageMs[s];
-  }
-  for (size_t s = 0; s < steps.size(); ++s) {
-    f.postSteps[s].push_back(stepMs[s]);
-    postMs += stepMs[s];
-  }
-  f.scene.push_back(sceneMs);
-  f.post.push_back(postMs);
-  f.readBack.push_back(readMs);
+  for (size_t s = 0; s < std::size(kSceneStages); ++s) f.sceneStages[s].push_back(stageMs[s]);
+  for (size_t s = 0; s < steps.size(); ++s) f.postSteps[s].push_back(stepMs[s]);
 }
 
 // Per path, each scene stage's and each post step's median, both eyes.
