@@ -13,7 +13,8 @@
 
 #include "tools/showcapture/CaptureEye.h"
 #include "tools/showcapture/CaptureOptions.h"
-#include "tools/showcapture/FfmpegPipe.h"
+#include "platform/os/ChildProcess.h"
+#include "tools/showcapture/FfmpegCommand.h"
 #include "tools/showcapture/OutputPaths.h"
 
 using namespace showcapture;
@@ -141,7 +142,7 @@ TEST(CaptureOptions, OutputsThatCannotBeWrittenAreFoundBeforeRendering) {
   EXPECT_EQ(FallbackFolder("out/show.mp4"), "out/show-frames");
   EXPECT_EQ(FallbackFolder("my.dir/show"), "my.dir/show-frames");
   EXPECT_EQ(FallbackFolder(".hidden"), ".hidden-frames");
-  std::string command = "rm -rf " + ShellQuote(folder);
+  std::string command = "rm -rf " + platform::os::QuoteForCommandLine(folder);
   EXPECT_EQ(std::system(command.c_str()), 0);
 }
 

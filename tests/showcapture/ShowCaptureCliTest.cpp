@@ -16,7 +16,7 @@
 
 #include "platform/hmd/Png.h"
 #include "tests/showcapture/ChildProcess.h"
-#include "tools/showcapture/FfmpegPipe.h"
+#include "platform/os/ChildProcess.h"
 
 using capturetest::ChildProcess;
 using capturetest::RunProgram;
@@ -53,7 +53,7 @@ class ShowCaptureCli : public ::testing::Test {
     folder = name;
   }
   void TearDown() override {
-    const std::string command = "rm -rf " + showcapture::ShellQuote(folder);
+    const std::string command = "rm -rf " + platform::os::QuoteForCommandLine(folder);
     EXPECT_EQ(std::system(command.c_str()), 0);
   }
 
@@ -118,7 +118,7 @@ TEST_F(ShowCaptureCli, MistakesEndWithAMessageBeforeAnythingIsRendered) {
 }
 
 TEST_F(ShowCaptureCli, AVideoHasEveryFrameAndTheSoundtrack) {
-  if (!showcapture::ProgramExists("ffmpeg") || !showcapture::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
+  if (!platform::os::ProgramExists("ffmpeg") || !platform::os::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
   const std::string output = folder + "/it's a show.mp4";
   std::string out;
   ASSERT_EQ(RunProgram({kTool, "--from", "30", "--to", "30.25", "--fps", "20", "--size", "160x90", "-o", output}, &out), 0)
@@ -213,7 +213,7 @@ TEST_F(ShowCaptureCli, ASecondCtrlCEndsAtOnceAndLeavesNoSoundtrackBehind) {
 }
 
 TEST_F(ShowCaptureCli, CtrlCFinishesAPlayablePartialVideo) {
-  if (!showcapture::ProgramExists("ffmpeg") || !showcapture::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
+  if (!platform::os::ProgramExists("ffmpeg") || !platform::os::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
   const std::string output = folder + "/partial.mp4";
   ChildProcess child({kTool, "--size", "64x36", "--jobs", "1", "-o", output});
   ASSERT_TRUE(child.Started());

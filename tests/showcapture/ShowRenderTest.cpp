@@ -230,7 +230,7 @@ TEST_F(ShowRender, FramesFromSeveralRenderersMatchOneRenderersBytes) {
   const ShowSettings s = SettingsFrom(options);
   ShowRenderer& single = RendererFor(s);
 
-  FrameWorkers workers(single, s, options, 3);
+  FrameWorkers workers(single, s, options, WorkerPlan{3, 7});
   std::string error;
   ASSERT_TRUE(workers.Start(error)) << error;
   std::vector<std::vector<uint8_t>> parallel(FrameCount(options));

@@ -1,11 +1,12 @@
 // showcapture: the show rendered offline on a fixed clock, as a picture at
 // one music time or as a video with its soundtrack.
-#include <unistd.h>
-
+#include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/bank/ToolBank.h"
@@ -15,7 +16,9 @@
 #include "platform/gpu/Gpu.h"
 #include "platform/hmd/Png.h"
 #include "tools/showcapture/CaptureOptions.h"
-#include "tools/showcapture/FfmpegPipe.h"
+#include "platform/os/ChildProcess.h"
+#include "platform/os/Files.h"
+#include "platform/os/Signals.h"
 #include "tools/showcapture/OutputPaths.h"
 #include "tools/showcapture/ShowRenderer.h"
 #include "tools/showcapture/ShowVideo.h"
@@ -31,15 +34,6 @@ volatile std::sig_atomic_t g_stop = 0;
 void RequestStop(int) {
   if (g_stop) cli::EndInterruptedNow();
   g_stop = 1;
-}
-
-void CatchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = RequestStop;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
 }
 
 int Fail(const std::string& message) { return cli::Fail(showcapture::Tool(), message); }
@@ -62,9 +56,14 @@ bool WritePicture(const showcapture::CaptureOptions& options, const showcapture:
     return hmd::WritePng(out.TemporaryPath(), rgba.data(), renderer.Width(), renderer.Height(), &error) &&
            out.Commit(error);
   cli::OutputFile scratch;
-  const char* folder = std::getenv("TMPDIR");
+  std::error_code failure;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(failure);
+  if (failure) {
+    error = "no folder for temporary files: " + failure.message();
+    return false;
+  }
   std::vector<uint8_t> png;
-  return scratch.Open(std::string(folder && *folder ? folder : "/tmp") + "/showcapture.png", error) &&
+  return scratch.Open((folder / "showcapture.png").string(), error) &&
          hmd::WritePng(scratch.TemporaryPath(), rgba.data(), renderer.Width(), renderer.Height(), &error) &&
          cli::ReadInput(scratch.TemporaryPath(), png, error) && out.Write(png.data(), png.size(), error) &&
          out.Commit(error);
@@ -86,10 +85,14 @@ int Capture(int argc, char** argv) {
       break;
   }
   cli::EndOnInterrupt();
+  // Checked first: with descriptor 1 closed, the first file opened would
+  // take its place and the picture would go there.
+  if (options.output == "-" && !platform::os::IsOpenDescriptor(1))
+    return Fail(std::string("cannot write standard output: ") + std::strerror(EBADF));
   if (options.output != "-" && !showcapture::CheckWritable(options.output, error)) return Fail(error);
   // Before the slow set-up: a named ffmpeg that is not there is a mistake,
   // while a missing default one only means PNG frames instead of a video.
-  if (!options.time && !options.ffmpeg.empty() && !showcapture::ProgramExists(options.ffmpeg))
+  if (!options.time && !options.ffmpeg.empty() && !platform::os::ProgramExists(options.ffmpeg))
     return Fail("cannot run " + options.ffmpeg + ": it was not found");
   // The soundtrack's bank is refused before anything is rendered, for a
   // picture too: the same command line must not pass once and fail as a video.
@@ -109,7 +112,7 @@ int Capture(int argc, char** argv) {
     return CheckValidation(cli::kExitDone);
   }
 
-  CatchStopSignals();
+  platform::os::OnStopSignals(RequestStop, platform::os::StopRepeat::kEveryTime);
   switch (showcapture::RecordShow(options, renderer, g_stop, error)) {
     case showcapture::RecordOutcome::Done:
       return CheckValidation(cli::kExitDone);
@@ -124,5 +127,6 @@ int Capture(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::os::UseBinaryStandardStreams();
   return cli::RunGuarded(showcapture::Tool(), [&] { return Capture(argc, argv); });
 }
