@@ -4,13 +4,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
+#include <string_view>
 #include <vector>
 
 #include "platform/bank/ToolBank.h"
-#include "platform/cli/InputFile.h"
 #include "platform/cli/OutputFile.h"
 #include "platform/cli/ToolMain.h"
 #include "platform/gpu/Gpu.h"
@@ -46,27 +44,12 @@ int CheckValidation(int code) {
   return Fail(std::to_string(messages.size()) + " GPU validation message(s), printed above");
 }
 
-// A picture for standard output is made as a file first: the PNG writer
-// writes files.
 bool WritePicture(const showcapture::CaptureOptions& options, const showcapture::ShowRenderer& renderer,
                   const std::vector<uint8_t>& rgba, std::string& error) {
-  cli::OutputFile out;
-  if (!out.Open(options.output, error)) return false;
-  if (!out.IsStandardOutput())
-    return hmd::WritePng(out.TemporaryPath(), rgba.data(), renderer.Width(), renderer.Height(), &error) &&
-           out.Commit(error);
-  cli::OutputFile scratch;
-  std::error_code failure;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path(failure);
-  if (failure) {
-    error = "no folder for temporary files: " + failure.message();
-    return false;
-  }
   std::vector<uint8_t> png;
-  return scratch.Open((folder / "showcapture.png").string(), error) &&
-         hmd::WritePng(scratch.TemporaryPath(), rgba.data(), renderer.Width(), renderer.Height(), &error) &&
-         cli::ReadInput(scratch.TemporaryPath(), png, error) && out.Write(png.data(), png.size(), error) &&
-         out.Commit(error);
+  return hmd::EncodePng(rgba.data(), renderer.Width(), renderer.Height(), png, &error) &&
+         cli::WriteOutput(options.output, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+                          error);
 }
 
 int Capture(int argc, char** argv) {
