@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "device/RenderDevice.h"
-#include "platform/gpu/Gpu.h"
+#include "gpu/Gpu.h"
 #include "platform/window/Window.h"
 
 struct MainWindowPlacement {

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "device/MainWindowPlacement.h"
-#include "device/TargetBinding.h"
-#include "platform/gpu/RefPtr.h"
-#include "platform/gpu/ReleaseIfPresent.h"
+#include "render/TargetBinding.h"
+#include "gpu/RefPtr.h"
+#include "gpu/ReleaseIfPresent.h"
 #include "platform/window/Window.h"
 
 namespace {

@@ -9,7 +9,8 @@
 
 #include <cstdint>
 
-#include "platform/gpu/Gpu.h"
+#include "gpu/Gpu.h"
+#include "render/GpuSource.h"
 
 namespace platform {
 class Window;
@@ -35,7 +36,7 @@ struct DisplaySettings {
   gpu::VulkanCreator* vulkanCreator = nullptr;
 };
 
-class RenderDevice {
+class RenderDevice final : public GpuSource {
  public:
   RenderDevice() = default;
   ~RenderDevice();
@@ -61,8 +62,8 @@ class RenderDevice {
   // when called twice.
   void Destroy();
 
-  gpu::Device* GetDevice() { return device; }
-  gpu::DeviceContext* GetContext() { return context; }
+  gpu::Device* GetDevice() override { return device; }
+  gpu::DeviceContext* GetContext() override { return context; }
   bool QuitRequested() const { return quitRequested; }
   uint32_t GetWidth() const { return width; }
   uint32_t GetHeight() const { return height; }

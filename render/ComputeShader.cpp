@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "device/RenderDevice.h"
-#include "platform/gpu/ReleaseIfPresent.h"
+#include "gpu/ReleaseIfPresent.h"
+#include "render/GpuSource.h"
 #include "render/Texture.h"
 
-ComputeShader::ComputeShader(RenderDevice& device) : Shader(device) {}
+ComputeShader::ComputeShader(GpuSource& device) : Shader(device) {}
 
 ComputeShader::~ComputeShader() { ReleaseIfPresent(shader); }
 

@@ -13,7 +13,7 @@ struct GroupCounts {
 
 class ComputeShader final : public Shader {
  public:
-  explicit ComputeShader(RenderDevice& device);
+  explicit ComputeShader(GpuSource& device);
   ~ComputeShader() override;
 
   bool Compile(const char* source, int32_t length, const char* entryPoint) override;

@@ -1,9 +1,9 @@
 #include "render/DepthBuffer.h"
 
-#include "device/RenderDevice.h"
-#include "platform/gpu/ReleaseIfPresent.h"
+#include "gpu/ReleaseIfPresent.h"
+#include "render/GpuSource.h"
 
-DepthBuffer::DepthBuffer(RenderDevice& device) : device(device) {}
+DepthBuffer::DepthBuffer(GpuSource& device) : device(device) {}
 
 DepthBuffer::~DepthBuffer() { ReleaseBuffer(); }
 

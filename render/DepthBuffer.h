@@ -3,13 +3,12 @@
 
 #include <cstdint>
 
-#include "platform/gpu/Gpu.h"
-
-class RenderDevice;
+#include "gpu/Gpu.h"
+#include "render/GpuSource.h"
 
 class DepthBuffer {
  public:
-  explicit DepthBuffer(RenderDevice& device);
+  explicit DepthBuffer(GpuSource& device);
   DepthBuffer(const DepthBuffer&) = delete;
   DepthBuffer& operator=(const DepthBuffer&) = delete;
   virtual ~DepthBuffer();
@@ -23,7 +22,7 @@ class DepthBuffer {
  private:
   void ReleaseBuffer();
 
-  RenderDevice& device;
+  GpuSource& device;
   gpu::Texture2D* texture = nullptr;
   gpu::DepthStencilView* depthStencilView = nullptr;
 };

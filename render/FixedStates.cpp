@@ -1,7 +1,7 @@
 #include "render/FixedStates.h"
 
-#include "device/RenderDevice.h"
-#include "platform/gpu/ReleaseIfPresent.h"
+#include "gpu/ReleaseIfPresent.h"
+#include "render/GpuSource.h"
 
 gpu::SamplerDesc PixelSamplerDesc() {
   gpu::SamplerDesc desc;   // starts as the device's default description
@@ -26,7 +26,7 @@ gpu::RasterizerDesc RasterizerStateDesc() {
   return desc;
 }
 
-FixedStates::FixedStates(RenderDevice& device) : device(device) {}
+FixedStates::FixedStates(GpuSource& device) : device(device) {}
 
 FixedStates::~FixedStates() { Release(); }
 

@@ -5,9 +5,8 @@
 // device defaults apply (less-than depth test with writes, no blending).
 #pragma once
 
-#include "platform/gpu/Gpu.h"
-
-class RenderDevice;
+#include "gpu/Gpu.h"
+#include "render/GpuSource.h"
 
 gpu::SamplerDesc PixelSamplerDesc();
 gpu::SamplerDesc ComputeSamplerDesc();
@@ -15,7 +14,7 @@ gpu::RasterizerDesc RasterizerStateDesc();
 
 class FixedStates {
  public:
-  explicit FixedStates(RenderDevice& device);
+  explicit FixedStates(GpuSource& device);
   FixedStates(const FixedStates&) = delete;
   FixedStates& operator=(const FixedStates&) = delete;
   ~FixedStates();
@@ -28,7 +27,7 @@ class FixedStates {
   void Release();
 
  private:
-  RenderDevice& device;
+  GpuSource& device;
   gpu::SamplerState* pixelSampler = nullptr;
   gpu::SamplerState* computeSampler = nullptr;
   gpu::RasterizerState* rasterizerState = nullptr;

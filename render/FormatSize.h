@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/gpu/Gpu.h"
+#include "gpu/Gpu.h"
 
 // 4 for R32_FLOAT; any other format is reported and gives 0.
 uint32_t FormatSize(gpu::Format format);

@@ -3,14 +3,14 @@
 // this template does the rest once for all three.
 #pragma once
 
-#include "device/RenderDevice.h"
-#include "platform/gpu/ReleaseIfPresent.h"
+#include "gpu/ReleaseIfPresent.h"
+#include "render/GpuSource.h"
 #include "render/Shader.h"
 
 template <typename Stage>
 class GraphicsShader : public Shader {
  public:
-  explicit GraphicsShader(RenderDevice& device) : Shader(device) {}
+  explicit GraphicsShader(GpuSource& device) : Shader(device) {}
   ~GraphicsShader() override { ReleaseIfPresent(shader); }
 
   bool Compile(const char* source, int32_t length, const char* entryPoint) override {

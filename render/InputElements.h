@@ -3,7 +3,7 @@
 // elements read slot 1 once per instance.
 #pragma once
 
-#include "platform/gpu/Gpu.h"
+#include "gpu/Gpu.h"
 
 extern const gpu::InputElementDesc kPositionNormalElements[2];
 extern const gpu::InputElementDesc kPositionNormalTexcoordElements[3];

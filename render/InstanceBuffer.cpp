@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "device/RenderDevice.h"
 #include "geometry/Frustum.h"
-#include "platform/gpu/ReleaseIfPresent.h"
+#include "gpu/ReleaseIfPresent.h"
+#include "render/GpuSource.h"
 #include "render/InputElements.h"
 #include "render/VertexShader.h"
 
@@ -18,7 +18,7 @@ constexpr double kCullMargin = 1.0;
 
 }  // namespace
 
-InstanceBuffer::InstanceBuffer(RenderDevice& device) : device(device) {}
+InstanceBuffer::InstanceBuffer(GpuSource& device) : device(device) {}
 
 InstanceBuffer::~InstanceBuffer() {
   ReleaseIfPresent(inputLayout);

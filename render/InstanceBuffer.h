@@ -14,18 +14,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gpu/Gpu.h"
+#include "gpu/Gpu.h"
+#include "render/GpuSource.h"
 #include "render/InstanceData.h"
 #include "render/Mesh.h"
 
-class RenderDevice;
 namespace vell {
 struct Frustum;
 }
 
 class InstanceBuffer {
  public:
-  explicit InstanceBuffer(RenderDevice& device);
+  explicit InstanceBuffer(GpuSource& device);
   InstanceBuffer(const InstanceBuffer&) = delete;
   InstanceBuffer& operator=(const InstanceBuffer&) = delete;
   ~InstanceBuffer();
@@ -46,7 +46,7 @@ class InstanceBuffer {
  private:
   uint32_t WriteVisible(const vell::Frustum& frustum);
 
-  RenderDevice& device;
+  GpuSource& device;
   Mesh* mesh = nullptr;
   double boundingRadius = 0.0;
   gpu::InputLayout* inputLayout = nullptr;

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "device/RenderDevice.h"
 #include "geometry/Frustum.h"
 #include "geometry/IndexedVertices.h"
-#include "platform/gpu/ReleaseIfPresent.h"
+#include "gpu/ReleaseIfPresent.h"
 #include "render/DebugReport.h"
+#include "render/GpuSource.h"
 #include "render/VertexShader.h"
 
 namespace {
@@ -25,7 +25,7 @@ bool CreateImmutableBuffer(gpu::Device* device, const void* data, size_t bytes, 
 
 }  // namespace
 
-Mesh::Mesh(RenderDevice& device, VertexShader& vertexShader) : device(device), vertexShader(vertexShader) {}
+Mesh::Mesh(GpuSource& device, VertexShader& vertexShader) : device(device), vertexShader(vertexShader) {}
 
 Mesh::~Mesh() { ReleaseBuffers(); }
 

@@ -9,17 +9,17 @@
 
 #include <cstdint>
 
-#include "platform/gpu/Gpu.h"
+#include "gpu/Gpu.h"
+#include "render/GpuSource.h"
 
 // The vertex array as described, or its distinct vertices and an index list.
 enum class VertexForm { Expanded, Indexed };
 
-class RenderDevice;
 class VertexShader;
 
 class Mesh {
  public:
-  Mesh(RenderDevice& device, VertexShader& vertexShader);
+  Mesh(GpuSource& device, VertexShader& vertexShader);
   Mesh(const Mesh&) = delete;
   Mesh& operator=(const Mesh&) = delete;
   virtual ~Mesh();
@@ -58,7 +58,7 @@ class Mesh {
   double GetEnclosingRadius();
 
  protected:
-  RenderDevice& device;
+  GpuSource& device;
   VertexShader& vertexShader;
 
  private:

@@ -9,7 +9,7 @@ bool CompilePass(ComputeShader& pass, const unsigned char (&source)[N]) {
 }
 }  // namespace
 
-PostResources::PostResources(RenderDevice& device)
+PostResources::PostResources(GpuSource& device)
     : sceneTarget(device),
       postTargetA(device),
       postTargetB(device),

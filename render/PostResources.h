@@ -15,7 +15,7 @@
 
 class PostResources {
  public:
-  explicit PostResources(RenderDevice& device);
+  explicit PostResources(GpuSource& device);
 
   // False when any target, pass or the program failed; the rest is made all
   // the same, and failed parts bind as none.

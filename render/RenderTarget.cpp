@@ -1,11 +1,11 @@
 #include "render/RenderTarget.h"
 
-#include "device/RenderDevice.h"
-#include "device/TargetBinding.h"
-#include "platform/gpu/ReleaseIfPresent.h"
+#include "render/GpuSource.h"
+#include "render/TargetBinding.h"
+#include "gpu/ReleaseIfPresent.h"
 #include "render/DepthBuffer.h"
 
-RenderTarget::RenderTarget(RenderDevice& device) : Texture(device) {}
+RenderTarget::RenderTarget(GpuSource& device) : Texture(device) {}
 
 RenderTarget::~RenderTarget() { ReleaseIfPresent(renderTargetView); }
 

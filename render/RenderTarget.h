@@ -8,7 +8,7 @@ class DepthBuffer;
 
 class RenderTarget : public Texture {
  public:
-  explicit RenderTarget(RenderDevice& device);
+  explicit RenderTarget(GpuSource& device);
   ~RenderTarget() override;
   // Same signature as Texture::Create so one virtual slot serves both; a
   // target starts uninitialised, so `data` is ignored.

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "device/RenderDevice.h"
-#include "platform/gpu/ReleaseIfPresent.h"
+#include "gpu/ReleaseIfPresent.h"
 #include "render/DebugReport.h"
+#include "render/GpuSource.h"
 #include "render/Texture.h"
 
-Shader::Shader(RenderDevice& device) : device(device) {}
+Shader::Shader(GpuSource& device) : device(device) {}
 
 Shader::~Shader() { ReleaseCompiled(); }
 

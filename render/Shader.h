@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gpu/Gpu.h"
-#include "platform/gpu/ShaderCompiler.h"
+#include "gpu/Gpu.h"
+#include "gpu/ShaderCompiler.h"
+#include "render/GpuSource.h"
 
-class RenderDevice;
 class Texture;
 
 // Length argument of Compile meaning "the source is zero-terminated".
@@ -20,7 +20,7 @@ constexpr int32_t kZeroTerminated = -1;
 
 class Shader {
  public:
-  explicit Shader(RenderDevice& device);
+  explicit Shader(GpuSource& device);
   Shader(const Shader&) = delete;
   Shader& operator=(const Shader&) = delete;
   virtual ~Shader();
@@ -66,7 +66,7 @@ class Shader {
   // Bind point of the named resource; false when the stage does not declare it.
   bool FindResource(const char* name, uint32_t* bindPoint);
 
-  RenderDevice& device;
+  GpuSource& device;
   gpu::ShaderReflection* reflection = nullptr;
   gpu::Blob* code = nullptr;
   gpu::Buffer* constantBuffer = nullptr;

@@ -1,6 +1,6 @@
 #include "render/ShaderProgram.h"
 
-ShaderProgram::ShaderProgram(RenderDevice& device)
+ShaderProgram::ShaderProgram(GpuSource& device)
     : device(device), pixelShader(device), vertexShader(device), geometryShader(device) {}
 
 ShaderProgram::~ShaderProgram() = default;

@@ -19,7 +19,7 @@ enum StageBit : uint32_t {
 
 class ShaderProgram {
  public:
-  explicit ShaderProgram(RenderDevice& device);
+  explicit ShaderProgram(GpuSource& device);
   ShaderProgram(const ShaderProgram&) = delete;
   ShaderProgram& operator=(const ShaderProgram&) = delete;
   virtual ~ShaderProgram();
@@ -49,7 +49,7 @@ class ShaderProgram {
   template <typename Set>
   void ForEachStage(Set set);
 
-  RenderDevice& device;
+  GpuSource& device;
   uint32_t stageMask = 0;
   PixelShader pixelShader;
   VertexShader vertexShader;

@@ -1,10 +1,10 @@
 #include "render/Texture.h"
 
-#include "device/RenderDevice.h"
-#include "platform/gpu/ReleaseIfPresent.h"
+#include "gpu/ReleaseIfPresent.h"
 #include "render/FormatSize.h"
+#include "render/GpuSource.h"
 
-Texture::Texture(RenderDevice& device) : device(device) {}
+Texture::Texture(GpuSource& device) : device(device) {}
 
 Texture::~Texture() { ReleaseTexture(); }
 

@@ -6,13 +6,12 @@
 
 #include <cstdint>
 
-#include "platform/gpu/Gpu.h"
-
-class RenderDevice;
+#include "gpu/Gpu.h"
+#include "render/GpuSource.h"
 
 class Texture {
  public:
-  explicit Texture(RenderDevice& device);
+  explicit Texture(GpuSource& device);
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
 
@@ -43,7 +42,7 @@ class Texture {
   // Drops every interface this class owns, views first.
   void ReleaseTexture();
 
-  RenderDevice& device;
+  GpuSource& device;
   uint32_t width = 0;
   uint32_t height = 0;
   gpu::Format format = gpu::kFormatUnknown;

@@ -16,7 +16,7 @@ bash scripts/install-deps.sh
 program_name="${PROGRAM:-demo_openvr}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)" --target "$program_name"
-program="build/app/$program_name"
+program="build/programs/$program_name"
 
 # The active OpenXR runtime as the loader looks for it: XR_RUNTIME_JSON, then
 # openxr/1/active_runtime[.ARCH].json in the user's and the system's XDG
@@ -44,7 +44,7 @@ if [ "$program_name" = demo_openxr ]; then
     echo "run-demo: using the active OpenXR runtime $runtime" >&2
   else
     cmake --build build -j"$(nproc)" --target vell_openxr_runtime
-    export XR_RUNTIME_JSON="$PWD/build/platform/hmd/openxr/vell-openxr-runtime.json"
+    export XR_RUNTIME_JSON="$PWD/build/simhmd/openxr/vell-openxr-runtime.json"
     echo "run-demo: no OpenXR runtime is active; using the simulated headset ($XR_RUNTIME_JSON)" >&2
   fi
 fi

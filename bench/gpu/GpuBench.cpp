@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gpu/Gpu.h"
-#include "platform/gpu/RefPtr.h"
-#include "platform/gpu/ShaderCompiler.h"
+#include "gpu/Gpu.h"
+#include "gpu/RefPtr.h"
+#include "gpu/ShaderCompiler.h"
 
 using namespace gpu;
 

@@ -12,8 +12,9 @@
 #include <iterator>
 #include <string>
 
+#include "data/ProgramBank.h"
 #include "platform/Random.h"
-#include "platform/bank/SynthBank.h"
+#include "synth/bank/SynthBank.h"
 #include "synth/MachineFactory.h"
 #include "synth/MachineTypes.h"
 #include "synth/OfflineRender.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "device/RenderDevice.h"
-#include "platform/gpu/RefPtr.h"
+#include "gpu/RefPtr.h"
 #include "render/FixedStates.h"
 #include "render/PostResources.h"
 #include "render/ShaderProgram.h"

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/FrameRenderer.h"
-#include "app/Scene.h"
+#include "scene/FrameRenderer.h"
+#include "scene/Scene.h"
 #include "device/RenderDevice.h"
 #include "tests/scene/ImageSession.h"
 

@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/FrameRenderer.h"
-#include "app/Scene.h"
+#include "scene/FrameRenderer.h"
+#include "scene/Scene.h"
 #include "device/RenderDevice.h"
 #include "platform/Random.h"
 #include "tools/showcapture/CaptureSessions.h"

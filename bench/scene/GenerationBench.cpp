@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/EyeView.h"
-#include "app/SceneLayout.h"
-#include "app/SceneScript.h"
+#include "scene/EyeView.h"
+#include "scene/SceneLayout.h"
+#include "scene/SceneScript.h"
 #include "geometry/BlockSphere.h"
 #include "geometry/VoxelSurface.h"
 #include "platform/Random.h"

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "data/ProgramBank.h"
 #include "data/SongData.h"
-#include "platform/bank/SynthBank.h"
+#include "synth/bank/SynthBank.h"
 #include "synth/MachineTypes.h"
 #include "synth/OfflineRender.h"
 #include "synth/SongReader.h"

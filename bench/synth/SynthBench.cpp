@@ -14,11 +14,12 @@
 #include <string>
 #include <thread>
 
+#include "data/ProgramBank.h"
 #include "data/SongData.h"
 #include "platform/Settings.h"
 #include "platform/audio/NullAudioRing.h"
 #include "platform/audio/SystemAudioHost.h"
-#include "platform/bank/SynthBank.h"
+#include "synth/bank/SynthBank.h"
 #include "synth/OfflineRender.h"
 #include "synth/Synthesizer.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "device/RenderDevice.h"
-#include "device/TargetBinding.h"
-#include "platform/gpu/RefPtr.h"
-#include "platform/gpu/ReleaseIfPresent.h"
+#include "render/TargetBinding.h"
+#include "gpu/RefPtr.h"
+#include "gpu/ReleaseIfPresent.h"
 
 LibOvrSession::LibOvrSession(RenderDevice& device) : device(device) {}
 

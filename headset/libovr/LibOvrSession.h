@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "app/EyeView.h"
-#include "platform/gpu/Gpu.h"
-#include "platform/hmd/LibOvr.h"
+#include "headset/EyePose.h"
+#include "gpu/Gpu.h"
+#include "simhmd/LibOvr.h"
 
 class RenderDevice;
 

@@ -5,7 +5,7 @@
 // fetched by its version string and kept.
 #pragma once
 
-#include "platform/hmd/OpenVr.h"
+#include "simhmd/OpenVr.h"
 
 namespace openvr {
 

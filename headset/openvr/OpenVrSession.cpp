@@ -1,10 +1,10 @@
 #include "headset/openvr/OpenVrSession.h"
 
 #include "device/RenderDevice.h"
-#include "device/TargetBinding.h"
+#include "render/TargetBinding.h"
 #include "headset/openvr/OpenVrInterfaces.h"
-#include "platform/gpu/ReleaseIfPresent.h"
-#include "platform/hmd/SimulatedHeadset.h"
+#include "gpu/ReleaseIfPresent.h"
+#include "simhmd/SimulatedHeadset.h"
 
 OpenVrSession::~OpenVrSession() { Shutdown(); }
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "app/HeadsetSession.h"
-#include "platform/gpu/Gpu.h"
-#include "platform/hmd/OpenVr.h"
+#include "headset/HeadsetSession.h"
+#include "gpu/Gpu.h"
+#include "simhmd/OpenVr.h"
 
 struct EyeTarget {
   gpu::RenderTargetView* view = nullptr;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "device/RenderDevice.h"
-#include "device/TargetBinding.h"
+#include "render/TargetBinding.h"
 #include "headset/openxr/XrViews.h"
-#include "platform/gpu/ReleaseIfPresent.h"
-#include "platform/gpu/VulkanInterop.h"
+#include "gpu/ReleaseIfPresent.h"
+#include "gpu/VulkanInterop.h"
 
 namespace {
 

@@ -9,16 +9,16 @@
 // when the session runs; the frame calls do nothing outside a running session,
 // so the show's clock goes on whatever the session's state.
 //
-// A plain class with the pose-and-field-of-view shape (app/HeadsetSession.h).
+// A plain class with the pose-and-field-of-view shape (headset/HeadsetSession.h).
 #pragma once
 
 #include <cstdint>
 
-#include "app/EyeView.h"
+#include "headset/EyePose.h"
 #include "headset/openxr/SessionLifecycle.h"
 #include "headset/openxr/XrHeaders.h"
 #include "headset/openxr/XrVulkanCreator.h"
-#include "platform/gpu/Gpu.h"
+#include "gpu/Gpu.h"
 
 class RenderDevice;
 

@@ -1,7 +1,7 @@
 // A located OpenXR view as the frame code's pose and field of view.
 #pragma once
 
-#include "app/EyeView.h"
+#include "headset/EyePose.h"
 #include "headset/openxr/XrHeaders.h"
 
 namespace xrviews {

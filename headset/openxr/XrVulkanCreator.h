@@ -5,7 +5,7 @@
 #pragma once
 
 #include "headset/openxr/XrHeaders.h"
-#include "platform/gpu/VulkanInterop.h"
+#include "gpu/VulkanInterop.h"
 
 class XrVulkanCreator final : public gpu::VulkanCreator {
  public:

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gpu/Gpu.h"
+#include "gpu/Gpu.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "device/RenderDevice.h"
-#include "platform/gpu/RefPtr.h"
+#include "gpu/RefPtr.h"
 #include "platform/window/Window.h"
 #include "tests/programs/PrivateDisplay.h"
 #include "tests/programs/XWindows.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/bank/DlsIndex.h"
-#include "platform/bank/WaveBank.h"
+#include "synth/bank/DlsIndex.h"
+#include "synth/bank/WaveBank.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

@@ -9,8 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/bank/BankReader.h"
-#include "platform/bank/WaveBank.h"
+#include "data/ProgramBank.h"
+#include "synth/bank/BankReader.h"
+#include "synth/bank/WaveBank.h"
 #include "synth/Synthesizer.h"
 #include "synth/klyMachine.h"
 

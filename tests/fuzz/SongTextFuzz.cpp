@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/bank/SynthBank.h"
+#include "data/ProgramBank.h"
+#include "synth/bank/SynthBank.h"
 #include "synth/SongReader.h"
 #include "synth/SongText.h"
 #include "tests/fuzz/FuzzSupport.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/gpu/ShaderCompiler.h"
+#include "gpu/ShaderCompiler.h"
 #include "tests/gpu/GpuTestSupport.h"
 
 namespace gpu::testing {

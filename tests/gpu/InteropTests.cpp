@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/gpu/VulkanInterop.h"
+#include "gpu/VulkanInterop.h"
 #include "tests/gpu/GpuTestSupport.h"
 
 namespace gpu::testing {

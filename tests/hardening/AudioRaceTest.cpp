@@ -10,7 +10,7 @@
 
 #include "data/SongData.h"
 #include "platform/audio/SystemAudioHost.h"
-#include "platform/audio/Music.h"
+#include "programs/ProgramMusic.h"
 #include "platform/os/Environment.h"
 #include "tests/hardening/DeviceRing.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/FrameRenderer.h"
-#include "app/Scene.h"
+#include "scene/FrameRenderer.h"
+#include "scene/Scene.h"
 #include "device/RenderDevice.h"
-#include "platform/gpu/Gpu.h"
+#include "gpu/Gpu.h"
 #include "tests/scene/ImageSession.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/Scene.h"
+#include "scene/Scene.h"
 #include "device/RenderDevice.h"
 #include "headset/libovr/LibOvrSession.h"
 #include "headset/openvr/OpenVrSession.h"
-#include "platform/gpu/Gpu.h"
+#include "gpu/Gpu.h"
 #include "tests/programs/ProgramsFixture.h"
 
 namespace programs_test {

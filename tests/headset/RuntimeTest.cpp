@@ -9,12 +9,12 @@
 #include <string>
 #include <thread>
 
-#include "platform/hmd/Compositor.h"
-#include "platform/hmd/HeadsetMath.h"
-#include "platform/hmd/LibOvr.h"
-#include "platform/hmd/Png.h"
-#include "platform/hmd/RuntimeSettings.h"
-#include "platform/hmd/Tracking.h"
+#include "simhmd/Compositor.h"
+#include "simhmd/HeadsetMath.h"
+#include "simhmd/LibOvr.h"
+#include "simhmd/Png.h"
+#include "simhmd/RuntimeSettings.h"
+#include "simhmd/Tracking.h"
 
 namespace {
 

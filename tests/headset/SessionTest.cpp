@@ -15,10 +15,10 @@
 #include "device/RenderDevice.h"
 #include "headset/libovr/LibOvrSession.h"
 #include "headset/openvr/OpenVrSession.h"
-#include "platform/hmd/CallJournal.h"
-#include "platform/hmd/OpenVr.h"
-#include "platform/hmd/Png.h"
-#include "platform/hmd/SimulatedHeadset.h"
+#include "simhmd/CallJournal.h"
+#include "simhmd/OpenVr.h"
+#include "simhmd/Png.h"
+#include "simhmd/SimulatedHeadset.h"
 #include "platform/os/Environment.h"
 
 namespace {

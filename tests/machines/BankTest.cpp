@@ -9,11 +9,12 @@
 #include <fstream>
 #include <utility>
 
-#include "platform/bank/BankReader.h"
-#include "platform/bank/CheckedBank.h"
-#include "platform/bank/DlsIndex.h"
-#include "platform/bank/SynthBank.h"
-#include "platform/bank/WaveBank.h"
+#include "data/ProgramBank.h"
+#include "synth/bank/BankReader.h"
+#include "synth/bank/CheckedBank.h"
+#include "synth/bank/DlsIndex.h"
+#include "synth/bank/SynthBank.h"
+#include "synth/bank/WaveBank.h"
 #include "platform/os/Environment.h"
 #include "platform/os/Files.h"
 #include "synth/SongText.h"

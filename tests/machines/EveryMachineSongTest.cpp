@@ -9,8 +9,9 @@
 #include <iterator>
 #include <map>
 
+#include "data/ProgramBank.h"
 #include "platform/Random.h"
-#include "platform/bank/SynthBank.h"
+#include "synth/bank/SynthBank.h"
 #include "platform/os/Environment.h"
 #include "synth/MachineFactory.h"
 #include "synth/MachineTypes.h"

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/bank/SynthBank.h"
+#include "data/ProgramBank.h"
+#include "synth/bank/SynthBank.h"
 #include "synth/SongText.h"
 
 namespace {

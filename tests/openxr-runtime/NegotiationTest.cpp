@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "platform/hmd/openxr/LoaderInterface.h"
+#include "simhmd/openxr/LoaderInterface.h"
 
 namespace {
 

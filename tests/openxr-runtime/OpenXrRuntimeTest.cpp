@@ -11,7 +11,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "platform/hmd/Png.h"
+#include "simhmd/Png.h"
 #include "platform/window/Window.h"
 #include "tests/openxr-runtime/XrTestClient.h"
 

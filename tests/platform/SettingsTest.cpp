@@ -7,13 +7,13 @@
 #include <map>
 #include <string>
 
-#include "app/ProgramEntry.h"
+#include "programs/ProgramEntry.h"
 #include "platform/Settings.h"
 #include "platform/audio/AudioFault.h"
 #include "platform/audio/OpenAudioRing.h"
-#include "platform/bank/WaveBank.h"
-#include "platform/gpu/Gpu.h"
-#include "platform/hmd/RuntimeSettings.h"
+#include "data/ProgramBank.h"
+#include "gpu/Gpu.h"
+#include "simhmd/RuntimeSettings.h"
 #include "platform/os/Environment.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hmd/Png.h"
+#include "simhmd/Png.h"
 #include "tests/programs/PrivateDisplay.h"
 #include "tests/programs/ProgramRun.h"
 #include "tests/programs/XWindows.h"

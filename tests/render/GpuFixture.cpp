@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/gpu/RefPtr.h"
+#include "gpu/RefPtr.h"
 
 RenderDevice* GpuTest::device = nullptr;
 FixedStates* GpuTest::states = nullptr;

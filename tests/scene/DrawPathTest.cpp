@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/FrameRenderer.h"
-#include "app/Scene.h"
+#include "scene/FrameRenderer.h"
+#include "scene/Scene.h"
 #include "device/RenderDevice.h"
 #include "platform/Random.h"
 #include "tests/scene/ImageSession.h"

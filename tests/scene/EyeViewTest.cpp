@@ -1,8 +1,8 @@
-#include "app/EyeView.h"
+#include "scene/EyeView.h"
 
 #include <gtest/gtest.h>
 
-#include "app/SceneScript.h"
+#include "scene/SceneScript.h"
 
 namespace vell {
 namespace {

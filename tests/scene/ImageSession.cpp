@@ -1,7 +1,7 @@
 #include "tests/scene/ImageSession.h"
 
 #include "device/RenderDevice.h"
-#include "platform/gpu/ReleaseIfPresent.h"
+#include "gpu/ReleaseIfPresent.h"
 
 EyeImages::EyeImages(RenderDevice& device, uint32_t width, uint32_t height)
     : width(width), height(height), device(device) {}

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/EyeView.h"
-#include "app/HeadsetSession.h"
-#include "platform/gpu/Gpu.h"
+#include "scene/EyeView.h"
+#include "headset/HeadsetSession.h"
+#include "gpu/Gpu.h"
 
 // The eye images, RGBA 8-bit, and what the frame code did with them.
 class EyeImages {

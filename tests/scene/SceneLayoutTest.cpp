@@ -1,4 +1,4 @@
-#include "app/SceneLayout.h"
+#include "scene/SceneLayout.h"
 
 #include <cmath>
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/FrameRenderer.h"
-#include "app/Scene.h"
-#include "app/SceneLayout.h"
+#include "scene/FrameRenderer.h"
+#include "scene/Scene.h"
+#include "scene/SceneLayout.h"
 #include "device/RenderDevice.h"
 #include "geometry/BlockSphere.h"
 #include "geometry/VoxelSurface.h"

@@ -1,4 +1,4 @@
-#include "app/SceneScript.h"
+#include "scene/SceneScript.h"
 
 #include <gtest/gtest.h>
 

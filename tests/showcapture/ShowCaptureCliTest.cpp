@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/hmd/Png.h"
+#include "simhmd/Png.h"
 #include "tests/showcapture/ChildProcess.h"
 #include "platform/os/ChildProcess.h"
 

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gpu/Gpu.h"
-#include "platform/hmd/Png.h"
+#include "gpu/Gpu.h"
+#include "simhmd/Png.h"
 #include "tools/showcapture/FrameWorkers.h"
 #include "tools/showcapture/ShowRenderer.h"
 

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "data/ProgramBank.h"
 #include "data/SongData.h"
-#include "platform/bank/DlsIndex.h"
-#include "platform/bank/WaveBank.h"
+#include "synth/bank/DlsIndex.h"
+#include "synth/bank/WaveBank.h"
 #include "platform/os/Environment.h"
 #include "synth/SongReader.h"
 

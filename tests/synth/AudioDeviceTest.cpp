@@ -99,7 +99,7 @@ TEST(DeviceGuid, StableAndDistinctPerName) {
 }  // namespace
 
 #include "data/SongData.h"
-#include "platform/audio/Music.h"
+#include "programs/ProgramMusic.h"
 #include "platform/audio/OpenAudioRing.h"
 
 namespace {

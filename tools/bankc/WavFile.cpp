@@ -1,6 +1,6 @@
 #include "tools/bankc/WavFile.h"
 
-#include "platform/bank/BankReader.h"
+#include "synth/bank/BankReader.h"
 #include "platform/cli/InputFile.h"
 
 namespace bankc {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/bank/CheckedBank.h"
-#include "platform/bank/SynthBank.h"
+#include "synth/bank/CheckedBank.h"
+#include "synth/bank/SynthBank.h"
 #include "synth/SongText.h"
 
 namespace tools {

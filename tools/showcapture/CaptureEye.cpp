@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "headset/openvr/OpenVrSession.h"
-#include "platform/hmd/HeadsetMath.h"
-#include "platform/hmd/SimulatedHeadset.h"
-#include "platform/hmd/Tracking.h"
+#include "simhmd/HeadsetMath.h"
+#include "simhmd/SimulatedHeadset.h"
+#include "simhmd/Tracking.h"
 
 namespace showcapture {
 namespace {

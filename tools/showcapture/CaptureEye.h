@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "app/EyeView.h"
+#include "scene/EyeView.h"
 #include "geometry/Matrix.h"
 #include "tools/showcapture/CaptureOptions.h"
 

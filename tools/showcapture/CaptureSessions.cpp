@@ -1,7 +1,7 @@
 #include "tools/showcapture/CaptureSessions.h"
 
 #include "device/RenderDevice.h"
-#include "platform/gpu/ReleaseIfPresent.h"
+#include "gpu/ReleaseIfPresent.h"
 
 namespace showcapture {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/HeadsetSession.h"
-#include "platform/gpu/Gpu.h"
+#include "headset/HeadsetSession.h"
+#include "gpu/Gpu.h"
 #include "tools/showcapture/CaptureEye.h"
 
 class RenderDevice;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "app/FrameRenderer.h"
-#include "app/SceneScript.h"
-#include "app/ShowShutdown.h"
+#include "scene/FrameRenderer.h"
+#include "scene/SceneScript.h"
+#include "programs/ShowShutdown.h"
 #include "platform/Random.h"
 
 namespace showcapture {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Scene.h"
+#include "scene/Scene.h"
 #include "device/RenderDevice.h"
 #include "tools/showcapture/CaptureOptions.h"
 #include "tools/showcapture/CaptureSessions.h"

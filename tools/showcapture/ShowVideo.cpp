@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "data/SongData.h"
-#include "platform/bank/ToolBank.h"
+#include "data/ToolBank.h"
 #include "platform/cli/OutputFile.h"
-#include "platform/hmd/Png.h"
 #include "platform/os/ChildProcess.h"
 #include "platform/os/Directory.h"
 #include "platform/os/Files.h"
+#include "simhmd/Png.h"
 #include "synth/OfflineRender.h"
 #include "synth/SongFile.h"
 #include "tools/showcapture/FfmpegCommand.h"

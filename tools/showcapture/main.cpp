@@ -8,15 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/bank/ToolBank.h"
+#include "data/ToolBank.h"
+#include "gpu/Gpu.h"
 #include "platform/cli/OutputFile.h"
 #include "platform/cli/ToolMain.h"
-#include "platform/gpu/Gpu.h"
-#include "platform/hmd/Png.h"
-#include "tools/showcapture/CaptureOptions.h"
 #include "platform/os/ChildProcess.h"
 #include "platform/os/Files.h"
 #include "platform/os/Signals.h"
+#include "simhmd/Png.h"
+#include "tools/showcapture/CaptureOptions.h"
 #include "tools/showcapture/OutputPaths.h"
 #include "tools/showcapture/ShowRenderer.h"
 #include "tools/showcapture/ShowVideo.h"

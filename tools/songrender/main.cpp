@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/bank/ToolBank.h"
+#include "data/ToolBank.h"
 #include "platform/cli/InputFile.h"
 #include "platform/cli/Numbers.h"
 #include "platform/cli/OutputFile.h"

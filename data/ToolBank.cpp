@@ -1,0 +1,27 @@
+#include "data/ToolBank.h"
+
+#include "platform/Settings.h"
+#include "data/ProgramBank.h"
+
+namespace platform {
+
+std::unique_ptr<CheckedBank> OpenToolBank(const std::string& path, std::string& error) {
+  const char* setting = Settings().Raw("VELL_BANK");
+  std::string source;
+  std::unique_ptr<CheckedBank> bank;
+  if (!path.empty()) {
+    source = "--bank";
+    bank = std::make_unique<CheckedBank>(BankReader::OpenFile(path));
+  } else if (setting) {
+    source = std::string("VELL_BANK=") + setting;
+    bank = std::make_unique<CheckedBank>(BankReader::OpenFile(setting));
+  } else {
+    source = "built-in bank";
+    bank = std::make_unique<CheckedBank>(BankReader::FromMemory(EmbeddedBank()));
+  }
+  if (bank->Error().empty()) return bank;
+  error = source + ": " + bank->Error();
+  return nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+// The seam for a headset runtime that shares the program's Vulkan objects:
+// it makes the instance and device itself (so it can add what it needs), names
+// the physical device it drives, and hands out images of its own that the
+// program draws into. Callers of this header see Vulkan; Gpu.h stays free of it.
+#pragma once
+
+#include <vulkan/vulkan.h>
+
+#include <cstdint>
+
+#include "gpu/Gpu.h"
+
+namespace gpu {
+
+// Makes the Vulkan instance and device in place of the layer. The layer fills
+// the create infos as it would for itself; the creator may extend them.
+class VulkanCreator {
+ public:
+  virtual ~VulkanCreator() = default;
+  virtual VkResult CreateInstance(const VkInstanceCreateInfo& info, VkInstance* instance) = 0;
+  // The one physical device the device must be made on; VK_NULL_HANDLE when
+  // the creator cannot name one.
+  virtual VkPhysicalDevice PhysicalDevice(VkInstance instance) = 0;
+  virtual VkResult CreateDevice(VkPhysicalDevice physical, const VkDeviceCreateInfo& info, VkDevice* device) = 0;
+};
+
+// What a runtime is told about the device it shares.
+struct VulkanHandles {
+  VkInstance instance = VK_NULL_HANDLE;
+  VkPhysicalDevice physical = VK_NULL_HANDLE;
+  VkDevice device = VK_NULL_HANDLE;
+  uint32_t queueFamily = 0;
+  uint32_t queueIndex = 0;
+};
+
+// False for a null device or one this layer did not make.
+bool GetVulkanHandles(Device* device, VulkanHandles* handles);
+
+// A texture over an image someone else owns, usable as a render target and
+// shader resource. The image must have colour-attachment and sampled usage
+// and be in `layout` now; releasing the texture leaves the image alone.
+// `format` is how the layer treats it: the image's own 8-bit RGBA format, or
+// kFormatR8G8B8A8Typeless for an R8G8B8A8 image made with mutable format, so
+// that a UNORM view can store values unchanged into an sRGB image.
+Result WrapImage(Device* device, VkImage image, VkFormat imageFormat, Format format, uint32_t width, uint32_t height,
+                 VkImageLayout layout, Texture2D** texture);
+
+// Finishes every recorded command with the wrapped texture moved into
+// `layout`, so its owner may use the image from now on. False when the GPU
+// has failed.
+bool ReturnImage(DeviceContext* context, Texture2D* texture, VkImageLayout layout);
+
+}  // namespace gpu

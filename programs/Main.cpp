@@ -1,0 +1,154 @@
+// The whole show: the mirror window and device, the headset session, the
+// scene, the music, one loop iteration per headset frame until the music
+// clock reaches 82 s or the user asks to quit, then everything torn down in
+// the reverse order of creation. One source builds the three programs; they
+// differ in the headset session, the mirror window's mode, the audio device and
+// the sphere's precision.
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "data/ProgramBank.h"
+#include "scene/FrameRenderer.h"
+#include "programs/ProgramEntry.h"
+#include "scene/Scene.h"
+#include "programs/ShowShutdown.h"
+#include "programs/StopSignals.h"
+#include "data/SongData.h"
+#include "device/RenderDevice.h"
+#include "programs/ProgramMusic.h"
+#include "synth/bank/SynthBank.h"
+#include "platform/cli/ExitCode.h"
+#include "platform/window/Window.h"
+
+#if defined(VELL_HEADSET_LIBOVR)
+#include "headset/libovr/LibOvrSession.h"
+#include "simhmd/LibOvr.h"
+using ProgramSession = LibOvrSession;
+constexpr const char* kProgramName = "demo_ovr";
+constexpr int32_t kWindowMode = 1;
+constexpr vell::SpherePrecision kSpherePrecision = vell::SpherePrecision::Double;
+#elif defined(VELL_HEADSET_OPENVR)
+#include "headset/openvr/OpenVrSession.h"
+using ProgramSession = OpenVrSession;
+constexpr const char* kProgramName = "demo_openvr";
+constexpr int32_t kWindowMode = 0;
+constexpr vell::SpherePrecision kSpherePrecision = vell::SpherePrecision::Single;
+#elif defined(VELL_HEADSET_OPENXR)
+#include "headset/openxr/OpenXrSession.h"
+using ProgramSession = OpenXrSession;
+constexpr const char* kProgramName = "demo_openxr";
+constexpr int32_t kWindowMode = 0;
+constexpr vell::SpherePrecision kSpherePrecision = vell::SpherePrecision::Double;
+#else
+#error "build with VELL_HEADSET_LIBOVR, VELL_HEADSET_OPENVR or VELL_HEADSET_OPENXR"
+#endif
+
+namespace {
+
+constexpr float kRunningTime = 82.0f;
+constexpr const char* kErrorCaption = "Vell error";
+const char* g_programPath = kProgramName;   // as the program was started
+
+// A start-up error: the message box, and on stderr what a user can do.
+void ReportStartUpError(const char* message) {
+  platform::ShowErrorBox(message, kErrorCaption);
+  // The window system falls back to an off-screen driver without a display,
+  // so only the environment tells that none was named.
+  if (platform::NoDisplayNamed())
+    std::fprintf(stderr, "%s: no display; to run without one: bash scripts/run-demo.sh, or xvfb-run -a %s\n",
+                 kProgramName, g_programPath);
+}
+
+// A runtime that makes the GPU's Vulkan instance and device is reached before
+// the device exists; the other sessions connect in Create.
+template <class Session>
+bool ConnectBeforeDevice(Session& session, DisplaySettings& settings) {
+  if constexpr (RuntimeMadeDeviceSession<Session>) {
+    if (!session.Connect()) return false;
+    settings.vulkanCreator = session.VulkanCreator();
+  }
+  return true;
+}
+
+int RunShow() {
+  DisplaySettings settings;
+  settings.width = 640;
+  settings.height = 360;
+  settings.windowMode = kWindowMode;
+  settings.instance = nullptr;
+
+  // Declared before the session so the shutdown can take it on every path;
+  // it stays empty until the session is up.
+  std::optional<Scene> scene;
+  RenderDevice device;
+  ProgramSession session(device);
+  const auto shutDownSession = [&session] { session.Shutdown(); };
+  if (!ConnectBeforeDevice(session, settings)) {
+    ReportStartUpError("Error creating VR!");
+    ShutDownShow(scene, {}, shutDownSession, device);
+    return 1;
+  }
+  if (!device.Create(settings)) {
+    ReportStartUpError("Error creating Vell window / D3D11 device!");
+    ShutDownShow(scene, {}, shutDownSession, device);
+    return 1;
+  }
+
+  if (!session.Create()) {
+    ReportStartUpError("Error creating VR!");
+    ShutDownShow(scene, {}, shutDownSession, device);
+    return 1;
+  }
+
+  uint32_t eyeWidth = 0, eyeHeight = 0;
+  session.GetEyeImageSize(eyeWidth, eyeHeight);
+  std::string why;
+  if (!Scene::EyeSizeFits(device, eyeWidth, eyeHeight, &why)) {
+    // Targets too large for the device would be left empty and the show
+    // drawn into nothing, so the run stops here.
+    std::fprintf(stderr, "%s: the headset's eye images of %ux%u are too large: %s\n", kProgramName, eyeWidth,
+                 eyeHeight, why.c_str());
+    ReportStartUpError("Error creating VR!");
+    ShutDownShow(scene, {}, shutDownSession, device);
+    return 1;
+  }
+
+  scene.emplace(device, kSpherePrecision);
+  scene->Create(eyeWidth, eyeHeight);
+  FrameRenderer frames(*scene);
+
+  // The sampled machines read their waves from the program's bank, the
+  // stand-in for the system's sound bank.
+  static platform::SynthBank bank;
+  synth::SetMusicBank(&bank);
+  synth::SetMusicStart(program::ReadShowFrom(kRunningTime));
+#if defined(VELL_HEADSET_LIBOVR)
+  // Without an audio output of its own the headset leaves the identifier
+  // zeroed, which names no device: the music then plays on the default one.
+  ovrAudioGuid audioDevice{};
+  ovr_GetAudioDeviceOutGuid(&audioDevice);
+  synth::StartMusic(audioDevice.Bytes, vell_data::SongData, vell_data::SongDataLength);
+#else
+  synth::StartMusic(vell_data::SongData, vell_data::SongDataLength);
+#endif
+
+  while (ShowGoesOn(session, device.QuitRequested() || StopSignalled())) {
+    float t = static_cast<float>(synth::GetMusicTime()) / 1000.0f;
+    if (t >= kRunningTime) break;
+    device.PumpMessages(nullptr);
+    frames.RenderFrame(session, t);
+    device.Present();
+  }
+
+  ShutDownShow(scene, synth::StopMusic, shutDownSession, device);
+  return StopSignalled() ? cli::kExitInterrupted : cli::kExitDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 0) g_programPath = argv[0];
+  return program::RunProgram(kProgramName, argc, argv, RunShow);
+}

@@ -1,0 +1,16 @@
+// The show's teardown in its one order, used by the programs on every path
+// and by the capture tool: the fixed pipeline states, then the music (so the
+// audio thread is quiet), then the scene objects in the reverse order of
+// their construction, then the headset session with its eye images, and the
+// device last. A path that never made a part passes it empty.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "scene/Scene.h"
+
+class RenderDevice;
+
+void ShutDownShow(std::optional<Scene>& scene, const std::function<void()>& stopMusic,
+                  const std::function<void()>& shutDownSession, RenderDevice& device);

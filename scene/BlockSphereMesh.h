@@ -1,0 +1,32 @@
+// The block sphere as a drawable: a position-normal-texcoord triangle list
+// from geometry/BlockSphere.h. The precision of its angle arithmetic is
+// chosen at construction, since the two programs differ there.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/BlockSphere.h"
+#include "render/Mesh.h"
+
+class BlockSphereMesh final : public Mesh {
+ public:
+  BlockSphereMesh(GpuSource& device, VertexShader& vertexShader,
+                  vell::SpherePrecision precision = vell::SpherePrecision::Double);
+
+  uint32_t GetInputElements(const gpu::InputElementDesc** elements) override;
+  const void* GetVertexData() override;
+  uint32_t GetVertexStride() override;
+  uint32_t GetVertexCount() override;
+  gpu::PrimitiveTopology GetTopology() override;
+
+  // `bands` latitude bands of 2 x `bands` blocks; one random draw per block
+  // from the calling thread's generator. CreateBuffers follows.
+  void Generate(uint32_t bands, float outerRadius, float jitter, float thickness);
+
+  const std::vector<vell::SphereVertex>& GetVertices() const { return vertices; }
+
+ private:
+  vell::SpherePrecision precision;
+  std::vector<vell::SphereVertex> vertices;
+};

@@ -1,0 +1,103 @@
+// The simulated runtime's compositor: paces frames on the display's refresh
+// grid (blocking the way a headset runtime does), counts what it is given,
+// and shows or writes the eye images it receives.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gpu/Gpu.h"
+#include "simhmd/RuntimeSettings.h"
+
+namespace platform {
+class Window;
+}
+
+namespace hmd {
+
+struct FrameStats {
+  uint64_t frames = 0;            // frames handed over
+  uint64_t completeFrames = 0;    // frames that carried an image for both eyes
+  uint64_t eyeImages[2] = {0, 0};
+  uint64_t missedRefreshes = 0;   // refreshes that passed with no new frame ready
+  uint64_t imagesWritten = 0;
+};
+
+class Compositor {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  Compositor(const RuntimeSettings& settings, double refreshHz);
+  ~Compositor();
+  Compositor(const Compositor&) = delete;
+  Compositor& operator=(const Compositor&) = delete;
+
+  // Seconds since the compositor started.
+  double Now() const;
+  // The refresh the frame being prepared will be shown at.
+  double NextDisplayTime() const;
+  // Blocks until that refresh has come, counting the refreshes that were
+  // missed because the frame came late, and moves on to the next one.
+  void WaitForRefresh();
+  // WaitForRefresh in two halves, for a layer that must not hold its lock
+  // while it sleeps: the bookkeeping returns the refresh to sleep until.
+  double ReserveRefresh();
+  void SleepUntil(double seconds) const;
+  // Where Now() counts from, for layers that report absolute clock times.
+  Clock::time_point Start() const { return start_; }
+
+  // An eye image for the frame being prepared. Read back only when this frame
+  // is written out or previewed.
+  void SubmitEye(int eye, gpu::DeviceContext* context, gpu::Texture2D* texture);
+  // An eye image a layer already copied to host memory (RGBA rows, top row
+  // first), for runtimes whose images are not our textures. Copy only when
+  // WantsPixels() says the frame is written out or previewed.
+  void SubmitEyePixels(int eye, const uint8_t* rgba, uint32_t width, uint32_t height);
+  // Whether the frame being prepared is written out or previewed; decides
+  // that for the frame if no eye has yet.
+  bool WantsPixels();
+  // Closes the frame being prepared: counts it, writes it, previews it.
+  void EndFrame();
+  bool FrameOpen() const { return eyeSubmitted_[0] || eyeSubmitted_[1]; }
+
+  const FrameStats& Stats() const { return stats_; }
+  double RefreshHz() const { return refreshHz_; }
+  // Frames handed over per second, from the first frame's first eye to the
+  // last frame's end: the program's start-up does not count.
+  double FramesPerSecond() const;
+  std::string StatsLine(uint32_t eyeWidth, uint32_t eyeHeight) const;
+
+ private:
+  bool DumpDue(double now) const;
+  // Decides once per frame whether it is written out.
+  void DecideFrame();
+  bool CountEye(int eye);
+  void WriteFrame();
+  void ShowPreview();
+  void PumpPreview();
+
+  RuntimeSettings settings_;
+  double refreshHz_;
+  double period_;
+  Clock::time_point start_;
+  double nextRefresh_;
+  bool paced_ = false;
+  FrameStats stats_;
+  bool eyeSubmitted_[2] = {false, false};
+  // Captured eye images of the frame being prepared, reused frame to frame.
+  std::vector<uint8_t> pixels_[2];
+  uint32_t size_[2][2] = {{0, 0}, {0, 0}};
+  bool dumpFailed_ = false;
+  bool dumpThisFrame_ = false;
+  bool frameDecided_ = false;
+  double nextDumpAt_ = 0.0;      // seconds; the first frame is always written
+  double firstFrameAt_ = 0.0;
+  double lastFrameEndAt_ = 0.0;
+  platform::Window* preview_ = nullptr;
+  std::vector<uint8_t> sideBySide_;
+};
+
+}  // namespace hmd

@@ -1,0 +1,346 @@
+#include "simhmd/LibOvr.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gpu/ReleaseIfPresent.h"
+#include "simhmd/CallJournal.h"
+#include "simhmd/SimulatedHeadset.h"
+
+struct ovrTextureSwapChainData {
+  ovrSession owner = nullptr;
+  std::vector<gpu::Texture2D*> textures;
+  int current = 0;
+  int committed = -1;          // last image handed over, -1 before the first
+  bool committedSinceSubmit = false;
+};
+
+struct ovrSessionState {
+  hmd::SimulatedHeadset* headset = nullptr;
+  gpu::Device* device = nullptr;   // the device the chains live on, once known
+  ovrTrackingOrigin origin = ovrTrackingOrigin_EyeLevel;
+  std::vector<std::unique_ptr<ovrTextureSwapChainData>> chains;
+};
+
+namespace {
+
+// The runtime needs 1.18 or later of the client interface.
+constexpr uint32_t kNewestMinorVersion = 18;
+
+bool g_initialized = false;
+ovrSessionState* g_session = nullptr;
+
+bool Valid(ovrSession session) { return session && session == g_session; }
+
+bool Valid(ovrSession session, ovrTextureSwapChain chain) {
+  if (!Valid(session) || !chain || chain->owner != session) return false;
+  for (const auto& c : session->chains) {
+    if (c.get() == chain) return true;
+  }
+  return false;
+}
+
+ovrFovPort ToFovPort(const hmd::FovTangents& f) { return ovrFovPort{f.up, f.down, f.left, f.right}; }
+
+hmd::Pose FromOvr(const ovrPosef& p) {
+  hmd::Pose pose;
+  pose.orientation = {p.Orientation.x, p.Orientation.y, p.Orientation.z, p.Orientation.w};
+  pose.position = {p.Position.x, p.Position.y, p.Position.z};
+  return pose;
+}
+
+ovrPosef ToOvr(const hmd::Pose& p) {
+  return ovrPosef{{p.orientation.x, p.orientation.y, p.orientation.z, p.orientation.w},
+                  {p.position.x, p.position.y, p.position.z}};
+}
+
+gpu::Format TextureFormat(const ovrTextureSwapChainDesc& desc) {
+  bool typeless = (desc.MiscFlags & ovrTextureMisc_DX_Typeless) != 0;
+  switch (desc.Format) {
+    case OVR_FORMAT_R8G8B8A8_UNORM_SRGB:
+      return typeless ? gpu::kFormatR8G8B8A8Typeless : gpu::kFormatR8G8B8A8UnormSrgb;
+    case OVR_FORMAT_R8G8B8A8_UNORM:
+      return typeless ? gpu::kFormatR8G8B8A8Typeless : gpu::kFormatR8G8B8A8Unorm;
+    default:
+      return gpu::kFormatUnknown;
+  }
+}
+
+void ReleaseChain(ovrTextureSwapChainData* chain) {
+  for (gpu::Texture2D*& t : chain->textures) ReleaseIfPresent(t);
+  chain->textures.clear();
+}
+
+}  // namespace
+
+ovrResult ovr_Initialize(const ovrInitParams* params) {
+  if (hmd::Journal().Record("ovr_Initialize")) return ovrError_LibLoad;
+  if (g_initialized) return ovrSuccess;
+  if (params && (params->Flags & ovrInit_RequestVersion) && params->RequestedMinorVersion > kNewestMinorVersion) {
+    return ovrError_LibLoad;
+  }
+  std::string error;
+  if (!hmd::ConnectHeadset(&error)) return ovrError_LibLoad;
+  g_initialized = true;
+  return ovrSuccess;
+}
+
+void ovr_Shutdown() {
+  hmd::Journal().Record("ovr_Shutdown");
+  if (!g_initialized) return;
+  if (g_session) ovr_Destroy(g_session);
+  hmd::DisconnectHeadset();
+  g_initialized = false;
+}
+
+ovrResult ovr_Create(ovrSession* session, ovrGraphicsLuid* adapter) {
+  if (session) *session = nullptr;
+  if (hmd::Journal().Record("ovr_Create")) return ovrError_NoHmd;
+  if (!g_initialized) return ovrError_NotInitialized;
+  if (!session) return ovrError_InvalidParameter;
+  // One application session at a time, as the runtime allows.
+  if (g_session) return ovrError_InvalidSession;
+  g_session = new ovrSessionState;
+  g_session->headset = hmd::CurrentHeadset();
+  if (adapter) std::memset(adapter->Reserved, 0, sizeof adapter->Reserved);
+  *session = g_session;
+  return ovrSuccess;
+}
+
+void ovr_Destroy(ovrSession session) {
+  hmd::Journal().Record("ovr_Destroy");
+  if (!Valid(session)) return;
+  for (auto& chain : session->chains) ReleaseChain(chain.get());
+  if (session->headset->Compositor().FrameOpen()) session->headset->Compositor().EndFrame();
+  delete session;
+  g_session = nullptr;
+}
+
+ovrHmdDesc ovr_GetHmdDesc(ovrSession session) {
+  hmd::Journal().Record("ovr_GetHmdDesc");
+  ovrHmdDesc desc{};
+  if (!Valid(session)) return desc;
+  const hmd::DisplayDesc& d = session->headset->Display();
+  desc.Resolution = {static_cast<int>(d.eyeWidth * 2), static_cast<int>(d.eyeHeight)};
+  desc.DisplayRefreshRate = static_cast<float>(d.refreshHz);
+  for (int eye = 0; eye < 2; ++eye) {
+    desc.DefaultEyeFov[eye] = ToFovPort(d.fov[eye]);
+    desc.MaxEyeFov[eye] = ToFovPort(d.fov[eye]);
+  }
+  return desc;
+}
+
+ovrSizei ovr_GetFovTextureSize(ovrSession session, ovrEyeType eye, ovrFovPort fov, float pixelsPerDisplayPixel) {
+  hmd::Journal().Record("ovr_GetFovTextureSize");
+  if (!Valid(session) || eye < 0 || eye > 1) return ovrSizei{0, 0};
+  const hmd::DisplayDesc& d = session->headset->Display();
+  // Pixels per unit of tangent at the centre of the default field, kept for
+  // any other field asked for.
+  const hmd::FovTangents& def = d.fov[eye];
+  double perTanX = d.eyeWidth / double(def.left + def.right);
+  double perTanY = d.eyeHeight / double(def.up + def.down);
+  double w = std::ceil(perTanX * (fov.LeftTan + fov.RightTan) * pixelsPerDisplayPixel - 1e-3);
+  double h = std::ceil(perTanY * (fov.UpTan + fov.DownTan) * pixelsPerDisplayPixel - 1e-3);
+  if (!(w >= 1.0) || !(h >= 1.0) || w > 16384.0 || h > 16384.0) return ovrSizei{0, 0};
+  return ovrSizei{static_cast<int>(w), static_cast<int>(h)};
+}
+
+ovrResult ovr_CreateTextureSwapChainDX(ovrSession session, gpu::Device* device, const ovrTextureSwapChainDesc* desc,
+                                       ovrTextureSwapChain* chain) {
+  if (chain) *chain = nullptr;
+  if (hmd::Journal().Record("ovr_CreateTextureSwapChainDX")) return ovrError_TextureSwapChainInvalid;
+  if (!Valid(session)) return ovrError_InvalidSession;
+  if (!device || !desc || !chain) return ovrError_InvalidParameter;
+  gpu::Format format = TextureFormat(*desc);
+  if (desc->Type != ovrTexture_2D || format == gpu::kFormatUnknown || desc->Width <= 0 || desc->Height <= 0 ||
+      desc->ArraySize != 1 || desc->MipLevels != 1 || desc->SampleCount != 1) {
+    return ovrError_InvalidParameter;
+  }
+  auto made = std::make_unique<ovrTextureSwapChainData>();
+  made->owner = session;
+  gpu::Texture2DDesc td;
+  td.Width = static_cast<uint32_t>(desc->Width);
+  td.Height = static_cast<uint32_t>(desc->Height);
+  td.Format = format;
+  td.BindFlags = gpu::kBindShaderResource;
+  if (desc->BindFlags & ovrTextureBind_DX_RenderTarget) td.BindFlags |= gpu::kBindRenderTarget;
+  int length = desc->StaticImage ? 1 : hmd::Journal().swapChainLength;
+  for (int i = 0; i < length; ++i) {
+    gpu::Texture2D* texture = nullptr;
+    if (!gpu::Succeeded(device->CreateTexture2D(&td, nullptr, &texture)) || !texture) {
+      ReleaseChain(made.get());
+      return ovrError_GraphicsDevice;
+    }
+    made->textures.push_back(texture);
+  }
+  if (session->device != device) {
+    session->device = device;
+    session->headset->UseGraphicsDevice(device);
+  }
+  *chain = made.get();
+  session->chains.push_back(std::move(made));
+  return ovrSuccess;
+}
+
+ovrResult ovr_GetTextureSwapChainLength(ovrSession session, ovrTextureSwapChain chain, int* length) {
+  hmd::Journal().Record("ovr_GetTextureSwapChainLength");
+  if (!Valid(session, chain) || !length) return ovrError_InvalidParameter;
+  *length = static_cast<int>(chain->textures.size());
+  return ovrSuccess;
+}
+
+ovrResult ovr_GetTextureSwapChainBufferDX(ovrSession session, ovrTextureSwapChain chain, int index,
+                                          gpu::Texture2D** texture) {
+  if (texture) *texture = nullptr;
+  if (hmd::Journal().Record("ovr_GetTextureSwapChainBufferDX")) return ovrError_TextureSwapChainInvalid;
+  if (!Valid(session, chain) || !texture || index < 0 || index >= static_cast<int>(chain->textures.size())) {
+    return ovrError_InvalidParameter;
+  }
+  chain->textures[size_t(index)]->AddRef();
+  *texture = chain->textures[size_t(index)];
+  return ovrSuccess;
+}
+
+ovrResult ovr_GetTextureSwapChainCurrentIndex(ovrSession session, ovrTextureSwapChain chain, int* index) {
+  hmd::Journal().Record("ovr_GetTextureSwapChainCurrentIndex");
+  if (!Valid(session, chain) || !index) return ovrError_InvalidParameter;
+  *index = chain->current;
+  return ovrSuccess;
+}
+
+ovrResult ovr_CommitTextureSwapChain(ovrSession session, ovrTextureSwapChain chain) {
+  hmd::Journal().Record("ovr_CommitTextureSwapChain");
+  if (!Valid(session, chain) || chain->textures.empty()) return ovrError_InvalidParameter;
+  chain->committed = chain->current;
+  chain->current = (chain->current + 1) % static_cast<int>(chain->textures.size());
+  chain->committedSinceSubmit = true;
+  return ovrSuccess;
+}
+
+void ovr_DestroyTextureSwapChain(ovrSession session, ovrTextureSwapChain chain) {
+  hmd::Journal().Record("ovr_DestroyTextureSwapChain");
+  if (!Valid(session, chain)) return;
+  ReleaseChain(chain);
+  auto& chains = session->chains;
+  for (auto it = chains.begin(); it != chains.end(); ++it) {
+    if (it->get() == chain) {
+      chains.erase(it);
+      break;
+    }
+  }
+}
+
+ovrResult ovr_SetTrackingOriginType(ovrSession session, ovrTrackingOrigin origin) {
+  hmd::Journal().Record("ovr_SetTrackingOriginType");
+  if (!Valid(session)) return ovrError_InvalidSession;
+  session->origin = origin;
+  return ovrSuccess;
+}
+
+ovrResult ovr_GetSessionStatus(ovrSession session, ovrSessionStatus* status) {
+  hmd::Journal().Record("ovr_GetSessionStatus");
+  if (!Valid(session) || !status) return ovrError_InvalidSession;
+  *status = ovrSessionStatus{};
+  status->IsVisible = true;
+  status->HmdPresent = true;
+  status->HmdMounted = true;
+  status->ShouldRecenter = session->headset->RecenterRequested();
+  status->ShouldQuit = session->headset->UserQuit();
+  return ovrSuccess;
+}
+
+ovrResult ovr_RecenterTrackingOrigin(ovrSession session) {
+  hmd::Journal().Record("ovr_RecenterTrackingOrigin");
+  if (!Valid(session)) return ovrError_InvalidSession;
+  session->headset->Recenter();
+  return ovrSuccess;
+}
+
+ovrEyeRenderDesc ovr_GetRenderDesc2(ovrSession session, ovrEyeType eye, ovrFovPort fov) {
+  hmd::Journal().Record("ovr_GetRenderDesc2");
+  ovrEyeRenderDesc desc{};
+  desc.Eye = eye;
+  desc.Fov = fov;
+  desc.HmdToEyePose.Orientation.w = 1.0f;
+  if (Valid(session) && (eye == ovrEye_Left || eye == ovrEye_Right)) {
+    desc.HmdToEyePose = ToOvr(session->headset->Tracker().HeadToEye(eye));
+  }
+  return desc;
+}
+
+double ovr_GetTimeInSeconds() {
+  hmd::Journal().Record("ovr_GetTimeInSeconds");
+  if (g_session) return g_session->headset->Compositor().Now();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double ovr_GetPredictedDisplayTime(ovrSession session, long long frameIndex) {
+  hmd::Journal().Record("ovr_GetPredictedDisplayTime");
+  if (!Valid(session)) return 0.0;
+  return session->headset->Compositor().NextDisplayTime();
+}
+
+ovrTrackingState ovr_GetTrackingState(ovrSession session, double absTime, bool latencyMarker) {
+  hmd::Journal().Record("ovr_GetTrackingState");
+  ovrTrackingState state{};
+  state.HeadPose.ThePose.Orientation.w = 1.0f;
+  if (!Valid(session)) return state;
+  // The simulated head rests at the origin of either origin type.
+  state.HeadPose.ThePose = ToOvr(session->headset->Tracker().HeadAt(absTime));
+  state.HeadPose.TimeInSeconds = absTime;
+  state.StatusFlags = 0x3;   // orientation and position tracked
+  return state;
+}
+
+void ovr_GetEyePoses2(ovrSession session, long long frameIndex, bool latencyMarker, const ovrPosef hmdToEyePose[2],
+                      ovrPosef outEyePoses[2], double* outSensorSampleTime) {
+  hmd::Journal().Record("ovr_GetEyePoses2");
+  hmd::Journal().poseFrameIndex = frameIndex;
+  double displayTime = ovr_GetPredictedDisplayTime(session, frameIndex);
+  ovrTrackingState state = ovr_GetTrackingState(session, displayTime, latencyMarker);
+  hmd::Pose head = FromOvr(state.HeadPose.ThePose);
+  for (int eye = 0; eye < 2; ++eye) outEyePoses[eye] = ToOvr(hmd::Compose(head, FromOvr(hmdToEyePose[eye])));
+  if (outSensorSampleTime) *outSensorSampleTime = ovr_GetTimeInSeconds();
+}
+
+ovrResult ovr_SubmitFrame2(ovrSession session, long long frameIndex, const ovrViewScaleDesc* viewScale,
+                           ovrLayerHeader const* const* layers, unsigned layerCount) {
+  hmd::Journal().submitFrameIndex = frameIndex;
+  if (hmd::Journal().Record("ovr_SubmitFrame2")) return ovrError_InvalidParameter;
+  if (!Valid(session)) return ovrError_InvalidSession;
+  if (layerCount > 0 && !layers) return ovrError_InvalidParameter;
+  hmd::Compositor& compositor = session->headset->Compositor();
+  gpu::DeviceContext* context = session->headset->ReadContext();
+  for (unsigned i = 0; i < layerCount; ++i) {
+    const ovrLayerHeader* header = layers[i];
+    if (!header || header->Type != ovrLayerType_EyeFov) continue;
+    const auto* layer = reinterpret_cast<const ovrLayerEyeFov*>(header);
+    for (int eye = 0; eye < 2; ++eye) {
+      ovrTextureSwapChain chain = layer->ColorTexture[eye];
+      if (!Valid(session, chain) || !chain->committedSinceSubmit || chain->committed < 0) continue;
+      compositor.SubmitEye(eye, context, chain->textures[size_t(chain->committed)]);
+      chain->committedSinceSubmit = false;
+    }
+  }
+  compositor.EndFrame();
+  compositor.WaitForRefresh();
+  return ovrSuccess;
+}
+
+ovrResult ovr_GetAudioDeviceOutGuid(ovrAudioGuid* guid) {
+  hmd::Journal().Record("ovr_GetAudioDeviceOutGuid");
+  if (!guid) return ovrError_InvalidParameter;
+  std::memset(guid->Bytes, 0, sizeof guid->Bytes);
+  return ovrError_NoHmd;
+}
+
+ovrMatrix4f ovrMatrix4f_Projection(ovrFovPort fov, float znear, float zfar, unsigned projectionModFlags) {
+  ovrMatrix4f m;
+  hmd::ProjectionColumnMajorRows(hmd::FovTangents{fov.UpTan, fov.DownTan, fov.LeftTan, fov.RightTan}, znear, zfar,
+                                 m.M);
+  return m;
+}

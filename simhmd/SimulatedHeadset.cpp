@@ -1,0 +1,78 @@
+#include "simhmd/SimulatedHeadset.h"
+
+#include <cstdio>
+
+#include "gpu/ReleaseIfPresent.h"
+
+namespace hmd {
+namespace {
+
+// Default field of view of each eye, as tangents; the outer side (left of the
+// left eye) is wider than the side towards the nose.
+constexpr FovTangents kLeftEyeFov{1.30f, 1.30f, 1.15f, 1.00f};
+
+std::unique_ptr<SimulatedHeadset> g_headset;
+int g_connections = 0;
+gpu::Device* g_graphicsDevice = nullptr;
+
+}  // namespace
+
+DisplayDesc MakeDisplay(const RuntimeSettings& settings) {
+  DisplayDesc d;
+  d.eyeWidth = settings.eyeWidth;
+  d.eyeHeight = settings.eyeHeight;
+  d.fov[0] = kLeftEyeFov;
+  d.fov[1] = FovTangents{kLeftEyeFov.up, kLeftEyeFov.down, kLeftEyeFov.right, kLeftEyeFov.left};
+  return d;
+}
+
+SimulatedHeadset::SimulatedHeadset(const RuntimeSettings& settings)
+    : settings_(settings), display_(MakeDisplay(settings)), tracking_(settings.lookAround, display_.ipd),
+      compositor_(settings, display_.refreshHz) {
+  UseGraphicsDevice(g_graphicsDevice);
+}
+
+void SimulatedHeadset::Recenter() {
+  tracking_.Recenter(compositor_.Now());
+  recenterRequested_ = false;
+}
+
+void SimulatedHeadset::UseGraphicsDevice(gpu::Device* device) {
+  ReleaseIfPresent(context_);
+  if (device) device->GetImmediateContext(&context_);
+}
+
+SimulatedHeadset* ConnectHeadset(std::string* error) {
+  if (!g_headset) {
+    RuntimeSettings settings = ReadRuntimeSettings();
+    if (!settings.present) {
+      if (error) *error = "no headset runtime installed";
+      return nullptr;
+    }
+    g_headset = std::make_unique<SimulatedHeadset>(settings);
+  }
+  ++g_connections;
+  return g_headset.get();
+}
+
+void DisconnectHeadset() {
+  if (g_connections == 0) return;
+  if (--g_connections > 0) return;
+  // A frame still being prepared (eyes submitted, no next pose wait) counts.
+  if (g_headset->Compositor().FrameOpen()) g_headset->Compositor().EndFrame();
+  const RuntimeSettings& s = g_headset->Settings();
+  if (s.printStats) {
+    std::fprintf(stderr, "%s\n", g_headset->Compositor().StatsLine(s.eyeWidth, s.eyeHeight).c_str());
+  }
+  g_headset->UseGraphicsDevice(nullptr);
+  g_headset.reset();
+}
+
+SimulatedHeadset* CurrentHeadset() { return g_headset.get(); }
+
+void UseGraphicsDevice(gpu::Device* device) {
+  g_graphicsDevice = device;
+  if (g_headset) g_headset->UseGraphicsDevice(device);
+}
+
+}  // namespace hmd

@@ -1,0 +1,42 @@
+// Reference and action spaces, and where the eyes are in them. Every space is
+// placed in the headset's tracking space: LOCAL is its origin (where the head
+// rests), STAGE the floor below it, VIEW the moving head.
+#pragma once
+
+#include "simhmd/HeadsetMath.h"
+#include "simhmd/openxr/Handles.h"
+#include "simhmd/openxr/XrApi.h"
+
+namespace xrrt {
+
+class Session;
+class Action;
+
+class Space : public HandleObject {
+ public:
+  static constexpr HandleKind kKind = HandleKind::Space;
+  Space(Session* session, XrReferenceSpaceType type, const XrPosef& pose);
+  Space(Session* session, Action* action, XrPath subactionPath, const XrPosef& pose);
+
+  Session* Owner() const { return session_; }
+  // Action spaces follow a controller, and the simulated headset has none.
+  bool Locatable() const { return !followsAction_; }
+  // The space's pose in the tracking space at `seconds` of runtime time.
+  hmd::Pose InTracking(double seconds) const;
+
+ private:
+  Session* session_;
+  XrReferenceSpaceType type_ = XR_REFERENCE_SPACE_TYPE_LOCAL;
+  // Only the kind is kept: the space outlives a destroyed action.
+  bool followsAction_ = false;
+  hmd::Pose offset_;
+};
+
+// A pose the application hands in must have a unit orientation.
+bool IsUnitPose(const XrPosef& pose);
+hmd::Pose FromXr(const XrPosef& pose);
+XrPosef ToXr(const hmd::Pose& pose);
+
+std::span<const EntryPoint> SpaceEntryPoints();
+
+}  // namespace xrrt

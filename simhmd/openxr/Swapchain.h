@@ -1,0 +1,56 @@
+// Swapchains: images made on the application's VkDevice, acquired, waited for
+// and released in the specified order. The image last released is what the
+// compositor shows when a layer names the swapchain.
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "simhmd/openxr/Handles.h"
+#include "simhmd/openxr/VulkanDevice.h"
+#include "simhmd/openxr/XrApi.h"
+
+namespace xrrt {
+
+class Session;
+
+class Swapchain : public HandleObject {
+ public:
+  static constexpr HandleKind kKind = HandleKind::Swapchain;
+  Swapchain(Session* owner, const XrSwapchainCreateInfo& info);
+  ~Swapchain() override;
+
+  // Makes the images; on failure the swapchain holds none.
+  XrResult Build();
+
+  Session* Owner() const { return owner_; }
+  const XrSwapchainCreateInfo& Info() const { return info_; }
+  const std::vector<VulkanDevice::Image>& Images() const { return images_; }
+
+  XrResult Acquire(uint32_t* index);
+  XrResult Wait();
+  XrResult Release();
+  bool HasReleased() const { return released_ >= 0; }
+
+  // The last released image's `rect` of layer `layer` as the headset shows it,
+  // in RGBA bytes as an sRGB picture stores them.
+  bool ReadShown(const XrRect2Di& rect, uint32_t layer, std::vector<uint8_t>* rgba);
+
+ private:
+  Session* owner_;
+  XrSwapchainCreateInfo info_;
+  std::vector<VulkanDevice::Image> images_;
+  std::vector<bool> prepared_;   // moved to the attachment layout yet
+  std::deque<uint32_t> acquired_;   // oldest first
+  bool oldestWaited_ = false;
+  uint32_t nextImage_ = 0;
+  int64_t released_ = -1;
+  std::vector<uint8_t> texels_;
+};
+
+// Swapchain formats, the runtime's preferred first.
+std::span<const int64_t> SwapchainFormats();
+
+std::span<const EntryPoint> SwapchainEntryPoints();
+
+}  // namespace xrrt
