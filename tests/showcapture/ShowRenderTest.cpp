@@ -222,13 +222,19 @@ TEST_F(ShowRender, OpenVrStoresTheOvrValuesSrgbEncoded) {
   EXPECT_GT(brighter, checked / 10);
 }
 
-TEST_F(ShowRender, FramesFromSeveralRenderersMatchOneRenderersBytes) {
+// A short flat video at the test size.
+CaptureOptions Video(double from, double to, int fps) {
   CaptureOptions options;
-  options.from = 14.0;
-  options.to = 14.2;
-  options.fps = 20;   // 4 frames
+  options.from = from;
+  options.to = to;
+  options.fps = fps;
   options.width = kWidth;
   options.height = kHeight;
+  return options;
+}
+
+TEST_F(ShowRender, FramesFromSeveralRenderersMatchOneRenderersBytes) {
+  const CaptureOptions options = Video(14.0, 14.2, 20);   // 4 frames
   const ShowSettings s = SettingsFrom(options);
   ShowRenderer& single = RendererFor(s);
 
@@ -249,12 +255,7 @@ TEST_F(ShowRender, FramesFromSeveralRenderersMatchOneRenderersBytes) {
 }
 
 TEST_F(ShowRender, ARendererDrawsAheadWhileTheWriterIsBusy) {
-  CaptureOptions options;
-  options.from = 30.0;
-  options.to = 30.4;
-  options.fps = 20;   // 8 frames
-  options.width = kWidth;
-  options.height = kHeight;
+  const CaptureOptions options = Video(30.0, 30.4, 20);   // 8 frames
   const ShowSettings s = SettingsFrom(options);
   FrameWorkers workers(RendererFor(s), s, options, WorkerPlan{1, 4});
   std::string error;
