@@ -1,5 +1,6 @@
 #include "platform/os/ChildProcess.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,34 @@ extern char** environ;
 #endif
 
 namespace platform::os {
+namespace {
+
+// The children EndChildrenNow ends. Fixed storage: a signal handler may
+// neither allocate nor lock.
+#ifdef _WIN32
+using ChildId = void*;  // the process HANDLE
+#else
+using ChildId = int;    // the pid
+#endif
+constexpr int kChildSlots = 4;
+std::atomic<ChildId> g_children[kChildSlots];
+static_assert(std::atomic<ChildId>::is_always_lock_free, "the signal handler reads these");
+
+void Remember(ChildId child) {
+  for (std::atomic<ChildId>& slot : g_children) {
+    ChildId none{};
+    if (slot.compare_exchange_strong(none, child)) return;
+  }
+}
+
+void Forget(ChildId child) {
+  for (std::atomic<ChildId>& slot : g_children) {
+    ChildId expected = child;
+    slot.compare_exchange_strong(expected, ChildId{});
+  }
+}
+
+}  // namespace
 
 std::string WindowsCommandLine(const std::vector<std::string>& words) {
   std::string line;
@@ -134,6 +163,7 @@ PipedChild::StartResult PipedChild::Start(const std::string& program, const std:
   CloseHandle(started.hThread);
   process = started.hProcess;
   input = writeEnd;
+  Remember(process);
   return StartResult::kStarted;
 }
 
@@ -162,6 +192,7 @@ bool PipedChild::Finish(std::string& how) {
   WaitForSingleObject(process, INFINITE);
   DWORD code = 0;
   const bool known = GetExitCodeProcess(process, &code);
+  Forget(process);
   CloseHandle(process);
   process = nullptr;
   if (known && code == 0) return true;
@@ -176,6 +207,16 @@ bool PipedChild::Finish(std::string& how) {
     how = "ended with exit code " + std::to_string(code);
   }
   return false;
+}
+
+void EndChildrenNow() {
+  for (std::atomic<ChildId>& slot : g_children) {
+    const ChildId child = slot.load();
+    if (!child) continue;
+    TerminateProcess(child, 1);
+    // Its files are closed once it has ended.
+    WaitForSingleObject(child, 5000);
+  }
 }
 
 #else
@@ -251,6 +292,7 @@ PipedChild::StartResult PipedChild::Start(const std::string& program, const std:
   }
   pid = started;
   input = ends[1];
+  Remember(pid);
   return StartResult::kStarted;
 }
 
@@ -280,6 +322,7 @@ bool PipedChild::Finish(std::string& how) {
   do {
     waited = waitpid(pid, &status, 0);
   } while (waited < 0 && errno == EINTR);
+  Forget(pid);
   pid = -1;
   if (waited < 0) {
     how = std::string("could not be waited for: ") + std::strerror(errno);
@@ -294,6 +337,15 @@ bool PipedChild::Finish(std::string& how) {
     how = "ended abnormally";
   }
   return false;
+}
+
+void EndChildrenNow() {
+  for (std::atomic<ChildId>& slot : g_children) {
+    const ChildId child = slot.load();
+    if (child <= 0) continue;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
 }
 
 #endif

@@ -24,6 +24,11 @@ std::string QuoteForCommandLine(const std::string& word);
 // runtime splits it back into the same words. Pure text, on every system.
 std::string WindowsCommandLine(const std::vector<std::string>& words);
 
+// Ends every PipedChild still running at once, as a second Ctrl-C ends the
+// program: its files can then be removed, which Windows refuses while a
+// program holds them open. Safe in a signal handler.
+void EndChildrenNow();
+
 class PipedChild {
  public:
   PipedChild() = default;

@@ -153,33 +153,58 @@ def video_through_stand_in(tool, workdir, stand_in):
         fail(f"left behind: {set(listing(workdir)) - set(before)}", text)
 
 
-def ctrl_c_during_a_video(tool, workdir):
-    # The whole show, stopped by Ctrl-C once frames flow: the frames so far
-    # become the video.
-    log_path = os.path.join(workdir, "ctrl-c.txt")
-    with open(log_path, "w") as log:
-        child = subprocess.Popen(tool.command + ["--ffmpeg", "my tools\\ffmpeg.exe", "--size", "64x36", "--jobs", "1",
-                                                 "-o", "stopped.mkv"],
-                                 cwd=workdir, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+class Video:
+    """The whole show recorded through the stand-in, its output in a log."""
+
+    def __init__(self, tool, output, env=None):
+        self.log_path = os.path.join(tool.workdir, output + ".txt")
+        with open(self.log_path, "w") as log:
+            self.child = subprocess.Popen(tool.command + ["--ffmpeg", "my tools\\ffmpeg.exe", "--size", "64x36",
+                                                          "--jobs", "1", "-o", output],
+                                          cwd=tool.workdir, stdin=subprocess.DEVNULL, stdout=log,
+                                          stderr=subprocess.STDOUT, env=dict(os.environ, **(env or {})))
         deadline = time.monotonic() + 240
-        while "a frame takes" not in open(log_path).read():
-            if child.poll() is not None or time.monotonic() > deadline:
-                child.kill()
-                fail("the video never got going", open(log_path).read())
+        while "a frame takes" not in self.output():
+            if self.child.poll() is not None or time.monotonic() > deadline:
+                self.child.kill()
+                fail("the video never got going", self.output())
             time.sleep(0.1)
-        child.send_signal(signal.SIGINT)
+
+    def output(self):
+        with open(self.log_path) as f:
+            return f.read()
+
+    def stop(self, times, seconds):
+        for n in range(times):
+            if n:
+                time.sleep(1)   # two presses, not one pending twice
+            self.child.send_signal(signal.SIGINT)
         try:
-            code = child.wait(timeout=60)
+            code = self.child.wait(timeout=seconds)
         except subprocess.TimeoutExpired:
-            child.kill()
-            fail("Ctrl-C did not end the video", open(log_path).read())
-    text = open(log_path).read()
-    if code != 130 or "stopped after" not in text:
-        fail(f"exit code {code} after Ctrl-C, not 130 with what was kept", text)
+            self.child.kill()
+            fail(f"{times} Ctrl-C did not end the video within {seconds} s", self.output())
+        text = self.output()
+        os.remove(self.log_path)
+        if code != 130:
+            fail(f"exit code {code} after Ctrl-C, not 130", text)
+        return text
+
+
+def ctrl_c_during_a_video(tool, workdir):
+    # Once frames flow, Ctrl-C makes the frames so far the video.
+    text = Video(tool, "stopped.mkv").stop(1, 60)
+    if "stopped after" not in text:
+        fail("Ctrl-C did not say what was kept", text)
     frames = int(text.split("stopped after ")[1].split()[0])
     if stand_in_report(os.path.join(workdir, "stopped.mkv")).get("bytes") != frames * 64 * 36 * 4:
         fail(f"the stopped video does not hold the {frames} frames said", text)
-    os.remove(log_path)
+    # A second Ctrl-C while ffmpeg still finishes (holding the temporary video
+    # and the soundtrack open) ends it and removes both.
+    before = listing(workdir)
+    Video(tool, "again.mkv", env={"FFMPEG_STAND_IN_LINGER": "30"}).stop(2, 20)
+    if listing(workdir) != before:
+        fail(f"a second Ctrl-C left {set(listing(workdir)) - set(before)}")
 
 
 def main():

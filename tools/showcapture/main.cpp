@@ -27,10 +27,14 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
-// The first Ctrl-C finishes the file; a second one means "now", and still
-// takes the temporary soundtrack and any uncommitted output with it.
+// The first Ctrl-C finishes the file; a second one means "now": ffmpeg is
+// ended too, and the temporary video and soundtrack go with any uncommitted
+// output.
 void RequestStop(int) {
-  if (g_stop) cli::EndInterruptedNow();
+  if (g_stop) {
+    platform::os::EndChildrenNow();
+    cli::EndInterruptedNow();
+  }
   g_stop = 1;
 }
 
