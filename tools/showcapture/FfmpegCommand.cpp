@@ -31,6 +31,13 @@ void AddCodecs(std::vector<std::string>& args, const std::string& output, bool w
   args.insert(args.end(), {"-pix_fmt", "yuv420p"});
 }
 
+// A name starting with '-' would be read as an option.
+std::string OutputArgument(const std::string& output) {
+  if (output.empty() || output[0] != '-') return output;
+  std::string relative = "./";
+  return relative.append(output);
+}
+
 }  // namespace
 
 std::vector<std::string> FfmpegArguments(const VideoStream& stream) {
@@ -43,8 +50,7 @@ std::vector<std::string> FfmpegArguments(const VideoStream& stream) {
   args.insert(args.end(), {"-vf", kPadToEven});
   AddCodecs(args, stream.output, withAudio);
   if (withAudio) args.push_back("-shortest");
-  // A name starting with '-' would be read as an option.
-  args.push_back(!stream.output.empty() && stream.output[0] == '-' ? "./" + stream.output : stream.output);
+  args.push_back(OutputArgument(stream.output));
   return args;
 }
 
@@ -54,7 +60,7 @@ std::string MuxCommand(const std::string& framePattern, const std::string& audio
                                    "-vf", kPadToEven};
   AddCodecs(args, output, true);
   args.push_back("-shortest");
-  args.push_back(!output.empty() && output[0] == '-' ? "./" + output : output);
+  args.push_back(OutputArgument(output));
   std::string command = "ffmpeg";
   for (const std::string& a : args) command += " " + platform::os::QuoteForCommandLine(a);
   return command;
