@@ -11,7 +11,7 @@ namespace synth {
 namespace {
 
 struct MusicState {
-  Synthesizer synthesizer;
+  MusicPlayer player;
   std::unique_ptr<AudioRing> ring;
   platform::audio::SystemAudioHost host;
   const BankWaveReader* bank = nullptr;
@@ -25,7 +25,7 @@ MusicState& State() {
 
 }  // namespace
 
-Synthesizer& TheSynthesizer() { return State().synthesizer; }
+MusicPlayer& TheMusicPlayer() { return State().player; }
 
 void SetMusicBank(const BankWaveReader* bank) { State().bank = bank; }
 
@@ -35,18 +35,18 @@ void StartMusic(const uint8_t* deviceGuid, const uint8_t* song, uint32_t length)
   MusicState& state = State();
   if (state.ring) return;  // already playing
   state.ring = platform::audio::OpenAudioRing(deviceGuid);
-  state.synthesizer.SetBankWaveReader(state.bank);
+  state.player.Engine().SetBankWaveReader(state.bank);
   std::string error;
-  if (!state.synthesizer.InitAudio(*state.ring, song, length, &error))
+  if (!state.player.InitAudio(*state.ring, song, length, &error))
     std::fprintf(stderr, "music: %s; playing silence\n", error.c_str());
-  state.synthesizer.SetStartFrame(int32_t(state.startSeconds * 44100.0));
-  state.synthesizer.StartAudioThread(state.host);
+  state.player.SetStartFrame(int32_t(state.startSeconds * 44100.0));
+  state.player.StartAudioThread(state.host);
 }
 
 void StartMusic(const uint8_t* song, uint32_t length) { StartMusic(nullptr, song, length); }
 
-uint32_t GetMusicTime() { return State().synthesizer.GetMusicTime(); }
+uint32_t GetMusicTime() { return State().player.GetMusicTime(); }
 
-void StopMusic() { State().synthesizer.StopMusic(); }
+void StopMusic() { State().player.StopMusic(); }
 
 }  // namespace synth

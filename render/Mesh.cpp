@@ -37,12 +37,16 @@ void Mesh::ReleaseBuffers() {
   ReleaseIfPresent(inputLayout);
 }
 
-bool Mesh::CreateBuffers() {
+bool Mesh::CreateVertexBuffer() {
   ReleaseBuffers();
+  return CreateImmutableBuffer(device.GetDevice(), GetVertexData(),
+                               static_cast<size_t>(GetVertexCount()) * GetVertexStride(), gpu::kBindVertexBuffer,
+                               &vertexBuffer);
+}
+
+bool Mesh::CreateBuffers() {
+  if (!CreateVertexBuffer()) return false;
   gpu::Device* gpuDevice = device.GetDevice();
-  if (!CreateImmutableBuffer(gpuDevice, GetVertexData(), static_cast<size_t>(GetVertexCount()) * GetVertexStride(),
-                             gpu::kBindVertexBuffer, &vertexBuffer))
-    return false;
 
   const gpu::InputElementDesc* elements = nullptr;
   uint32_t count = GetInputElements(&elements);

@@ -14,7 +14,7 @@
 #include "tests/hardening/DeviceRing.h"
 #include "platform/audio/SystemAudioHost.h"
 #include "synth/SongText.h"
-#include "synth/Synthesizer.h"
+#include "synth/MusicPlayer.h"
 
 namespace {
 
@@ -68,32 +68,32 @@ class LiveMusic {
   LiveMusic(synth::AudioRing& ring, const AudioFaultPlan& faults) : host_(faults) {
     std::string error;
     EXPECT_TRUE(synth::CompileSongText(kSong, song_, error)) << error;
-    EXPECT_TRUE(synthesizer_.InitAudio(ring, song_.data(), song_.size(), &error)) << error;
+    EXPECT_TRUE(player_.InitAudio(ring, song_.data(), song_.size(), &error)) << error;
   }
-  ~LiveMusic() { synthesizer_.StopMusic(); }
+  ~LiveMusic() { player_.StopMusic(); }
 
   // Reads the clock as the frame loop would, every 10 ms for `seconds`.
   std::vector<Reading> Run(double seconds) {
     const Clock::time_point start = Clock::now();
-    synthesizer_.StartAudioThread(host_);
+    player_.StartAudioThread(host_);
     std::vector<Reading> readings;
     for (;;) {
       const double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       if (wall > seconds * 1000.0) break;
-      Reading r{wall, synthesizer_.GetMusicTime(), synthesizer_.FramesWritten(), 0.0};
-      r.audioMs = (r.framesWritten + synthesizer_.PlayCursorDistance(synthesizer_.WritePosition())) / 44.1;
+      Reading r{wall, player_.GetMusicTime(), player_.FramesWritten(), 0.0};
+      r.audioMs = (r.framesWritten + player_.PlayCursorDistance(player_.WritePosition())) / 44.1;
       readings.push_back(r);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    synthesizer_.StopMusic();
-    EXPECT_EQ(synthesizer_.StopState(), -1) << "the audio thread ended";
+    player_.StopMusic();
+    EXPECT_EQ(player_.StopState(), -1) << "the audio thread ended";
     return readings;
   }
 
  private:
   platform::audio::SystemAudioHost host_;
   std::vector<uint8_t> song_;
-  synth::Synthesizer synthesizer_;
+  synth::MusicPlayer player_;
 };
 
 TEST(AudioFault, ADeviceThatVanishesMidShowLeavesTheClockRunningOnTheNullOutput) {

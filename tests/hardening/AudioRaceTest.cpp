@@ -38,7 +38,7 @@ TEST(MusicThreads, TheProgramsSongPlaysWhileTheMainThreadReadsAndStops) {
   const uint32_t last = ReadClockFor(2.6, [] { return synth::GetMusicTime(); });
   synth::StopMusic();
   EXPECT_GT(last, 0u) << "the music was heard";
-  EXPECT_EQ(synth::TheSynthesizer().StopState(), -1);
+  EXPECT_EQ(synth::TheMusicPlayer().StopState(), -1);
 }
 
 TEST(MusicThreads, ADeviceRingLostWhileBothThreadsUseIt) {
@@ -48,14 +48,14 @@ TEST(MusicThreads, ADeviceRingLostWhileBothThreadsUseIt) {
   auto ring = hardening::OpenDeviceRingLostAfter(2.2, error);
   ASSERT_NE(ring, nullptr) << error;
   platform::audio::SystemAudioHost host(platform::audio::AudioFaultPlan{});
-  synth::Synthesizer synthesizer;
-  ASSERT_TRUE(synthesizer.InitAudio(*ring, vell_data::SongData, vell_data::SongDataLength, &error)) << error;
-  synthesizer.StartAudioThread(host);
-  const uint32_t last = ReadClockFor(2.8, [&] { return synthesizer.GetMusicTime(); });
-  synthesizer.StopMusic();
+  synth::MusicPlayer player;
+  ASSERT_TRUE(player.InitAudio(*ring, vell_data::SongData, vell_data::SongDataLength, &error)) << error;
+  player.StartAudioThread(host);
+  const uint32_t last = ReadClockFor(2.8, [&] { return player.GetMusicTime(); });
+  player.StopMusic();
   EXPECT_TRUE(ring->OnNullOutput());
   EXPECT_GT(last, 0u);
-  EXPECT_EQ(synthesizer.StopState(), -1);
+  EXPECT_EQ(player.StopState(), -1);
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ class ProgramFaults : public Programs {
     ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(3); }, 120s)) << run.Output();
     ASSERT_TRUE(run.WaitFor([&] { return xwindows::SendEscape(kMirrorTitle, run.Pid()); }, 10s));
     ASSERT_TRUE(run.WaitForExit(60s)) << run.Output();
-    const std::string output = run.Output();
+    output = run.Output();
     EXPECT_EQ(run.ExitCode(), 0) << output;
     const FrameStats stats = ReadStats(output);
     EXPECT_GE(stats.frames, 4) << output;
@@ -83,7 +83,15 @@ class ProgramFaults : public Programs {
     EXPECT_EQ(output.find("gpu validation:"), std::string::npos) << output;
     EXPECT_TRUE(fs::exists(audioFile)) << "the music never started";
   }
+
+  std::string output;   // the last run's stdout and stderr
 };
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 TEST_P(ProgramFaults, AFailedMirrorBackBufferDecidesNothing) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
@@ -121,6 +129,20 @@ TEST_P(ProgramFaults, FailedSceneCreationsLeaveAShowThatRuns) {
     fs::create_directories(dir / "eyes");
     fs::remove(audioFile);
   }
+}
+
+TEST_P(ProgramFaults, AFailedSceneCreationIsSaidOnceWithoutValidation) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
+  const StartUpCreations counts = Count(GetParam());
+  ASSERT_GT(counts.scene, 20u);
+  environment["VELL_GPU_VALIDATION"] = "0";
+  const uint32_t nth = counts.device + counts.session + counts.scene / 2;
+  RunWithFailureAndStop(nth, true);
+  // The injected failure is the only one, and only the first failure is said.
+  EXPECT_EQ(Occurrences(output, "the show goes on without it"), 1u) << output;
+  EXPECT_EQ(Occurrences(output, "gpu: Create"), 1u) << output;
+  EXPECT_NE(output.find("failed: the injected failure"), std::string::npos) << output;
+  EXPECT_EQ(Occurrences(output, "refused:"), 0u) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramFaults, VELL_BOTH_PROGRAMS);

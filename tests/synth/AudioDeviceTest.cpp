@@ -129,7 +129,7 @@ TEST(Music, ClockRunsOnTheNullOutputAndStopReturns) {
   EXPECT_GT(t, 250u);
   EXPECT_LT(t, 1500u);
   synth::StopMusic();
-  EXPECT_EQ(synth::TheSynthesizer().StopState(), -1);
+  EXPECT_EQ(synth::TheMusicPlayer().StopState(), -1);
 }
 
 }  // namespace
