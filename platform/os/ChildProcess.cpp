@@ -19,6 +19,8 @@
 extern char** environ;
 #endif
 
+#include "platform/os/Signals.h"
+
 namespace platform::os {
 namespace {
 
@@ -252,7 +254,7 @@ std::string QuoteForCommandLine(const std::string& word) {
 PipedChild::StartResult PipedChild::Start(const std::string& program, const std::vector<std::string>& arguments,
                                           std::string& error) {
   // A reader that goes away must show up as a failed write, not end us.
-  signal(SIGPIPE, SIG_IGN);
+  WritesToClosedPipesFail();
 
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) {

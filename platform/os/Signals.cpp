@@ -38,6 +38,8 @@ void OnStopSignals(StopHandler handler, StopRepeat repeat) {
   static const bool installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
   (void)installed;
 }
+
+void WritesToClosedPipesFail() {}
 #else
 void OnStopSignals(StopHandler handler, StopRepeat repeat) {
   struct sigaction action {};
@@ -47,6 +49,8 @@ void OnStopSignals(StopHandler handler, StopRepeat repeat) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }
+
+void WritesToClosedPipesFail() { ::signal(SIGPIPE, SIG_IGN); }
 #endif
 
 }  // namespace platform::os

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Settings.h"
+#include "platform/os/ForkedHelpers.h"
 #include "platform/window/Window.h"
 
 namespace platform {
@@ -324,7 +326,13 @@ bool NoDisplayNamed() {
 void ShowErrorBox(const char* text, const char* caption) {
   std::fprintf(stderr, "%s: %s\n", caption, text);
   std::fflush(stderr);
-  if (InitVideo()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+  if (!Settings().Flag("VELL_ERROR_BOX", true)) return;
+  if (!InitVideo()) return;
+  // SDL draws the box in a child process (or a dialog program) and waits for it.
+  os::HelperWatch watch;
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
 }
+
+void EndErrorBoxes() { os::EndForkedHelpers(); }
 
 }  // namespace platform
