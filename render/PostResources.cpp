@@ -18,11 +18,12 @@ PostResources::PostResources(GpuSource& device)
       blurPass(device),
       addPass(device),
       sharpenPass(device),
+      glowSharpenPass(device),
       finalProgram(device),
       finalQuad(device, finalProgram.GetVertexShader()),
       chain(device,
             PostTargets{sceneTarget, postTargetA, postTargetB, {&blurTargets[0], &blurTargets[1], &blurTargets[2]}},
-            PostPasses{fxaaPass, blurPass, addPass, sharpenPass, finalProgram, finalQuad}) {}
+            PostPasses{fxaaPass, blurPass, addPass, sharpenPass, glowSharpenPass, finalProgram, finalQuad}) {}
 
 bool PostResources::Create(uint32_t width, uint32_t height) {
   bool ok = CreateEyeTarget(sceneTarget, width, height, false);
@@ -34,6 +35,7 @@ bool PostResources::Create(uint32_t width, uint32_t height) {
   ok = CompilePass(blurPass, kBlurPassSource) && ok;
   ok = CompilePass(addPass, kAddPassSource) && ok;
   ok = CompilePass(sharpenPass, kSharpenPassSource) && ok;
+  ok = CompilePass(glowSharpenPass, kGlowSharpenPassSource) && ok;
   ok = finalProgram.Compile(SourceText(kFinalProgramSource), StoredLength(kFinalProgramSource),
                             kPixelStage | kVertexStage) &&
        ok;

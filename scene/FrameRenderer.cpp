@@ -21,10 +21,12 @@ vell::EyeMatrices EyeMatricesFor(const vell::Matrix4& eyeToHead, const vell::Mat
 }
 
 DrawPath DrawPathFromEnvironment() {
-  enum { kSaving, kPlain };
-  if (platform::Settings().Choice("VELL_DRAW_PATH", {"saving", "plain"}, kSaving, "the saving path") == kPlain)
-    return {false, false};
-  return {};
+  enum { kSaving, kPlain, kFused };
+  switch (platform::Settings().Choice("VELL_DRAW_PATH", {"saving", "plain", "fused"}, kSaving, "the saving path")) {
+    case kPlain: return {false, false, false};
+    case kFused: return {true, true, true};
+    default: return {};
+  }
 }
 
 FrameRenderer::FrameRenderer(Scene& scene, DrawPath path) : scene(scene), path(path) {}
@@ -47,35 +49,56 @@ void FrameRenderer::SetSceneConstants(const vell::EyeMatrices& eye, const vell::
   scene.sphereProgram.SetMatrix("matWorld", vell::SphereWorld(values.sphereYaw).Data());
 }
 
+const char* SceneStageName(SceneStage stage) {
+  switch (stage) {
+    case SceneStage::Backdrop: return "backdrop";
+    case SceneStage::Tiles: return "tiles";
+    case SceneStage::Rocks: return "rocks";
+    case SceneStage::Sphere: return "sphere";
+  }
+  return "?";
+}
+
 void FrameRenderer::DrawScene(const vell::EyeMatrices& eye) {
-  const float transparentBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  scene.depthBuffer.Clear(1.0f);
-  scene.sceneTarget.SetAsTarget(&scene.depthBuffer);
-  scene.sceneTarget.Clear(transparentBlack);
+  for (SceneStage stage : kSceneStages) DrawSceneStage(stage, eye);
+}
 
-  scene.backdropProgram.Apply();
-  scene.backdropQuad.Bind();
-  scene.backdropQuad.Draw();
-
+void FrameRenderer::DrawSceneStage(SceneStage stage, const vell::EyeMatrices& eye) {
   const VertexForm form = path.indexedMeshes ? VertexForm::Indexed : VertexForm::Expanded;
   const vell::Frustum frustum = vell::FrustumFromViewProjection(vell::Multiply(eye.view, eye.projection));
   const vell::Frustum* cullTo = path.cullInstances ? &frustum : nullptr;
-
-  scene.tileProgram.Apply();
-  lastCounts.tiles = scene.tileInstances.Draw(form, cullTo);
-
-  scene.rockProgram.Apply();
-  lastCounts.rocks = scene.rockInstances.Draw(form, cullTo);
-
-  scene.sphereProgram.Apply();
-  scene.sphereMesh.Bind(form);
-  scene.sphereMesh.Draw(form);
-
-  lastCounts.vertexRuns = uint64_t{lastCounts.tiles} * scene.tileMesh.GetVertexRuns(form) +
-                          uint64_t{lastCounts.rocks} * scene.rockMesh.GetVertexRuns(form) +
-                          scene.sphereMesh.GetVertexRuns(form) + scene.backdropQuad.GetVertexCount();
+  switch (stage) {
+    case SceneStage::Backdrop: {
+      const float transparentBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+      scene.depthBuffer.Clear(1.0f);
+      scene.sceneTarget.SetAsTarget(&scene.depthBuffer);
+      scene.sceneTarget.Clear(transparentBlack);
+      scene.backdropProgram.Apply();
+      scene.backdropQuad.Bind();
+      scene.backdropQuad.Draw();
+      lastCounts = {};
+      lastCounts.vertexRuns = scene.backdropQuad.GetVertexCount();
+      break;
+    }
+    case SceneStage::Tiles:
+      scene.tileProgram.Apply();
+      lastCounts.tiles = scene.tileInstances.Draw(form, cullTo);
+      lastCounts.vertexRuns += uint64_t{lastCounts.tiles} * scene.tileMesh.GetVertexRuns(form);
+      break;
+    case SceneStage::Rocks:
+      scene.rockProgram.Apply();
+      lastCounts.rocks = scene.rockInstances.Draw(form, cullTo);
+      lastCounts.vertexRuns += uint64_t{lastCounts.rocks} * scene.rockMesh.GetVertexRuns(form);
+      break;
+    case SceneStage::Sphere:
+      scene.sphereProgram.Apply();
+      scene.sphereMesh.Bind(form);
+      scene.sphereMesh.Draw(form);
+      lastCounts.vertexRuns += scene.sphereMesh.GetVertexRuns(form);
+      break;
+  }
 }
 
 void FrameRenderer::RunPostChain(const render::DrawTarget& eyeTarget, float fade) {
-  scene.postChain.Run(eyeTarget, fade);
+  scene.postChain.Run(eyeTarget, fade, path.fusedPost);
 }

@@ -68,12 +68,13 @@ Scene::Scene(RenderDevice& device, vell::SpherePrecision spherePrecision)
       blurTargets{RenderTarget(device), RenderTarget(device), RenderTarget(device)},
       addPass(device),
       sharpenPass(device),
+      glowSharpenPass(device),
       fxaaPass(device),
       finalProgram(device),
       finalQuad(device, finalProgram.GetVertexShader()),
       postChain(device,
                 PostTargets{sceneTarget, postTargetA, postTargetB, {&blurTargets[0], &blurTargets[1], &blurTargets[2]}},
-                PostPasses{fxaaPass, blurPass, addPass, sharpenPass, finalProgram, finalQuad}) {}
+                PostPasses{fxaaPass, blurPass, addPass, sharpenPass, glowSharpenPass, finalProgram, finalQuad}) {}
 
 bool Scene::EyeSizeFits(RenderDevice& device, uint32_t width, uint32_t height, std::string* why) {
   return gpu::TextureFits(device.GetDevice(), width, height, kEyeTargetFormat, why);
@@ -118,6 +119,7 @@ bool Scene::Create(uint32_t width, uint32_t height) {
 
   track(CompilePass(addPass, kAddPassSource));
   track(CompilePass(sharpenPass, kSharpenPassSource));
+  track(CompilePass(glowSharpenPass, kGlowSharpenPassSource));
   track(CompilePass(fxaaPass, kFxaaPassSource));
 
   track(CompileProgram(finalProgram, kFinalProgramSource));

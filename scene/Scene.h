@@ -71,6 +71,7 @@ class Scene {
   RenderTarget blurTargets[vell::kBlurLevels];   // half, quarter, eighth of the eye
   ComputeShader addPass;
   ComputeShader sharpenPass;
+  ComputeShader glowSharpenPass;
   ComputeShader fxaaPass;
   ShaderProgram finalProgram;
   ScreenQuadMesh finalQuad;
