@@ -8,6 +8,8 @@
 #include "gpu/ReleaseIfPresent.h"
 #include "platform/window/Window.h"
 
+namespace device {
+
 namespace {
 
 constexpr const char* kWindowTitle = "tarnvik - now on directx 11!";
@@ -111,7 +113,7 @@ void RenderDevice::PumpMessages(const float* colour) {
 }
 
 void RenderDevice::SetBackBufferTarget(gpu::DepthStencilView* depth) {
-  BindWholeTarget(context, backBufferView, depth, width, height);
+  render::BindWholeTarget(context, backBufferView, depth, width, height);
 }
 
 void RenderDevice::Present() {
@@ -134,3 +136,5 @@ void RenderDevice::Destroy() {
   }
   if (g_windowOwner == this) g_windowOwner = nullptr;
 }
+
+}  // namespace device

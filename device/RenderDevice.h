@@ -17,6 +17,8 @@ class Window;
 enum class WindowEvent;
 }  // namespace platform
 
+namespace device {
+
 // What the entry point asks of the mirror window and its swap chain.
 struct DisplaySettings {
   uint32_t width = 0;    // client and back-buffer width
@@ -36,7 +38,7 @@ struct DisplaySettings {
   gpu::VulkanCreator* vulkanCreator = nullptr;
 };
 
-class RenderDevice final : public GpuSource {
+class RenderDevice final : public render::GpuSource {
  public:
   RenderDevice() = default;
   ~RenderDevice();
@@ -93,3 +95,5 @@ class RenderDevice final : public GpuSource {
   gpu::DeviceContext* context = nullptr;
   gpu::RenderTargetView* backBufferView = nullptr;
 };
+
+}  // namespace device

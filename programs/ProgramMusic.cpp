@@ -7,14 +7,14 @@
 #include "platform/audio/OpenAudioRing.h"
 #include "platform/audio/SystemAudioHost.h"
 
-namespace synth {
+namespace programs {
 namespace {
 
 struct MusicState {
-  Synthesizer synthesizer;
-  std::unique_ptr<AudioRing> ring;
+  synth::Synthesizer synthesizer;
+  std::unique_ptr<synth::AudioRing> ring;
   platform::audio::SystemAudioHost host;
-  const BankWaveReader* bank = nullptr;
+  const synth::BankWaveReader* bank = nullptr;
   double startSeconds = 0.0;
 };
 
@@ -25,9 +25,9 @@ MusicState& State() {
 
 }  // namespace
 
-Synthesizer& TheSynthesizer() { return State().synthesizer; }
+synth::Synthesizer& TheSynthesizer() { return State().synthesizer; }
 
-void SetMusicBank(const BankWaveReader* bank) { State().bank = bank; }
+void SetMusicBank(const synth::BankWaveReader* bank) { State().bank = bank; }
 
 void SetMusicStart(double seconds) { State().startSeconds = seconds; }
 
@@ -49,4 +49,4 @@ uint32_t GetMusicTime() { return State().synthesizer.GetMusicTime(); }
 
 void StopMusic() { State().synthesizer.StopMusic(); }
 
-}  // namespace synth
+}  // namespace programs

@@ -4,6 +4,8 @@
 
 #include "platform/os/Signals.h"
 
+namespace programs {
+
 namespace {
 
 // The handler only stores into this: nothing else is safe inside a handler.
@@ -20,3 +22,5 @@ void InstallStopSignals() {
 }
 
 bool StopSignalled() { return g_stopSignalled != 0; }
+
+}  // namespace programs

@@ -3,8 +3,12 @@
 // signal ends the program at once, for a shutdown that hangs.
 #pragma once
 
+namespace programs {
+
 // Installs the handlers. Called before the window system starts, which leaves
 // handlers it finds in place.
 void InstallStopSignals();
 // True once SIGINT or SIGTERM has come.
 bool StopSignalled();
+
+}  // namespace programs

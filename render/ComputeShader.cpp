@@ -6,6 +6,8 @@
 #include "render/GpuSource.h"
 #include "render/Texture.h"
 
+namespace render {
+
 ComputeShader::ComputeShader(GpuSource& device) : Shader(device) {}
 
 ComputeShader::~ComputeShader() { ReleaseIfPresent(shader); }
@@ -62,3 +64,5 @@ void ComputeShader::Dispatch() {
   GroupCounts groups = GetGroupCounts();
   context->Dispatch(groups.x, groups.y, groups.z);
 }
+
+}  // namespace render

@@ -5,6 +5,8 @@
 
 #include "render/Shader.h"
 
+namespace render {
+
 struct GroupCounts {
   uint32_t x = 0;
   uint32_t y = 0;
@@ -41,3 +43,5 @@ class ComputeShader final : public Shader {
   uint32_t groupSizeY = 0;
   uint32_t groupSizeZ = 0;
 };
+
+}  // namespace render

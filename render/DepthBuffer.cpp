@@ -3,6 +3,8 @@
 #include "gpu/ReleaseIfPresent.h"
 #include "render/GpuSource.h"
 
+namespace render {
+
 DepthBuffer::DepthBuffer(GpuSource& device) : device(device) {}
 
 DepthBuffer::~DepthBuffer() { ReleaseBuffer(); }
@@ -32,3 +34,5 @@ bool DepthBuffer::Create(uint32_t width, uint32_t height) {
 void DepthBuffer::Clear(float depth) {
   if (depthStencilView) device.GetContext()->ClearDepthStencilView(depthStencilView, gpu::kClearDepth, depth, 0);
 }
+
+}  // namespace render

@@ -6,6 +6,8 @@
 #include "gpu/Gpu.h"
 #include "render/GpuSource.h"
 
+namespace render {
+
 class DepthBuffer {
  public:
   explicit DepthBuffer(GpuSource& device);
@@ -26,3 +28,5 @@ class DepthBuffer {
   gpu::Texture2D* texture = nullptr;
   gpu::DepthStencilView* depthStencilView = nullptr;
 };
+
+}  // namespace render

@@ -3,6 +3,8 @@
 #include "gpu/ReleaseIfPresent.h"
 #include "render/GpuSource.h"
 
+namespace render {
+
 gpu::SamplerDesc PixelSamplerDesc() {
   gpu::SamplerDesc desc;   // starts as the device's default description
   desc.Filter = gpu::Filter::MinMagLinearMipPoint;
@@ -55,3 +57,5 @@ void FixedStates::Release() {
   ReleaseIfPresent(computeSampler);
   ReleaseIfPresent(pixelSampler);
 }
+
+}  // namespace render

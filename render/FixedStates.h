@@ -8,6 +8,8 @@
 #include "gpu/Gpu.h"
 #include "render/GpuSource.h"
 
+namespace render {
+
 gpu::SamplerDesc PixelSamplerDesc();
 gpu::SamplerDesc ComputeSamplerDesc();
 gpu::RasterizerDesc RasterizerStateDesc();
@@ -32,3 +34,5 @@ class FixedStates {
   gpu::SamplerState* computeSampler = nullptr;
   gpu::RasterizerState* rasterizerState = nullptr;
 };
+
+}  // namespace render

@@ -7,6 +7,8 @@
 #include "render/GpuSource.h"
 #include "render/Shader.h"
 
+namespace render {
+
 template <typename Stage>
 class GraphicsShader : public Shader {
  public:
@@ -38,3 +40,5 @@ class GraphicsShader : public Shader {
  private:
   typename Stage::Interface* shader = nullptr;
 };
+
+}  // namespace render

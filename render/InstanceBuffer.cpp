@@ -8,6 +8,8 @@
 #include "render/InputElements.h"
 #include "render/VertexShader.h"
 
+namespace render {
+
 namespace {
 
 // World units beyond the bounding sphere before an instance counts as out of
@@ -64,7 +66,7 @@ bool InstanceBuffer::Attach(Mesh& mesh) {
       &inputLayout));
 }
 
-uint32_t InstanceBuffer::WriteVisible(const vell::Frustum& frustum) {
+uint32_t InstanceBuffer::WriteVisible(const geometry::Frustum& frustum) {
   gpu::MappedSubresource mapped;
   if (!visibleBuffer ||
       !gpu::Succeeded(device.GetContext()->Map(visibleBuffer, 0, gpu::MapType::WriteDiscard, 0, &mapped)))
@@ -72,14 +74,14 @@ uint32_t InstanceBuffer::WriteVisible(const vell::Frustum& frustum) {
   auto* out = static_cast<InstanceData*>(mapped.pData);
   uint32_t visible = 0;
   for (const InstanceData& r : records) {
-    const vell::Vector3 centre{r.position[0], r.position[1], r.position[2]};
-    if (!vell::SphereOutside(frustum, centre, boundingRadius, kCullMargin)) out[visible++] = r;
+    const geometry::Vector3 centre{r.position[0], r.position[1], r.position[2]};
+    if (!geometry::SphereOutside(frustum, centre, boundingRadius, kCullMargin)) out[visible++] = r;
   }
   device.GetContext()->Unmap(visibleBuffer, 0);
   return visible;
 }
 
-uint32_t InstanceBuffer::Draw(VertexForm form, const vell::Frustum* cullTo) {
+uint32_t InstanceBuffer::Draw(VertexForm form, const geometry::Frustum* cullTo) {
   if (!mesh) return 0;
   const uint32_t drawn = cullTo ? WriteVisible(*cullTo) : instanceCount;
   if (drawn == 0) return 0;
@@ -98,3 +100,5 @@ uint32_t InstanceBuffer::Draw(VertexForm form, const vell::Frustum* cullTo) {
   }
   return drawn;
 }
+
+}  // namespace render

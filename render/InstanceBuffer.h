@@ -19,9 +19,11 @@
 #include "render/InstanceData.h"
 #include "render/Mesh.h"
 
-namespace vell {
+namespace geometry {
 struct Frustum;
 }
+
+namespace render {
 
 class InstanceBuffer {
  public:
@@ -38,13 +40,13 @@ class InstanceBuffer {
   // One instanced draw of the mesh in `form`: of every record, or with a
   // frustum only of those whose bounding sphere is not wholly outside one of
   // its planes. Nothing until a mesh is attached. Gives the instances drawn.
-  uint32_t Draw(VertexForm form = VertexForm::Expanded, const vell::Frustum* cullTo = nullptr);
+  uint32_t Draw(VertexForm form = VertexForm::Expanded, const geometry::Frustum* cullTo = nullptr);
 
   uint32_t GetInstanceCount() const { return instanceCount; }
   gpu::InputLayout* GetInputLayout() { return inputLayout; }
 
  private:
-  uint32_t WriteVisible(const vell::Frustum& frustum);
+  uint32_t WriteVisible(const geometry::Frustum& frustum);
 
   GpuSource& device;
   Mesh* mesh = nullptr;
@@ -55,3 +57,5 @@ class InstanceBuffer {
   std::vector<InstanceData> records;
   uint32_t instanceCount = 0;
 };
+
+}  // namespace render

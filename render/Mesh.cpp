@@ -9,6 +9,8 @@
 #include "render/GpuSource.h"
 #include "render/VertexShader.h"
 
+namespace render {
+
 namespace {
 
 bool CreateImmutableBuffer(gpu::Device* device, const void* data, size_t bytes, uint32_t bindFlags,
@@ -59,7 +61,7 @@ bool Mesh::CreateIndexedForm() {
   ReleaseIfPresent(indexBuffer);
   ReleaseIfPresent(distinctVertexBuffer);
   distinctVertexCount = 0;
-  const vell::IndexedVertices indexed = vell::IndexVertices(GetVertexData(), GetVertexStride(), GetVertexCount());
+  const geometry::IndexedVertices indexed = geometry::IndexVertices(GetVertexData(), GetVertexStride(), GetVertexCount());
   gpu::Device* gpuDevice = device.GetDevice();
   if (!CreateImmutableBuffer(gpuDevice, indexed.vertices.data(), indexed.vertices.size(), gpu::kBindVertexBuffer,
                              &distinctVertexBuffer) ||
@@ -78,7 +80,7 @@ double Mesh::GetEnclosingRadius() {
   if (GetInputElements(&elements) == 0 || std::strcmp(elements[0].SemanticName, "POSITION") != 0) return 0.0;
   const uint32_t stride = GetVertexStride();
   if (stride % sizeof(float) != 0 || stride < 3 * sizeof(float)) return 0.0;
-  return vell::EnclosingRadius(static_cast<const float*>(GetVertexData()), stride / sizeof(float), GetVertexCount());
+  return geometry::EnclosingRadius(static_cast<const float*>(GetVertexData()), stride / sizeof(float), GetVertexCount());
 }
 
 void Mesh::Bind(VertexForm form) {
@@ -98,3 +100,5 @@ void Mesh::Draw(VertexForm form) {
   else
     device.GetContext()->Draw(GetVertexCount(), 0);
 }
+
+}  // namespace render

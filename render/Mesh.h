@@ -12,6 +12,8 @@
 #include "gpu/Gpu.h"
 #include "render/GpuSource.h"
 
+namespace render {
+
 // The vertex array as described, or its distinct vertices and an index list.
 enum class VertexForm { Expanded, Indexed };
 
@@ -70,3 +72,5 @@ class Mesh {
   uint32_t distinctVertexCount = 0;
   gpu::InputLayout* inputLayout = nullptr;
 };
+
+}  // namespace render

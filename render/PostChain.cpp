@@ -2,6 +2,8 @@
 
 #include "render/ComputePass.h"
 
+namespace render {
+
 namespace {
 // Level k blurs over k x 0.03, given as the three float constants: the product
 // 3 * 0.03f would round to the float below 0.09f.
@@ -63,3 +65,5 @@ void PostChain::DrawFinal(float fade) {
   passes.finalQuad.Draw();
   program.SetTexture("texInput", nullptr);
 }
+
+}  // namespace render

@@ -13,6 +13,8 @@
 #include "render/RenderTarget.h"
 #include "render/ShaderProgram.h"
 
+namespace render {
+
 constexpr int kBlurLevels = 3;
 
 struct PostTargets {
@@ -56,3 +58,5 @@ class PostChain {
   PostTargets targets;
   PostPasses passes;
 };
+
+}  // namespace render

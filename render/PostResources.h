@@ -13,6 +13,8 @@
 #include "render/ScreenQuadMesh.h"
 #include "render/ShaderProgram.h"
 
+namespace render {
+
 class PostResources {
  public:
   explicit PostResources(GpuSource& device);
@@ -33,3 +35,5 @@ class PostResources {
   ScreenQuadMesh finalQuad;
   PostChain chain;
 };
+
+}  // namespace render

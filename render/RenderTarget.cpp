@@ -5,6 +5,8 @@
 #include "gpu/ReleaseIfPresent.h"
 #include "render/DepthBuffer.h"
 
+namespace render {
+
 RenderTarget::RenderTarget(GpuSource& device) : Texture(device) {}
 
 RenderTarget::~RenderTarget() { ReleaseIfPresent(renderTargetView); }
@@ -29,3 +31,5 @@ void RenderTarget::Clear(const float colour[4]) {
 void RenderTarget::SetAsTarget(DepthBuffer* depth) {
   BindWholeTarget(device.GetContext(), renderTargetView, depth ? depth->GetDepthStencilView() : nullptr, width, height);
 }
+
+}  // namespace render

@@ -4,6 +4,8 @@
 
 #include "render/Texture.h"
 
+namespace render {
+
 class DepthBuffer;
 
 class RenderTarget : public Texture {
@@ -23,3 +25,5 @@ class RenderTarget : public Texture {
  private:
   gpu::RenderTargetView* renderTargetView = nullptr;
 };
+
+}  // namespace render

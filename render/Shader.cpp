@@ -8,6 +8,8 @@
 #include "render/GpuSource.h"
 #include "render/Texture.h"
 
+namespace render {
+
 Shader::Shader(GpuSource& device) : device(device) {}
 
 Shader::~Shader() { ReleaseCompiled(); }
@@ -125,3 +127,5 @@ bool Shader::FindResource(const char* name, uint32_t* bindPoint) {
   *bindPoint = desc.BindPoint;
   return true;
 }
+
+}  // namespace render

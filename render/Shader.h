@@ -13,6 +13,8 @@
 #include "gpu/ShaderCompiler.h"
 #include "render/GpuSource.h"
 
+namespace render {
+
 class Texture;
 
 // Length argument of Compile meaning "the source is zero-terminated".
@@ -79,3 +81,5 @@ class Shader {
  private:
   void ReleaseCompiled();
 };
+
+}  // namespace render

@@ -1,5 +1,7 @@
 #include "render/ShaderProgram.h"
 
+namespace render {
+
 ShaderProgram::ShaderProgram(GpuSource& device)
     : device(device), pixelShader(device), vertexShader(device), geometryShader(device) {}
 
@@ -47,3 +49,5 @@ void ShaderProgram::SetMatrix(const char* name, const float m[16]) {
 void ShaderProgram::SetTexture(const char* name, Texture* texture) {
   ForEachStage([&](Shader& stage) { stage.SetTexture(name, texture); });
 }
+
+}  // namespace render

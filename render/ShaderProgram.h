@@ -11,6 +11,8 @@
 #include "render/PixelShader.h"
 #include "render/VertexShader.h"
 
+namespace render {
+
 enum StageBit : uint32_t {
   kPixelStage = 1,
   kVertexStage = 2,
@@ -55,3 +57,5 @@ class ShaderProgram {
   VertexShader vertexShader;
   GeometryShader geometryShader;
 };
+
+}  // namespace render

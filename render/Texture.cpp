@@ -4,6 +4,8 @@
 #include "render/FormatSize.h"
 #include "render/GpuSource.h"
 
+namespace render {
+
 Texture::Texture(GpuSource& device) : device(device) {}
 
 Texture::~Texture() { ReleaseTexture(); }
@@ -61,3 +63,5 @@ gpu::UnorderedAccessView* Texture::GetUnorderedAccessView() { return unorderedAc
 uint32_t Texture::GetWidth() { return width; }
 uint32_t Texture::GetHeight() { return height; }
 uint32_t Texture::GetDepth() { return 1; }
+
+}  // namespace render

@@ -9,6 +9,8 @@
 #include "gpu/Gpu.h"
 #include "render/GpuSource.h"
 
+namespace render {
+
 class Texture {
  public:
   explicit Texture(GpuSource& device);
@@ -50,3 +52,5 @@ class Texture {
   gpu::ShaderResourceView* shaderResourceView = nullptr;
   gpu::UnorderedAccessView* unorderedAccessView = nullptr;
 };
+
+}  // namespace render

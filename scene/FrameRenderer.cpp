@@ -4,20 +4,22 @@
 #include "geometry/Frustum.h"
 #include "platform/Settings.h"
 
+namespace scene {
+
 namespace {
 
 const float kLightPosition[3] = {0.0f, 25.0f, 0.0f};
 
 }  // namespace
 
-vell::EyeMatrices EyeMatricesFor(const vell::EyePose& pose, const vell::EyeFov& fov, const vell::ScriptValues& values) {
-  return {vell::ViewFromWorld(vell::WorldFromEye(pose, values.pitch, values.camera)),
-          vell::ProjectionFromFov(fov, vell::kNearPlane, vell::kFarPlane)};
+scene::EyeMatrices EyeMatricesFor(const headset::EyePose& pose, const headset::EyeFov& fov, const scene::ScriptValues& values) {
+  return {scene::ViewFromWorld(scene::WorldFromEye(pose, values.pitch, values.camera)),
+          scene::ProjectionFromFov(fov, scene::kNearPlane, scene::kFarPlane)};
 }
 
-vell::EyeMatrices EyeMatricesFor(const vell::Matrix4& eyeToHead, const vell::Matrix4& head,
-                                 const vell::Matrix4& projection, const vell::ScriptValues& values) {
-  return {vell::ViewFromWorld(vell::WorldFromEye(eyeToHead, head, values.pitch, values.camera)), projection};
+scene::EyeMatrices EyeMatricesFor(const geometry::Matrix4& eyeToHead, const geometry::Matrix4& head,
+                                 const geometry::Matrix4& projection, const scene::ScriptValues& values) {
+  return {scene::ViewFromWorld(scene::WorldFromEye(eyeToHead, head, values.pitch, values.camera)), projection};
 }
 
 DrawPath DrawPathFromEnvironment() {
@@ -29,11 +31,11 @@ DrawPath DrawPathFromEnvironment() {
 
 FrameRenderer::FrameRenderer(Scene& scene, DrawPath path) : scene(scene), path(path) {}
 
-void FrameRenderer::SetSceneConstants(const vell::EyeMatrices& eye, const vell::ScriptValues& values, float t) {
+void FrameRenderer::SetSceneConstants(const scene::EyeMatrices& eye, const scene::ScriptValues& values, float t) {
   const float camera[3] = {values.camera.x, values.camera.y, values.camera.z};
   // The shared constants go to every scene program, for the second eye again
   // although only the matrices change.
-  for (ShaderProgram* program :
+  for (render::ShaderProgram* program :
        {&scene.tileProgram, &scene.backdropProgram, &scene.rockProgram, &scene.sphereProgram}) {
     program->SetVector3("v3CameraPosition", camera);
     program->SetVector3("v3LightPosition", kLightPosition);
@@ -43,11 +45,11 @@ void FrameRenderer::SetSceneConstants(const vell::EyeMatrices& eye, const vell::
   scene.tileProgram.SetVector4("fScrollStrength", values.scroll);
   scene.tileProgram.SetFloat("fTextureScroll", t);
   scene.tileProgram.SetTexture("texTerrain", &scene.streakTexture);
-  scene.backdropProgram.SetMatrix("matWorld", vell::BackdropWorld().Data());
-  scene.sphereProgram.SetMatrix("matWorld", vell::SphereWorld(values.sphereYaw).Data());
+  scene.backdropProgram.SetMatrix("matWorld", scene::BackdropWorld().Data());
+  scene.sphereProgram.SetMatrix("matWorld", scene::SphereWorld(values.sphereYaw).Data());
 }
 
-void FrameRenderer::DrawScene(const vell::EyeMatrices& eye) {
+void FrameRenderer::DrawScene(const scene::EyeMatrices& eye) {
   const float transparentBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   scene.depthBuffer.Clear(1.0f);
   scene.sceneTarget.SetAsTarget(&scene.depthBuffer);
@@ -57,9 +59,9 @@ void FrameRenderer::DrawScene(const vell::EyeMatrices& eye) {
   scene.backdropQuad.Bind();
   scene.backdropQuad.Draw();
 
-  const VertexForm form = path.indexedMeshes ? VertexForm::Indexed : VertexForm::Expanded;
-  const vell::Frustum frustum = vell::FrustumFromViewProjection(vell::Multiply(eye.view, eye.projection));
-  const vell::Frustum* cullTo = path.cullInstances ? &frustum : nullptr;
+  const render::VertexForm form = path.indexedMeshes ? render::VertexForm::Indexed : render::VertexForm::Expanded;
+  const geometry::Frustum frustum = geometry::FrustumFromViewProjection(geometry::Multiply(eye.view, eye.projection));
+  const geometry::Frustum* cullTo = path.cullInstances ? &frustum : nullptr;
 
   scene.tileProgram.Apply();
   lastCounts.tiles = scene.tileInstances.Draw(form, cullTo);
@@ -77,3 +79,5 @@ void FrameRenderer::DrawScene(const vell::EyeMatrices& eye) {
 }
 
 void FrameRenderer::RunPostChain(float fade) { scene.postChain.Run(fade); }
+
+}  // namespace scene

@@ -39,7 +39,7 @@ double MsSince(Clock::time_point start) {
 
 struct Variant {
   const char* name;
-  DrawPath path;
+  scene::DrawPath path;
 };
 
 const Variant kVariants[] = {
@@ -90,7 +90,7 @@ bool Parse(int argc, char** argv, Options& o) {
 
 struct Figures {
   std::vector<double> frame, scene, post, readBack;
-  SceneDrawCounts counts[2];
+  scene::SceneDrawCounts counts[2];
   std::vector<uint8_t> images[2];
 };
 
@@ -100,20 +100,20 @@ double Median(std::vector<double> v) {
 }
 
 template <class Session>
-void Measure(Scene& scene, RenderDevice& device, Session& session, const DrawPath& path, float t, Figures& f) {
-  FrameRenderer renderer(scene, path);
+void Measure(scene::Scene& scene, device::RenderDevice& device, Session& session, const scene::DrawPath& path, float t, Figures& f) {
+  scene::FrameRenderer renderer(scene, path);
   const auto frameStart = Clock::now();
   renderer.RenderFrame(session, t);   // each commit reads its eye back, so the frame has finished
   f.frame.push_back(MsSince(frameStart));
   for (int eye = 0; eye < 2; ++eye) f.images[eye] = session.images.Committed(eye);
 
   // The same frame again, waiting after each stage.
-  const vell::ScriptValues values = vell::EvaluateScript(t);
+  const scene::ScriptValues values = scene::EvaluateScript(t);
   double sceneMs = 0, postMs = 0, readMs = 0;
   session.BeginFrame();
   for (int eye = 0; eye < 2; ++eye) {
     auto start = Clock::now();
-    const vell::EyeMatrices matrices = EyeMatricesFrom(session, eye, values);
+    const scene::EyeMatrices matrices = EyeMatricesFrom(session, eye, values);
     renderer.SetSceneConstants(matrices, values, t);
     renderer.DrawScene(matrices);
     device.GetContext()->Flush();
@@ -147,13 +147,13 @@ double ResidentMiB() {
 // drawn on a queue of its own.
 template <class Session>
 struct EyeRig {
-  RenderDevice device;
-  std::unique_ptr<Scene> scene;
+  device::RenderDevice device;
+  std::unique_ptr<scene::Scene> scene;
   std::unique_ptr<Session> session;
 
   bool Create(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
     if (!device.CreateHeadless()) return false;
-    scene = std::make_unique<Scene>(device, o.openvr ? vell::SpherePrecision::Single : vell::SpherePrecision::Double);
+    scene = std::make_unique<scene::Scene>(device, o.openvr ? geometry::SpherePrecision::Single : geometry::SpherePrecision::Double);
     platform::Srand(1);
     const bool made = scene->Create(o.width, o.height);
     device.GetContext()->Flush();
@@ -171,13 +171,13 @@ struct EyeRig {
 // Eye e of the frame at t on rig e, both at once.
 template <class Session>
 double SideBySide(EyeRig<Session> (&rigs)[2], float t, std::vector<uint8_t> (&images)[2]) {
-  const vell::ScriptValues values = vell::EvaluateScript(t);
+  const scene::ScriptValues values = scene::EvaluateScript(t);
   const auto start = Clock::now();
   std::thread second([&] {
-    FrameRenderer renderer(*rigs[1].scene, {true, true});
+    scene::FrameRenderer renderer(*rigs[1].scene, {true, true});
     renderer.RenderEye(*rigs[1].session, 1, values, t);
   });
-  FrameRenderer renderer(*rigs[0].scene, {true, true});
+  scene::FrameRenderer renderer(*rigs[0].scene, {true, true});
   renderer.RenderEye(*rigs[0].session, 0, values, t);
   second.join();
   const double ms = MsSince(start);
@@ -196,12 +196,12 @@ int Run(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
     std::fprintf(stderr, "scene_frame_bench: the scene or the eye images could not be made\n");
     return 1;
   }
-  Scene& scene = *rigs[0].scene;
-  RenderDevice& device = rigs[0].device;
+  scene::Scene& scene = *rigs[0].scene;
+  device::RenderDevice& device = rigs[0].device;
   Session& session = *rigs[0].session;
   // Pipelines are built on first use; keep that out of the figures. Memory
   // is counted after a frame, when the targets have been written.
-  FrameRenderer(scene, {true, true}).RenderFrame(session, 79.0f);
+  scene::FrameRenderer(scene, {true, true}).RenderFrame(session, 79.0f);
   if (o.twoDevices) {
     const double residentOne = ResidentMiB();
     if (!rigs[1].Create(o, eyes)) {

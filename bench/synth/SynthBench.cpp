@@ -61,7 +61,7 @@ class MeasuringHost : public synth::AudioHost {
   double cpuAtStart_ = 0.0;
 };
 
-const platform::SynthBank programBank;
+const data::SynthBank programBank;
 const synth::BankWaveReader* bank = &programBank;
 
 void OfflineFactor(int32_t framesPerStep) {
@@ -73,7 +73,7 @@ void OfflineFactor(int32_t framesPerStep) {
   std::string error;
   double cpu0 = ProcessCpuSeconds();
   auto wall0 = std::chrono::steady_clock::now();
-  if (!synth::RenderSong(vell_data::SongData, vell_data::SongDataLength, options, pcm, error)) {
+  if (!synth::RenderSong(data::SongData, data::SongDataLength, options, pcm, error)) {
     std::fprintf(stderr, "synth_bench: %s\n", error.c_str());
     std::exit(1);
   }
@@ -89,7 +89,7 @@ void PlaybackShare(double seconds) {
   synth::Synthesizer synthesizer;
   synthesizer.SetBankWaveReader(bank);
   std::string error;
-  if (!synthesizer.InitAudio(ring, vell_data::SongData, vell_data::SongDataLength, &error)) {
+  if (!synthesizer.InitAudio(ring, data::SongData, data::SongDataLength, &error)) {
     std::fprintf(stderr, "synth_bench: %s\n", error.c_str());
     std::exit(1);
   }

@@ -7,7 +7,9 @@
 #include "gpu/RefPtr.h"
 #include "gpu/ReleaseIfPresent.h"
 
-LibOvrSession::LibOvrSession(RenderDevice& device) : device(device) {}
+namespace headset {
+
+LibOvrSession::LibOvrSession(device::RenderDevice& device) : device(device) {}
 
 LibOvrSession::~LibOvrSession() { Shutdown(); }
 
@@ -131,11 +133,11 @@ gpu::RenderTargetView* LibOvrSession::CurrentView(int eye) {
   return eyeChain->views[index];
 }
 
-void LibOvrSession::GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov) {
+void LibOvrSession::GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov) {
   static constexpr float kClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   gpu::RenderTargetView* view = CurrentView(eye);
   if (view && device.GetContext()) device.GetContext()->ClearRenderTargetView(view, kClear);
-  pose = vell::MakeEyePose(eyePoses[eye].Orientation, eyePoses[eye].Position);
+  pose = headset::MakeEyePose(eyePoses[eye].Orientation, eyePoses[eye].Position);
   const ovrFovPort& f = renderDescs[eye].Fov;
   fov.upTan = f.UpTan;
   fov.downTan = f.DownTan;
@@ -145,7 +147,7 @@ void LibOvrSession::GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov) 
 
 void LibOvrSession::SetEyeTarget(int eye) {
   // The viewports start at (0, 0) and cover each eye's whole texture.
-  BindWholeTarget(device.GetContext(), CurrentView(eye), nullptr, static_cast<uint32_t>(viewports[eye].Size.w),
+  render::BindWholeTarget(device.GetContext(), CurrentView(eye), nullptr, static_cast<uint32_t>(viewports[eye].Size.w),
                   static_cast<uint32_t>(viewports[eye].Size.h));
 }
 
@@ -159,3 +161,5 @@ bool LibOvrSession::EndFrame() {
   ++frameIndex;
   return true;
 }
+
+}  // namespace headset

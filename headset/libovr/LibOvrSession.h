@@ -12,7 +12,11 @@
 #include "gpu/Gpu.h"
 #include "simhmd/LibOvr.h"
 
+namespace device {
 class RenderDevice;
+}
+
+namespace headset {
 
 // One eye's images: the chain and a render-target view of each texture.
 struct EyeSwapChain {
@@ -26,7 +30,7 @@ struct EyeSwapChain {
 
 class LibOvrSession {
  public:
-  explicit LibOvrSession(RenderDevice& device);
+  explicit LibOvrSession(device::RenderDevice& device);
   ~LibOvrSession();
   LibOvrSession(const LibOvrSession&) = delete;
   LibOvrSession& operator=(const LibOvrSession&) = delete;
@@ -41,7 +45,7 @@ class LibOvrSession {
   bool BeginFrame();
   // The eye's pose and field of view; also clears its current image to
   // (0, 0, 0, 0).
-  void GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov);
+  void GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov);
   void SetEyeTarget(int eye);
   void CommitEye(int eye);
   // Submits the layer; frameIndex advances only on success.
@@ -57,7 +61,7 @@ class LibOvrSession {
  private:
   bool CreateEyeChain(EyeSwapChain& eyeChain);
 
-  RenderDevice& device;
+  device::RenderDevice& device;
   ovrSession session = nullptr;
   ovrGraphicsLuid adapterId{};
   int32_t width = 0;
@@ -72,3 +76,5 @@ class LibOvrSession {
   bool shouldQuit = false;
   bool initialized = false;   // ovr_Initialize succeeded, so ovr_Shutdown is owed
 };
+
+}  // namespace headset

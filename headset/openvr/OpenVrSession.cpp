@@ -6,6 +6,8 @@
 #include "gpu/ReleaseIfPresent.h"
 #include "simhmd/SimulatedHeadset.h"
 
+namespace headset {
+
 OpenVrSession::~OpenVrSession() { Shutdown(); }
 
 bool OpenVrSession::Create() {
@@ -15,7 +17,7 @@ bool OpenVrSession::Create() {
   if (!system) return false;
   // Our textures do not name the device they were made on; the simulated
   // compositor is told once so it can read submitted eyes back.
-  hmd::UseGraphicsDevice(device.GetDevice());
+  simhmd::UseGraphicsDevice(device.GetDevice());
   // The play-area bounds stay fully transparent for the rest of the run; the
   // runtime keeps the value after we leave.
   if (vr::IVRSettings* settings = openvr::Settings()) {
@@ -57,7 +59,7 @@ bool OpenVrSession::Shutdown() {
     target = nullptr;
   }
   if (connected) {
-    hmd::UseGraphicsDevice(nullptr);
+    simhmd::UseGraphicsDevice(nullptr);
     openvr::Shutdown();
     connected = false;
   }
@@ -83,8 +85,8 @@ bool OpenVrSession::BeginFrame() {
 
 bool OpenVrSession::EndFrame() { return true; }
 
-vell::Matrix4 OpenVrSession::FromRows3x4(const vr::HmdMatrix34_t& m) {
-  vell::Matrix4 out;
+geometry::Matrix4 OpenVrSession::FromRows3x4(const vr::HmdMatrix34_t& m) {
+  geometry::Matrix4 out;
   for (int c = 0; c < 4; ++c) {
     for (int r = 0; r < 3; ++r) out.m[c][r] = m.m[r][c];
     out.m[c][3] = c == 3 ? 1.0f : 0.0f;
@@ -92,14 +94,14 @@ vell::Matrix4 OpenVrSession::FromRows3x4(const vr::HmdMatrix34_t& m) {
   return out;
 }
 
-vell::Matrix4 OpenVrSession::FromColumnVector4x4(const vr::HmdMatrix44_t& m) {
-  vell::Matrix4 out;
+geometry::Matrix4 OpenVrSession::FromColumnVector4x4(const vr::HmdMatrix44_t& m) {
+  geometry::Matrix4 out;
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) out.m[r][c] = m.m[c][r];
   return out;
 }
 
-void OpenVrSession::GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) {
+void OpenVrSession::GetEyeTransforms(int eye, geometry::Matrix4& eyeMatrix, geometry::Matrix4& headMatrix) {
   // Used whether or not the runtime marked the pose valid: the last pose it
   // wrote stays the best guess.
   const vr::HmdMatrix34_t& head = renderPoses[vr::k_unTrackedDeviceIndex_Hmd].mDeviceToAbsoluteTracking;
@@ -110,7 +112,7 @@ void OpenVrSession::GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Ma
   eyeMatrix.m[3][1] += kEyeHeightOffset;
 }
 
-void OpenVrSession::GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) {
+void OpenVrSession::GetProjection(int eye, geometry::Matrix4& matrix, float nearPlane, float farPlane) {
   vr::HmdMatrix44_t projection{};
   if (vr::IVRSystem* s = openvr::System()) {
     projection = s->GetProjectionMatrix(static_cast<vr::EVREye>(eye), nearPlane, farPlane);
@@ -119,7 +121,7 @@ void OpenVrSession::GetProjection(int eye, vell::Matrix4& matrix, float nearPlan
 }
 
 void OpenVrSession::SetEyeTarget(int eye) {
-  BindWholeTarget(device.GetContext(), eyeTargets[eye] ? eyeTargets[eye]->view : nullptr, nullptr, width, height);
+  render::BindWholeTarget(device.GetContext(), eyeTargets[eye] ? eyeTargets[eye]->view : nullptr, nullptr, width, height);
 }
 
 void OpenVrSession::CommitEye(int eye) {
@@ -129,3 +131,5 @@ void OpenVrSession::CommitEye(int eye) {
   vr::VRTextureBounds_t bounds{0.0f, 0.0f, 1.0f, 1.0f};
   compositor->Submit(static_cast<vr::EVREye>(eye), &texture, &bounds, vr::Submit_Default);
 }
+
+}  // namespace headset

@@ -11,6 +11,8 @@
 #include "gpu/Gpu.h"
 #include "simhmd/OpenVr.h"
 
+namespace headset {
+
 struct EyeTarget {
   gpu::RenderTargetView* view = nullptr;
   gpu::Texture2D* texture = nullptr;
@@ -21,7 +23,7 @@ class OpenVrSession : public HeadsetSession {
   // Added to the eye's height above the tracking origin.
   static constexpr float kEyeHeightOffset = 1.85f;
 
-  explicit OpenVrSession(RenderDevice& device) : HeadsetSession(device) {}
+  explicit OpenVrSession(device::RenderDevice& device) : HeadsetSession(device) {}
   ~OpenVrSession() override;
 
   bool Create() override;
@@ -29,18 +31,18 @@ class OpenVrSession : public HeadsetSession {
   void GetEyeImageSize(uint32_t& width, uint32_t& height) override;
   bool BeginFrame() override;
   bool EndFrame() override;
-  void GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) override;
+  void GetEyeTransforms(int eye, geometry::Matrix4& eyeMatrix, geometry::Matrix4& headMatrix) override;
   void SetEyeTarget(int eye) override;
   void CommitEye(int eye) override;
-  void GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) override;
+  void GetProjection(int eye, geometry::Matrix4& matrix, float nearPlane, float farPlane) override;
 
   const EyeTarget* Target(int eye) const { return eyeTargets[eye]; }
   // The runtime sent its quit event (its user left from its menu).
   bool ShouldQuit() const { return shouldQuit; }
 
   // The runtime's matrices in row-vector form.
-  static vell::Matrix4 FromRows3x4(const vr::HmdMatrix34_t& m);
-  static vell::Matrix4 FromColumnVector4x4(const vr::HmdMatrix44_t& m);
+  static geometry::Matrix4 FromRows3x4(const vr::HmdMatrix34_t& m);
+  static geometry::Matrix4 FromColumnVector4x4(const vr::HmdMatrix44_t& m);
 
  private:
   vr::IVRSystem* system = nullptr;
@@ -51,3 +53,5 @@ class OpenVrSession : public HeadsetSession {
   bool connected = false;
   bool shouldQuit = false;   // the runtime connection that Shutdown ends
 };
+
+}  // namespace headset

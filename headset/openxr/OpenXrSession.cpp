@@ -11,6 +11,8 @@
 #include "gpu/ReleaseIfPresent.h"
 #include "gpu/VulkanInterop.h"
 
+namespace headset {
+
 namespace {
 
 constexpr XrViewConfigurationType kViewType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
@@ -25,7 +27,7 @@ constexpr int64_t kEyeImageFormat = VK_FORMAT_R8G8B8A8_SRGB;
 
 }  // namespace
 
-OpenXrSession::OpenXrSession(RenderDevice& device) : device(device) {
+OpenXrSession::OpenXrSession(device::RenderDevice& device) : device(device) {
   for (XrView& view : views) {
     view.type = XR_TYPE_VIEW;
     view.pose.orientation.w = 1.0f;
@@ -383,16 +385,16 @@ gpu::RenderTargetView* OpenXrSession::CurrentView(int eye) {
   return chain.acquired && chain.current < chain.count ? chain.views[chain.current] : nullptr;
 }
 
-void OpenXrSession::GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov) {
+void OpenXrSession::GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov) {
   static constexpr float kClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   if (gpu::RenderTargetView* view = CurrentView(eye); view && device.GetContext())
     device.GetContext()->ClearRenderTargetView(view, kClear);
   const XrView& located = views[eye == 1 ? 1 : 0];
-  pose = vell::MakeEyePose(located.pose.orientation, located.pose.position);
-  fov = xrviews::FovTangents(located.fov);
+  pose = headset::MakeEyePose(located.pose.orientation, located.pose.position);
+  fov = openxr::FovTangents(located.fov);
 }
 
-void OpenXrSession::SetEyeTarget(int eye) { BindWholeTarget(device.GetContext(), CurrentView(eye), nullptr, width, height); }
+void OpenXrSession::SetEyeTarget(int eye) { render::BindWholeTarget(device.GetContext(), CurrentView(eye), nullptr, width, height); }
 
 void OpenXrSession::CommitEye(int eye) {
   if (eye == 0 || eye == 1) ReleaseEye(eyes[eye]);
@@ -433,3 +435,5 @@ void OpenXrSession::RequestExit() {
   if (!session || !lifecycle.Running() || !Check(xrRequestExitSession(session), "xrRequestExitSession"))
     lifecycle.Finish();
 }
+
+}  // namespace headset

@@ -20,11 +20,15 @@
 #include "headset/openxr/XrVulkanCreator.h"
 #include "gpu/Gpu.h"
 
+namespace device {
 class RenderDevice;
+}
+
+namespace headset {
 
 class OpenXrSession {
  public:
-  explicit OpenXrSession(RenderDevice& device);
+  explicit OpenXrSession(device::RenderDevice& device);
   ~OpenXrSession();
   OpenXrSession(const OpenXrSession&) = delete;
   OpenXrSession& operator=(const OpenXrSession&) = delete;
@@ -48,7 +52,7 @@ class OpenXrSession {
   bool BeginFrame();
   // The eye's located pose and field of view; also clears its image to
   // (0, 0, 0, 0).
-  void GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov);
+  void GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov);
   // The eye's acquired image, or nothing outside a drawn frame.
   void SetEyeTarget(int eye);
   // Hands the drawn image back to the runtime.
@@ -84,7 +88,7 @@ class OpenXrSession {
   void ReleaseEye(EyeChain& chain);
   gpu::RenderTargetView* CurrentView(int eye);
 
-  RenderDevice& device;
+  device::RenderDevice& device;
   XrVulkanCreator vulkan;
   SessionLifecycle lifecycle;
   XrInstance instance = XR_NULL_HANDLE;
@@ -101,3 +105,5 @@ class OpenXrSession {
   bool drawing = false;      // this frame's views were located and its images acquired
   bool exitRequested = false;
 };
+
+}  // namespace headset

@@ -1,5 +1,7 @@
 #include "headset/openxr/SessionLifecycle.h"
 
+namespace headset {
+
 SessionLifecycle::Step SessionLifecycle::OnStateChanged(XrSessionState state) {
   if (finished) return Step::Nothing;
   switch (state) {
@@ -21,3 +23,5 @@ void SessionLifecycle::Finish() {
   finished = true;
   running = false;
 }
+
+}  // namespace headset

@@ -5,6 +5,8 @@
 
 #include "headset/openxr/XrHeaders.h"
 
+namespace headset {
+
 class SessionLifecycle {
  public:
   enum class Step { Nothing, BeginSession, EndSession, EndProgram };
@@ -27,3 +29,5 @@ class SessionLifecycle {
   bool running = false;
   bool finished = false;
 };
+
+}  // namespace headset

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace headset {
+
 namespace {
 
 template <typename Function>
@@ -89,3 +91,5 @@ VkResult XrVulkanCreator::CreateDevice(VkPhysicalDevice physical, const VkDevice
   create.vulkanCreateInfo = &info;
   return CreateThroughRuntime(instance, "xrCreateVulkanDeviceKHR", createDevice, create, device);
 }
+
+}  // namespace headset

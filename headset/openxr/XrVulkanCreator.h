@@ -7,6 +7,8 @@
 #include "headset/openxr/XrHeaders.h"
 #include "gpu/VulkanInterop.h"
 
+namespace headset {
+
 class XrVulkanCreator final : public gpu::VulkanCreator {
  public:
   // Fetches the extension's functions; false (with a message) when the
@@ -31,3 +33,5 @@ class XrVulkanCreator final : public gpu::VulkanCreator {
 
 // "XR_ERROR_..." for a result, through the runtime when there is an instance.
 const char* XrResultName(XrInstance instance, XrResult result, char (&buffer)[XR_MAX_RESULT_STRING_SIZE]);
+
+}  // namespace headset

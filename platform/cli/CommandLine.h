@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace cli {
+namespace platform::cli {
 
 struct Option {
   std::string_view name;       // "bank" is given as --bank
@@ -68,4 +68,4 @@ int Fail(const ToolInfo& tool, const std::string& message);
 // "songc: warning: MESSAGE"; the run goes on.
 void Warn(const ToolInfo& tool, const std::string& message);
 
-}  // namespace cli
+}  // namespace platform::cli

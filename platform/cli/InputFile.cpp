@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace cli {
+namespace platform::cli {
 
 std::string DescribeInput(const std::string& path) { return path == "-" ? "standard input" : path; }
 
@@ -29,4 +29,4 @@ bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string
   return true;
 }
 
-}  // namespace cli
+}  // namespace platform::cli

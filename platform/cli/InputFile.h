@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace platform::cli {
 
 // False with a message naming the input and the reason.
 bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
@@ -13,4 +13,4 @@ bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string
 // The input as messages name it: "standard input" for "-".
 std::string DescribeInput(const std::string& path);
 
-}  // namespace cli
+}  // namespace platform::cli

@@ -6,7 +6,7 @@
 #include "simhmd/openxr/InteractionProfiles.h"
 #include "simhmd/openxr/Session.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 Action::Action(ActionSet* set, const XrActionCreateInfo& info)
     : HandleObject(kKind), set_(set), type_(info.actionType), name_(info.actionName),
@@ -314,4 +314,4 @@ const EntryPoint kEntryPoints[] = {
 
 std::span<const EntryPoint> ActionEntryPoints() { return kEntryPoints; }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -11,7 +11,7 @@
 #include "simhmd/openxr/Handles.h"
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 class ActionSet;
 class Instance;
@@ -76,4 +76,4 @@ class ActionRegistry {
 
 std::span<const EntryPoint> ActionEntryPoints();
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -10,7 +10,7 @@
 #include "simhmd/openxr/Swapchain.h"
 #include "simhmd/openxr/VulkanEnable2.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 // The only functions that may be looked up before an instance exists.
@@ -53,4 +53,4 @@ XRAPI_ATTR XrResult XRAPI_CALL GetInstanceProcAddr(XrInstance handle, const char
   return XR_SUCCESS;
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -10,7 +10,7 @@
 #include "simhmd/openxr/Spaces.h"
 #include "simhmd/openxr/Swapchain.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 std::condition_variable_any& FrameBegun() {
@@ -76,7 +76,7 @@ XrResult CheckLayer(const Session* session, const XrCompositionLayerBaseHeader* 
 // Hands the projection's two views to the compositor, copied only when the
 // compositor writes or previews this frame.
 void Show(Session* session, const XrCompositionLayerProjection* projection) {
-  hmd::Compositor& compositor = session->Headset().Compositor();
+  simhmd::Compositor& compositor = session->Headset().Compositor();
   if (!projection) return;
   static thread_local std::vector<uint8_t> rgba;
   for (int eye = 0; eye < 2; ++eye) {
@@ -111,7 +111,7 @@ XRAPI_ATTR XrResult XRAPI_CALL WaitFrame(XrSession handle, const XrFrameWaitInfo
   if (!session) return XR_ERROR_HANDLE_INVALID;
   if (!session->Lifecycle().Running()) return XR_ERROR_SESSION_NOT_RUNNING;
 
-  hmd::Compositor& compositor = session->Headset().Compositor();
+  simhmd::Compositor& compositor = session->Headset().Compositor();
   double wake = compositor.ReserveRefresh();
   state->predictedDisplayTime = ToXrTime(compositor, compositor.NextDisplayTime());
   state->predictedDisplayPeriod =
@@ -180,4 +180,4 @@ void WakeFrameWaiters() { FrameBegun().notify_all(); }
 
 std::span<const EntryPoint> FrameLoopEntryPoints() { return kEntryPoints; }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -5,8 +5,8 @@
 
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 std::span<const EntryPoint> FrameLoopEntryPoints();
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

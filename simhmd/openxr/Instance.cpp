@@ -6,7 +6,7 @@
 
 #include "simhmd/openxr/Session.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 // Events the application has not polled yet; past this many the oldest go
@@ -20,7 +20,7 @@ int g_liveInstances = 0;
 
 }  // namespace
 
-Instance::Instance(hmd::SimulatedHeadset* headset, bool vulkanEnable2)
+Instance::Instance(simhmd::SimulatedHeadset* headset, bool vulkanEnable2)
     : HandleObject(kKind), headset_(headset), vulkanEnable2_(vulkanEnable2) {
   ++g_liveInstances;
 }
@@ -29,7 +29,7 @@ Instance::~Instance() {
   // Children first: sessions use the headset, actions belong to sets.
   sessions_.clear();
   actions_.Sets().clear();
-  if (headset_) hmd::DisconnectHeadset();
+  if (headset_) simhmd::DisconnectHeadset();
   --g_liveInstances;
 }
 
@@ -111,7 +111,7 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateInstance(const XrInstanceCreateInfo* info, 
   // One instance at a time: it owns the one connection to the headset.
   if (g_liveInstances > 0) return XR_ERROR_LIMIT_REACHED;
   std::string why;
-  hmd::SimulatedHeadset* headset = hmd::ConnectHeadset(&why);
+  simhmd::SimulatedHeadset* headset = simhmd::ConnectHeadset(&why);
   if (!headset) std::fprintf(stderr, "hmd: %s\n", why.c_str());
   auto* instance = new Instance(headset, vulkanEnable2);
   *out = instance->Handle<XrInstance>();
@@ -221,4 +221,4 @@ const EntryPoint kEntryPoints[] = {
 
 std::span<const EntryPoint> InstanceEntryPoints() { return kEntryPoints; }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -14,7 +14,7 @@
 #include "simhmd/openxr/VulkanEnable2.h"
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 class Session;
 
@@ -26,11 +26,11 @@ constexpr uint32_t kMaxLayers = 16;
 class Instance : public HandleObject {
  public:
   static constexpr HandleKind kKind = HandleKind::Instance;
-  Instance(hmd::SimulatedHeadset* headset, bool vulkanEnable2);
+  Instance(simhmd::SimulatedHeadset* headset, bool vulkanEnable2);
   ~Instance() override;
 
   // The headset, or null when none is present (the runtime still loads).
-  hmd::SimulatedHeadset* Headset() const { return headset_; }
+  simhmd::SimulatedHeadset* Headset() const { return headset_; }
   bool VulkanEnable2() const { return vulkanEnable2_; }
   // XR_ERROR_SYSTEM_INVALID unless `system` is the headset the instance found.
   XrResult CheckSystem(XrSystemId system) const;
@@ -46,7 +46,7 @@ class Instance : public HandleObject {
   std::vector<std::unique_ptr<Session>>& Sessions() { return sessions_; }
 
  private:
-  hmd::SimulatedHeadset* headset_;
+  simhmd::SimulatedHeadset* headset_;
   bool vulkanEnable2_;
   std::deque<XrEventDataBuffer> events_;
   bool eventsLost_ = false;
@@ -60,4 +60,4 @@ std::span<const EntryPoint> InstanceEntryPoints();
 std::span<const EntryPoint> SystemEntryPoints();
 
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

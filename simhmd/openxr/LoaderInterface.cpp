@@ -6,7 +6,7 @@
 #include "simhmd/openxr/EntryPoints.h"
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 constexpr uint32_t kRuntimeInterfaceVersion = 1;
@@ -36,4 +36,4 @@ extern "C" __attribute__((visibility("default"))) XrResult xrNegotiateLoaderRunt
   return XR_SUCCESS;
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -1,6 +1,6 @@
 #include "simhmd/openxr/Paths.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 bool IsPathName(const std::string& name) {
   if (name.empty() || name[0] == '.') return false;
@@ -46,4 +46,4 @@ const std::string* PathTable::ToString(XrPath path) const {
   return &strings_[path - 1];
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

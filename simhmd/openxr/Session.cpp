@@ -7,7 +7,7 @@
 #include "simhmd/openxr/Spaces.h"
 #include "simhmd/openxr/Swapchain.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 Session::Session(Instance* owner)
     : HandleObject(kKind), owner_(owner), lifecycle_([this](XrSessionState state) {
@@ -28,7 +28,7 @@ Session::~Session() {
   spaces_.clear();
 }
 
-hmd::SimulatedHeadset& Session::Headset() const { return *owner_->Headset(); }
+simhmd::SimulatedHeadset& Session::Headset() const { return *owner_->Headset(); }
 
 void Session::AttachActionSets(std::vector<ActionSet*> sets) {
   attached_ = true;
@@ -121,4 +121,4 @@ const EntryPoint kEntryPoints[] = {
 
 std::span<const EntryPoint> SessionEntryPoints() { return kEntryPoints; }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

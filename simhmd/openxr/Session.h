@@ -11,7 +11,7 @@
 #include "simhmd/openxr/VulkanDevice.h"
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 class Instance;
 class Space;
@@ -36,7 +36,7 @@ class Session : public HandleObject {
   ~Session() override;
 
   Instance* Owner() const { return owner_; }
-  hmd::SimulatedHeadset& Headset() const;
+  simhmd::SimulatedHeadset& Headset() const;
   SessionLifecycle& Lifecycle() { return lifecycle_; }
   VulkanDevice& Device() { return device_; }
   FrameLoopState& Frames() { return frames_; }
@@ -61,4 +61,4 @@ class Session : public HandleObject {
 
 std::span<const EntryPoint> SessionEntryPoints();
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

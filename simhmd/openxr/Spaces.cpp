@@ -8,7 +8,7 @@
 #include "simhmd/openxr/RuntimeClock.h"
 #include "simhmd/openxr/Session.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 // The head at rest stands this high above the stage's floor.
@@ -35,14 +35,14 @@ bool IsUnitPose(const XrPosef& pose) {
   return finitePosition && std::isfinite(norm) && std::fabs(norm - 1.0f) < 1e-3f;
 }
 
-hmd::Pose FromXr(const XrPosef& pose) {
-  hmd::Pose p;
-  p.orientation = hmd::Quat{pose.orientation.x, pose.orientation.y, pose.orientation.z, pose.orientation.w};
-  p.position = hmd::Vec3{pose.position.x, pose.position.y, pose.position.z};
+simhmd::Pose FromXr(const XrPosef& pose) {
+  simhmd::Pose p;
+  p.orientation = simhmd::Quat{pose.orientation.x, pose.orientation.y, pose.orientation.z, pose.orientation.w};
+  p.position = simhmd::Vec3{pose.position.x, pose.position.y, pose.position.z};
   return p;
 }
 
-XrPosef ToXr(const hmd::Pose& pose) {
+XrPosef ToXr(const simhmd::Pose& pose) {
   XrPosef p;
   p.orientation = XrQuaternionf{pose.orientation.x, pose.orientation.y, pose.orientation.z, pose.orientation.w};
   p.position = XrVector3f{pose.position.x, pose.position.y, pose.position.z};
@@ -55,11 +55,11 @@ Space::Space(Session* session, XrReferenceSpaceType type, const XrPosef& pose)
 Space::Space(Session* session, Action*, XrPath, const XrPosef& pose)
     : HandleObject(kKind), session_(session), followsAction_(true), offset_(FromXr(pose)) {}
 
-hmd::Pose Space::InTracking(double seconds) const {
-  hmd::Pose origin;
+simhmd::Pose Space::InTracking(double seconds) const {
+  simhmd::Pose origin;
   if (type_ == XR_REFERENCE_SPACE_TYPE_VIEW) origin = session_->Headset().Tracker().HeadAt(seconds);
   if (type_ == XR_REFERENCE_SPACE_TYPE_STAGE) origin.position.y = -kStandingEyeHeight;
-  return hmd::Compose(origin, offset_);
+  return simhmd::Compose(origin, offset_);
 }
 
 namespace {
@@ -134,13 +134,13 @@ XRAPI_ATTR XrResult XRAPI_CALL LocateSpace(XrSpace spaceHandle, XrSpace baseHand
     return XR_SUCCESS;
   }
   double seconds = ToSeconds(space->Owner()->Headset().Compositor(), time);
-  hmd::Pose relative = hmd::Compose(hmd::Inverse(base->InTracking(seconds)), space->InTracking(seconds));
+  simhmd::Pose relative = simhmd::Compose(simhmd::Inverse(base->InTracking(seconds)), space->InTracking(seconds));
   location->pose = ToXr(relative);
   location->locationFlags = kTracked;
   return XR_SUCCESS;
 }
 
-XrFovf ToAngles(const hmd::FovTangents& fov) {
+XrFovf ToAngles(const simhmd::FovTangents& fov) {
   return XrFovf{-std::atan(fov.left), std::atan(fov.right), std::atan(fov.up), -std::atan(fov.down)};
 }
 
@@ -164,13 +164,13 @@ XRAPI_ATTR XrResult XRAPI_CALL LocateViews(XrSession handle, const XrViewLocateI
     state->viewStateFlags = 0;
     return XR_SUCCESS;
   }
-  hmd::SimulatedHeadset& headset = session->Headset();
+  simhmd::SimulatedHeadset& headset = session->Headset();
   double seconds = ToSeconds(headset.Compositor(), info->displayTime);
-  hmd::Pose head = headset.Tracker().HeadAt(seconds);
-  hmd::Pose toSpace = hmd::Inverse(space->InTracking(seconds));
+  simhmd::Pose head = headset.Tracker().HeadAt(seconds);
+  simhmd::Pose toSpace = simhmd::Inverse(space->InTracking(seconds));
   for (int eye = 0; eye < 2; ++eye) {
-    hmd::Pose eyePose = hmd::Compose(head, headset.Tracker().HeadToEye(eye));
-    views[eye].pose = ToXr(hmd::Compose(toSpace, eyePose));
+    simhmd::Pose eyePose = simhmd::Compose(head, headset.Tracker().HeadToEye(eye));
+    views[eye].pose = ToXr(simhmd::Compose(toSpace, eyePose));
     views[eye].fov = ToAngles(headset.Display().fov[eye]);
   }
   state->viewStateFlags = XR_VIEW_STATE_ORIENTATION_VALID_BIT | XR_VIEW_STATE_POSITION_VALID_BIT |
@@ -189,4 +189,4 @@ const EntryPoint kEntryPoints[] = {
 
 std::span<const EntryPoint> SpaceEntryPoints() { return kEntryPoints; }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

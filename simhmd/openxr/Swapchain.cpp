@@ -8,7 +8,7 @@
 #include "simhmd/openxr/Instance.h"
 #include "simhmd/openxr/Session.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 // What each offered format means to the compositor. An sRGB format's bytes
@@ -274,4 +274,4 @@ const EntryPoint kEntryPoints[] = {
 
 std::span<const EntryPoint> SwapchainEntryPoints() { return kEntryPoints; }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -10,7 +10,7 @@
 #include "simhmd/openxr/VulkanDevice.h"
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 class Session;
 
@@ -53,4 +53,4 @@ std::span<const int64_t> SwapchainFormats();
 
 std::span<const EntryPoint> SwapchainEntryPoints();
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

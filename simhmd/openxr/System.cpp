@@ -4,7 +4,7 @@
 
 #include "simhmd/openxr/Instance.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 constexpr XrViewConfigurationType kViewConfigurations[] = {XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO};
@@ -84,7 +84,7 @@ XRAPI_ATTR XrResult XRAPI_CALL EnumerateViewConfigurationViews(XrInstance handle
   Instance* instance;
   if (XrResult r = FindViewConfiguration(handle, system, type, &instance); r != XR_SUCCESS) return r;
   if (out && !AllHaveType(out, capacity, XR_TYPE_VIEW_CONFIGURATION_VIEW)) return XR_ERROR_VALIDATION_FAILURE;
-  const hmd::DisplayDesc& display = instance->Headset()->Display();
+  const simhmd::DisplayDesc& display = instance->Headset()->Display();
   XrViewConfigurationView eye{XR_TYPE_VIEW_CONFIGURATION_VIEW};
   eye.recommendedImageRectWidth = display.eyeWidth;
   eye.recommendedImageRectHeight = display.eyeHeight;
@@ -129,4 +129,4 @@ const EntryPoint kEntryPoints[] = {
 
 std::span<const EntryPoint> SystemEntryPoints() { return kEntryPoints; }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -5,7 +5,7 @@
 
 #include "simhmd/openxr/Instance.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 // The compositor reads images back with Vulkan 1.0 calls only, so any device
@@ -121,4 +121,4 @@ const EntryPoint kEntryPoints[] = {
 
 std::span<const EntryPoint> VulkanEntryPoints() { return kEntryPoints; }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -5,7 +5,7 @@
 
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 // What an instance remembers of the Vulkan objects made for it.
 struct VulkanGraphics {
@@ -18,4 +18,4 @@ struct VulkanGraphics {
 
 std::span<const EntryPoint> VulkanEntryPoints();
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -1,6 +1,6 @@
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 std::recursive_mutex& RuntimeLock() {
   static std::recursive_mutex lock;
@@ -17,4 +17,4 @@ XrResult FillString(uint32_t capacity, uint32_t* count, char* out, const std::st
   return XR_SUCCESS;
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

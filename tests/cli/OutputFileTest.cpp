@@ -39,7 +39,7 @@ class OutputFileTest : public ::testing::Test {
 TEST_F(OutputFileTest, OnlyACommitReplacesTheTarget) {
   std::string error;
   {
-    cli::OutputFile out;
+    platform::cli::OutputFile out;
     ASSERT_TRUE(out.Open((dir / "old").string(), error)) << error;
     ASSERT_TRUE(out.Write("half", error)) << error;
     EXPECT_EQ(Read(dir / "old"), "old");
@@ -48,7 +48,7 @@ TEST_F(OutputFileTest, OnlyACommitReplacesTheTarget) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "a temporary file stayed";
 
   ASSERT_EQ(chmod((dir / "old").c_str(), 0640), 0);
-  ASSERT_TRUE(cli::WriteOutput((dir / "old").string(), "new", error)) << error;
+  ASSERT_TRUE(platform::cli::WriteOutput((dir / "old").string(), "new", error)) << error;
   EXPECT_EQ(Read(dir / "old"), "new");
   EXPECT_EQ(fs::status(dir / "old").permissions(), fs::perms(0640));
 }
@@ -56,12 +56,12 @@ TEST_F(OutputFileTest, OnlyACommitReplacesTheTarget) {
 TEST_F(OutputFileTest, ALinkKeepsPointingAtTheFileItNames) {
   fs::create_symlink("old", dir / "link");
   std::string error;
-  ASSERT_TRUE(cli::WriteOutput((dir / "link").string(), "through", error)) << error;
+  ASSERT_TRUE(platform::cli::WriteOutput((dir / "link").string(), "through", error)) << error;
   EXPECT_TRUE(fs::is_symlink(dir / "link"));
   EXPECT_EQ(Read(dir / "old"), "through");
   // A link to a file not made yet makes that file.
   fs::create_symlink("new", dir / "ahead");
-  ASSERT_TRUE(cli::WriteOutput((dir / "ahead").string(), "made", error)) << error;
+  ASSERT_TRUE(platform::cli::WriteOutput((dir / "ahead").string(), "made", error)) << error;
   EXPECT_TRUE(fs::is_symlink(dir / "ahead"));
   EXPECT_EQ(Read(dir / "new"), "made");
 }
@@ -74,14 +74,14 @@ TEST_F(OutputFileTest, APipeIsWrittenInPlaceAndAFolderIsRefused) {
   const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   std::string error;
-  EXPECT_TRUE(cli::WriteOutput(pipe.string(), "through the pipe", error)) << error;
+  EXPECT_TRUE(platform::cli::WriteOutput(pipe.string(), "through the pipe", error)) << error;
   char got[64] = {};
   EXPECT_EQ(read(reader, got, sizeof got - 1), 16);
   close(reader);
   EXPECT_STREQ(got, "through the pipe");
   EXPECT_TRUE(fs::is_fifo(pipe));
 
-  EXPECT_FALSE(cli::WriteOutput(dir.string(), "x", error));
+  EXPECT_FALSE(platform::cli::WriteOutput(dir.string(), "x", error));
   EXPECT_NE(error.find("it is a folder"), std::string::npos) << error;
 }
 
@@ -98,11 +98,11 @@ TEST_F(OutputFileTest, AStopAtAnyMomentLeavesNoTemporaryFile) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      cli::EndOnInterrupt();
+      platform::cli::EndOnInterrupt();
       if (write(ready[1], "r", 1) != 1) _exit(4);
       std::string error;
       for (;;) {
-        cli::OutputFile out;
+        platform::cli::OutputFile out;
         if (!out.Open((dir / "out").string(), error)) _exit(3);
       }
     }

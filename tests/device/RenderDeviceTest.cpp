@@ -41,7 +41,7 @@ class RenderDeviceOnDisplay : public ::testing::Test {
   }
 
   bool Make(int32_t mode) {
-    DisplaySettings settings;
+    device::DisplaySettings settings;
     settings.width = 640;
     settings.height = 360;
     settings.windowMode = mode;
@@ -74,7 +74,7 @@ class RenderDeviceOnDisplay : public ::testing::Test {
     return texels;
   }
 
-  RenderDevice device;
+  device::RenderDevice device;
   uint32_t screenWidth = 0, screenHeight = 0;
 };
 
@@ -143,7 +143,7 @@ TEST_F(RenderDeviceOnDisplay, OneEventPerPumpAndHeldEscQuitsOnItsFirstPress) {
       continue;
     }
     seen.push_back(e);
-    RenderDevice::WindowProc(e);
+    device::RenderDevice::WindowProc(e);
     if (seen.size() == 1) {
       EXPECT_TRUE(device.QuitRequested());
     }
@@ -187,7 +187,7 @@ TEST_F(RenderDeviceOnDisplay, MissingBackBufferViewIsNoFailureAndClearsAsNothing
 }
 
 TEST(RenderDeviceHeadless, MakesADeviceWithoutWindowOrSwapChain) {
-  RenderDevice device;
+  device::RenderDevice device;
   ASSERT_TRUE(device.CreateHeadless());
   EXPECT_NE(device.GetDevice(), nullptr);
   EXPECT_NE(device.GetContext(), nullptr);

@@ -34,11 +34,11 @@ uint32_t ReadClockFor(double seconds, ReadClock read) {
 
 TEST(MusicThreads, TheProgramsSongPlaysWhileTheMainThreadReadsAndStops) {
   platform::os::SetEnvironment("VELL_AUDIO", "null");
-  synth::StartMusic(vell_data::SongData, vell_data::SongDataLength);
-  const uint32_t last = ReadClockFor(2.6, [] { return synth::GetMusicTime(); });
-  synth::StopMusic();
+  programs::StartMusic(data::SongData, data::SongDataLength);
+  const uint32_t last = ReadClockFor(2.6, [] { return programs::GetMusicTime(); });
+  programs::StopMusic();
   EXPECT_GT(last, 0u) << "the music was heard";
-  EXPECT_EQ(synth::TheSynthesizer().StopState(), -1);
+  EXPECT_EQ(programs::TheSynthesizer().StopState(), -1);
 }
 
 TEST(MusicThreads, ADeviceRingLostWhileBothThreadsUseIt) {
@@ -49,7 +49,7 @@ TEST(MusicThreads, ADeviceRingLostWhileBothThreadsUseIt) {
   ASSERT_NE(ring, nullptr) << error;
   platform::audio::SystemAudioHost host(platform::audio::AudioFaultPlan{});
   synth::Synthesizer synthesizer;
-  ASSERT_TRUE(synthesizer.InitAudio(*ring, vell_data::SongData, vell_data::SongDataLength, &error)) << error;
+  ASSERT_TRUE(synthesizer.InitAudio(*ring, data::SongData, data::SongDataLength, &error)) << error;
   synthesizer.StartAudioThread(host);
   const uint32_t last = ReadClockFor(2.8, [&] { return synthesizer.GetMusicTime(); });
   synthesizer.StopMusic();

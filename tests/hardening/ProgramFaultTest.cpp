@@ -23,15 +23,15 @@ struct StartUpCreations {
 };
 
 template <class Session>
-StartUpCreations CountStartUp(int32_t windowMode, vell::SpherePrecision precision) {
+StartUpCreations CountStartUp(int32_t windowMode, geometry::SpherePrecision precision) {
   setenv("VELL_HMD_EYE", "64x64", 1);
   setenv("VELL_HMD_PREVIEW", "0", 1);
   StartUpCreations counts;
-  DisplaySettings settings;
+  device::DisplaySettings settings;
   settings.width = 640;
   settings.height = 360;
   settings.windowMode = windowMode;
-  RenderDevice device;
+  device::RenderDevice device;
   uint32_t mark = gpu::CreationCount();
   EXPECT_TRUE(device.Create(settings));
   counts.device = gpu::CreationCount() - mark;
@@ -43,7 +43,7 @@ StartUpCreations CountStartUp(int32_t windowMode, vell::SpherePrecision precisio
     uint32_t width = 0, height = 0;
     session.GetEyeImageSize(width, height);
     {
-      Scene scene(device, precision);
+      scene::Scene scene(device, precision);
       mark = gpu::CreationCount();
       scene.Create(width, height);
       counts.scene = gpu::CreationCount() - mark;
@@ -57,8 +57,8 @@ StartUpCreations CountStartUp(int32_t windowMode, vell::SpherePrecision precisio
 
 StartUpCreations Count(const Program& program) {
   if (std::string(program.name) == "demo_ovr")
-    return CountStartUp<LibOvrSession>(1, vell::SpherePrecision::Double);
-  return CountStartUp<OpenVrSession>(0, vell::SpherePrecision::Single);
+    return CountStartUp<headset::LibOvrSession>(1, geometry::SpherePrecision::Double);
+  return CountStartUp<headset::OpenVrSession>(0, geometry::SpherePrecision::Single);
 }
 
 class ProgramFaults : public Programs {

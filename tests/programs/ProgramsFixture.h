@@ -60,7 +60,7 @@ struct Image {
 
 inline Image Load(const fs::path& path) {
   Image image;
-  hmd::ReadPng(path.string(), &image.rgba, &image.width, &image.height);
+  simhmd::ReadPng(path.string(), &image.rgba, &image.width, &image.height);
   return image;
 }
 

@@ -3,7 +3,7 @@
 #include "device/RenderDevice.h"
 #include "gpu/ReleaseIfPresent.h"
 
-EyeImages::EyeImages(RenderDevice& device, uint32_t width, uint32_t height)
+EyeImages::EyeImages(device::RenderDevice& device, uint32_t width, uint32_t height)
     : width(width), height(height), device(device) {}
 
 EyeImages::~EyeImages() { Release(); }
@@ -44,7 +44,7 @@ void EyeImages::Commit(int eye) {
   ++commits[eye];
 }
 
-ImageSession::ImageSession(RenderDevice& device, uint32_t width, uint32_t height, float fovTan)
+ImageSession::ImageSession(device::RenderDevice& device, uint32_t width, uint32_t height, float fovTan)
     : HeadsetSession(device), images(device, width, height), fovTan(fovTan) {}
 
 bool ImageSession::Create() { return images.Create(); }
@@ -70,10 +70,10 @@ bool ImageSession::EndFrame() {
   return true;
 }
 
-void ImageSession::GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) {
+void ImageSession::GetEyeTransforms(int eye, geometry::Matrix4& eyeMatrix, geometry::Matrix4& headMatrix) {
   calls.push_back("GetEyeTransforms " + std::to_string(eye));
-  eyeMatrix = vell::Translation(0.0f, 1.85f, 0.0f);
-  headMatrix = vell::Identity();
+  eyeMatrix = geometry::Translation(0.0f, 1.85f, 0.0f);
+  headMatrix = geometry::Identity();
 }
 
 void ImageSession::SetEyeTarget(int eye) {
@@ -86,13 +86,13 @@ void ImageSession::CommitEye(int eye) {
   images.Commit(eye);
 }
 
-void ImageSession::GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) {
+void ImageSession::GetProjection(int eye, geometry::Matrix4& matrix, float nearPlane, float farPlane) {
   calls.push_back("GetProjection " + std::to_string(eye) + " " + std::to_string(static_cast<int>(nearPlane)) + " " +
                   std::to_string(static_cast<int>(farPlane)));
-  matrix = vell::ProjectionFromFov({fovTan, fovTan, fovTan, fovTan}, nearPlane, farPlane);
+  matrix = scene::ProjectionFromFov({fovTan, fovTan, fovTan, fovTan}, nearPlane, farPlane);
 }
 
-PoseImageSession::PoseImageSession(RenderDevice& device, uint32_t width, uint32_t height, float fovTan)
+PoseImageSession::PoseImageSession(device::RenderDevice& device, uint32_t width, uint32_t height, float fovTan)
     : images(device, width, height), fovTan(fovTan) {}
 
 void PoseImageSession::GetEyeImageSize(uint32_t& width, uint32_t& height) {
@@ -100,7 +100,7 @@ void PoseImageSession::GetEyeImageSize(uint32_t& width, uint32_t& height) {
   height = images.height;
 }
 
-void PoseImageSession::GetEyeView(int, vell::EyePose& eyePose, vell::EyeFov& fov) {
+void PoseImageSession::GetEyeView(int, headset::EyePose& eyePose, headset::EyeFov& fov) {
   eyePose = pose;
   fov = {fovTan, fovTan, fovTan, fovTan};
 }

@@ -82,7 +82,7 @@ TEST_F(ShowCaptureCli, APictureIsTheSameBytesEveryRun) {
   }
   std::vector<uint8_t> rgba;
   uint32_t width = 0, height = 0;
-  ASSERT_TRUE(hmd::ReadPng(a, &rgba, &width, &height));
+  ASSERT_TRUE(simhmd::ReadPng(a, &rgba, &width, &height));
   EXPECT_EQ(width, 160u);
   EXPECT_EQ(height, 90u);
   EXPECT_EQ(ReadFile(a), ReadFile(b));

@@ -23,7 +23,7 @@ class EmbeddedSong : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(synth::ReadSongLayout(vell_data::SongData, vell_data::SongDataLength, layout, error))
+    ASSERT_TRUE(synth::ReadSongLayout(data::SongData, data::SongDataLength, layout, error))
         << error;
   }
 
@@ -42,9 +42,9 @@ class EmbeddedSong : public ::testing::Test {
 };
 
 TEST_F(EmbeddedSong, HeaderTablesAndRouting) {
-  EXPECT_EQ(vell_data::SongDataLength, 63049u);
+  EXPECT_EQ(data::SongDataLength, 63049u);
   uint32_t storedLength = 0;
-  std::memcpy(&storedLength, vell_data::SongData + vell_data::SongDataLength, 4);
+  std::memcpy(&storedLength, data::SongData + data::SongDataLength, 4);
   EXPECT_EQ(storedLength, 63049u);
   EXPECT_EQ(layout.endOffset, 63049u);
 
@@ -133,13 +133,13 @@ TEST_F(EmbeddedSong, TunedEffectSettings) {
 
 TEST_F(EmbeddedSong, GranularHeadersNameWavesOfTheProgramBank) {
   platform::os::UnsetEnvironment("VELL_BANK");  // the bank built into the program
-  const platform::DlsIndex index = platform::ReadDlsIndex(platform::OpenProgramBank());
+  const synth::bank::DlsIndex index = synth::bank::ReadDlsIndex(data::OpenProgramBank());
   ASSERT_TRUE(index.error.empty()) << index.error;
   for (int machine : {1, 6, 14}) {
     SCOPED_TRACE("granular " + std::to_string(machine));
     const synth::GranularHeader& header = Block(machine).granular;
-    const platform::DlsWave* wave = nullptr;
-    for (const platform::DlsWave& w : index.waves)
+    const synth::bank::DlsWave* wave = nullptr;
+    for (const synth::bank::DlsWave& w : index.waves)
       if (w.dataOffset == header.bankOffset) wave = &w;
     ASSERT_NE(wave, nullptr) << "no bank wave's data starts at offset " << header.bankOffset;
     EXPECT_EQ(int(header.rootKey), int(wave->rootKey)) << wave->name;

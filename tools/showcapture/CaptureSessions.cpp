@@ -5,7 +5,7 @@
 
 namespace showcapture {
 
-CaptureImages::CaptureImages(RenderDevice& device, uint32_t width, uint32_t height, bool srgb)
+CaptureImages::CaptureImages(device::RenderDevice& device, uint32_t width, uint32_t height, bool srgb)
     : device(device), width(width), height(height), srgb(srgb) {}
 
 CaptureImages::~CaptureImages() { Release(); }
@@ -65,26 +65,26 @@ void CaptureImages::Commit(int eye) {
   if (!gpu::Succeeded(device.GetContext()->ReadBack(textures[eye], &committed[eye]))) committed[eye].clear();
 }
 
-PoseCaptureSession::PoseCaptureSession(RenderDevice& device, uint32_t width, uint32_t height,
+PoseCaptureSession::PoseCaptureSession(device::RenderDevice& device, uint32_t width, uint32_t height,
                                        const CaptureEye (&eyeData)[2])
     : images(device, width, height, false), eyes{eyeData[0], eyeData[1]} {}
 
-void PoseCaptureSession::GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov) {
+void PoseCaptureSession::GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov) {
   images.Clear(eye);
   pose = eyes[eye].pose;
   fov = eyes[eye].fov;
 }
 
-TransformCaptureSession::TransformCaptureSession(RenderDevice& device, uint32_t width, uint32_t height,
+TransformCaptureSession::TransformCaptureSession(device::RenderDevice& device, uint32_t width, uint32_t height,
                                                  const CaptureEye (&eyeData)[2])
     : HeadsetSession(device), images(device, width, height, true), eyes{eyeData[0], eyeData[1]} {}
 
-void TransformCaptureSession::GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) {
+void TransformCaptureSession::GetEyeTransforms(int eye, geometry::Matrix4& eyeMatrix, geometry::Matrix4& headMatrix) {
   eyeMatrix = eyes[eye].eyeToHead;
   headMatrix = eyes[eye].head;
 }
 
-void TransformCaptureSession::GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) {
+void TransformCaptureSession::GetProjection(int eye, geometry::Matrix4& matrix, float nearPlane, float farPlane) {
   matrix = RuntimeProjection(eyes[eye].fov, nearPlane, farPlane);
 }
 

@@ -57,7 +57,7 @@ std::string FallbackFolder(const std::string& output) {
 }
 
 std::string MakeTemporaryAudioFile(const std::string& output, std::string& error) {
-  return cli::MakeScratchFile(output, ".wav", error);
+  return platform::cli::MakeScratchFile(output, ".wav", error);
 }
 
 }  // namespace showcapture

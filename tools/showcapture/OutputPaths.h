@@ -15,7 +15,7 @@ bool CheckWritable(const std::string& path, std::string& error);
 std::string FallbackFolder(const std::string& output);
 
 // A fresh, empty file beside `output` for the soundtrack ffmpeg reads, which
-// an interrupt removes too; cli::RemoveScratchFile ends it. Empty, with the
+// an interrupt removes too; platform::cli::RemoveScratchFile ends it. Empty, with the
 // reason, when none could be made.
 std::string MakeTemporaryAudioFile(const std::string& output, std::string& error);
 

@@ -25,7 +25,7 @@ ShowRenderer::ShowRenderer(const ShowSettings& settings)
 
 ShowRenderer::~ShowRenderer() {
   // No music plays here; the soundtrack is rendered apart.
-  ShutDownShow(scene, {}, [this] {
+  programs::ShutDownShow(scene, {}, [this] {
     if (poseSession) poseSession->Shutdown();
     if (transformSession) transformSession->Shutdown();
   }, device);
@@ -57,8 +57,8 @@ bool ShowRenderer::Create(std::string& error) {
     return false;
   }
 
-  scene.emplace(device, settings.program == Program::Ovr ? vell::SpherePrecision::Double
-                                                          : vell::SpherePrecision::Single);
+  scene.emplace(device, settings.program == Program::Ovr ? geometry::SpherePrecision::Double
+                                                          : geometry::SpherePrecision::Single);
   platform::Srand(1);   // the state a fresh program thread starts in
   if (!scene->Create(eyeWidth, settings.height)) {
     // The programs carry on with whatever was made; a capture would then
@@ -71,7 +71,7 @@ bool ShowRenderer::Create(std::string& error) {
 
 template <class Session>
 bool ShowRenderer::RenderWith(Session& session, float t, std::vector<uint8_t>& rgba, std::string& error) {
-  FrameRenderer renderer(*scene);
+  scene::FrameRenderer renderer(*scene);
   int eyes[2] = {0, 1};
   int eyeCount = 1;
   if (settings.view == View::Both) {
@@ -80,7 +80,7 @@ bool ShowRenderer::RenderWith(Session& session, float t, std::vector<uint8_t>& r
   } else {
     eyes[0] = settings.view == View::Right ? 1 : 0;
     session.BeginFrame();
-    renderer.RenderEye(session, eyes[0], vell::EvaluateScript(t), t);
+    renderer.RenderEye(session, eyes[0], scene::EvaluateScript(t), t);
     session.EndFrame();
   }
 

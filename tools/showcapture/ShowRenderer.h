@@ -53,10 +53,10 @@ class ShowRenderer {
 
   ShowSettings settings;
   uint32_t eyeWidth = 0;
-  RenderDevice device;
+  device::RenderDevice device;
   std::unique_ptr<PoseCaptureSession> poseSession;
   std::unique_ptr<TransformCaptureSession> transformSession;
-  std::optional<Scene> scene;
+  std::optional<scene::Scene> scene;
 };
 
 }  // namespace showcapture

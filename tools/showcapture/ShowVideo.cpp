@@ -53,7 +53,7 @@ class FfmpegSink final : public FrameSink {
     if (finished) return true;
     finished = true;
     const bool ok = pipe.Finish(error);
-    cli::RemoveScratchFile(audioPath);
+    platform::cli::RemoveScratchFile(audioPath);
     // ffmpeg leaves a header without frames behind, which plays as nothing.
     if (frames == 0) unlink(output.c_str());
     return ok;
@@ -70,7 +70,7 @@ class PngFolderSink final : public FrameSink {
   explicit PngFolderSink(std::string folder) : folder(std::move(folder)) {}
 
   bool Write(const std::vector<uint8_t>& rgba, uint32_t frame, std::string& error) override {
-    return hmd::WritePng(FramePath(frame), rgba.data(), width, height, &error);
+    return simhmd::WritePng(FramePath(frame), rgba.data(), width, height, &error);
   }
   bool Finish(uint32_t, std::string&) override { return true; }
 
@@ -156,12 +156,12 @@ bool OpenSink(const CaptureOptions& options, const ShowRenderer& renderer, const
 }  // namespace
 
 bool RenderSoundtrack(const CaptureOptions& options, std::vector<int16_t>& pcm, std::string& error) {
-  const std::unique_ptr<platform::CheckedBank> bank = platform::OpenToolBank(options.bank, error);
+  const std::unique_ptr<synth::bank::CheckedBank> bank = data::OpenToolBank(options.bank, error);
   if (!bank) return false;
   synth::OfflineRenderOptions render;
   render.seconds = options.to;
   render.bank = bank.get();
-  if (!synth::RenderSong(vell_data::SongData, vell_data::SongDataLength, render, pcm, error)) {
+  if (!synth::RenderSong(data::SongData, data::SongDataLength, render, pcm, error)) {
     error = "the embedded song: " + error;
     return false;
   }

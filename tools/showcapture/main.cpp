@@ -29,7 +29,7 @@ volatile std::sig_atomic_t g_stop = 0;
 // The first Ctrl-C finishes the file; a second one means "now", and still
 // takes the temporary soundtrack and any uncommitted output with it.
 void RequestStop(int) {
-  if (g_stop) cli::EndInterruptedNow();
+  if (g_stop) platform::cli::EndInterruptedNow();
   g_stop = 1;
 }
 
@@ -42,7 +42,7 @@ void CatchStopSignals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-int Fail(const std::string& message) { return cli::Fail(showcapture::Tool(), message); }
+int Fail(const std::string& message) { return platform::cli::Fail(showcapture::Tool(), message); }
 
 // With the validation layer on, any message means the pictures cannot be
 // trusted, however good they look.
@@ -56,17 +56,17 @@ int CheckValidation(int code) {
 // writes files.
 bool WritePicture(const showcapture::CaptureOptions& options, const showcapture::ShowRenderer& renderer,
                   const std::vector<uint8_t>& rgba, std::string& error) {
-  cli::OutputFile out;
+  platform::cli::OutputFile out;
   if (!out.Open(options.output, error)) return false;
   if (!out.IsStandardOutput())
-    return hmd::WritePng(out.TemporaryPath(), rgba.data(), renderer.Width(), renderer.Height(), &error) &&
+    return simhmd::WritePng(out.TemporaryPath(), rgba.data(), renderer.Width(), renderer.Height(), &error) &&
            out.Commit(error);
-  cli::OutputFile scratch;
+  platform::cli::OutputFile scratch;
   const char* folder = std::getenv("TMPDIR");
   std::vector<uint8_t> png;
   return scratch.Open(std::string(folder && *folder ? folder : "/tmp") + "/showcapture.png", error) &&
-         hmd::WritePng(scratch.TemporaryPath(), rgba.data(), renderer.Width(), renderer.Height(), &error) &&
-         cli::ReadInput(scratch.TemporaryPath(), png, error) && out.Write(png.data(), png.size(), error) &&
+         simhmd::WritePng(scratch.TemporaryPath(), rgba.data(), renderer.Width(), renderer.Height(), &error) &&
+         platform::cli::ReadInput(scratch.TemporaryPath(), png, error) && out.Write(png.data(), png.size(), error) &&
          out.Commit(error);
 }
 
@@ -75,17 +75,17 @@ int Capture(int argc, char** argv) {
   std::string error;
   switch (showcapture::ParseCaptureOptions(argc, argv, options, error)) {
     case showcapture::ParseResult::Help:
-      std::fputs(cli::HelpText(showcapture::Tool()).c_str(), stdout);
-      return cli::kExitDone;
+      std::fputs(platform::cli::HelpText(showcapture::Tool()).c_str(), stdout);
+      return platform::cli::kExitDone;
     case showcapture::ParseResult::Version:
-      std::printf("%s\n", cli::VersionLine(showcapture::Tool().name).c_str());
-      return cli::kExitDone;
+      std::printf("%s\n", platform::cli::VersionLine(showcapture::Tool().name).c_str());
+      return platform::cli::kExitDone;
     case showcapture::ParseResult::Error:
-      return cli::UsageError(showcapture::Tool(), error);
+      return platform::cli::UsageError(showcapture::Tool(), error);
     case showcapture::ParseResult::Run:
       break;
   }
-  cli::EndOnInterrupt();
+  platform::cli::EndOnInterrupt();
   if (options.output != "-" && !showcapture::CheckWritable(options.output, error)) return Fail(error);
   // Before the slow set-up: a named ffmpeg that is not there is a mistake,
   // while a missing default one only means PNG frames instead of a video.
@@ -93,7 +93,7 @@ int Capture(int argc, char** argv) {
     return Fail("cannot run " + options.ffmpeg + ": it was not found");
   // The soundtrack's bank is refused before anything is rendered, for a
   // picture too: the same command line must not pass once and fail as a video.
-  const std::unique_ptr<platform::CheckedBank> bank = platform::OpenToolBank(options.bank, error);
+  const std::unique_ptr<synth::bank::CheckedBank> bank = data::OpenToolBank(options.bank, error);
   if (!bank) return Fail(error);
   std::vector<uint8_t> song;
   tools::ReadSongInput("", song, error);
@@ -106,15 +106,15 @@ int Capture(int argc, char** argv) {
     std::vector<uint8_t> rgba;
     if (!renderer.Render(float(*options.time), rgba, error)) return CheckValidation(Fail(error));
     if (!WritePicture(options, renderer, rgba, error)) return CheckValidation(Fail(error));
-    return CheckValidation(cli::kExitDone);
+    return CheckValidation(platform::cli::kExitDone);
   }
 
   CatchStopSignals();
   switch (showcapture::RecordShow(options, renderer, g_stop, error)) {
     case showcapture::RecordOutcome::Done:
-      return CheckValidation(cli::kExitDone);
+      return CheckValidation(platform::cli::kExitDone);
     case showcapture::RecordOutcome::Stopped:
-      return CheckValidation(cli::kExitInterrupted);
+      return CheckValidation(platform::cli::kExitInterrupted);
     case showcapture::RecordOutcome::Failed:
       break;
   }
@@ -124,5 +124,5 @@ int Capture(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::RunGuarded(showcapture::Tool(), [&] { return Capture(argc, argv); });
+  return platform::cli::RunGuarded(showcapture::Tool(), [&] { return Capture(argc, argv); });
 }
