@@ -64,13 +64,13 @@ class RenderDevice final : public render::GpuSource {
   // when called twice.
   void Destroy();
 
-  gpu::Device* GetDevice() override { return device; }
-  gpu::DeviceContext* GetContext() override { return context; }
-  bool QuitRequested() const { return quitRequested; }
-  uint32_t GetWidth() const { return width; }
-  uint32_t GetHeight() const { return height; }
-  platform::Window* GetWindow() { return window; }
-  gpu::SwapChain* GetSwapChain() { return swapChain; }
+  gpu::Device* GetDevice() override { return device_; }
+  gpu::DeviceContext* GetContext() override { return context_; }
+  bool QuitRequested() const { return quitRequested_; }
+  uint32_t GetWidth() const { return width_; }
+  uint32_t GetHeight() const { return height_; }
+  platform::Window* GetWindow() { return window_; }
+  gpu::SwapChain* GetSwapChain() { return swapChain_; }
 
   // The window's event handling, reached through the one device that owns a
   // window. Public so the window behaviour can be tested without a display.
@@ -85,15 +85,15 @@ class RenderDevice final : public render::GpuSource {
   bool CreateDevice(const DisplaySettings& settings, platform::Window* window);
   void ReleaseGpuObjects();
 
-  bool vsync = true;
-  platform::Window* window = nullptr;
-  bool quitRequested = false;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  gpu::SwapChain* swapChain = nullptr;
-  gpu::Device* device = nullptr;
-  gpu::DeviceContext* context = nullptr;
-  gpu::RenderTargetView* backBufferView = nullptr;
+  bool vsync_ = true;
+  platform::Window* window_ = nullptr;
+  bool quitRequested_ = false;
+  uint32_t width_ = 0;
+  uint32_t height_ = 0;
+  gpu::SwapChain* swapChain_ = nullptr;
+  gpu::Device* device_ = nullptr;
+  gpu::DeviceContext* context_ = nullptr;
+  gpu::RenderTargetView* backBufferView_ = nullptr;
 };
 
 }  // namespace device

@@ -36,7 +36,7 @@ namespace headset {
 
 class HeadsetSession {
  public:
-  explicit HeadsetSession(device::RenderDevice& device) : device(device) {}
+  explicit HeadsetSession(device::RenderDevice& device) : device_(device) {}
   HeadsetSession(const HeadsetSession&) = delete;
   HeadsetSession& operator=(const HeadsetSession&) = delete;
 
@@ -65,7 +65,7 @@ class HeadsetSession {
   virtual void GetProjection(int eye, geometry::Matrix4& matrix, float nearPlane, float farPlane) = 0;
 
  protected:
-  device::RenderDevice& device;
+  device::RenderDevice& device_;
 };
 
 // The operations the frame code calls on every session.

@@ -19,14 +19,14 @@ class DepthBuffer {
   // Depth only; the stencil is left alone.
   void Clear(float depth);
 
-  gpu::DepthStencilView* GetDepthStencilView() { return depthStencilView; }
+  gpu::DepthStencilView* GetDepthStencilView() { return depthStencilView_; }
 
  private:
   void ReleaseBuffer();
 
-  GpuSource& device;
-  gpu::Texture2D* texture = nullptr;
-  gpu::DepthStencilView* depthStencilView = nullptr;
+  GpuSource& device_;
+  gpu::Texture2D* texture_ = nullptr;
+  gpu::DepthStencilView* depthStencilView_ = nullptr;
 };
 
 }  // namespace render

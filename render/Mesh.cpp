@@ -27,50 +27,50 @@ bool CreateImmutableBuffer(gpu::Device* device, const void* data, size_t bytes, 
 
 }  // namespace
 
-Mesh::Mesh(GpuSource& device, VertexShader& vertexShader) : device(device), vertexShader(vertexShader) {}
+Mesh::Mesh(GpuSource& device, VertexShader& vertexShader) : device_(device), vertexShader_(vertexShader) {}
 
 Mesh::~Mesh() { ReleaseBuffers(); }
 
 void Mesh::ReleaseBuffers() {
-  ReleaseIfPresent(indexBuffer);
-  ReleaseIfPresent(distinctVertexBuffer);
-  distinctVertexCount = 0;
-  ReleaseIfPresent(vertexBuffer);
-  ReleaseIfPresent(inputLayout);
+  ReleaseIfPresent(indexBuffer_);
+  ReleaseIfPresent(distinctVertexBuffer_);
+  distinctVertexCount_ = 0;
+  ReleaseIfPresent(vertexBuffer_);
+  ReleaseIfPresent(inputLayout_);
 }
 
 bool Mesh::CreateBuffers() {
   ReleaseBuffers();
-  gpu::Device* gpuDevice = device.GetDevice();
+  gpu::Device* gpuDevice = device_.GetDevice();
   if (!CreateImmutableBuffer(gpuDevice, GetVertexData(), static_cast<size_t>(GetVertexCount()) * GetVertexStride(),
-                             gpu::kBindVertexBuffer, &vertexBuffer))
+                             gpu::kBindVertexBuffer, &vertexBuffer_))
     return false;
 
   const gpu::InputElementDesc* elements = nullptr;
   uint32_t count = GetInputElements(&elements);
   DebugReport(count != 0, "Invalid element count!");
 
-  gpu::Blob* code = vertexShader.GetCode();
+  gpu::Blob* code = vertexShader_.GetCode();
   // A vertex stage that failed to compile has no signature to check against.
   if (!code) return false;
   return gpu::Succeeded(
-      gpuDevice->CreateInputLayout(elements, count, code->GetBufferPointer(), code->GetBufferSize(), &inputLayout));
+      gpuDevice->CreateInputLayout(elements, count, code->GetBufferPointer(), code->GetBufferSize(), &inputLayout_));
 }
 
 bool Mesh::CreateIndexedForm() {
-  ReleaseIfPresent(indexBuffer);
-  ReleaseIfPresent(distinctVertexBuffer);
-  distinctVertexCount = 0;
+  ReleaseIfPresent(indexBuffer_);
+  ReleaseIfPresent(distinctVertexBuffer_);
+  distinctVertexCount_ = 0;
   const geometry::IndexedVertices indexed = geometry::IndexVertices(GetVertexData(), GetVertexStride(), GetVertexCount());
-  gpu::Device* gpuDevice = device.GetDevice();
+  gpu::Device* gpuDevice = device_.GetDevice();
   if (!CreateImmutableBuffer(gpuDevice, indexed.vertices.data(), indexed.vertices.size(), gpu::kBindVertexBuffer,
-                             &distinctVertexBuffer) ||
+                             &distinctVertexBuffer_) ||
       !CreateImmutableBuffer(gpuDevice, indexed.indices.data(), indexed.indices.size() * sizeof(uint32_t),
-                             gpu::kBindIndexBuffer, &indexBuffer)) {
-    ReleaseIfPresent(distinctVertexBuffer);
+                             gpu::kBindIndexBuffer, &indexBuffer_)) {
+    ReleaseIfPresent(distinctVertexBuffer_);
     return false;
   }
-  distinctVertexCount = indexed.VertexCount();
+  distinctVertexCount_ = indexed.VertexCount();
   return true;
 }
 
@@ -84,21 +84,21 @@ double Mesh::GetEnclosingRadius() {
 }
 
 void Mesh::Bind(VertexForm form) {
-  gpu::DeviceContext* context = device.GetContext();
-  context->IASetInputLayout(inputLayout);
+  gpu::DeviceContext* context = device_.GetContext();
+  context->IASetInputLayout(inputLayout_);
   gpu::Buffer* buffer = GetVertexBuffer(form);
   uint32_t stride = GetVertexStride();
   uint32_t offset = 0;
   context->IASetVertexBuffers(0, 1, &buffer, &stride, &offset);
-  context->IASetIndexBuffer(form == VertexForm::Indexed ? indexBuffer : nullptr, gpu::kFormatR32Uint, 0);
+  context->IASetIndexBuffer(form == VertexForm::Indexed ? indexBuffer_ : nullptr, gpu::kFormatR32Uint, 0);
   context->IASetPrimitiveTopology(GetTopology());
 }
 
 void Mesh::Draw(VertexForm form) {
   if (form == VertexForm::Indexed)
-    device.GetContext()->DrawIndexed(GetVertexCount(), 0, 0);
+    device_.GetContext()->DrawIndexed(GetVertexCount(), 0, 0);
   else
-    device.GetContext()->Draw(GetVertexCount(), 0);
+    device_.GetContext()->Draw(GetVertexCount(), 0);
 }
 
 }  // namespace render

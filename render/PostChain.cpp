@@ -27,7 +27,7 @@ bool CreateBlurTargets(RenderTarget* const (&targets)[kBlurLevels], uint32_t wid
   return ok;
 }
 
-PostChain::PostChain(const PostTargets& targets, const PostPasses& passes) : targets(targets), passes(passes) {}
+PostChain::PostChain(const PostTargets& targets, const PostPasses& passes) : targets_(targets), passes_(passes) {}
 
 void PostChain::Run(float fade) {
   RunComputePasses();
@@ -35,34 +35,34 @@ void PostChain::Run(float fade) {
 }
 
 void PostChain::RunComputePasses() {
-  const ComputeInput fxaaInputs[] = {{"gInputBuffer", &targets.sceneTarget}};
-  RunComputePass(passes.fxaaPass, fxaaInputs, targets.postTargetA);
+  const ComputeInput fxaaInputs[] = {{"gInputBuffer", &targets_.sceneTarget}};
+  RunComputePass(passes_.fxaaPass, fxaaInputs, targets_.postTargetA);
 
-  Texture* blurSource = &targets.postTargetA;
+  Texture* blurSource = &targets_.postTargetA;
   for (int level = 0; level < kBlurLevels; ++level) {
     const ComputeInput blurInputs[] = {{"gInputBuffer", blurSource}};
-    RunComputePass(passes.blurPass, blurInputs, *targets.blurTargets[level],
+    RunComputePass(passes_.blurPass, blurInputs, *targets_.blurTargets[level],
                    {"fBlurWidth", kBlurWidths[level]});
-    blurSource = targets.blurTargets[level];
+    blurSource = targets_.blurTargets[level];
   }
 
-  const ComputeInput addInputs[] = {{"gInput1", &targets.postTargetA},
-                                    {"gInput2", targets.blurTargets[kBlurLevels - 1]}};
-  RunComputePass(passes.addPass, addInputs, targets.postTargetB);
+  const ComputeInput addInputs[] = {{"gInput1", &targets_.postTargetA},
+                                    {"gInput2", targets_.blurTargets[kBlurLevels - 1]}};
+  RunComputePass(passes_.addPass, addInputs, targets_.postTargetB);
 
-  const ComputeInput sharpenInputs[] = {{"gInputBuffer", &targets.postTargetB}};
-  RunComputePass(passes.sharpenPass, sharpenInputs, targets.postTargetA, {"fStrength", kSharpenStrength});
+  const ComputeInput sharpenInputs[] = {{"gInputBuffer", &targets_.postTargetB}};
+  RunComputePass(passes_.sharpenPass, sharpenInputs, targets_.postTargetA, {"fStrength", kSharpenStrength});
 }
 
 void PostChain::DrawFinal(float fade) {
   const float sizes[2] = {1.0f, 1.0f};
-  ShaderProgram& program = passes.finalProgram;
-  program.SetTexture("texInput", &targets.postTargetA);
+  ShaderProgram& program = passes_.finalProgram;
+  program.SetTexture("texInput", &targets_.postTargetA);
   program.SetVector2("v2Sizes", sizes);
   program.SetFloat("fFade", fade);
   program.Apply();
-  passes.finalQuad.Bind();
-  passes.finalQuad.Draw();
+  passes_.finalQuad.Bind();
+  passes_.finalQuad.Draw();
   program.SetTexture("texInput", nullptr);
 }
 

@@ -55,8 +55,8 @@ class PostChain {
   void DrawFinal(float fade);
 
  private:
-  PostTargets targets;
-  PostPasses passes;
+  PostTargets targets_;
+  PostPasses passes_;
 };
 
 }  // namespace render

@@ -20,10 +20,10 @@ class RenderTarget : public Texture {
   // This target alone, or with `depth`, and a viewport over all of it.
   void SetAsTarget(DepthBuffer* depth);
 
-  gpu::RenderTargetView* GetRenderTargetView() { return renderTargetView; }
+  gpu::RenderTargetView* GetRenderTargetView() { return renderTargetView_; }
 
  private:
-  gpu::RenderTargetView* renderTargetView = nullptr;
+  gpu::RenderTargetView* renderTargetView_ = nullptr;
 };
 
 }  // namespace render

@@ -26,11 +26,11 @@ class BlockSphereMesh final : public render::Mesh {
   // from the calling thread's generator. CreateBuffers follows.
   void Generate(uint32_t bands, float outerRadius, float jitter, float thickness);
 
-  const std::vector<geometry::SphereVertex>& GetVertices() const { return vertices; }
+  const std::vector<geometry::SphereVertex>& GetVertices() const { return vertices_; }
 
  private:
-  geometry::SpherePrecision precision;
-  std::vector<geometry::SphereVertex> vertices;
+  geometry::SpherePrecision precision_;
+  std::vector<geometry::SphereVertex> vertices_;
 };
 
 }  // namespace scene

@@ -29,55 +29,55 @@ DrawPath DrawPathFromEnvironment() {
   return {};
 }
 
-FrameRenderer::FrameRenderer(Scene& scene, DrawPath path) : scene(scene), path(path) {}
+FrameRenderer::FrameRenderer(Scene& scene, DrawPath path) : scene_(scene), path_(path) {}
 
 void FrameRenderer::SetSceneConstants(const scene::EyeMatrices& eye, const scene::ScriptValues& values, float t) {
   const float camera[3] = {values.camera.x, values.camera.y, values.camera.z};
   // The shared constants go to every scene program, for the second eye again
   // although only the matrices change.
   for (render::ShaderProgram* program :
-       {&scene.tileProgram, &scene.backdropProgram, &scene.rockProgram, &scene.sphereProgram}) {
+       {&scene_.tileProgram, &scene_.backdropProgram, &scene_.rockProgram, &scene_.sphereProgram}) {
     program->SetVector3("v3CameraPosition", camera);
     program->SetVector3("v3LightPosition", kLightPosition);
     program->SetMatrix("matView", eye.view.Data());
     program->SetMatrix("matProjection", eye.projection.Data());
   }
-  scene.tileProgram.SetVector4("fScrollStrength", values.scroll);
-  scene.tileProgram.SetFloat("fTextureScroll", t);
-  scene.tileProgram.SetTexture("texTerrain", &scene.streakTexture);
-  scene.backdropProgram.SetMatrix("matWorld", scene::BackdropWorld().Data());
-  scene.sphereProgram.SetMatrix("matWorld", scene::SphereWorld(values.sphereYaw).Data());
+  scene_.tileProgram.SetVector4("fScrollStrength", values.scroll);
+  scene_.tileProgram.SetFloat("fTextureScroll", t);
+  scene_.tileProgram.SetTexture("texTerrain", &scene_.streakTexture);
+  scene_.backdropProgram.SetMatrix("matWorld", scene::BackdropWorld().Data());
+  scene_.sphereProgram.SetMatrix("matWorld", scene::SphereWorld(values.sphereYaw).Data());
 }
 
 void FrameRenderer::DrawScene(const scene::EyeMatrices& eye) {
   const float transparentBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  scene.depthBuffer.Clear(1.0f);
-  scene.sceneTarget.SetAsTarget(&scene.depthBuffer);
-  scene.sceneTarget.Clear(transparentBlack);
+  scene_.depthBuffer.Clear(1.0f);
+  scene_.sceneTarget.SetAsTarget(&scene_.depthBuffer);
+  scene_.sceneTarget.Clear(transparentBlack);
 
-  scene.backdropProgram.Apply();
-  scene.backdropQuad.Bind();
-  scene.backdropQuad.Draw();
+  scene_.backdropProgram.Apply();
+  scene_.backdropQuad.Bind();
+  scene_.backdropQuad.Draw();
 
-  const render::VertexForm form = path.indexedMeshes ? render::VertexForm::Indexed : render::VertexForm::Expanded;
+  const render::VertexForm form = path_.indexedMeshes ? render::VertexForm::Indexed : render::VertexForm::Expanded;
   const geometry::Frustum frustum = geometry::FrustumFromViewProjection(geometry::Multiply(eye.view, eye.projection));
-  const geometry::Frustum* cullTo = path.cullInstances ? &frustum : nullptr;
+  const geometry::Frustum* cullTo = path_.cullInstances ? &frustum : nullptr;
 
-  scene.tileProgram.Apply();
-  lastCounts.tiles = scene.tileInstances.Draw(form, cullTo);
+  scene_.tileProgram.Apply();
+  lastCounts_.tiles = scene_.tileInstances.Draw(form, cullTo);
 
-  scene.rockProgram.Apply();
-  lastCounts.rocks = scene.rockInstances.Draw(form, cullTo);
+  scene_.rockProgram.Apply();
+  lastCounts_.rocks = scene_.rockInstances.Draw(form, cullTo);
 
-  scene.sphereProgram.Apply();
-  scene.sphereMesh.Bind(form);
-  scene.sphereMesh.Draw(form);
+  scene_.sphereProgram.Apply();
+  scene_.sphereMesh.Bind(form);
+  scene_.sphereMesh.Draw(form);
 
-  lastCounts.vertexRuns = uint64_t{lastCounts.tiles} * scene.tileMesh.GetVertexRuns(form) +
-                          uint64_t{lastCounts.rocks} * scene.rockMesh.GetVertexRuns(form) +
-                          scene.sphereMesh.GetVertexRuns(form) + scene.backdropQuad.GetVertexCount();
+  lastCounts_.vertexRuns = uint64_t{lastCounts_.tiles} * scene_.tileMesh.GetVertexRuns(form) +
+                          uint64_t{lastCounts_.rocks} * scene_.rockMesh.GetVertexRuns(form) +
+                          scene_.sphereMesh.GetVertexRuns(form) + scene_.backdropQuad.GetVertexCount();
 }
 
-void FrameRenderer::RunPostChain(float fade) { scene.postChain.Run(fade); }
+void FrameRenderer::RunPostChain(float fade) { scene_.postChain.Run(fade); }
 
 }  // namespace scene

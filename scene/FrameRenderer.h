@@ -56,13 +56,13 @@ class FrameRenderer {
   // Into whatever render target is current: the eye image.
   void RunPostChain(float fade);
 
-  const DrawPath& GetDrawPath() const { return path; }
-  const SceneDrawCounts& LastSceneCounts() const { return lastCounts; }
+  const DrawPath& GetDrawPath() const { return path_; }
+  const SceneDrawCounts& LastSceneCounts() const { return lastCounts_; }
 
  private:
-  Scene& scene;
-  DrawPath path;
-  SceneDrawCounts lastCounts;
+  Scene& scene_;
+  DrawPath path_;
+  SceneDrawCounts lastCounts_;
 };
 
 // The eye's matrices from whichever eye data the session delivers.

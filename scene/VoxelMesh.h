@@ -30,14 +30,14 @@ class VoxelMesh : public render::Mesh {
   // gives no vertices, and CreateBuffers then fails and nothing is drawn.
   void Generate(uint32_t seed);
 
-  const geometry::VoxelGrid& GetGrid() const { return grid; }
-  const std::vector<geometry::VoxelVertex>& GetVertices() const { return vertices; }
+  const geometry::VoxelGrid& GetGrid() const { return grid_; }
+  const std::vector<geometry::VoxelVertex>& GetVertices() const { return vertices_; }
 
  protected:
-  geometry::VoxelGrid grid;
+  geometry::VoxelGrid grid_;
 
  private:
-  std::vector<geometry::VoxelVertex> vertices;
+  std::vector<geometry::VoxelVertex> vertices_;
 };
 
 // The floor tile: a 13 x 13 slab one cell thick with a few bumps on top,

@@ -52,29 +52,29 @@ class LibOvrSession {
   bool EndFrame();
 
   // The runtime asked the application to quit (its user left from its menu).
-  bool ShouldQuit() const { return shouldQuit; }
-  int32_t FrameIndex() const { return frameIndex; }
-  const EyeSwapChain* EyeChain(int eye) const { return eyeChains[eye]; }
+  bool ShouldQuit() const { return shouldQuit_; }
+  int32_t FrameIndex() const { return frameIndex_; }
+  const EyeSwapChain* EyeChain(int eye) const { return eyeChains_[eye]; }
   // The view of the texture the eye draws into now, or null.
   gpu::RenderTargetView* CurrentView(int eye);
 
  private:
   bool CreateEyeChain(EyeSwapChain& eyeChain);
 
-  device::RenderDevice& device;
-  ovrSession session = nullptr;
-  ovrGraphicsLuid adapterId{};
-  int32_t width = 0;
-  int32_t height = 0;
-  EyeSwapChain* eyeChains[2] = {nullptr, nullptr};
-  ovrHmdDesc hmdDesc{};
-  ovrLayerEyeFov layer{};
-  ovrRecti viewports[2]{};
-  ovrPosef eyePoses[2]{};
-  ovrEyeRenderDesc renderDescs[2]{};
-  int32_t frameIndex = 0;
-  bool shouldQuit = false;
-  bool initialized = false;   // ovr_Initialize succeeded, so ovr_Shutdown is owed
+  device::RenderDevice& device_;
+  ovrSession session_ = nullptr;
+  ovrGraphicsLuid adapterId_{};
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  EyeSwapChain* eyeChains_[2] = {nullptr, nullptr};
+  ovrHmdDesc hmdDesc_{};
+  ovrLayerEyeFov layer_{};
+  ovrRecti viewports_[2]{};
+  ovrPosef eyePoses_[2]{};
+  ovrEyeRenderDesc renderDescs_[2]{};
+  int32_t frameIndex_ = 0;
+  bool shouldQuit_ = false;
+  bool initialized_ = false;   // ovr_Initialize succeeded, so ovr_Shutdown is owed
 };
 
 }  // namespace headset

@@ -36,22 +36,22 @@ class OpenVrSession : public HeadsetSession {
   void CommitEye(int eye) override;
   void GetProjection(int eye, geometry::Matrix4& matrix, float nearPlane, float farPlane) override;
 
-  const EyeTarget* Target(int eye) const { return eyeTargets[eye]; }
+  const EyeTarget* Target(int eye) const { return eyeTargets_[eye]; }
   // The runtime sent its quit event (its user left from its menu).
-  bool ShouldQuit() const { return shouldQuit; }
+  bool ShouldQuit() const { return shouldQuit_; }
 
   // The runtime's matrices in row-vector form.
   static geometry::Matrix4 FromRows3x4(const vr::HmdMatrix34_t& m);
   static geometry::Matrix4 FromColumnVector4x4(const vr::HmdMatrix44_t& m);
 
  private:
-  vr::IVRSystem* system = nullptr;
-  EyeTarget* eyeTargets[2] = {nullptr, nullptr};
-  vr::TrackedDevicePose_t renderPoses[vr::k_unMaxTrackedDeviceCount] = {};
-  uint32_t width = 0;
-  uint32_t height = 0;
-  bool connected = false;
-  bool shouldQuit = false;   // the runtime connection that Shutdown ends
+  vr::IVRSystem* system_ = nullptr;
+  EyeTarget* eyeTargets_[2] = {nullptr, nullptr};
+  vr::TrackedDevicePose_t renderPoses_[vr::k_unMaxTrackedDeviceCount] = {};
+  uint32_t width_ = 0;
+  uint32_t height_ = 0;
+  bool connected_ = false;
+  bool shouldQuit_ = false;   // the runtime connection that Shutdown ends
 };
 
 }  // namespace headset

@@ -67,8 +67,8 @@ class ProgramFaults : public Programs {
   // then presses Esc: the show must have run and end as usual.
   void RunWithFailureAndStop(uint32_t nth, bool bothEyes) {
     const std::string at = std::to_string(nth);
-    environment["VELL_GPU_FAIL_AT"] = at.c_str();
-    programs::ProgramRun run(GetParam().path, environment, OutputPath());
+    environment_["VELL_GPU_FAIL_AT"] = at.c_str();
+    programs::ProgramRun run(GetParam().path, environment_, OutputPath());
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(3); }, 120s)) << run.Output();
     ASSERT_TRUE(run.WaitFor([&] { return xwindows::SendEscape(kMirrorTitle, run.Pid()); }, 10s));
@@ -81,7 +81,7 @@ class ProgramFaults : public Programs {
       EXPECT_EQ(stats.bothEyes, stats.frames) << output;
     }
     EXPECT_EQ(output.find("gpu validation:"), std::string::npos) << output;
-    EXPECT_TRUE(fs::exists(audioFile)) << "the music never started";
+    EXPECT_TRUE(fs::exists(audioFile_)) << "the music never started";
   }
 };
 
@@ -99,7 +99,7 @@ TEST_P(ProgramFaults, AFailedFirstEyeImage) {
   const std::string at = std::to_string(counts.device + 1);
   if (std::string(GetParam().name) == "demo_ovr") {
     // The eye's texture chain cannot be made, so the headset's Create fails.
-    environment["VELL_GPU_FAIL_AT"] = at.c_str();
+    environment_["VELL_GPU_FAIL_AT"] = at.c_str();
     RunToStartUpError("Vell error: Error creating VR!");
   } else {
     // The left eye's texture is not examined: the show runs, that eye
@@ -117,9 +117,9 @@ TEST_P(ProgramFaults, FailedSceneCreationsLeaveAShowThatRuns) {
   for (uint32_t nth : {first, first + counts.scene / 2, first + counts.scene - 1}) {
     SCOPED_TRACE("creation " + std::to_string(nth) + " fails");
     RunWithFailureAndStop(nth, true);
-    fs::remove_all(dir / "eyes");
-    fs::create_directories(dir / "eyes");
-    fs::remove(audioFile);
+    fs::remove_all(dir_ / "eyes");
+    fs::create_directories(dir_ / "eyes");
+    fs::remove(audioFile_);
   }
 }
 
@@ -129,12 +129,12 @@ class WholeShowFaults : public Programs {};
 
 TEST_P(WholeShowFaults, TheShowEndsOnTheMusicClockAfterTheDeviceGoesAndTheThreadStalls) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
-  environment["VELL_HMD_DUMP"] = nullptr;
+  environment_["VELL_HMD_DUMP"] = nullptr;
   // The device goes after 5 s. At 20 s the audio thread sleeps 3.5 s, which
   // leaves the play cursor more than a second past its write position; it
   // then waits for the cursor to come round, so the music falls 4 s behind.
-  environment["VELL_AUDIO_FAULT"] = "drop-at:5,stall-at:20:3500";
-  programs::ProgramRun run(GetParam().path, environment, OutputPath());
+  environment_["VELL_AUDIO_FAULT"] = "drop-at:5,stall-at:20:3500";
+  programs::ProgramRun run(GetParam().path, environment_, OutputPath());
   ASSERT_TRUE(run.Started());
   ASSERT_TRUE(run.WaitFor([&] { return MusicStarted(); }, 120s)) << run.Output();
   ASSERT_TRUE(run.WaitForExit(150s)) << run.Output();

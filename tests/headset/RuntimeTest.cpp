@@ -82,18 +82,18 @@ TEST(RuntimeSettings, EyeSizeParsing) {
 class PngFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("vell_png_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    dir_ = std::filesystem::temp_directory_path() / ("vell_png_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::filesystem::path dir;
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
 };
 
 TEST_F(PngFiles, RoundTripKeepsEveryByte) {
   const uint32_t w = 37, h = 11;
   std::vector<uint8_t> image(w * h * 4);
   for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 31 + i / 7);
-  std::string path = (dir / "a.png").string();
+  std::string path = (dir_ / "a.png").string();
   std::string error;
   ASSERT_TRUE(simhmd::WritePng(path, image.data(), w, h, &error)) << error;
   std::vector<uint8_t> back;
@@ -107,7 +107,7 @@ TEST_F(PngFiles, RoundTripKeepsEveryByte) {
 
 TEST_F(PngFiles, FileStartsWithTheSignatureAndHeader) {
   uint8_t pixel[4] = {1, 2, 3, 4};
-  std::string path = (dir / "one.png").string();
+  std::string path = (dir_ / "one.png").string();
   ASSERT_TRUE(simhmd::WritePng(path, pixel, 1, 1, nullptr));
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> head(33);
@@ -119,7 +119,7 @@ TEST_F(PngFiles, FileStartsWithTheSignatureAndHeader) {
 
 TEST_F(PngFiles, DamagedFileAndUnwritablePathAreReported) {
   uint8_t pixels[16] = {};
-  std::string path = (dir / "b.png").string();
+  std::string path = (dir_ / "b.png").string();
   ASSERT_TRUE(simhmd::WritePng(path, pixels, 2, 2, nullptr));
   {
     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -130,7 +130,7 @@ TEST_F(PngFiles, DamagedFileAndUnwritablePathAreReported) {
   uint32_t w, h;
   EXPECT_FALSE(simhmd::ReadPng(path, &back, &w, &h));
   std::string error;
-  EXPECT_FALSE(simhmd::WritePng((dir / "missing" / "c.png").string(), pixels, 2, 2, &error));
+  EXPECT_FALSE(simhmd::WritePng((dir_ / "missing" / "c.png").string(), pixels, 2, 2, &error));
   EXPECT_NE(error.find("missing"), std::string::npos);
 }
 

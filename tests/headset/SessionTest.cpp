@@ -49,9 +49,9 @@ class Sessions : public ::testing::Test {
  protected:
   void SetUp() override {
     gpu::EnableValidation(true);
-    ASSERT_TRUE(device.CreateHeadless());
-    dumpDir = fs::temp_directory_path() / ("vell_sessions_" + std::to_string(::getpid()));
-    fs::remove_all(dumpDir);
+    ASSERT_TRUE(device_.CreateHeadless());
+    dumpDir_ = fs::temp_directory_path() / ("vell_sessions_" + std::to_string(::getpid()));
+    fs::remove_all(dumpDir_);
     platform::os::SetEnvironment("VELL_HMD_EYE", "32x24");
     platform::os::SetEnvironment("VELL_HMD_PREVIEW", "0");
     platform::os::SetEnvironment("VELL_HMD_STATS", "0");
@@ -64,13 +64,13 @@ class Sessions : public ::testing::Test {
   }
   void TearDown() override {
     simhmd::Journal().Clear();
-    device.Destroy();
-    fs::remove_all(dumpDir);
+    device_.Destroy();
+    fs::remove_all(dumpDir_);
     EXPECT_TRUE(gpu::TakeValidationMessages().empty());
   }
 
   void DumpEveryFrame() {
-    platform::os::SetEnvironment("VELL_HMD_DUMP", dumpDir.string());
+    platform::os::SetEnvironment("VELL_HMD_DUMP", dumpDir_.string());
     platform::os::SetEnvironment("VELL_HMD_DUMP_EVERY", "1");
   }
   // The first texel of an eye image the compositor wrote.
@@ -79,7 +79,7 @@ class Sessions : public ::testing::Test {
     std::snprintf(name, sizeof name, "frame-%06d-%s.png", frame, eye);
     std::vector<uint8_t> rgba;
     uint32_t w = 0, h = 0;
-    if (!simhmd::ReadPng((dumpDir / name).string(), &rgba, &w, &h)) return {};
+    if (!simhmd::ReadPng((dumpDir_ / name).string(), &rgba, &w, &h)) return {};
     return std::vector<uint8_t>(rgba.begin(), rgba.begin() + 4);
   }
   // Each session's eye images are the size SetUp gave the runtime.
@@ -92,11 +92,11 @@ class Sessions : public ::testing::Test {
   }
   void Clear(gpu::RenderTargetView* view, float value) {
     const float colour[4] = {value, value, value, 1.0f};
-    device.GetContext()->ClearRenderTargetView(view, colour);
+    device_.GetContext()->ClearRenderTargetView(view, colour);
   }
 
-  device::RenderDevice device;
-  fs::path dumpDir;
+  device::RenderDevice device_;
+  fs::path dumpDir_;
 };
 
 // ---- LibOVR ---------------------------------------------------------------
@@ -124,7 +124,7 @@ void RunFrame(Session& session, const std::function<void(int)>& draw = {}) {
 }
 
 TEST_F(Sessions, LibOvrCreatesFramesAndShutsDownInOrder) {
-  headset::LibOvrSession session(device);
+  headset::LibOvrSession session(device_);
   ASSERT_TRUE(session.Create());
   ExpectTheSetUpEyeSize(session);
   for (int eye = 0; eye < 2; ++eye) {
@@ -186,7 +186,7 @@ TEST_F(Sessions, LibOvrFailedCreateLeavesExactlyWhatShutdownReleases) {
     simhmd::Journal().Clear();
     simhmd::Journal().recording = true;
     simhmd::Journal().FailCall(c.call, c.nth);
-    headset::LibOvrSession session(device);
+    headset::LibOvrSession session(device_);
     EXPECT_FALSE(session.Create());
     if (c.firstEyeViews < 0) {
       EXPECT_EQ(session.EyeChain(0), nullptr);
@@ -208,7 +208,7 @@ TEST_F(Sessions, LibOvrFailedCreateLeavesExactlyWhatShutdownReleases) {
 TEST_F(Sessions, LibOvrRefusesChainsLongerThanItsViewList) {
   for (int length : {16, 17}) {
     simhmd::Journal().swapChainLength = length;
-    headset::LibOvrSession session(device);
+    headset::LibOvrSession session(device_);
     EXPECT_EQ(session.Create(), length <= headset::EyeSwapChain::kMaxImages) << length;
     session.Shutdown();
   }
@@ -233,12 +233,12 @@ void ExpectQuitSeenAfterThreeFrames(device::RenderDevice& device) {
 }
 
 TEST_F(Sessions, BothSessionsSeeTheRuntimeQuit) {
-  ExpectQuitSeenAfterThreeFrames<headset::LibOvrSession>(device);
-  ExpectQuitSeenAfterThreeFrames<headset::OpenVrSession>(device);
+  ExpectQuitSeenAfterThreeFrames<headset::LibOvrSession>(device_);
+  ExpectQuitSeenAfterThreeFrames<headset::OpenVrSession>(device_);
 }
 
 TEST_F(Sessions, LibOvrRecentresInTheSameBeginFrameBeforeReadingPoses) {
-  headset::LibOvrSession session(device);
+  headset::LibOvrSession session(device_);
   ASSERT_TRUE(session.Create());
   RunFrame(session);
   simhmd::CurrentHeadset()->RequestRecenter();
@@ -253,7 +253,7 @@ TEST_F(Sessions, LibOvrRecentresInTheSameBeginFrameBeforeReadingPoses) {
 }
 
 TEST_F(Sessions, LibOvrFrameIndexMatchesPosesAndSubmitAndHoldsOnFailure) {
-  headset::LibOvrSession session(device);
+  headset::LibOvrSession session(device_);
   ASSERT_TRUE(session.Create());
   for (int frame = 0; frame < 3; ++frame) {
     RunFrame(session);
@@ -273,7 +273,7 @@ TEST_F(Sessions, LibOvrFrameIndexMatchesPosesAndSubmitAndHoldsOnFailure) {
 
 TEST_F(Sessions, LibOvrHandsOverTheImageItBoundAcrossTheChainsRotation) {
   DumpEveryFrame();
-  headset::LibOvrSession session(device);
+  headset::LibOvrSession session(device_);
   ASSERT_TRUE(session.Create());
   // Four frames over chains of three: every image is reused once. Each eye
   // and frame gets its own grey, stored unchanged (the views are UNORM).
@@ -294,7 +294,7 @@ TEST_F(Sessions, LibOvrHandsOverTheImageItBoundAcrossTheChainsRotation) {
 
 TEST_F(Sessions, LibOvrEyeViewClearsTheCurrentImage) {
   DumpEveryFrame();
-  headset::LibOvrSession session(device);
+  headset::LibOvrSession session(device_);
   ASSERT_TRUE(session.Create());
   // Fill every image of the left chain, then run a frame that only clears.
   for (int i = 0; i < 3; ++i) Clear(session.EyeChain(0)->views[i], 1.0f);
@@ -312,7 +312,7 @@ TEST_F(Sessions, LibOvrEyeViewClearsTheCurrentImage) {
 // ---- OpenVR ---------------------------------------------------------------
 
 TEST_F(Sessions, OpenVrCreatesSetsTheBoundsAlphaAndShutsDown) {
-  headset::OpenVrSession session(device);
+  headset::OpenVrSession session(device_);
   ASSERT_TRUE(session.Create());
   ExpectTheSetUpEyeSize(session);
   for (int eye = 0; eye < 2; ++eye) {
@@ -341,13 +341,13 @@ TEST_F(Sessions, OpenVrCreatesSetsTheBoundsAlphaAndShutsDown) {
 
 TEST_F(Sessions, OpenVrInterfacesAreFetchedAgainAfterANewConnection) {
   {
-    headset::OpenVrSession first(device);
+    headset::OpenVrSession first(device_);
     ASSERT_TRUE(first.Create());
     RunFrame(first);
     first.Shutdown();
   }
   size_t mark = simhmd::Journal().Calls().size();
-  headset::OpenVrSession second(device);
+  headset::OpenVrSession second(device_);
   ASSERT_TRUE(second.Create());
   RunFrame(second);
   // The old pointers were dropped with the old token: system, settings and
@@ -360,7 +360,7 @@ TEST_F(Sessions, OpenVrInterfacesAreFetchedAgainAfterANewConnection) {
 
 TEST_F(Sessions, OpenVrWithoutARuntimeFailsAndShutdownOnlyDisconnects) {
   platform::os::SetEnvironment("VELL_HMD", "absent");
-  headset::OpenVrSession session(device);
+  headset::OpenVrSession session(device_);
   EXPECT_FALSE(session.Create());
   EXPECT_EQ(session.Target(0), nullptr);
   size_t mark = simhmd::Journal().Calls().size();
@@ -369,7 +369,7 @@ TEST_F(Sessions, OpenVrWithoutARuntimeFailsAndShutdownOnlyDisconnects) {
 }
 
 TEST_F(Sessions, OpenVrEyeMatricesCarryTheHeightOffsetAndTheHeadDoesNot) {
-  headset::OpenVrSession session(device);
+  headset::OpenVrSession session(device_);
   ASSERT_TRUE(session.Create());
   session.BeginFrame();
   for (int eye = 0; eye < 2; ++eye) {
@@ -394,7 +394,7 @@ TEST_F(Sessions, OpenVrEyeMatricesCarryTheHeightOffsetAndTheHeadDoesNot) {
 TEST_F(Sessions, OpenVrUsesTheHeadPoseEvenWhenMarkedInvalid) {
   platform::os::SetEnvironment("VELL_HMD_LOOK", "1");
   simhmd::Journal().headPoseInvalid = true;
-  headset::OpenVrSession session(device);
+  headset::OpenVrSession session(device_);
   ASSERT_TRUE(session.Create());
   // A second or so into the look-around the head has turned away from +Z.
   geometry::Matrix4 eyeMatrix, head;
@@ -417,15 +417,15 @@ TEST_F(Sessions, EyeImagesAreEncodedToSrgbOnlyInTheOpenVrProgram) {
   DumpEveryFrame();
   const float half = 0.5f;
   {
-    headset::OpenVrSession session(device);
+    headset::OpenVrSession session(device_);
     ASSERT_TRUE(session.Create());
     RunFrame(session, [&](int eye) { Clear(session.Target(eye)->view, half); });
     session.Shutdown();
   }
   std::vector<uint8_t> encoded = DumpedTexel(0, "left");
-  fs::remove_all(dumpDir);
+  fs::remove_all(dumpDir_);
   {
-    headset::LibOvrSession session(device);
+    headset::LibOvrSession session(device_);
     ASSERT_TRUE(session.Create());
     RunFrame(session, [&](int eye) { Clear(session.CurrentView(eye), half); });
     session.Shutdown();

@@ -31,14 +31,14 @@ class SquareMesh final : public render::Mesh {
     *elements = render::kPositionNormalElements;
     return 2;
   }
-  const void* GetVertexData() override { return vertices; }
+  const void* GetVertexData() override { return vertices_; }
   uint32_t GetVertexStride() override { return sizeof(Vertex); }
   uint32_t GetVertexCount() override { return 6; }
   gpu::PrimitiveTopology GetTopology() override { return gpu::kTopologyTriangleList; }
 
  private:
   static constexpr float h = 0.15f;
-  Vertex vertices[6] = {{{-h, -h, 0}, {0, 0, 1}}, {{-h, h, 0}, {0, 0, 1}}, {{h, -h, 0}, {0, 0, 1}},
+  Vertex vertices_[6] = {{{-h, -h, 0}, {0, 0, 1}}, {{-h, h, 0}, {0, 0, 1}}, {{h, -h, 0}, {0, 0, 1}},
                         {{h, -h, 0}, {0, 0, 1}},  {{-h, h, 0}, {0, 0, 1}}, {{h, h, 0}, {0, 0, 1}}};
 };
 

@@ -133,30 +133,30 @@ class SquareMesh final : public render::Mesh {
   // Each vertex: position, normal, texture coordinate (0..range).
   SquareMesh(device::RenderDevice& device, render::VertexShader& stage, const gpu::InputElementDesc* elements, uint32_t count,
              bool withNormal, float range)
-      : Mesh(device, stage), elements(elements), count(count) {
+      : Mesh(device, stage), elements_(elements), count_(count) {
     const float corners[6][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     for (const auto& c : corners) {
-      data.insert(data.end(), {c[0] * kExtent, c[1] * kExtent, 0.5f});
-      if (withNormal) data.insert(data.end(), kNormal.begin(), kNormal.end());
+      data_.insert(data_.end(), {c[0] * kExtent, c[1] * kExtent, 0.5f});
+      if (withNormal) data_.insert(data_.end(), kNormal.begin(), kNormal.end());
       // Texture v runs down the image, u to the right.
-      data.insert(data.end(), {(c[0] + 1) / 2 * range, (1 - c[1]) / 2 * range});
+      data_.insert(data_.end(), {(c[0] + 1) / 2 * range, (1 - c[1]) / 2 * range});
     }
-    stride = (withNormal ? 8 : 5) * sizeof(float);
+    stride_ = (withNormal ? 8 : 5) * sizeof(float);
   }
   uint32_t GetInputElements(const gpu::InputElementDesc** out) override {
-    *out = elements;
-    return count;
+    *out = elements_;
+    return count_;
   }
-  const void* GetVertexData() override { return data.data(); }
-  uint32_t GetVertexStride() override { return stride; }
+  const void* GetVertexData() override { return data_.data(); }
+  uint32_t GetVertexStride() override { return stride_; }
   uint32_t GetVertexCount() override { return 6; }
   gpu::PrimitiveTopology GetTopology() override { return gpu::kTopologyTriangleList; }
 
  private:
-  const gpu::InputElementDesc* elements;
-  uint32_t count;
-  std::vector<float> data;
-  uint32_t stride = 0;
+  const gpu::InputElementDesc* elements_;
+  uint32_t count_;
+  std::vector<float> data_;
+  uint32_t stride_ = 0;
 };
 
 template <size_t N>

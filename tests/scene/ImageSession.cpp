@@ -4,7 +4,7 @@
 #include "gpu/ReleaseIfPresent.h"
 
 EyeImages::EyeImages(device::RenderDevice& device, uint32_t width, uint32_t height)
-    : width(width), height(height), device(device) {}
+    : width(width), height(height), device_(device) {}
 
 EyeImages::~EyeImages() { Release(); }
 
@@ -15,22 +15,22 @@ bool EyeImages::Create() {
   desc.Format = gpu::kFormatR8G8B8A8Unorm;
   desc.BindFlags = gpu::kBindShaderResource | gpu::kBindRenderTarget;
   for (int eye = 0; eye < 2; ++eye) {
-    if (!gpu::Succeeded(device.GetDevice()->CreateTexture2D(&desc, nullptr, &textures[eye]))) return false;
-    if (!gpu::Succeeded(device.GetDevice()->CreateRenderTargetView(textures[eye], nullptr, &views[eye]))) return false;
+    if (!gpu::Succeeded(device_.GetDevice()->CreateTexture2D(&desc, nullptr, &textures_[eye]))) return false;
+    if (!gpu::Succeeded(device_.GetDevice()->CreateRenderTargetView(textures_[eye], nullptr, &views_[eye]))) return false;
   }
   return true;
 }
 
 void EyeImages::Release() {
   for (int eye = 0; eye < 2; ++eye) {
-    ReleaseIfPresent(views[eye]);
-    ReleaseIfPresent(textures[eye]);
+    ReleaseIfPresent(views_[eye]);
+    ReleaseIfPresent(textures_[eye]);
   }
 }
 
 void EyeImages::SetTarget(int eye) {
-  gpu::DeviceContext* context = device.GetContext();
-  context->OMSetRenderTargets(1, &views[eye], nullptr);
+  gpu::DeviceContext* context = device_.GetContext();
+  context->OMSetRenderTargets(1, &views_[eye], nullptr);
   gpu::Viewport viewport;
   viewport.Width = static_cast<float>(width);
   viewport.Height = static_cast<float>(height);
@@ -40,7 +40,7 @@ void EyeImages::SetTarget(int eye) {
 }
 
 void EyeImages::Commit(int eye) {
-  device.GetContext()->ReadBack(textures[eye], &committed[eye]);
+  device_.GetContext()->ReadBack(textures_[eye], &committed[eye]);
   ++commits[eye];
 }
 

@@ -32,9 +32,9 @@ class EyeImages {
   int lastTarget = -1;
 
  private:
-  device::RenderDevice& device;
-  gpu::Texture2D* textures[2] = {nullptr, nullptr};
-  gpu::RenderTargetView* views[2] = {nullptr, nullptr};
+  device::RenderDevice& device_;
+  gpu::Texture2D* textures_[2] = {nullptr, nullptr};
+  gpu::RenderTargetView* views_[2] = {nullptr, nullptr};
 };
 
 // Eye transforms and projection: a head at rest at the tracking origin, the

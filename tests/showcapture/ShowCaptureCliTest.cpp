@@ -50,10 +50,10 @@ class ShowCaptureCli : public ::testing::Test {
   void SetUp() override {
     char name[] = "/tmp/showcapture-cli-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
-    folder = name;
+    folder_ = name;
   }
   void TearDown() override {
-    const std::string command = "rm -rf " + showcapture::ShellQuote(folder);
+    const std::string command = "rm -rf " + showcapture::ShellQuote(folder_);
     EXPECT_EQ(std::system(command.c_str()), 0);
   }
 
@@ -68,11 +68,11 @@ class ShowCaptureCli : public ::testing::Test {
     return out;
   }
 
-  std::string folder;
+  std::string folder_;
 };
 
 TEST_F(ShowCaptureCli, APictureIsTheSameBytesEveryRun) {
-  const std::string a = folder + "/a.png", b = folder + "/b.png";
+  const std::string a = folder_ + "/a.png", b = folder_ + "/b.png";
   std::string out;
   for (const std::string& file : {a, b}) {
     ASSERT_EQ(RunProgram({kTool, "--time", "60", "--size", "160x90", "--view", "left", "--program", "openvr", "-o", file},
@@ -94,14 +94,14 @@ TEST_F(ShowCaptureCli, MistakesEndWithAMessageBeforeAnythingIsRendered) {
     int code;
     const char* says;
   };
-  ASSERT_EQ(mkdir((folder + "/dir.png").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((folder_ + "/dir.png").c_str(), 0755), 0);
   const Case cases[] = {
-      {{"--time", "abc", "-o", folder + "/x.png"}, 2, "showcapture: --time: 'abc'"},
-      {{"--view", "top", "-o", folder + "/x.mp4"}, 2, "--view"},
+      {{"--time", "abc", "-o", folder_ + "/x.png"}, 2, "showcapture: --time: 'abc'"},
+      {{"--view", "top", "-o", folder_ + "/x.mp4"}, 2, "--view"},
       {{"--time", "3"}, 2, "no output"},
-      {{"--time", "3", "-o", folder + "/no/such/folder/x.png"}, 1, "cannot write"},
-      {{"--time", "3", "-o", folder + "/dir.png"}, 1, "it is a folder"},
-      {{"--ffmpeg", folder + "/no-ffmpeg", "-o", folder + "/x.mp4"}, 1, "not found"},
+      {{"--time", "3", "-o", folder_ + "/no/such/folder/x.png"}, 1, "cannot write"},
+      {{"--time", "3", "-o", folder_ + "/dir.png"}, 1, "it is a folder"},
+      {{"--ffmpeg", folder_ + "/no-ffmpeg", "-o", folder_ + "/x.mp4"}, 1, "not found"},
       {{"--help"}, 0, "usage: showcapture"},
   };
   for (const Case& c : cases) {
@@ -114,12 +114,12 @@ TEST_F(ShowCaptureCli, MistakesEndWithAMessageBeforeAnythingIsRendered) {
     // Refused at once: no scene was built and no song rendered.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.args[0];
   }
-  EXPECT_FALSE(Exists(folder + "/x.mp4"));
+  EXPECT_FALSE(Exists(folder_ + "/x.mp4"));
 }
 
 TEST_F(ShowCaptureCli, AVideoHasEveryFrameAndTheSoundtrack) {
   if (!showcapture::ProgramExists("ffmpeg") || !showcapture::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
-  const std::string output = folder + "/it's a show.mp4";
+  const std::string output = folder_ + "/it's a show.mp4";
   std::string out;
   ASSERT_EQ(RunProgram({kTool, "--from", "30", "--to", "30.25", "--fps", "20", "--size", "160x90", "-o", output}, &out), 0)
       << out;
@@ -128,13 +128,13 @@ TEST_F(ShowCaptureCli, AVideoHasEveryFrameAndTheSoundtrack) {
   EXPECT_NE(streams.find("audio|"), std::string::npos) << streams;
   // The temporary soundtrack beside the video is gone.
   std::string listing;
-  RunProgram({"ls", "-A", folder}, &listing);
+  RunProgram({"ls", "-A", folder_}, &listing);
   EXPECT_EQ(listing, "it's a show.mp4\n");
 }
 
 TEST_F(ShowCaptureCli, FfmpegGetsItsArgumentsAsTheyAreAndEveryFrameByte) {
   // A stand-in that keeps its arguments, the soundtrack and the byte count.
-  const std::string bin = folder + "/my tools";
+  const std::string bin = folder_ + "/my tools";
   ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
   const std::string fake = bin + "/ffmpeg";
   WriteScript(fake,
@@ -142,65 +142,65 @@ TEST_F(ShowCaptureCli, FfmpegGetsItsArgumentsAsTheyAreAndEveryFrameByte) {
               "prev=; n=0\n"
               "for a in \"$@\"; do if [ \"$prev\" = -i ]; then n=$((n+1)); [ $n = 2 ] && cp \"$a\" \"$CAPTURE_LOG/sound.wav\"; fi; prev=$a; done\n"
               "wc -c > \"$CAPTURE_LOG/bytes\"\n");
-  const std::string output = folder + "/\"quoted\" $name's.mkv";
+  const std::string output = folder_ + "/\"quoted\" $name's.mkv";
   std::string out;
   ASSERT_EQ(RunProgram({kTool, "--ffmpeg", fake, "--from", "20", "--to", "20.1", "--fps", "30", "--view", "both", "--size",
                  "64x36", "-o", output},
-                &out, {"CAPTURE_LOG=" + folder}),
+                &out, {"CAPTURE_LOG=" + folder_}),
             0)
       << out;
   std::vector<std::string> args;
-  std::istringstream lines(ReadFile(folder + "/args"));
+  std::istringstream lines(ReadFile(folder_ + "/args"));
   for (std::string line; std::getline(lines, line);) args.push_back(line);
   ASSERT_FALSE(args.empty());
   EXPECT_EQ(args.back(), output);
   // 3 frames of 64 x 36 RGBA, nothing more or less.
-  EXPECT_EQ(std::stol(ReadFile(folder + "/bytes")), 3 * 64 * 36 * 4);
+  EXPECT_EQ(std::stol(ReadFile(folder_ + "/bytes")), 3 * 64 * 36 * 4);
   // 0.1 s of 16-bit stereo behind a 44-byte header.
-  EXPECT_EQ(ReadFile(folder + "/sound.wav").size(), 44u + 4410u * 4u);
+  EXPECT_EQ(ReadFile(folder_ + "/sound.wav").size(), 44u + 4410u * 4u);
 }
 
 TEST_F(ShowCaptureCli, AnFfmpegThatGivesUpIsReportedAndCleanedAfter) {
   // Reads one frame's worth, then fails as on a codec it lacks.
-  const std::string fake = folder + "/ffmpeg";
+  const std::string fake = folder_ + "/ffmpeg";
   WriteScript(fake, "head -c 1000 > /dev/null; echo 'no such codec' >&2; exit 3\n");
   std::string out;
   EXPECT_EQ(RunProgram({kTool, "--ffmpeg", fake, "--from", "5", "--to", "6", "--size", "64x36", "--jobs", "1", "-o",
-                        folder + "/show.mp4"},
+                        folder_ + "/show.mp4"},
                        &out),
             1);
   EXPECT_NE(out.find("no such codec"), std::string::npos) << out;
   EXPECT_NE(out.find("ffmpeg ended with exit code 3"), std::string::npos) << out;
   std::string listing;
-  RunProgram({"ls", "-A", folder}, &listing);
+  RunProgram({"ls", "-A", folder_}, &listing);
   EXPECT_EQ(listing, "ffmpeg\n");   // no soundtrack left behind
 }
 
 TEST_F(ShowCaptureCli, WithoutFfmpegTheFramesAndSoundtrackWaitInAFolder) {
-  const std::string picture = folder + "/at40.png";
+  const std::string picture = folder_ + "/at40.png";
   std::string out;
   ASSERT_EQ(RunProgram({kTool, "--time", "40", "--size", "96x54", "-o", picture}, &out), 0) << out;
   // Nothing on PATH: no ffmpeg to be found.
-  ASSERT_EQ(RunProgram({kTool, "--from", "40", "--to", "40.2", "--fps", "10", "--size", "96x54", "-o", folder + "/show.mp4"},
-                &out, {"PATH=" + folder + "/empty"}),
+  ASSERT_EQ(RunProgram({kTool, "--from", "40", "--to", "40.2", "--fps", "10", "--size", "96x54", "-o", folder_ + "/show.mp4"},
+                &out, {"PATH=" + folder_ + "/empty"}),
             0)
       << out;
   EXPECT_NE(out.find("ffmpeg was not found"), std::string::npos) << out;
   EXPECT_NE(out.find("ffmpeg -framerate 10 -i"), std::string::npos) << out;
-  const std::string frames = folder + "/show-frames";
+  const std::string frames = folder_ + "/show-frames";
   // The first frame is the picture at the same music time.
   EXPECT_EQ(ReadFile(frames + "/frame-000000.png"), ReadFile(picture));
   EXPECT_TRUE(Exists(frames + "/frame-000001.png"));
   EXPECT_FALSE(Exists(frames + "/frame-000002.png"));
   EXPECT_EQ(ReadFile(frames + "/soundtrack.wav").size(), 44u + 8820u * 4u);
-  EXPECT_FALSE(Exists(folder + "/show.mp4"));
+  EXPECT_FALSE(Exists(folder_ + "/show.mp4"));
 }
 
 TEST_F(ShowCaptureCli, ASecondCtrlCEndsAtOnceAndLeavesNoSoundtrackBehind) {
   // An ffmpeg that takes its time to finish: the first Ctrl-C waits for it.
-  const std::string fake = folder + "/ffmpeg";
+  const std::string fake = folder_ + "/ffmpeg";
   WriteScript(fake, "trap '' INT TERM\ncat > /dev/null\nsleep 3\n");
-  ChildProcess child({kTool, "--ffmpeg", fake, "--size", "64x36", "--jobs", "1", "-o", folder + "/show.mp4"});
+  ChildProcess child({kTool, "--ffmpeg", fake, "--size", "64x36", "--jobs", "1", "-o", folder_ + "/show.mp4"});
   ASSERT_TRUE(child.Started());
   ASSERT_TRUE(child.WaitForOutput("a frame takes", std::chrono::seconds(120))) << child.Output();
   child.Signal(SIGINT);
@@ -208,13 +208,13 @@ TEST_F(ShowCaptureCli, ASecondCtrlCEndsAtOnceAndLeavesNoSoundtrackBehind) {
   child.Signal(SIGINT);
   EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 130) << child.Output();
   std::string listing;
-  RunProgram({"ls", "-A", folder}, &listing);
+  RunProgram({"ls", "-A", folder_}, &listing);
   EXPECT_EQ(listing, "ffmpeg\n");
 }
 
 TEST_F(ShowCaptureCli, CtrlCFinishesAPlayablePartialVideo) {
   if (!showcapture::ProgramExists("ffmpeg") || !showcapture::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
-  const std::string output = folder + "/partial.mp4";
+  const std::string output = folder_ + "/partial.mp4";
   ChildProcess child({kTool, "--size", "64x36", "--jobs", "1", "-o", output});
   ASSERT_TRUE(child.Started());
   // Said once two frames are through.

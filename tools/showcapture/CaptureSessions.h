@@ -34,19 +34,19 @@ class CaptureImages {
   void Commit(int eye);
 
   void GetSize(uint32_t& outWidth, uint32_t& outHeight) const {
-    outWidth = width;
-    outHeight = height;
+    outWidth = width_;
+    outHeight = height_;
   }
   // width x height RGBA texels, top row first, as stored in the image.
-  const std::vector<uint8_t>& Committed(int eye) const { return committed[eye]; }
+  const std::vector<uint8_t>& Committed(int eye) const { return committed_[eye]; }
 
  private:
-  device::RenderDevice& device;
-  uint32_t width, height;
-  bool srgb;
-  gpu::Texture2D* textures[2] = {nullptr, nullptr};
-  gpu::RenderTargetView* views[2] = {nullptr, nullptr};
-  std::vector<uint8_t> committed[2];
+  device::RenderDevice& device_;
+  uint32_t width_, height_;
+  bool srgb_;
+  gpu::Texture2D* textures_[2] = {nullptr, nullptr};
+  gpu::RenderTargetView* views_[2] = {nullptr, nullptr};
+  std::vector<uint8_t> committed_[2];
 };
 
 // The ovr program's shape: a pose and a field of view per eye; the images
@@ -71,7 +71,7 @@ class PoseCaptureSession {
   CaptureImages images;
 
  private:
-  CaptureEye eyes[2];
+  CaptureEye eyes_[2];
 };
 
 // The openvr program's shape: eye-to-head and head matrices and a runtime
@@ -97,7 +97,7 @@ class TransformCaptureSession final : public headset::HeadsetSession {
   CaptureImages images;
 
  private:
-  CaptureEye eyes[2];
+  CaptureEye eyes_[2];
 };
 
 }  // namespace showcapture

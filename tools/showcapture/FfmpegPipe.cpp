@@ -133,28 +133,28 @@ FfmpegPipe::StartResult FfmpegPipe::Start(const std::string& program, const std:
   posix_spawnattr_setpgroup(&attributes, 0);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  const int result = posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  const int result = posix_spawnp(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(ends[0]);
   if (result != 0) {
     close(ends[1]);
-    pid = -1;
+    pid_ = -1;
     error = program + ": " + std::strerror(result);
     return result == ENOENT ? StartResult::NotFound : StartResult::Failed;
   }
-  input = ends[1];
+  input_ = ends[1];
   return StartResult::Started;
 }
 
 bool FfmpegPipe::Write(const void* data, size_t size, std::string& error) {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   while (size > 0) {
-    if (input < 0) {
+    if (input_ < 0) {
       error = "ffmpeg is not running";
       return false;
     }
-    const ssize_t n = write(input, bytes, size);
+    const ssize_t n = write(input_, bytes, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       error = errno == EPIPE ? "ffmpeg stopped reading the frames" : std::string("writing to ffmpeg: ") + std::strerror(errno);
@@ -167,17 +167,17 @@ bool FfmpegPipe::Write(const void* data, size_t size, std::string& error) {
 }
 
 bool FfmpegPipe::Finish(std::string& error) {
-  if (input >= 0) {
-    close(input);
-    input = -1;
+  if (input_ >= 0) {
+    close(input_);
+    input_ = -1;
   }
-  if (pid <= 0) return true;
+  if (pid_ <= 0) return true;
   int status = 0;
   pid_t waited;
   do {
-    waited = waitpid(pid, &status, 0);
+    waited = waitpid(pid_, &status, 0);
   } while (waited < 0 && errno == EINTR);
-  pid = -1;
+  pid_ = -1;
   if (waited < 0) {
     error = std::string("waiting for ffmpeg: ") + std::strerror(errno);
     return false;

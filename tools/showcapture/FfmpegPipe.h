@@ -56,8 +56,8 @@ class FfmpegPipe {
   bool Finish(std::string& error);
 
  private:
-  pid_t pid = -1;
-  int input = -1;
+  pid_t pid_ = -1;
+  int input_ = -1;
 };
 
 }  // namespace showcapture

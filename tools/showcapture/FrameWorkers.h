@@ -61,14 +61,14 @@ class FrameWorkers {
 
   void Run(Worker& worker, uint32_t firstFrame);
 
-  ShowRenderer& first;
-  ShowSettings settings;
-  CaptureOptions options;
-  uint32_t total;
-  std::vector<std::unique_ptr<Worker>> workers;
-  std::mutex lock;
-  std::condition_variable changed;
-  bool quit = false;
+  ShowRenderer& first_;
+  ShowSettings settings_;
+  CaptureOptions options_;
+  uint32_t total_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool quit_ = false;
 };
 
 }  // namespace showcapture

@@ -37,7 +37,7 @@ class FrameSink {
 
 class FfmpegSink final : public FrameSink {
  public:
-  FfmpegSink(std::string output, std::string audioPath) : output(std::move(output)), audioPath(std::move(audioPath)) {}
+  FfmpegSink(std::string output, std::string audioPath) : output_(std::move(output)), audioPath_(std::move(audioPath)) {}
   // A stream given up before Finish holds no frames.
   ~FfmpegSink() override {
     std::string ignored;
@@ -50,24 +50,24 @@ class FfmpegSink final : public FrameSink {
     return pipe.Write(rgba.data(), rgba.size(), error);
   }
   bool Finish(uint32_t frames, std::string& error) override {
-    if (finished) return true;
-    finished = true;
+    if (finished_) return true;
+    finished_ = true;
     const bool ok = pipe.Finish(error);
-    platform::cli::RemoveScratchFile(audioPath);
+    platform::cli::RemoveScratchFile(audioPath_);
     // ffmpeg leaves a header without frames behind, which plays as nothing.
-    if (frames == 0) unlink(output.c_str());
+    if (frames == 0) unlink(output_.c_str());
     return ok;
   }
 
  private:
-  std::string output;
-  std::string audioPath;
-  bool finished = false;
+  std::string output_;
+  std::string audioPath_;
+  bool finished_ = false;
 };
 
 class PngFolderSink final : public FrameSink {
  public:
-  explicit PngFolderSink(std::string folder) : folder(std::move(folder)) {}
+  explicit PngFolderSink(std::string folder) : folder_(std::move(folder)) {}
 
   bool Write(const std::vector<uint8_t>& rgba, uint32_t frame, std::string& error) override {
     return simhmd::WritePng(FramePath(frame), rgba.data(), width, height, &error);
@@ -77,14 +77,14 @@ class PngFolderSink final : public FrameSink {
   std::string FramePath(uint32_t frame) const {
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06u.png", frame);
-    return folder + name;
+    return folder_ + name;
   }
-  std::string Pattern() const { return folder + "/frame-%06d.png"; }
+  std::string Pattern() const { return folder_ + "/frame-%06d.png"; }
 
   uint32_t width = 0, height = 0;
 
  private:
-  std::string folder;
+  std::string folder_;
 };
 
 bool MakeFolder(const std::string& folder, std::string& error) {
