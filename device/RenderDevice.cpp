@@ -1,6 +1,7 @@
 #include "device/RenderDevice.h"
 
 #include <string>
+#include <vector>
 
 #include "device/MainWindowPlacement.h"
 #include "render/TargetBinding.h"
@@ -85,7 +86,16 @@ bool RenderDevice::CreateDevice(const DisplaySettings& settings, platform::Windo
 }
 
 bool RenderDevice::FindDisplayMode(gpu::Format format, const DisplaySettings& settings, gpu::ModeDesc* mode) {
-  return PickDisplayMode(platform::DisplayModes(format), settings.width, settings.height, mode);
+  std::vector<gpu::ModeDesc> modes;
+  for (const platform::DisplayMode& m : platform::DisplayModes()) {
+    gpu::ModeDesc d;
+    d.Width = m.width;
+    d.Height = m.height;
+    d.RefreshRate = {m.refreshHz, m.refreshHz > 0 ? 1u : 0u};
+    d.Format = format;
+    modes.push_back(d);
+  }
+  return PickDisplayMode(modes, settings.width, settings.height, mode);
 }
 
 void RenderDevice::WindowProc(platform::WindowEvent event) {

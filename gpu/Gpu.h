@@ -7,7 +7,8 @@
 //    AddRef adds one, Release drops one and frees the object at zero. Owners
 //    release in reverse order of creation.
 //  - Every creating call returns a Result; kOk (0) is success. On failure the out
-//    pointer is set to nullptr.
+//    pointer is set to nullptr. The first failure of the process is said once
+//    on stderr; with VELL_GPU_VALIDATION=1 every refusal is said with its reason.
 //  - Binding nullptr anywhere means "bind nothing" at that slot, never an error.
 //  - Slots are per stage, exactly as in Direct3D 11: constant buffers b#,
 //    shader resources t#, samplers s#, unordered-access views u# (compute only).
@@ -24,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/NativeWindow.h"
+#include "platform/window/NativeWindow.h"
 
 namespace gpu {
 
@@ -353,6 +354,9 @@ class Device : public Object {
   // Supported depth format standing in for D24S8 on devices that lack it is
   // chosen inside; callers always ask for kFormatD24UnormS8Uint.
 };
+
+// The window layer's handle a swap chain presents into.
+using NativeWindow = platform::NativeWindow;
 
 struct SwapChainDesc {
   ModeDesc BufferDesc;           // Width, Height, Format (28), refresh rate 0/0 = any

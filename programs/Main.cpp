@@ -58,7 +58,8 @@ void ReportStartUpError(const char* message) {
   // The window system falls back to an off-screen driver without a display,
   // so only the environment tells that none was named.
   if (platform::NoDisplayNamed())
-    std::fprintf(stderr, "%s: no display; to run without one: bash scripts/run-demo.sh, or xvfb-run -a %s\n",
+    std::fprintf(stderr,
+                 "%s: no display; to run without one: bash scripts/run-demo.sh, or VELL_ERROR_BOX=0 xvfb-run -a %s\n",
                  kProgramName, g_programPath);
 }
 

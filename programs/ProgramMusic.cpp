@@ -2,18 +2,22 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/audio/OpenAudioRing.h"
 #include "platform/audio/SystemAudioHost.h"
+#include "programs/SoundSeams.h"
 
 namespace programs {
 namespace {
 
 struct MusicState {
-  synth::Synthesizer synthesizer;
-  std::unique_ptr<synth::AudioRing> ring;
+  synth::MusicPlayer player;
+  std::unique_ptr<platform::audio::SoundRing> output;
+  std::optional<programs::SoundRingSeam> ring;  // on `output` once it is open
   platform::audio::SystemAudioHost host;
+  programs::SystemHostSeam hostSeam{host};
   const synth::BankWaveReader* bank = nullptr;
   double startSeconds = 0.0;
 };
@@ -25,7 +29,7 @@ MusicState& State() {
 
 }  // namespace
 
-synth::Synthesizer& TheSynthesizer() { return State().synthesizer; }
+synth::MusicPlayer& TheMusicPlayer() { return State().player; }
 
 void SetMusicBank(const synth::BankWaveReader* bank) { State().bank = bank; }
 
@@ -34,19 +38,20 @@ void SetMusicStart(double seconds) { State().startSeconds = seconds; }
 void StartMusic(const uint8_t* deviceGuid, const uint8_t* song, uint32_t length) {
   MusicState& state = State();
   if (state.ring) return;  // already playing
-  state.ring = platform::audio::OpenAudioRing(deviceGuid);
-  state.synthesizer.SetBankWaveReader(state.bank);
+  state.output = platform::audio::OpenAudioRing(deviceGuid);
+  state.ring.emplace(*state.output);
+  state.player.Engine().SetBankWaveReader(state.bank);
   std::string error;
-  if (!state.synthesizer.InitAudio(*state.ring, song, length, &error))
+  if (!state.player.InitAudio(*state.ring, song, length, &error))
     std::fprintf(stderr, "music: %s; playing silence\n", error.c_str());
-  state.synthesizer.SetStartFrame(int32_t(state.startSeconds * 44100.0));
-  state.synthesizer.StartAudioThread(state.host);
+  state.player.SetStartFrame(int32_t(state.startSeconds * 44100.0));
+  state.player.StartAudioThread(state.hostSeam);
 }
 
 void StartMusic(const uint8_t* song, uint32_t length) { StartMusic(nullptr, song, length); }
 
-uint32_t GetMusicTime() { return State().synthesizer.GetMusicTime(); }
+uint32_t GetMusicTime() { return State().player.GetMusicTime(); }
 
-void StopMusic() { State().synthesizer.StopMusic(); }
+void StopMusic() { State().player.StopMusic(); }
 
 }  // namespace programs

@@ -1,10 +1,10 @@
-// The program's music: one Synthesizer playing the embedded song on the
-// system's output, and the clock the frame loop runs on.
+// The program's music: the program-wide Synthesizer, played by one
+// MusicPlayer on the system's output, and the clock the frame loop runs on.
 #pragma once
 
 #include <cstdint>
 
-#include "synth/Synthesizer.h"
+#include "synth/MusicPlayer.h"
 
 namespace programs {
 
@@ -26,7 +26,7 @@ void SetMusicBank(const synth::BankWaveReader* bank);
 // is rendered without output first, and the clock reads from there.
 void SetMusicStart(double seconds);
 
-// The program-wide synthesizer.
-synth::Synthesizer& TheSynthesizer();
+// The player of the program-wide synthesizer.
+synth::MusicPlayer& TheMusicPlayer();
 
 }  // namespace programs

@@ -39,12 +39,16 @@ void Mesh::ReleaseBuffers() {
   ReleaseIfPresent(inputLayout_);
 }
 
-bool Mesh::CreateBuffers() {
+bool Mesh::CreateVertexBuffer() {
   ReleaseBuffers();
+  return CreateImmutableBuffer(device_.GetDevice(), GetVertexData(),
+                               static_cast<size_t>(GetVertexCount()) * GetVertexStride(), gpu::kBindVertexBuffer,
+                               &vertexBuffer_);
+}
+
+bool Mesh::CreateBuffers() {
+  if (!CreateVertexBuffer()) return false;
   gpu::Device* gpuDevice = device_.GetDevice();
-  if (!CreateImmutableBuffer(gpuDevice, GetVertexData(), static_cast<size_t>(GetVertexCount()) * GetVertexStride(),
-                             gpu::kBindVertexBuffer, &vertexBuffer_))
-    return false;
 
   const gpu::InputElementDesc* elements = nullptr;
   uint32_t count = GetInputElements(&elements);

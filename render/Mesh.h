@@ -34,10 +34,12 @@ class Mesh {
   virtual gpu::PrimitiveTopology GetTopology() = 0;
 
   // Vertex buffer, then the input layout. False when the vertex buffer or
-  // the layout fails; a mesh drawn only through an InstanceBuffer fails the
-  // layout by design and still has the vertex buffer the instanced draw
-  // needs. Drops an indexed form made before.
+  // the layout fails. Drops an indexed form made before.
   bool CreateBuffers();
+  // The vertex buffer alone, for a mesh drawn only through an InstanceBuffer:
+  // its own layout could not pair with an instancing vertex stage, and the
+  // instance buffer makes the one the draw uses.
+  bool CreateVertexBuffer();
   // The distinct vertices and the index list, from the vertex array as it is
   // now; set-up work, once. False when a buffer fails: the indexed form then
   // draws nothing.

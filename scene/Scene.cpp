@@ -33,16 +33,14 @@ bool CreateInstances(render::InstanceBuffer& buffer, const std::vector<scene::In
 // A voxel mesh drawn only through its instances: its program, the mesh from
 // its seed, the instance buffer attached to it, then the layout written into
 // the scratch and copied into the buffer. Only the mesh's vertex buffers
-// (both forms) are needed; its own input layout cannot pair with an
-// instancing vertex stage.
+// (both forms) are needed: the instance buffer makes the input layout.
 template <size_t N>
 bool BuildInstancedVoxels(render::ShaderProgram& program, const unsigned char (&source)[N], VoxelMesh& mesh, uint32_t seed,
                           render::InstanceBuffer& instances, void (*layOut)(scene::InstanceRecord*),
                           std::vector<scene::InstanceRecord>& scratch, uint32_t count) {
   bool ok = CompileProgram(program, source);
   mesh.Generate(seed);
-  mesh.CreateBuffers();
-  ok = mesh.GetVertexBuffer() != nullptr && ok;
+  ok = mesh.CreateVertexBuffer() && ok;
   ok = mesh.CreateIndexedForm() && ok;
   ok = instances.Attach(mesh) && ok;
   layOut(scratch.data());

@@ -62,12 +62,16 @@ class Compositor {
   // Closes the frame being prepared: counts it, writes it, previews it.
   void EndFrame();
   bool FrameOpen() const { return eyeSubmitted_[0] || eyeSubmitted_[1]; }
+  // The frames closed and the one being prepared: a runtime that closes a
+  // frame only when the next is asked for has had it once its eyes came.
+  uint64_t FramesReceived() const { return stats_.frames + (FrameOpen() ? 1 : 0); }
 
   const FrameStats& Stats() const { return stats_; }
   double RefreshHz() const { return refreshHz_; }
   // Frames handed over per second, from the first frame's first eye to the
   // last frame's end: the program's start-up does not count.
   double FramesPerSecond() const;
+  // The statistics as the runtime prints them at shutdown, without the tag.
   std::string StatsLine(uint32_t eyeWidth, uint32_t eyeHeight) const;
 
  private:

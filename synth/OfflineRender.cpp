@@ -24,10 +24,10 @@ bool RenderSong(const uint8_t* song, size_t size, const OfflineRenderOptions& op
   std::thread renderer([&] {
     std::vector<float> block(size_t(2) * Synthesizer::kMaxBlockFrames);
     // Rendered on this thread too, as the audio thread does before it plays.
-    if (skipped > 0) synthesizer->RenderSilently(skipped, options.framesPerStep, block.data());
+    if (skipped > 0) RenderSilently(*synthesizer, skipped, options.framesPerStep, block.data());
     size_t done = 0;
     size_t reported = 0;
-    synthesizer->RenderStepped(int64_t(total), options.framesPerStep, block.data(), [&](const float* b, int32_t n) {
+    RenderStepped(*synthesizer, int64_t(total), options.framesPerStep, block.data(), [&](const float* b, int32_t n) {
       synthesizer->ConvertToPcm16(b, pcm.data() + done * 2, 2 * n);
       done += size_t(n);
       if (options.progress && (done - reported >= 44100 || done == total)) {

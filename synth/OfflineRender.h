@@ -10,16 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "synth/SteppedRender.h"
 #include "synth/Synthesizer.h"
 
 namespace synth {
 
-constexpr int32_t kLiveFramesPerStep = Synthesizer::kLiveStepFrames;
-
 struct OfflineRenderOptions {
   double seconds = 82.0;
   // Song time where the recording starts (a step or two later, see
-  // Synthesizer::RenderSilently): what comes before is rendered without
+  // RenderSilently): what comes before is rendered without
   // output, so the song sounds from there as in a whole render.
   double startSeconds = 0.0;
   // Frames the imagined play cursor frees per step; the row boundary still

@@ -1,7 +1,5 @@
 #include "synth/Synthesizer.h"
 
-#include <climits>
-
 #include <algorithm>
 #include <cstring>
 
@@ -11,8 +9,6 @@
 namespace synth {
 
 Synthesizer::Synthesizer() { LoadSilentSong(); }
-
-Synthesizer::~Synthesizer() { StopMusic(); }
 
 void Synthesizer::LoadSilentSong() {
   // Just the master bus at the tempo of a typical song: rows keep coming, so
@@ -143,35 +139,6 @@ int32_t Synthesizer::RenderNext(float* output, int32_t wanted) {
 void Synthesizer::FinishFrames(int32_t frames) {
   framesLeftInRow_ -= frames;
   if (framesLeftInRow_ <= 0) RowTick();
-}
-
-bool Synthesizer::DriveStep(StepDrive& drive, int64_t limit, float* block,
-                            const std::function<void(const float*, int32_t)>& sink) {
-  const int64_t available = std::min({drive.cursor - drive.done, int64_t(kMaxBlockFrames), limit - drive.done});
-  const int32_t n = RenderNext(block, int32_t(available));
-  if (n > 0 && sink) sink(block, n);
-  FinishFrames(n);
-  drive.done += n;
-  drive.cursor += drive.step;
-  // A song whose rows hold no frames renders nothing, ever.
-  drive.idleSteps = n > 0 ? 0 : drive.idleSteps + 1;
-  return drive.idleSteps <= 2 + kMaxBlockFrames / drive.step;
-}
-
-void Synthesizer::RenderStepped(int64_t frames, int32_t step, float* block,
-                                const std::function<void(const float*, int32_t)>& sink) {
-  StepDrive drive(step);
-  while (drive.done < frames && DriveStep(drive, frames, block, sink)) {
-  }
-}
-
-int64_t Synthesizer::RenderSilently(int64_t from, int32_t step, float* block) {
-  StepDrive drive(step);
-  // Stops where the drive has nothing left over from a row cut, so whatever
-  // renders next asks for the frames a drive from the start would.
-  while ((drive.done < from || drive.cursor - drive.step != drive.done) && DriveStep(drive, INT64_MAX, block, {})) {
-  }
-  return drive.done;
 }
 
 void Synthesizer::ConvertToPcm16(const float* source, int16_t* destination, int32_t count) const {

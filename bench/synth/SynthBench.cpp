@@ -19,9 +19,10 @@
 #include "platform/Settings.h"
 #include "platform/audio/NullAudioRing.h"
 #include "platform/audio/SystemAudioHost.h"
+#include "programs/SoundSeams.h"
 #include "synth/bank/SynthBank.h"
 #include "synth/OfflineRender.h"
-#include "synth/Synthesizer.h"
+#include "synth/MusicPlayer.h"
 
 namespace {
 
@@ -84,23 +85,24 @@ void OfflineFactor(int32_t framesPerStep) {
 }
 
 void PlaybackShare(double seconds) {
-  platform::audio::NullAudioRing ring;
+  platform::audio::NullAudioRing output;
+  programs::SoundRingSeam ring(output);
   MeasuringHost host;
-  synth::Synthesizer synthesizer;
-  synthesizer.SetBankWaveReader(bank);
+  synth::MusicPlayer player;
+  player.Engine().SetBankWaveReader(bank);
   std::string error;
-  if (!synthesizer.InitAudio(ring, data::SongData, data::SongDataLength, &error)) {
+  if (!player.InitAudio(ring, data::SongData, data::SongDataLength, &error)) {
     std::fprintf(stderr, "synth_bench: %s\n", error.c_str());
     std::exit(1);
   }
   auto start = std::chrono::steady_clock::now();
-  synthesizer.StartAudioThread(host);
+  player.StartAudioThread(host);
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   double cpu = host.cpuAtLastSleep.load();
-  synthesizer.StopMusic();
+  player.StopMusic();
   std::printf("playback: audio thread used %.3f s CPU in %.2f s: %.2f%% of one core (%d frames written)\n",
-              cpu, wall, 100.0 * cpu / wall, synthesizer.FramesWritten() + 88200);
+              cpu, wall, 100.0 * cpu / wall, player.FramesWritten() + 88200);
 }
 
 }  // namespace

@@ -99,6 +99,12 @@ void LibOvrSession::GetEyeImageSize(uint32_t& outWidth, uint32_t& outHeight) {
   outHeight = static_cast<uint32_t>(height_);
 }
 
+bool LibOvrSession::ShouldQuit() {
+  ovrSessionStatus status{};
+  if (!shouldQuit_ && session_ && ovr_GetSessionStatus(session_, &status) >= 0) shouldQuit_ = status.ShouldQuit;
+  return shouldQuit_;
+}
+
 bool LibOvrSession::BeginFrame() {
   ovrSessionStatus status{};
   ovr_GetSessionStatus(session_, &status);

@@ -52,7 +52,9 @@ class LibOvrSession {
   bool EndFrame();
 
   // The runtime asked the application to quit (its user left from its menu).
-  bool ShouldQuit() const { return shouldQuit_; }
+  // Asks the runtime, so the frame just submitted counts: the loop ends
+  // without starting another.
+  bool ShouldQuit();
   int32_t FrameIndex() const { return frameIndex_; }
   const EyeSwapChain* EyeChain(int eye) const { return eyeChains_[eye]; }
   // The view of the texture the eye draws into now, or null.

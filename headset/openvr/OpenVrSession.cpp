@@ -72,11 +72,20 @@ void OpenVrSession::GetEyeImageSize(uint32_t& outWidth, uint32_t& outHeight) {
   outHeight = height_;
 }
 
-bool OpenVrSession::BeginFrame() {
+void OpenVrSession::TakeEvents() {
   vr::VREvent_t event{};
   while (system_ && system_->PollNextEvent(&event, sizeof event)) {
     if (event.eventType == vr::VREvent_Quit) shouldQuit_ = true;
   }
+}
+
+bool OpenVrSession::ShouldQuit() {
+  TakeEvents();
+  return shouldQuit_;
+}
+
+bool OpenVrSession::BeginFrame() {
+  TakeEvents();
   if (vr::IVRCompositor* compositor = openvr::Compositor()) {
     compositor->WaitGetPoses(renderPoses_, vr::k_unMaxTrackedDeviceCount, nullptr, 0);
   }

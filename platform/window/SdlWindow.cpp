@@ -1,9 +1,12 @@
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Settings.h"
+#include "platform/os/ForkedHelpers.h"
 #include "platform/window/Window.h"
 
 namespace platform {
@@ -94,7 +97,7 @@ Uint32 TargetWindowId(const SDL_Event& e) {
   }
 }
 
-class SdlWindowImpl final : public Window, public gpu::NativeWindow {
+class SdlWindowImpl final : public Window, public NativeWindow {
  public:
   SdlWindowImpl(SDL_Window* window, bool passesKeysOn)
       : window_(window), id_(SDL_GetWindowID(window)), passesKeysOn_(passesKeysOn) {
@@ -163,7 +166,7 @@ class SdlWindowImpl final : public Window, public gpu::NativeWindow {
     return result;
   }
 
-  gpu::NativeWindow* Native() override { return this; }
+  NativeWindow* Native() override { return this; }
   void* SdlWindow() override { return window_; }
 
   bool SetFullscreen(bool fullscreen) override {
@@ -299,19 +302,15 @@ bool ScreenSize(uint32_t* width, uint32_t* height) {
   return true;
 }
 
-std::vector<gpu::ModeDesc> DisplayModes(gpu::Format format) {
-  std::vector<gpu::ModeDesc> modes;
+std::vector<DisplayMode> DisplayModes() {
+  std::vector<DisplayMode> modes;
   if (!InitVideo()) return modes;
   int count = SDL_GetNumDisplayModes(0);
   for (int i = 0; i < count; ++i) {
     SDL_DisplayMode m{};
     if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
-    gpu::ModeDesc d;
-    d.Width = static_cast<uint32_t>(m.w);
-    d.Height = static_cast<uint32_t>(m.h);
-    d.RefreshRate = {static_cast<uint32_t>(m.refresh_rate), m.refresh_rate > 0 ? 1u : 0u};
-    d.Format = format;
-    modes.push_back(d);
+    modes.push_back({static_cast<uint32_t>(m.w), static_cast<uint32_t>(m.h),
+                     static_cast<uint32_t>(std::max(m.refresh_rate, 0))});
   }
   return modes;
 }
@@ -327,7 +326,13 @@ bool NoDisplayNamed() {
 void ShowErrorBox(const char* text, const char* caption) {
   std::fprintf(stderr, "%s: %s\n", caption, text);
   std::fflush(stderr);
-  if (InitVideo()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+  if (!Settings().Flag("VELL_ERROR_BOX", true)) return;
+  if (!InitVideo()) return;
+  // SDL draws the box in a child process (or a dialog program) and waits for it.
+  os::HelperWatch watch;
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
 }
+
+void EndErrorBoxes() { os::EndForkedHelpers(); }
 
 }  // namespace platform

@@ -9,9 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "gpu/Gpu.h"
+#include "platform/window/NativeWindow.h"
 
 namespace platform {
+
+// One display mode as the display reports it.
+struct DisplayMode {
+  uint32_t width = 0, height = 0;
+  uint32_t refreshHz = 0;   // 0 when the display does not say
+};
 
 enum class WindowStyle {
   Captioned,    // caption without buttons (as far as the window manager allows)
@@ -46,7 +52,7 @@ class Window {
   // for the program's other windows are kept for them, not lost.
   virtual WindowEvent PumpOne() = 0;
   // The handle a swap chain is made for.
-  virtual gpu::NativeWindow* Native() = 0;
+  virtual NativeWindow* Native() = 0;
   // Full-screen on the display; where the display refuses a mode change, a
   // borderless full-screen window. Returns false when neither works.
   virtual bool SetFullscreen(bool fullscreen) = 0;
@@ -73,13 +79,17 @@ Window* CreateWindow(const WindowDesc& desc, std::string* error);
 // Size of the primary display; false when no display is reachable.
 bool ScreenSize(uint32_t* width, uint32_t* height);
 
-// The primary display's modes in the order the display lists them, each
-// reported with `format`.
-std::vector<gpu::ModeDesc> DisplayModes(gpu::Format format);
+// The primary display's modes in the order the display lists them.
+std::vector<DisplayMode> DisplayModes();
 
-// Shows an error box (where a display exists) and always prints
-// "caption: text" to stderr, so a run without a display still says why.
+// Always prints "caption: text" to stderr, so a run without a display still
+// says why; then, where a display exists, shows an error box and waits until
+// it is dismissed. VELL_ERROR_BOX=0, for a display nobody watches (a virtual
+// one, say), leaves the message on stderr alone.
 void ShowErrorBox(const char* text, const char* caption);
+// Takes down the error box being shown, and keeps any later one from showing,
+// for a program that is stopping. Safe inside a signal handler.
+void EndErrorBoxes();
 
 // True when no display was named for the window system to reach (X11 or
 // Wayland). Windows always has its desktop.

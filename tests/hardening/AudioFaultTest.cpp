@@ -13,8 +13,9 @@
 #include "platform/audio/NullAudioRing.h"
 #include "tests/hardening/DeviceRing.h"
 #include "platform/audio/SystemAudioHost.h"
+#include "programs/SoundSeams.h"
 #include "synth/SongText.h"
-#include "synth/Synthesizer.h"
+#include "synth/MusicPlayer.h"
 
 namespace {
 
@@ -65,35 +66,38 @@ struct Reading {
 
 class LiveMusic {
  public:
-  LiveMusic(synth::AudioRing& ring, const AudioFaultPlan& faults) : host_(faults) {
+  LiveMusic(platform::audio::SoundRing& output, const AudioFaultPlan& faults)
+      : system_(faults), host_(system_), ring_(output) {
     std::string error;
     EXPECT_TRUE(synth::CompileSongText(kSong, song_, error)) << error;
-    EXPECT_TRUE(synthesizer_.InitAudio(ring, song_.data(), song_.size(), &error)) << error;
+    EXPECT_TRUE(player_.InitAudio(ring_, song_.data(), song_.size(), &error)) << error;
   }
-  ~LiveMusic() { synthesizer_.StopMusic(); }
+  ~LiveMusic() { player_.StopMusic(); }
 
   // Reads the clock as the frame loop would, every 10 ms for `seconds`.
   std::vector<Reading> Run(double seconds) {
     const Clock::time_point start = Clock::now();
-    synthesizer_.StartAudioThread(host_);
+    player_.StartAudioThread(host_);
     std::vector<Reading> readings;
     for (;;) {
       const double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       if (wall > seconds * 1000.0) break;
-      Reading r{wall, synthesizer_.GetMusicTime(), synthesizer_.FramesWritten(), 0.0};
-      r.audioMs = (r.framesWritten + synthesizer_.PlayCursorDistance(synthesizer_.WritePosition())) / 44.1;
+      Reading r{wall, player_.GetMusicTime(), player_.FramesWritten(), 0.0};
+      r.audioMs = (r.framesWritten + player_.PlayCursorDistance(player_.WritePosition())) / 44.1;
       readings.push_back(r);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    synthesizer_.StopMusic();
-    EXPECT_EQ(synthesizer_.StopState(), -1) << "the audio thread ended";
+    player_.StopMusic();
+    EXPECT_EQ(player_.StopState(), -1) << "the audio thread ended";
     return readings;
   }
 
  private:
-  platform::audio::SystemAudioHost host_;
+  platform::audio::SystemAudioHost system_;
+  programs::SystemHostSeam host_;
+  programs::SoundRingSeam ring_;
   std::vector<uint8_t> song_;
-  synth::Synthesizer synthesizer_;
+  synth::MusicPlayer player_;
 };
 
 TEST(AudioFault, ADeviceThatVanishesMidShowLeavesTheClockRunningOnTheNullOutput) {
@@ -115,8 +119,9 @@ TEST(AudioFault, ADeviceThatVanishesMidShowLeavesTheClockRunningOnTheNullOutput)
     // real time did not take too (a loaded machine may wake the reader late).
     const Reading& previous = readings[k - 1];
     EXPECT_GE(r.musicMs, previous.musicMs) << r.wallMs;
-    if (previous.musicMs > 0)
+    if (previous.musicMs > 0) {
       EXPECT_NEAR(double(r.musicMs - previous.musicMs), r.wallMs - previous.wallMs, 100.0) << r.wallMs;
+    }
   }
   const Reading& last = readings.back();
   EXPECT_NEAR(double(last.musicMs), last.wallMs - 2000.0, 250.0) << "the clock kept to real time";

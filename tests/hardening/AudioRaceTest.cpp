@@ -11,6 +11,7 @@
 #include "data/SongData.h"
 #include "platform/audio/SystemAudioHost.h"
 #include "programs/ProgramMusic.h"
+#include "programs/SoundSeams.h"
 #include "platform/os/Environment.h"
 #include "tests/hardening/DeviceRing.h"
 
@@ -38,7 +39,7 @@ TEST(MusicThreads, TheProgramsSongPlaysWhileTheMainThreadReadsAndStops) {
   const uint32_t last = ReadClockFor(2.6, [] { return programs::GetMusicTime(); });
   programs::StopMusic();
   EXPECT_GT(last, 0u) << "the music was heard";
-  EXPECT_EQ(programs::TheSynthesizer().StopState(), -1);
+  EXPECT_EQ(programs::TheMusicPlayer().StopState(), -1);
 }
 
 TEST(MusicThreads, ADeviceRingLostWhileBothThreadsUseIt) {
@@ -47,15 +48,17 @@ TEST(MusicThreads, ADeviceRingLostWhileBothThreadsUseIt) {
   std::string error;
   auto ring = hardening::OpenDeviceRingLostAfter(2.2, error);
   ASSERT_NE(ring, nullptr) << error;
-  platform::audio::SystemAudioHost host(platform::audio::AudioFaultPlan{});
-  synth::Synthesizer synthesizer;
-  ASSERT_TRUE(synthesizer.InitAudio(*ring, data::SongData, data::SongDataLength, &error)) << error;
-  synthesizer.StartAudioThread(host);
-  const uint32_t last = ReadClockFor(2.8, [&] { return synthesizer.GetMusicTime(); });
-  synthesizer.StopMusic();
+  platform::audio::SystemAudioHost system(platform::audio::AudioFaultPlan{});
+  programs::SystemHostSeam host(system);
+  programs::SoundRingSeam seam(*ring);
+  synth::MusicPlayer player;
+  ASSERT_TRUE(player.InitAudio(seam, data::SongData, data::SongDataLength, &error)) << error;
+  player.StartAudioThread(host);
+  const uint32_t last = ReadClockFor(2.8, [&] { return player.GetMusicTime(); });
+  player.StopMusic();
   EXPECT_TRUE(ring->OnNullOutput());
   EXPECT_GT(last, 0u);
-  EXPECT_EQ(synthesizer.StopState(), -1);
+  EXPECT_EQ(player.StopState(), -1);
 }
 
 }  // namespace

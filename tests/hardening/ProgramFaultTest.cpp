@@ -73,17 +73,25 @@ class ProgramFaults : public Programs {
     ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(3); }, 120s)) << run.Output();
     ASSERT_TRUE(run.WaitFor([&] { return xwindows::SendEscape(kMirrorTitle, run.Pid()); }, 10s));
     ASSERT_TRUE(run.WaitForExit(60s)) << run.Output();
-    const std::string output = run.Output();
-    EXPECT_EQ(run.ExitCode(), 0) << output;
-    const FrameStats stats = ReadStats(output);
-    EXPECT_GE(stats.frames, 4) << output;
+    output_ = run.Output();
+    EXPECT_EQ(run.ExitCode(), 0) << output_;
+    const FrameStats stats = ReadStats(output_);
+    EXPECT_GE(stats.frames, 4) << output_;
     if (bothEyes) {
-      EXPECT_EQ(stats.bothEyes, stats.frames) << output;
+      EXPECT_EQ(stats.bothEyes, stats.frames) << output_;
     }
-    EXPECT_EQ(output.find("gpu validation:"), std::string::npos) << output;
+    EXPECT_EQ(output_.find("gpu validation:"), std::string::npos) << output_;
     EXPECT_TRUE(fs::exists(audioFile_)) << "the music never started";
   }
+
+  std::string output_;   // the last run's stdout and stderr
 };
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 TEST_P(ProgramFaults, AFailedMirrorBackBufferDecidesNothing) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
@@ -121,6 +129,20 @@ TEST_P(ProgramFaults, FailedSceneCreationsLeaveAShowThatRuns) {
     fs::create_directories(dir_ / "eyes");
     fs::remove(audioFile_);
   }
+}
+
+TEST_P(ProgramFaults, AFailedSceneCreationIsSaidOnceWithoutValidation) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
+  const StartUpCreations counts = Count(GetParam());
+  ASSERT_GT(counts.scene, 20u);
+  environment_["VELL_GPU_VALIDATION"] = "0";
+  const uint32_t nth = counts.device + counts.session + counts.scene / 2;
+  RunWithFailureAndStop(nth, true);
+  // The injected failure is the only one, and only the first failure is said.
+  EXPECT_EQ(Occurrences(output_, "the show goes on without it"), 1u) << output_;
+  EXPECT_EQ(Occurrences(output_, "gpu: Create"), 1u) << output_;
+  EXPECT_NE(output_.find("failed: the injected failure"), std::string::npos) << output_;
+  EXPECT_EQ(Occurrences(output_, "refused:"), 0u) << output_;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramFaults, VELL_BOTH_PROGRAMS);

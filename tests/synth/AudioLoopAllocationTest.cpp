@@ -11,7 +11,7 @@
 
 #include "tests/synth/FakeAudio.h"
 #include "synth/SongText.h"
-#include "synth/Synthesizer.h"
+#include "synth/MusicPlayer.h"
 #include "tests/synth/EveryMachineSong.h"
 
 namespace {
@@ -42,19 +42,19 @@ TEST(AudioThread, ItsLoopAllocatesNothing) {
   for (const auto* song : {&everyMachine, &embedded}) {
     FakeRing ring;
     FakeHost host(ring);
-    synth::Synthesizer synth;
-    synth.SetBankWaveReader(&bank);
-    ASSERT_TRUE(synth.InitAudio(ring, song->data(), song->size(), &error)) << error;
+    synth::MusicPlayer player;
+    player.Engine().SetBankWaveReader(&bank);
+    ASSERT_TRUE(player.InitAudio(ring, song->data(), song->size(), &error)) << error;
     host.onPrepare = [] { countHere = true; };
     // Eight seconds in 3 ms steps, through many rows and notes.
     host.onSleep = [&](int64_t now) {
-      if (now >= 8000000) synth.RequestStop();
+      if (now >= 8000000) player.RequestStop();
     };
     long before = allocations.load();
-    synth.StartAudioThread(host);
-    while (synth.StopState() != -1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    synth.StopMusic();
-    EXPECT_GT(synth.FramesWritten(), 44100 * 5);
+    player.StartAudioThread(host);
+    while (player.StopState() != -1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    player.StopMusic();
+    EXPECT_GT(player.FramesWritten(), 44100 * 5);
     EXPECT_EQ(allocations.load() - before, 0);
   }
 }

@@ -5,6 +5,7 @@
 #include <future>
 #include <string>
 
+#include "synth/MusicPlayer.h"
 #include "tests/synth/FakeAudio.h"
 #include "tests/synth/SongFixtures.h"
 
@@ -15,16 +16,16 @@ const std::string kOneInstrument =
     "tempo 126\nrows-per-beat 4\nconnect 1 0 255\nmachine 0 master\nend\n"
     "machine 1 saw-synth start 0 end 65535 columns 1\n 0 0 0 0 0 0 0 0 0 0 0 0 0 ...\nend\n";
 
-// A synthesizer with probe machines on a fake ring and host.
+// A player of probe machines on a fake ring and host.
 struct FakeOutput {
   FakeOutput() : host(ring), bytes(Compile(kOneInstrument)) {
     std::string error;
-    EXPECT_TRUE(synth.InitAudio(ring, bytes.data(), bytes.size(), &error, ProbeCreator())) << error;
+    EXPECT_TRUE(player.InitAudio(ring, bytes.data(), bytes.size(), &error, ProbeCreator())) << error;
   }
   FakeRing ring;
   FakeHost host;
   std::vector<uint8_t> bytes;
-  synth::Synthesizer synth;
+  synth::MusicPlayer player;
 };
 
 struct ClockSample {
@@ -34,13 +35,13 @@ struct ClockSample {
 
 TEST(MusicClock, ZeroWhileTheRingPlaysItsFirstSilenceThenFollowsTheAudio) {
   FakeOutput out;
-  out.synth.StartClock(out.host);
+  out.player.StartClock(out.host);
   std::vector<ClockSample> samples;
   out.host.onSleep = [&](int64_t now) {
-    samples.push_back({now / 1000, out.synth.GetMusicTime()});
-    if (now >= 3000000) out.synth.RequestStop();
+    samples.push_back({now / 1000, out.player.GetMusicTime()});
+    if (now >= 3000000) out.player.RequestStop();
   };
-  out.synth.AudioThread(out.host);
+  out.player.AudioThread(out.host);
   ASSERT_GT(samples.size(), 900u);
   for (const ClockSample& s : samples) {
     if (s.worldMs < 2000) {
@@ -50,7 +51,7 @@ TEST(MusicClock, ZeroWhileTheRingPlaysItsFirstSilenceThenFollowsTheAudio) {
     }
   }
   EXPECT_TRUE(out.ring.stopped);
-  EXPECT_EQ(out.synth.StopState(), -1);
+  EXPECT_EQ(out.player.StopState(), -1);
 }
 
 TEST(MusicClock, ResynchronisesOnlyBeyondHalfASecond) {
@@ -60,14 +61,14 @@ TEST(MusicClock, ResynchronisesOnlyBeyondHalfASecond) {
   };
   for (const Case c : {Case{400, false}, Case{600, true}, Case{-600, true}, Case{-400, false}}) {
     FakeOutput out;
-    out.synth.StartClock(out.host);
+    out.player.StartClock(out.host);
     std::vector<ClockSample> samples;
     out.host.onSleep = [&](int64_t now) {
       if (now >= 3000000 && samples.empty()) out.host.skewMicros = c.skewMs * 1000;
-      if (now >= 3000000) samples.push_back({now / 1000, out.synth.GetMusicTime()});
-      if (now >= 3200000) out.synth.RequestStop();
+      if (now >= 3000000) samples.push_back({now / 1000, out.player.GetMusicTime()});
+      if (now >= 3200000) out.player.RequestStop();
     };
-    out.synth.AudioThread(out.host);
+    out.player.AudioThread(out.host);
     ASSERT_GT(samples.size(), 10u);
     // The reading that sees the jump still shows it; the fix applies from the next one.
     EXPECT_NEAR(double(samples[0].musicMs), double(samples[0].worldMs - 2000 + c.skewMs), 1.0) << c.skewMs;
@@ -93,16 +94,16 @@ TEST(AudioThread, RendersWhatTheCursorFreedCutAtRowsAndNothingAfterAStall) {
     int sleeps = 0;
     out.host.onSleep = [&](int64_t) {
       if (++sleeps == 1) out.ring.cursorFrame = c.cursorJump;
-      if (sleeps == 20) out.synth.RequestStop();
+      if (sleeps == 20) out.player.RequestStop();
     };
-    out.synth.AudioThread(out.host);
+    out.player.AudioThread(out.host);
     std::vector<int32_t> blocks;
-    for (const auto& call : Probe(out.synth, 1).calls) blocks.push_back(call.frames);
+    for (const auto& call : Probe(out.player.Engine(), 1).calls) blocks.push_back(call.frames);
     EXPECT_EQ(blocks, c.blocks) << c.cursorJump;
     int32_t written = 0;
     for (int32_t b : c.blocks) written += b;
-    EXPECT_EQ(out.synth.WritePosition(), written);
-    EXPECT_EQ(out.synth.FramesWritten(), written - 88200);
+    EXPECT_EQ(out.player.WritePosition(), written);
+    EXPECT_EQ(out.player.FramesWritten(), written - 88200);
   }
 }
 
@@ -111,8 +112,8 @@ TEST(AudioThread, AWrappingLockFillsBothRegionsFromTheMatchingPlace) {
   std::vector<float> block(1000);
   for (size_t k = 0; k < block.size(); ++k) block[k] = float(k) * 1e-4f - 0.05f;
   std::vector<int16_t> expected(1000);
-  out.synth.ConvertToPcm16(block.data(), expected.data(), 1000);
-  out.synth.WriteToRing(block.data(), 88000, 500);
+  out.player.Engine().ConvertToPcm16(block.data(), expected.data(), 1000);
+  out.player.WriteToRing(block.data(), 88000, 500);
   const int16_t* ring = out.ring.samples.data();
   EXPECT_EQ(std::vector<int16_t>(ring + 2 * 88000, ring + 2 * 88200),
             std::vector<int16_t>(expected.begin(), expected.begin() + 400));
@@ -125,11 +126,11 @@ TEST(AudioThread, ARefusedLockLosesSoundButNotTime) {
   out.ring.lockSucceeds = false;
   int unlocksBefore = out.ring.unlocks;
   out.host.onSleep = [&](int64_t now) {
-    if (now >= 100000) out.synth.RequestStop();
+    if (now >= 100000) out.player.RequestStop();
   };
-  out.synth.AudioThread(out.host);
+  out.player.AudioThread(out.host);
   EXPECT_EQ(out.ring.unlocks, unlocksBefore);
-  EXPECT_NEAR(out.synth.FramesWritten() + 88200, 4410, 200);
+  EXPECT_NEAR(out.player.FramesWritten() + 88200, 4410, 200);
 }
 
 // Runs f on another thread and fails instead of hanging the suite.
@@ -140,25 +141,25 @@ void WithinSeconds(int seconds, const std::function<void()>& f, const char* what
 
 TEST(StopMusic, ReturnsAtOnceWhenTheThreadNeverRanOrAlreadyEnded) {
   {
-    synth::Synthesizer never;
+    synth::MusicPlayer never;
     WithinSeconds(5, [&] { never.StopMusic(); }, "StopMusic without a thread");
   }
   FakeOutput out;
   out.ring.playSucceeds = false;
-  out.synth.StartAudioThread(out.host);
-  WithinSeconds(5, [&] { out.synth.StopMusic(); }, "StopMusic after a failed Play");
-  EXPECT_EQ(out.synth.StopState(), -1);
+  out.player.StartAudioThread(out.host);
+  WithinSeconds(5, [&] { out.player.StopMusic(); }, "StopMusic after a failed Play");
+  EXPECT_EQ(out.player.StopState(), -1);
   EXPECT_FALSE(out.ring.stopped) << "a ring that never played is not stopped";
-  WithinSeconds(5, [&] { out.synth.StopMusic(); }, "a second StopMusic");
+  WithinSeconds(5, [&] { out.player.StopMusic(); }, "a second StopMusic");
 }
 
 TEST(StopMusic, StopsTheRingEvenWhenAskedBeforeTheThreadGetsGoing) {
   for (int attempt = 0; attempt < 20; ++attempt) {
     FakeOutput out;
-    out.synth.StartAudioThread(out.host);
-    WithinSeconds(5, [&] { out.synth.StopMusic(); }, "StopMusic right after the start");
+    out.player.StartAudioThread(out.host);
+    WithinSeconds(5, [&] { out.player.StopMusic(); }, "StopMusic right after the start");
     EXPECT_TRUE(out.ring.stopped) << attempt;
-    EXPECT_EQ(out.synth.StopState(), -1);
+    EXPECT_EQ(out.player.StopState(), -1);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/Random.h"
+#include "synth/MusicPlayer.h"
 #include "synth/OfflineRender.h"
 #include "tests/synth/EveryMachineSong.h"
 #include "tests/synth/FakeAudio.h"
@@ -21,8 +22,8 @@ std::vector<int16_t> LiveOutput(const std::vector<uint8_t>& song, const synth::B
   FakeRing ring;
   FakeHost host(ring);
   host.cursorFollowsTime = false;
-  synth::Synthesizer live;
-  live.SetBankWaveReader(bank);
+  synth::MusicPlayer live;
+  live.Engine().SetBankWaveReader(bank);
   platform::Srand(1);
   std::string error;
   EXPECT_TRUE(live.InitAudio(ring, song.data(), song.size(), &error)) << error;

@@ -1,5 +1,6 @@
 // songc: compiles song text into song bytes.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cli/InputFile.h"
@@ -36,13 +37,14 @@ int Run(const platform::cli::Arguments& args) {
   if (!platform::cli::OutputsApart({output, embed}, error)) return platform::cli::UsageError(kTool, error);
 
   std::vector<uint8_t> bytes;
-  if (!platform::cli::ReadInput(input, bytes, error)) return platform::cli::Fail(kTool, error);
+  if (!platform::cli::ReadInput(input, bytes, error, {"a song text", synth::MaxSongTextBytes()})) return platform::cli::Fail(kTool, error);
   synth::SongSymbols symbols;
   std::shared_ptr<const synth::bank::CheckedBank> bank;
   if (args.Has("bank") && !(bank = tools::LoadBankNames(args.Value("bank"), symbols, error)))
     return platform::cli::Fail(kTool, error);
   std::vector<uint8_t> song;
-  if (!synth::CompileSongText(std::string(bytes.begin(), bytes.end()), song, error, &symbols))
+  if (!synth::CompileSongText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), song,
+                               error, &symbols))
     return platform::cli::Fail(kTool, platform::cli::DescribeInput(input) + ": " + error);
   // Offsets written as numbers must be waves of the bank too.
   if (bank && !(error = tools::MissingSongWaves(*bank, song)).empty()) return platform::cli::Fail(kTool, "--bank: " + error);

@@ -1,0 +1,109 @@
+// The Vulkan instance, device and queue shared by every object of one
+// gpu::Device, with the memory helpers, the placeholder resources bound where a
+// shader's slot is empty, and the list of handles waiting for the GPU to finish.
+#pragma once
+
+#include "gpu/impl/Private.h"
+
+#include <vulkan/vulkan.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gpu {
+
+struct VulkanBuffer {
+  VkBuffer buffer = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  void* mapped = nullptr;   // host-visible buffers stay mapped for life
+  VkDeviceSize size = 0;
+};
+
+struct VulkanImage {
+  VkImage image = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+};
+
+class VulkanCreator;
+
+struct CoreOptions {
+  std::vector<const char*> instanceExtensions;   // e.g. what SDL needs for a surface
+  bool presentation = false;                      // needs VK_KHR_swapchain
+  VulkanCreator* creator = nullptr;               // makes instance and device in our place
+};
+
+class VulkanCore {
+ public:
+  // Null with a message in *error when no usable Vulkan 1.3 device exists.
+  static std::shared_ptr<VulkanCore> Create(const CoreOptions& options, std::string* error);
+  ~VulkanCore();
+  VulkanCore(const VulkanCore&) = delete;
+  VulkanCore& operator=(const VulkanCore&) = delete;
+
+  VkInstance instance = VK_NULL_HANDLE;
+  VkPhysicalDevice physical = VK_NULL_HANDLE;
+  VkDevice device = VK_NULL_HANDLE;
+  VkQueue queue = VK_NULL_HANDLE;
+  uint32_t queueFamily = 0;
+  uint32_t queueIndex = 0;
+  VkPhysicalDeviceProperties properties{};
+  VkPhysicalDeviceMemoryProperties memoryProperties{};
+  VkPhysicalDeviceFeatures enabledFeatures{};
+  uint32_t maxPushDescriptors = 0;
+  VkDeviceSize maxAllocationBytes = 0;          // the most one image or buffer may hold
+  VkFormat depthFormat = VK_FORMAT_UNDEFINED;   // stands in for D24S8
+  PFN_vkCmdPushDescriptorSetKHR cmdPushDescriptorSet = nullptr;
+  bool lost = false;                            // a submission failed; nothing more reaches the GPU
+
+  // Placeholders for empty slots: a zeroed buffer, a 1x1 texture, a 1x1
+  // storage image and a default sampler.
+  VulkanBuffer dummyBuffer;
+  VulkanImage dummyTexture;
+  VkImageView dummyTextureView = VK_NULL_HANDLE;
+  VulkanImage dummyStorage;
+  VkImageView dummyStorageView = VK_NULL_HANDLE;
+  VkSampler dummySampler = VK_NULL_HANDLE;
+
+  uint64_t NextId() { return ++lastId_; }
+
+  bool CreateBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VulkanBuffer* out);
+  void DestroyBuffer(VulkanBuffer* buffer);
+  bool CreateImage(const VkImageCreateInfo& info, VulkanImage* out);
+  void DestroyImage(VulkanImage* image);
+  bool FormatSupports(VkFormat format, VkFormatFeatureFlags features) const;
+
+  // Runs `record` in a one-off command buffer and waits for it (uploads at creation time).
+  bool RunNow(const std::function<void(VkCommandBuffer)>& record);
+
+  // Destroys Vulkan handles now, or after the next completed submission when
+  // recorded commands may still use them.
+  void Retire(std::function<void()> destroy);
+  template <typename Handle>
+  void RetireHandle(Handle handle, void (*destroy)(VkDevice, Handle, const VkAllocationCallbacks*)) {
+    VkDevice d = device;
+    Retire([d, handle, destroy] { destroy(d, handle, nullptr); });
+  }
+  void SetCommandsPending(bool pending) { commandsPending_ = pending; }
+  void CollectGarbage();
+
+ private:
+  VulkanCore() = default;
+  bool Init(const CoreOptions& options, std::string* error);
+  bool CreatePlaceholders();
+  uint32_t MemoryType(uint32_t bits, VkMemoryPropertyFlags want) const;
+
+  VkDebugUtilsMessengerEXT messenger_ = VK_NULL_HANDLE;
+  VkCommandPool uploadPool_ = VK_NULL_HANDLE;
+  std::vector<std::function<void()>> garbage_;
+  bool commandsPending_ = false;
+  uint64_t lastId_ = 0;
+};
+
+// A full barrier on one image with a layout change; the layer favours
+// simple, always-correct dependencies over fine-grained stage masks.
+VkImageMemoryBarrier2 ImageBarrier(VkImage image, VkImageAspectFlags aspect, VkImageLayout from, VkImageLayout to);
+
+}  // namespace gpu

@@ -1,0 +1,74 @@
+#include "gpu/VulkanInterop.h"
+
+#include "gpu/impl/DeviceImpl.h"
+#include "gpu/impl/Diagnostics.h"
+#include "gpu/impl/Formats.h"
+#include "gpu/impl/ImmediateContext.h"
+#include "gpu/impl/Resources.h"
+
+namespace gpu {
+
+namespace {
+
+// The image formats a wrapped texture of `format` may sit on.
+bool ImageFits(Format format, VkFormat imageFormat) {
+  if (format == kFormatR8G8B8A8Typeless)
+    return imageFormat == VK_FORMAT_R8G8B8A8_UNORM || imageFormat == VK_FORMAT_R8G8B8A8_SRGB;
+  if (format != kFormatR8G8B8A8Unorm && format != kFormatR8G8B8A8UnormSrgb) return false;
+  const FormatInfo* info = FindFormat(format);
+  return info && info->vk == imageFormat;
+}
+
+}  // namespace
+
+bool GetVulkanHandles(Device* device, VulkanHandles* handles) {
+  auto* impl = dynamic_cast<DeviceImpl*>(device);
+  if (!impl || !handles) return false;
+  const VulkanCore& core = *impl->core();
+  handles->instance = core.instance;
+  handles->physical = core.physical;
+  handles->device = core.device;
+  handles->queueFamily = core.queueFamily;
+  handles->queueIndex = core.queueIndex;
+  return true;
+}
+
+Result WrapImage(Device* device, VkImage image, VkFormat imageFormat, Format format, uint32_t width, uint32_t height,
+                 VkImageLayout layout, Texture2D** texture) {
+  constexpr const char* kCall = "WrapImage";
+  if (!texture) return diag::Refuse(kCall, Refusal::NoOutPointer);
+  *texture = nullptr;
+  auto* impl = dynamic_cast<DeviceImpl*>(device);
+  if (!impl) return diag::Refuse(kCall, Refusal::NotThisLayersDevice);
+  if (image == VK_NULL_HANDLE) return diag::Refuse(kCall, Refusal::NoImage);
+  if (width == 0 || height == 0) return diag::Refuse(kCall, Refusal::EmptyTexture);
+  if (!ImageFits(format, imageFormat)) return diag::Refuse(kCall, Refusal::ImageFormat);
+  Texture2DDesc desc;
+  desc.Width = width;
+  desc.Height = height;
+  desc.Format = format;
+  desc.BindFlags = kBindRenderTarget | kBindShaderResource;
+  VulkanImage borrowed;
+  borrowed.image = image;
+  auto* wrapped = new TextureImpl(impl->core(), desc, imageFormat, borrowed, TextureImpl::Ownership::Borrowed);
+  wrapped->layout = layout;
+  // Whoever owned the image last may have written it.
+  wrapped->lastUseWrote = true;
+  *texture = wrapped;
+  return kOk;
+}
+
+bool ReturnImage(DeviceContext* context, Texture2D* texture, VkImageLayout layout) {
+  auto* ctx = dynamic_cast<ImmediateContext*>(context);
+  auto* impl = dynamic_cast<TextureImpl*>(texture);
+  if (!ctx || !impl) return false;
+  CommandRecorder& recorder = ctx->recorder();
+  recorder.OutsideRendering();
+  recorder.UseTexture(impl, layout, false);
+  recorder.FlushBarriers();
+  const bool done = recorder.Submit(VK_NULL_HANDLE, VK_NULL_HANDLE);
+  impl->lastUseWrote = true;
+  return done;
+}
+
+}  // namespace gpu

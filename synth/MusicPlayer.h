@@ -1,0 +1,90 @@
+// Plays the synthesizer through a looping output ring (the seams of
+// AudioRing.h): an audio thread of its own keeps the ring filled just behind
+// the play cursor, and the main thread reads the music clock and asks the
+// thread to stop. The player owns the synthesizer; once the thread runs, only
+// the thread touches it.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "synth/AudioRing.h"
+#include "synth/MusicClock.h"
+#include "synth/Synthesizer.h"
+
+namespace synth {
+
+class MusicPlayer {
+ public:
+  MusicPlayer() = default;
+  ~MusicPlayer();
+  MusicPlayer(const MusicPlayer&) = delete;
+  MusicPlayer& operator=(const MusicPlayer&) = delete;
+
+  // The engine it plays: set it up (bank) before InitAudio; read it from
+  // another thread only while the audio thread is not running.
+  Synthesizer& Engine() { return synthesizer_; }
+
+  // Clears the ring to silence, allocates the block buffer, loads the song
+  // and the mix buffers. False only when the song is malformed (the ring is
+  // still usable and the silent song plays).
+  bool InitAudio(AudioRing& ring, const uint8_t* song, size_t size, std::string* error = nullptr,
+                 const MachineCreator& creator = {});
+  // The music starts `frames` into the song: the audio thread first renders
+  // them without output, so from there on the rows, voices and the random
+  // draws of its grains and noise are those of a run from the start; the
+  // clock then reads from that point. Before StartAudioThread.
+  void SetStartFrame(int32_t frames) { startFrame_.store(std::max(frames, 0)); }
+  // Where the music started: a step or two after the frame asked for
+  // (see RenderSilently). Once StartAudioThread has returned.
+  int32_t StartFrame() const { return startFrame_.load(); }
+  // Starts the audio thread on the ring given to InitAudio; with a start
+  // frame, returns once the thread has rendered up to it.
+  void StartAudioThread(AudioHost& host);
+  // Sets the clock's origin to now; StartAudioThread does this for the program.
+  void StartClock(AudioHost& host);
+  // The thread's body; public so tests can run it synchronously.
+  void AudioThread(AudioHost& host);
+  // Milliseconds of music heard; 0 until the first frame is heard. Main thread.
+  uint32_t GetMusicTime();
+  // Asks the audio thread to stop and waits until it has stopped the ring.
+  // Returns at once when the thread never ran or has already ended.
+  void StopMusic();
+  // The non-blocking half of StopMusic.
+  void RequestStop();
+  // Frames from ring position w to the play cursor; 0 when more than a
+  // second (the writer fell behind, or the cursor is just behind w).
+  int32_t PlayCursorDistance(int32_t w);
+  // Writes n converted frames of `block` at ring frame `position`.
+  void WriteToRing(const float* block, int32_t position, int32_t n);
+
+  int32_t WritePosition() const { return writePosition_.load(); }
+  int32_t FramesWritten() const { return framesWritten_.load(); }
+  int32_t StopState() const { return stopRequest_.load(); }
+
+ private:
+  Synthesizer synthesizer_;
+
+  // Shared between the audio thread and the main thread.
+  std::atomic<int32_t> stopRequest_{0};  // 0 running, 1 stop asked, -1 ended
+  std::atomic<int32_t> audioBusy_{0};
+  std::atomic<int32_t> framesWritten_{-int32_t(AudioRing::kFrames)};
+  std::atomic<int32_t> writePosition_{0};
+  std::atomic<int32_t> silentRenderDone_{0};
+  std::atomic<int32_t> startFrame_{0};
+
+  AudioRing* ring_ = nullptr;
+  AudioHost* host_ = nullptr;
+  std::vector<float> blockBuffer_;
+  std::thread thread_;
+  bool threadStarted_ = false;
+
+  MusicClock clock_;  // main thread
+};
+
+}  // namespace synth
