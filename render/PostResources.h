@@ -31,6 +31,7 @@ class PostResources {
   ComputeShader blurPass;
   ComputeShader addPass;
   ComputeShader sharpenPass;
+  ComputeShader glowSharpenPass;
   ShaderProgram finalProgram;
   ScreenQuadMesh finalQuad;
   PostChain chain;

@@ -23,10 +23,12 @@ scene::EyeMatrices EyeMatricesFor(const geometry::Matrix4& eyeToHead, const geom
 }
 
 DrawPath DrawPathFromEnvironment() {
-  enum { kSaving, kPlain };
-  if (platform::Settings().Choice("VELL_DRAW_PATH", {"saving", "plain"}, kSaving, "the saving path") == kPlain)
-    return {false, false};
-  return {};
+  enum { kSaving, kPlain, kFused };
+  switch (platform::Settings().Choice("VELL_DRAW_PATH", {"saving", "plain", "fused"}, kSaving, "the saving path")) {
+    case kPlain: return {false, false, false};
+    case kFused: return {true, true, true};
+    default: return {};
+  }
 }
 
 FrameRenderer::FrameRenderer(Scene& scene, DrawPath path) : scene_(scene), path_(path) {}
@@ -49,35 +51,56 @@ void FrameRenderer::SetSceneConstants(const scene::EyeMatrices& eye, const scene
   scene_.sphereProgram.SetMatrix("matWorld", scene::SphereWorld(values.sphereYaw).Data());
 }
 
+const char* SceneStageName(SceneStage stage) {
+  switch (stage) {
+    case SceneStage::Backdrop: return "backdrop";
+    case SceneStage::Tiles: return "tiles";
+    case SceneStage::Rocks: return "rocks";
+    case SceneStage::Sphere: return "sphere";
+  }
+  return "?";
+}
+
 void FrameRenderer::DrawScene(const scene::EyeMatrices& eye) {
-  const float transparentBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  scene_.depthBuffer.Clear(1.0f);
-  scene_.sceneTarget.SetAsTarget(&scene_.depthBuffer);
-  scene_.sceneTarget.Clear(transparentBlack);
+  for (SceneStage stage : kSceneStages) DrawSceneStage(stage, eye);
+}
 
-  scene_.backdropProgram.Apply();
-  scene_.backdropQuad.Bind();
-  scene_.backdropQuad.Draw();
-
+void FrameRenderer::DrawSceneStage(SceneStage stage, const scene::EyeMatrices& eye) {
   const render::VertexForm form = path_.indexedMeshes ? render::VertexForm::Indexed : render::VertexForm::Expanded;
   const geometry::Frustum frustum = geometry::FrustumFromViewProjection(geometry::Multiply(eye.view, eye.projection));
   const geometry::Frustum* cullTo = path_.cullInstances ? &frustum : nullptr;
-
-  scene_.tileProgram.Apply();
-  lastCounts_.tiles = scene_.tileInstances.Draw(form, cullTo);
-
-  scene_.rockProgram.Apply();
-  lastCounts_.rocks = scene_.rockInstances.Draw(form, cullTo);
-
-  scene_.sphereProgram.Apply();
-  scene_.sphereMesh.Bind(form);
-  scene_.sphereMesh.Draw(form);
-
-  lastCounts_.vertexRuns = uint64_t{lastCounts_.tiles} * scene_.tileMesh.GetVertexRuns(form) +
-                          uint64_t{lastCounts_.rocks} * scene_.rockMesh.GetVertexRuns(form) +
-                          scene_.sphereMesh.GetVertexRuns(form) + scene_.backdropQuad.GetVertexCount();
+  switch (stage) {
+    case SceneStage::Backdrop: {
+      const float transparentBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+      scene_.depthBuffer.Clear(1.0f);
+      scene_.sceneTarget.SetAsTarget(&scene_.depthBuffer);
+      scene_.sceneTarget.Clear(transparentBlack);
+      scene_.backdropProgram.Apply();
+      scene_.backdropQuad.Bind();
+      scene_.backdropQuad.Draw();
+      lastCounts_ = {};
+      lastCounts_.vertexRuns = scene_.backdropQuad.GetVertexCount();
+      break;
+    }
+    case SceneStage::Tiles:
+      scene_.tileProgram.Apply();
+      lastCounts_.tiles = scene_.tileInstances.Draw(form, cullTo);
+      lastCounts_.vertexRuns += uint64_t{lastCounts_.tiles} * scene_.tileMesh.GetVertexRuns(form);
+      break;
+    case SceneStage::Rocks:
+      scene_.rockProgram.Apply();
+      lastCounts_.rocks = scene_.rockInstances.Draw(form, cullTo);
+      lastCounts_.vertexRuns += uint64_t{lastCounts_.rocks} * scene_.rockMesh.GetVertexRuns(form);
+      break;
+    case SceneStage::Sphere:
+      scene_.sphereProgram.Apply();
+      scene_.sphereMesh.Bind(form);
+      scene_.sphereMesh.Draw(form);
+      lastCounts_.vertexRuns += scene_.sphereMesh.GetVertexRuns(form);
+      break;
+  }
 }
 
-void FrameRenderer::RunPostChain(float fade) { scene_.postChain.Run(fade); }
+void FrameRenderer::RunPostChain(float fade) { scene_.postChain.Run(fade, path_.fusedPost); }
 
 }  // namespace scene

@@ -15,7 +15,7 @@ namespace scene {
 class Scene;
 
 // The savings a frame may use. Each gives the same eye images, byte for byte,
-// as the frame without it; with both off a frame does the full work, which
+// as the frame without it; with all off a frame does the full work, which
 // is kept so the two can be compared in one build.
 struct DrawPath {
   // Tiles and rocks whose bounding sphere is out of the eye's view are left
@@ -23,9 +23,20 @@ struct DrawPath {
   bool cullInstances = true;
   // The tiles, rocks and sphere are drawn from their indexed forms.
   bool indexedMeshes = true;
+  // The post chain's glow add runs inside the sharpen (PostChain's fused
+  // form). Off by default: it samples the glow sum nine times where the
+  // separate add samples it once, and on lavapipe, which samples on the CPU,
+  // that costs more than the write and read of the sum it saves.
+  bool fusedPost = false;
 };
-// Both on, unless VELL_DRAW_PATH=plain asks for the full work.
+// Culling and indexed meshes on; VELL_DRAW_PATH=plain asks for the full work,
+// VELL_DRAW_PATH=fused for every saving and the fused post chain.
 DrawPath DrawPathFromEnvironment();
+
+// The scene pass in the order it draws; the first stage also clears.
+enum class SceneStage { Backdrop, Tiles, Rocks, Sphere };
+constexpr SceneStage kSceneStages[] = {SceneStage::Backdrop, SceneStage::Tiles, SceneStage::Rocks, SceneStage::Sphere};
+const char* SceneStageName(SceneStage stage);
 
 // What the last scene pass drew.
 struct SceneDrawCounts {
@@ -53,6 +64,8 @@ class FrameRenderer {
   // Depth and scene target cleared, then backdrop, tiles, rocks and sphere,
   // the instances culled against the eye's own view where the path says so.
   void DrawScene(const scene::EyeMatrices& eye);
+  // One stage of DrawScene; the stages in their order make the scene pass.
+  void DrawSceneStage(SceneStage stage, const scene::EyeMatrices& eye);
   // Into whatever render target is current: the eye image.
   void RunPostChain(float fade);
 

@@ -70,11 +70,12 @@ Scene::Scene(device::RenderDevice& device, geometry::SpherePrecision spherePreci
       blurTargets{render::RenderTarget(device), render::RenderTarget(device), render::RenderTarget(device)},
       addPass(device),
       sharpenPass(device),
+      glowSharpenPass(device),
       fxaaPass(device),
       finalProgram(device),
       finalQuad(device, finalProgram.GetVertexShader()),
       postChain(render::PostTargets{sceneTarget, postTargetA, postTargetB, {&blurTargets[0], &blurTargets[1], &blurTargets[2]}},
-                render::PostPasses{fxaaPass, blurPass, addPass, sharpenPass, finalProgram, finalQuad}) {}
+                render::PostPasses{fxaaPass, blurPass, addPass, sharpenPass, glowSharpenPass, finalProgram, finalQuad}) {}
 
 bool Scene::EyeSizeFits(device::RenderDevice& device, uint32_t width, uint32_t height, std::string* why) {
   return gpu::TextureFits(device.GetDevice(), width, height, render::kEyeTargetFormat, why);
@@ -119,6 +120,7 @@ bool Scene::Create(uint32_t width, uint32_t height) {
 
   track(CompilePass(addPass, kAddPassSource));
   track(CompilePass(sharpenPass, kSharpenPassSource));
+  track(CompilePass(glowSharpenPass, kGlowSharpenPassSource));
   track(CompilePass(fxaaPass, kFxaaPassSource));
 
   track(CompileProgram(finalProgram, kFinalProgramSource));

@@ -75,6 +75,7 @@ class Scene {
   render::RenderTarget blurTargets[scene::kBlurLevels];   // half, quarter, eighth of the eye
   render::ComputeShader addPass;
   render::ComputeShader sharpenPass;
+  render::ComputeShader glowSharpenPass;
   render::ComputeShader fxaaPass;
   render::ShaderProgram finalProgram;
   render::ScreenQuadMesh finalQuad;

@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint64_t offset64 : offsets) {
     const uint32_t offset = uint32_t(offset64);
     std::vector<int16_t> fromMemory, fromFile;
-    const bool memoryOk = platform::LoadBankWave(memory, offset, fromMemory);
-    const bool fileOk = platform::LoadBankWave(file, offset, fromFile);
+    const bool memoryOk = synth::bank::LoadBankWave(memory, offset, fromMemory);
+    const bool fileOk = synth::bank::LoadBankWave(file, offset, fromFile);
     const uint32_t count = U32At(data, size, offset);
     const bool header = uint64_t(offset) + 4 <= size;
     const uint64_t behind = header ? size - offset - 4 : 0;

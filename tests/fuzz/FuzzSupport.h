@@ -31,7 +31,7 @@ class ReaderBank final : public synth::BankWaveReader {
  public:
   explicit ReaderBank(synth::bank::BankReader reader) : reader_(std::move(reader)) {}
   bool ReadWave(uint32_t offset, std::vector<int16_t>& samples) const override {
-    return platform::LoadBankWave(reader_, offset, samples);
+    return synth::bank::LoadBankWave(reader_, offset, samples);
   }
 
  private:

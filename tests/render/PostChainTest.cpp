@@ -126,6 +126,41 @@ TEST_F(PostChainTest, FinalQuadKeepsImageRowsUpright) {
       EXPECT_NEAR(result.at(x, y, 1), std::pow(gradient.at(x, y, 1), 1.05f), 1e-4f) << x << "," << y;
 }
 
+// The fused form gives the separate passes' bytes: the sharpened image and
+// the eye image, at sizes with and without whole groups, blur levels of one
+// texel, and images that are all border.
+TEST_F(PostChainTest, FusedFormGivesTheSeparatePassesBytes) {
+  struct Size {
+    uint32_t width, height;
+  };
+  const Size sizes[] = {{8, 8}, {9, 17}, {64, 40}, {100, 60}, {333, 201}, {1344, 1600}};
+  uint32_t seed = 30;
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
+    render::PostResources post(Device());
+    ASSERT_TRUE(post.Create(size.width, size.height));
+    // Values beyond 1 too, so the sharpen's clamp at zero and the final
+    // quad's saturation are both reached.
+    Image scene = RandomImage(size.width, size.height, ++seed);
+    for (float& v : scene.texels) v = v * 3.0f - 0.5f;
+    Upload(post.sceneTarget, scene);
+    render::RenderTarget eye(Device());
+    ASSERT_TRUE(CreateEyeTarget(eye, size.width, size.height, false));
+    Image results[2], eyes[2];
+    for (bool fused : {false, true}) {
+      eye.SetAsTarget(nullptr);
+      post.chain.Run(0.75f, fused);
+      results[fused] = ReadBack(post.chain.ResultTarget(fused));
+      eyes[fused] = ReadBack(eye);
+    }
+    ASSERT_EQ(results[0].texels.size(), results[1].texels.size());
+    EXPECT_EQ(std::memcmp(results[0].texels.data(), results[1].texels.data(), results[0].texels.size() * 4), 0);
+    EXPECT_EQ(std::memcmp(eyes[0].texels.data(), eyes[1].texels.data(), eyes[0].texels.size() * 4), 0);
+    // Not a comparison of two empty images.
+    EXPECT_GT(*std::max_element(results[0].texels.begin(), results[0].texels.end()), 0.0f);
+  }
+}
+
 TEST_F(PostChainTest, ChainLeavesNothingBoundForTheNextEye) {
   render::PostResources post(Device());
   ASSERT_TRUE(post.Create(64, 40));

@@ -20,8 +20,8 @@ constexpr uint32_t kEyeHeight = 112;
 // About a headset's field of view, so culling keeps what a headset shows.
 constexpr float kFovTan = 1.2f;
 
-const scene::DrawPath kFullWork{false, false};
-const scene::DrawPath kSavings[] = {{true, false}, {false, true}, {true, true}};
+const scene::DrawPath kFullWork{false, false, false};
+const scene::DrawPath kSavings[] = {{true, false, false}, {false, true, false}, {false, false, true}, {true, true, true}};
 
 struct Frame {
   std::vector<uint8_t> eyes[2];
@@ -88,7 +88,7 @@ class DrawPathTest : public ::testing::Test {
         for (int eye = 0; eye < 2; ++eye)
           EXPECT_TRUE(saved.eyes[eye] == full.eyes[eye])
               << (ovr ? "ovr" : "openvr") << " t = " << t << " eye " << eye << " culled " << path.cullInstances
-              << " indexed " << path.indexedMeshes;
+              << " indexed " << path.indexedMeshes << " fused " << path.fusedPost;
       }
     }
   }
@@ -103,7 +103,7 @@ TEST_F(DrawPathTest, EyeImagesAreTheFullWorksAtSeveralShowTimes) {
 
 TEST_F(DrawPathTest, TheSavingsDoLessWork) {
   const Frame full = Render(false, kFullWork, 15.0f);
-  const Frame saved = Render(false, {true, true}, 15.0f);
+  const Frame saved = Render(false, {true, true, true}, 15.0f);
   EXPECT_EQ(full.counts.tiles, 10000u);
   EXPECT_EQ(full.counts.rocks, 625u);
   // Looking down onto the floor early in the show: a few tiles, no rock.

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,7 +17,7 @@
 
 #include "simhmd/Png.h"
 #include "tests/showcapture/ChildProcess.h"
-#include "tools/showcapture/FfmpegPipe.h"
+#include "platform/os/ChildProcess.h"
 
 using capturetest::ChildProcess;
 using capturetest::RunProgram;
@@ -24,6 +25,14 @@ using capturetest::RunProgram;
 namespace {
 
 const std::string kTool = SHOWCAPTURE_PATH;
+const std::string kStandIn = FFMPEG_STAND_IN_PATH;
+
+// What tests/showcapture/FfmpegStandIn.cpp wrote as the video.
+struct StandInReport {
+  long bytes = -1;
+  long audio = -1;
+  std::vector<std::string> args;
+};
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -35,6 +44,23 @@ std::string ReadFile(const std::string& path) {
 bool Exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
+}
+
+StandInReport ReadReport(const std::string& path) {
+  StandInReport report;
+  std::istringstream lines(ReadFile(path));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("bytes ", 0) == 0) report.bytes = std::stol(line.substr(6));
+    if (line.rfind("audio ", 0) == 0) report.audio = std::stol(line.substr(6));
+    if (line.rfind("arg ", 0) == 0) report.args.push_back(line.substr(4));
+  }
+  return report;
+}
+
+std::string Listing(const std::string& folder) {
+  std::string listing;
+  RunProgram({"ls", "-A", folder}, &listing);
+  return listing;
 }
 
 void WriteScript(const std::string& path, const std::string& body) {
@@ -53,7 +79,7 @@ class ShowCaptureCli : public ::testing::Test {
     folder_ = name;
   }
   void TearDown() override {
-    const std::string command = "rm -rf " + showcapture::ShellQuote(folder_);
+    const std::string command = "rm -rf " + platform::os::QuoteForCommandLine(folder_);
     EXPECT_EQ(std::system(command.c_str()), 0);
   }
 
@@ -118,7 +144,7 @@ TEST_F(ShowCaptureCli, MistakesEndWithAMessageBeforeAnythingIsRendered) {
 }
 
 TEST_F(ShowCaptureCli, AVideoHasEveryFrameAndTheSoundtrack) {
-  if (!showcapture::ProgramExists("ffmpeg") || !showcapture::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
+  if (!platform::os::ProgramExists("ffmpeg") || !platform::os::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
   const std::string output = folder_ + "/it's a show.mp4";
   std::string out;
   ASSERT_EQ(RunProgram({kTool, "--from", "30", "--to", "30.25", "--fps", "20", "--size", "160x90", "-o", output}, &out), 0)
@@ -127,59 +153,67 @@ TEST_F(ShowCaptureCli, AVideoHasEveryFrameAndTheSoundtrack) {
   EXPECT_NE(streams.find("video|160|90|5"), std::string::npos) << streams;
   EXPECT_NE(streams.find("audio|"), std::string::npos) << streams;
   // The temporary soundtrack beside the video is gone.
-  std::string listing;
-  RunProgram({"ls", "-A", folder_}, &listing);
-  EXPECT_EQ(listing, "it's a show.mp4\n");
+  EXPECT_EQ(Listing(folder_), "it's a show.mp4\n");
 }
 
 TEST_F(ShowCaptureCli, FfmpegGetsItsArgumentsAsTheyAreAndEveryFrameByte) {
-  // A stand-in that keeps its arguments, the soundtrack and the byte count.
+  // The stand-in, in a folder with a space, writes what it got as the video.
   const std::string bin = folder_ + "/my tools";
   ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
   const std::string fake = bin + "/ffmpeg";
-  WriteScript(fake,
-              "printf '%s\\n' \"$@\" > \"$CAPTURE_LOG/args\"\n"
-              "prev=; n=0\n"
-              "for a in \"$@\"; do if [ \"$prev\" = -i ]; then n=$((n+1)); [ $n = 2 ] && cp \"$a\" \"$CAPTURE_LOG/sound.wav\"; fi; prev=$a; done\n"
-              "wc -c > \"$CAPTURE_LOG/bytes\"\n");
+  std::filesystem::copy_file(kStandIn, fake);
   const std::string output = folder_ + "/\"quoted\" $name's.mkv";
   std::string out;
   ASSERT_EQ(RunProgram({kTool, "--ffmpeg", fake, "--from", "20", "--to", "20.1", "--fps", "30", "--view", "both", "--size",
                  "64x36", "-o", output},
-                &out, {"CAPTURE_LOG=" + folder_}),
+                &out),
             0)
       << out;
-  std::vector<std::string> args;
-  std::istringstream lines(ReadFile(folder_ + "/args"));
-  for (std::string line; std::getline(lines, line);) args.push_back(line);
-  ASSERT_FALSE(args.empty());
-  EXPECT_EQ(args.back(), output);
+  const StandInReport report = ReadReport(output);
+  ASSERT_FALSE(report.args.empty()) << out;
   // 3 frames of 64 x 36 RGBA, nothing more or less.
-  EXPECT_EQ(std::stol(ReadFile(folder_ + "/bytes")), 3 * 64 * 36 * 4);
+  EXPECT_EQ(report.bytes, 3 * 64 * 36 * 4);
   // 0.1 s of 16-bit stereo behind a 44-byte header.
-  EXPECT_EQ(ReadFile(folder_ + "/sound.wav").size(), 44u + 4410u * 4u);
+  EXPECT_EQ(report.audio, 44 + 4410 * 4);
+  // ffmpeg wrote a temporary file beside the output, with its extension
+  // (which picks the container), and that became the output.
+  const std::string written = report.args.back();
+  EXPECT_NE(written, output);
+  EXPECT_EQ(written.rfind(folder_ + "/.", 0), 0u) << written;
+  EXPECT_EQ(written.substr(written.size() - 4), ".mkv") << written;
+  EXPECT_EQ(Listing(folder_), "\"quoted\" $name's.mkv\nmy tools\n");
+  // The last line: how fast, and where the time went.
+  EXPECT_NE(out.find("3 frames in "), std::string::npos) << out;
+  EXPECT_NE(out.find(" frames a second; the "), std::string::npos) << out;
+  EXPECT_NE(out.find("waited for the encoder"), std::string::npos) << out;
 }
 
-TEST_F(ShowCaptureCli, AnFfmpegThatGivesUpIsReportedAndCleanedAfter) {
-  // Reads one frame's worth, then fails as on a codec it lacks.
-  const std::string fake = folder_ + "/ffmpeg";
-  WriteScript(fake, "head -c 1000 > /dev/null; echo 'no such codec' >&2; exit 3\n");
+TEST_F(ShowCaptureCli, AnFfmpegThatGivesUpLeavesTheEarlierVideoAsItWas) {
+  // A video of an earlier run; the stand-in writes half a file, then fails
+  // as on a codec it lacks (or a full disk).
+  const std::string output = folder_ + "/show.mp4";
+  std::ofstream(output) << "the earlier video";
   std::string out;
-  EXPECT_EQ(RunProgram({kTool, "--ffmpeg", fake, "--from", "5", "--to", "6", "--size", "64x36", "--jobs", "1", "-o",
-                        folder_ + "/show.mp4"},
-                       &out),
+  EXPECT_EQ(RunProgram({kTool, "--ffmpeg", kStandIn, "--from", "5", "--to", "6", "--size", "64x36", "--jobs", "1", "-o",
+                        output},
+                       &out, {"FFMPEG_STAND_IN_FAIL=1"}),
             1);
   EXPECT_NE(out.find("no such codec"), std::string::npos) << out;
   EXPECT_NE(out.find("ffmpeg ended with exit code 3"), std::string::npos) << out;
-  std::string listing;
-  RunProgram({"ls", "-A", folder_}, &listing);
-  EXPECT_EQ(listing, "ffmpeg\n");   // no soundtrack left behind
+  EXPECT_EQ(ReadFile(output), "the earlier video");
+  EXPECT_EQ(Listing(folder_), "show.mp4\n");   // no soundtrack or half video left behind
 }
 
 TEST_F(ShowCaptureCli, WithoutFfmpegTheFramesAndSoundtrackWaitInAFolder) {
   const std::string picture = folder_ + "/at40.png";
   std::string out;
   ASSERT_EQ(RunProgram({kTool, "--time", "40", "--size", "96x54", "-o", picture}, &out), 0) << out;
+  // An earlier, longer run left frames the new one does not replace; its
+  // other files stay.
+  const std::string frames = folder_ + "/show-frames";
+  ASSERT_EQ(mkdir(frames.c_str(), 0755), 0);
+  for (const char* name : {"frame-000002.png", "frame-000012.png", "notes.txt"})
+    std::ofstream(frames + "/" + name) << "earlier";
   // Nothing on PATH: no ffmpeg to be found.
   ASSERT_EQ(RunProgram({kTool, "--from", "40", "--to", "40.2", "--fps", "10", "--size", "96x54", "-o", folder_ + "/show.mp4"},
                 &out, {"PATH=" + folder_ + "/empty"}),
@@ -187,7 +221,8 @@ TEST_F(ShowCaptureCli, WithoutFfmpegTheFramesAndSoundtrackWaitInAFolder) {
       << out;
   EXPECT_NE(out.find("ffmpeg was not found"), std::string::npos) << out;
   EXPECT_NE(out.find("ffmpeg -framerate 10 -i"), std::string::npos) << out;
-  const std::string frames = folder_ + "/show-frames";
+  EXPECT_NE(out.find("removed 2 frame(s) an earlier run left in " + frames), std::string::npos) << out;
+  EXPECT_EQ(Listing(frames), "frame-000000.png\nframe-000001.png\nnotes.txt\nsoundtrack.wav\n");
   // The first frame is the picture at the same music time.
   EXPECT_EQ(ReadFile(frames + "/frame-000000.png"), ReadFile(picture));
   EXPECT_TRUE(Exists(frames + "/frame-000001.png"));
@@ -207,13 +242,11 @@ TEST_F(ShowCaptureCli, ASecondCtrlCEndsAtOnceAndLeavesNoSoundtrackBehind) {
   usleep(300000);  // two signals, not one pending twice
   child.Signal(SIGINT);
   EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 130) << child.Output();
-  std::string listing;
-  RunProgram({"ls", "-A", folder_}, &listing);
-  EXPECT_EQ(listing, "ffmpeg\n");
+  EXPECT_EQ(Listing(folder_), "ffmpeg\n");
 }
 
 TEST_F(ShowCaptureCli, CtrlCFinishesAPlayablePartialVideo) {
-  if (!showcapture::ProgramExists("ffmpeg") || !showcapture::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
+  if (!platform::os::ProgramExists("ffmpeg") || !platform::os::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
   const std::string output = folder_ + "/partial.mp4";
   ChildProcess child({kTool, "--size", "64x36", "--jobs", "1", "-o", output});
   ASSERT_TRUE(child.Started());

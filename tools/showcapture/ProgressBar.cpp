@@ -15,6 +15,19 @@ std::string Duration(double seconds) {
   return text;
 }
 
+std::string PaceLine(const RecordingPace& pace) {
+  const double seconds = std::max(pace.seconds, 1e-9);
+  auto percent = [](double part, double whole) { return int(std::lround(100.0 * part / std::max(whole, 1e-9))); };
+  const double rendererTime = seconds * std::max(pace.renderers, 1);
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "%u frames in %.2f s, %.1f frames a second; the %d renderer(s) drew %d %% of the time and waited "
+                "for the encoder %d %%; encoding took %d %%",
+                pace.frames, pace.seconds, pace.frames / seconds, pace.renderers, percent(pace.drawing, rendererTime),
+                percent(pace.waiting, rendererTime), percent(pace.encoding, seconds));
+  return text;
+}
+
 std::string ProgressLine(uint32_t done, uint32_t total, double elapsedSeconds, int barWidth) {
   const double fraction = total == 0 ? 1.0 : double(done) / double(total);
   const int filled = int(fraction * barWidth);
