@@ -9,6 +9,8 @@
 #include "gpu/ReleaseIfPresent.h"
 #include "platform/window/Window.h"
 
+namespace device {
+
 namespace {
 
 constexpr const char* kWindowTitle = "tarnvik - now on directx 11!";
@@ -24,16 +26,16 @@ RenderDevice::RenderDevice() = default;
 RenderDevice::~RenderDevice() { Destroy(); }
 
 bool RenderDevice::Create(const DisplaySettings& settings) {
-  width = settings.width;
-  height = settings.height;
-  window = CreateMainWindow(settings);
-  if (!window) return false;
-  return CreateDevice(settings, window.get());
+  width_ = settings.width;
+  height_ = settings.height;
+  window_ = CreateMainWindow(settings);
+  if (!window_) return false;
+  return CreateDevice(settings, window_.get());
 }
 
 bool RenderDevice::CreateHeadless(gpu::VulkanCreator* creator) {
-  return gpu::Succeeded(gpu::CreateDeviceAndSwapChain(nullptr, nullptr, &device, &context, creator)) && device &&
-         context;
+  return gpu::Succeeded(gpu::CreateDeviceAndSwapChain(nullptr, nullptr, &device_, &context_, creator)) && device_ &&
+         context_;
 }
 
 std::unique_ptr<platform::Window> RenderDevice::CreateMainWindow(const DisplaySettings& settings) {
@@ -70,16 +72,16 @@ bool RenderDevice::CreateDevice(const DisplaySettings& settings, platform::Windo
   desc.SwapEffect = 0;
   desc.Flags = 0;
   if (settings.useDisplayMode) {
-    vsync = true;
+    vsync_ = true;
     FindDisplayMode(gpu::kFormatR8G8B8A8Unorm, settings, &desc.BufferDesc);
   }
   if (settings.windowMode == 1) target->SetFullscreen(true);
 
-  if (gpu::CreateDeviceAndSwapChain(&desc, &swapChain, &device, &context, settings.vulkanCreator) != gpu::kOk) return false;
+  if (gpu::CreateDeviceAndSwapChain(&desc, &swapChain_, &device_, &context_, settings.vulkanCreator) != gpu::kOk) return false;
 
   gpu::RefPtr<gpu::Texture2D> backBuffer;
-  if (swapChain && gpu::Succeeded(swapChain->GetBuffer(0, backBuffer.Put())) && backBuffer) {
-    device->CreateRenderTargetView(backBuffer.get(), nullptr, &backBufferView);
+  if (swapChain_ && gpu::Succeeded(swapChain_->GetBuffer(0, backBuffer.Put())) && backBuffer) {
+    device_->CreateRenderTargetView(backBuffer.get(), nullptr, &backBufferView_);
   }
   SetBackBufferTarget(nullptr);
   return true;
@@ -103,13 +105,13 @@ void RenderDevice::WindowProc(platform::WindowEvent event) {
   if (!owner) return;
   switch (event) {
     case platform::WindowEvent::Close:
-      owner->quitRequested = true;
+      owner->quitRequested_ = true;
       // The window leaves the screen now; the native window itself goes in
       // Destroy, after the swap chain presenting into it has been released.
-      if (owner->window) owner->window->Hide();
+      if (owner->window_) owner->window_->Hide();
       break;
     case platform::WindowEvent::KeyEscape:
-      owner->quitRequested = true;
+      owner->quitRequested_ = true;
       break;
     default:
       break;
@@ -117,28 +119,30 @@ void RenderDevice::WindowProc(platform::WindowEvent event) {
 }
 
 void RenderDevice::PumpMessages(const float* colour) {
-  if (window) WindowProc(window->PumpOne());
+  if (window_) WindowProc(window_->PumpOne());
   static constexpr float kBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  if (context && backBufferView) context->ClearRenderTargetView(backBufferView, colour ? colour : kBlack);
+  if (context_ && backBufferView_) context_->ClearRenderTargetView(backBufferView_, colour ? colour : kBlack);
 }
 
 void RenderDevice::SetBackBufferTarget(gpu::DepthStencilView* depth) {
-  BindWholeTarget(context, backBufferView, depth, width, height);
+  render::BindWholeTarget(context_, backBufferView_, depth, width_, height_);
 }
 
 void RenderDevice::Present() {
-  if (swapChain) swapChain->Present(vsync ? 1 : 0, 0);
+  if (swapChain_) swapChain_->Present(vsync_ ? 1 : 0, 0);
 }
 
 void RenderDevice::ReleaseGpuObjects() {
-  ReleaseIfPresent(backBufferView);
-  ReleaseIfPresent(context);
-  ReleaseIfPresent(device);
-  ReleaseIfPresent(swapChain);
+  ReleaseIfPresent(backBufferView_);
+  ReleaseIfPresent(context_);
+  ReleaseIfPresent(device_);
+  ReleaseIfPresent(swapChain_);
 }
 
 void RenderDevice::Destroy() {
   ReleaseGpuObjects();
-  window.reset();   // the native window goes with it
+  window_.reset();   // the native window goes with it
   if (g_windowOwner == this) g_windowOwner = nullptr;
 }
+
+}  // namespace device

@@ -23,6 +23,8 @@
 #include "render/RenderTarget.h"
 #include "render/ShaderProgram.h"
 
+namespace render {
+
 constexpr int kBlurLevels = 3;
 
 struct PostTargets {
@@ -64,24 +66,26 @@ class PostChain {
   static std::span<const PostStep> Steps(bool fused);
 
   // The whole chain into `target`; `fade` 1 shows the picture, 0 gives black.
-  void Run(const render::DrawTarget& target, float fade, bool fused = false);
+  void Run(const DrawTarget& target, float fade, bool fused = false);
   // Every step but the final quad; the result is in ResultTarget(fused).
   void RunComputePasses(bool fused = false);
   // One step; `fused` says which form it belongs to, since the final quad
   // reads where that form leaves its result. `target` and `fade` are the
   // final quad's.
-  void RunStep(PostStep step, const render::DrawTarget& target, float fade, bool fused = false);
+  void RunStep(PostStep step, const DrawTarget& target, float fade, bool fused = false);
   // The final quad from the result of the compute passes into `target`,
   // bound alone over all of it.
-  void DrawFinal(const render::DrawTarget& target, float fade, bool fused = false);
+  void DrawFinal(const DrawTarget& target, float fade, bool fused = false);
 
   // Where the compute passes leave the sharpened image.
-  RenderTarget& ResultTarget(bool fused) { return fused ? targets.postTargetB : targets.postTargetA; }
+  RenderTarget& ResultTarget(bool fused) { return fused ? targets_.postTargetB : targets_.postTargetA; }
 
  private:
   void Blur(int level);
 
-  GpuSource& device;
-  PostTargets targets;
-  PostPasses passes;
+  GpuSource& device_;
+  PostTargets targets_;
+  PostPasses passes_;
 };
+
+}  // namespace render

@@ -2,6 +2,8 @@
 
 #include "shaders/EmbeddedShaders.h"
 
+namespace render {
+
 namespace {
 template <size_t N>
 bool CompilePass(ComputeShader& pass, const unsigned char (&source)[N]) {
@@ -42,3 +44,5 @@ bool PostResources::Create(uint32_t width, uint32_t height) {
   ok = finalQuad.CreateBuffers() && ok;
   return ok;
 }
+
+}  // namespace render

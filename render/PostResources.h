@@ -13,6 +13,8 @@
 #include "render/ScreenQuadMesh.h"
 #include "render/ShaderProgram.h"
 
+namespace render {
+
 class PostResources {
  public:
   explicit PostResources(GpuSource& device);
@@ -34,3 +36,5 @@ class PostResources {
   ScreenQuadMesh finalQuad;
   PostChain chain;
 };
+
+}  // namespace render

@@ -5,6 +5,8 @@
 #include "render/DrawTarget.h"
 #include "render/Texture.h"
 
+namespace render {
+
 class DepthBuffer;
 
 class RenderTarget : public Texture {
@@ -19,10 +21,12 @@ class RenderTarget : public Texture {
   // This target alone, or with `depth`, and a viewport over all of it.
   void SetAsTarget(DepthBuffer* depth);
 
-  gpu::RenderTargetView* GetRenderTargetView() { return renderTargetView; }
+  gpu::RenderTargetView* GetRenderTargetView() { return renderTargetView_; }
   // This target for a pass that draws into it whole, such as the final quad.
-  render::DrawTarget GetDrawTarget() { return {renderTargetView, width, height}; }
+  DrawTarget GetDrawTarget() { return {renderTargetView_, width_, height_}; }
 
  private:
-  gpu::RenderTargetView* renderTargetView = nullptr;
+  gpu::RenderTargetView* renderTargetView_ = nullptr;
 };
+
+}  // namespace render

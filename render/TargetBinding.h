@@ -8,6 +8,8 @@
 #include "gpu/Gpu.h"
 #include "render/DrawTarget.h"
 
+namespace render {
+
 inline void BindWholeTarget(gpu::DeviceContext* context, gpu::RenderTargetView* view, gpu::DepthStencilView* depth,
                             uint32_t width, uint32_t height) {
   if (!context) return;
@@ -24,6 +26,8 @@ inline void BindWholeTarget(gpu::DeviceContext* context, gpu::RenderTargetView* 
 }
 
 // A target handed in by its owner: alone, no depth buffer.
-inline void BindWholeTarget(gpu::DeviceContext* context, const render::DrawTarget& target) {
+inline void BindWholeTarget(gpu::DeviceContext* context, const DrawTarget& target) {
   BindWholeTarget(context, target.view, nullptr, target.width, target.height);
 }
+
+}  // namespace render

@@ -10,7 +10,7 @@
 
 #include "platform/os/Files.h"
 
-namespace hmd {
+namespace simhmd {
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -136,4 +136,4 @@ bool ReadPng(const std::string& path, std::vector<uint8_t>* rgba, uint32_t* widt
   return true;
 }
 
-}  // namespace hmd
+}  // namespace simhmd

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace hmd {
+namespace simhmd {
 
 // Rows top first, `width` * 4 bytes each, tightly packed. False (and the
 // reason in *error) when the file cannot be written.
@@ -19,4 +19,4 @@ bool EncodePng(const uint8_t* rgba, uint32_t width, uint32_t height, std::vector
 // WritePng makes them. False for anything else or a damaged file.
 bool ReadPng(const std::string& path, std::vector<uint8_t>* rgba, uint32_t* width, uint32_t* height);
 
-}  // namespace hmd
+}  // namespace simhmd

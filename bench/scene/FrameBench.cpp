@@ -42,7 +42,7 @@ double MsSince(Clock::time_point start) {
 
 struct Variant {
   const char* name;
-  DrawPath path;
+  scene::DrawPath path;
 };
 
 const Variant kVariants[] = {
@@ -95,9 +95,9 @@ bool Parse(int argc, char** argv, Options& o) {
 
 struct Figures {
   std::vector<double> frame, scene, post, readBack;
-  std::vector<double> sceneStages[std::size(kSceneStages)];
+  std::vector<double> sceneStages[std::size(scene::kSceneStages)];
   std::vector<std::vector<double>> postSteps;   // by position in the path's step list
-  SceneDrawCounts counts[2];
+  scene::SceneDrawCounts counts[2];
   std::vector<uint8_t> images[2];
 };
 
@@ -107,8 +107,8 @@ double Median(std::vector<double> v) {
 }
 
 template <class Session>
-void Measure(Scene& scene, RenderDevice& device, Session& session, const DrawPath& path, float t, Figures& f) {
-  FrameRenderer renderer(scene, path);
+void Measure(scene::Scene& scene, device::RenderDevice& device, Session& session, const scene::DrawPath& path, float t, Figures& f) {
+  scene::FrameRenderer renderer(scene, path);
   const auto frameStart = Clock::now();
   renderer.RenderFrame(session, t);   // each commit reads its eye back, so the frame has finished
   f.frame.push_back(MsSince(frameStart));
@@ -116,12 +116,12 @@ void Measure(Scene& scene, RenderDevice& device, Session& session, const DrawPat
 
   // The same frame again, waiting after the scene pass, the post chain and
   // the read-back of each eye.
-  const vell::ScriptValues values = vell::EvaluateScript(t);
+  const scene::ScriptValues values = scene::EvaluateScript(t);
   double sceneMs = 0, postMs = 0, readMs = 0;
   session.BeginFrame();
   for (int eye = 0; eye < 2; ++eye) {
     auto start = Clock::now();
-    const vell::EyeMatrices matrices = EyeMatricesFrom(session, eye, values);
+    const scene::EyeMatrices matrices = EyeMatricesFrom(session, eye, values);
     renderer.SetSceneConstants(matrices, values, t);
     renderer.DrawScene(matrices);
     device.GetContext()->Flush();
@@ -142,17 +142,17 @@ void Measure(Scene& scene, RenderDevice& device, Session& session, const DrawPat
 
   // And once more, waiting after every scene stage and every post step; each
   // wait adds a submission, so these sum to a little more than the above.
-  const std::span<const PostStep> steps = PostChain::Steps(path.fusedPost);
-  double stageMs[std::size(kSceneStages)] = {};
+  const std::span<const render::PostStep> steps = render::PostChain::Steps(path.fusedPost);
+  double stageMs[std::size(scene::kSceneStages)] = {};
   std::vector<double> stepMs(steps.size(), 0.0);
   f.postSteps.resize(steps.size());
   session.BeginFrame();
   for (int eye = 0; eye < 2; ++eye) {
-    const vell::EyeMatrices matrices = EyeMatricesFrom(session, eye, values);
+    const scene::EyeMatrices matrices = EyeMatricesFrom(session, eye, values);
     renderer.SetSceneConstants(matrices, values, t);
-    for (size_t s = 0; s < std::size(kSceneStages); ++s) {
+    for (size_t s = 0; s < std::size(scene::kSceneStages); ++s) {
       const auto start = Clock::now();
-      renderer.DrawSceneStage(kSceneStages[s], matrices);
+      renderer.DrawSceneStage(scene::kSceneStages[s], matrices);
       device.GetContext()->Flush();
       stageMs[s] += MsSince(start);
     }
@@ -166,21 +166,21 @@ void Measure(Scene& scene, RenderDevice& device, Session& session, const DrawPat
     session.CommitEye(eye);
   }
   session.EndFrame();
-  for (size_t s = 0; s < std::size(kSceneStages); ++s) f.sceneStages[s].push_back(stageMs[s]);
+  for (size_t s = 0; s < std::size(scene::kSceneStages); ++s) f.sceneStages[s].push_back(stageMs[s]);
   for (size_t s = 0; s < steps.size(); ++s) f.postSteps[s].push_back(stepMs[s]);
 }
 
 // Per path, each scene stage's and each post step's median, both eyes.
 void PrintStages(const std::vector<Figures>& figures) {
   std::printf("  %-10s", "stage ms");
-  for (SceneStage stage : kSceneStages) std::printf(" %9s", SceneStageName(stage));
+  for (scene::SceneStage stage : scene::kSceneStages) std::printf(" %9s", SceneStageName(stage));
   std::printf("  |  post steps\n");
   for (size_t v = 0; v < std::size(kVariants); ++v) {
     const Figures& f = figures[v];
     std::printf("  %-10s", kVariants[v].name);
     for (const auto& stage : f.sceneStages) std::printf(" %9.1f", Median(stage));
     std::printf("  | ");
-    const std::span<const PostStep> steps = PostChain::Steps(kVariants[v].path.fusedPost);
+    const std::span<const render::PostStep> steps = render::PostChain::Steps(kVariants[v].path.fusedPost);
     for (size_t s = 0; s < steps.size(); ++s) std::printf(" %s %.1f", PostStepName(steps[s]), Median(f.postSteps[s]));
     std::printf("\n");
   }
@@ -199,13 +199,13 @@ double ResidentMiB() {
 // drawn on a queue of its own.
 template <class Session>
 struct EyeRig {
-  RenderDevice device;
-  std::unique_ptr<Scene> scene;
+  device::RenderDevice device;
+  std::unique_ptr<scene::Scene> scene;
   std::unique_ptr<Session> session;
 
   bool Create(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
     if (!device.CreateHeadless()) return false;
-    scene = std::make_unique<Scene>(device, o.openvr ? vell::SpherePrecision::Single : vell::SpherePrecision::Double);
+    scene = std::make_unique<scene::Scene>(device, o.openvr ? geometry::SpherePrecision::Single : geometry::SpherePrecision::Double);
     platform::Srand(1);
     const bool made = scene->Create(o.width, o.height);
     device.GetContext()->Flush();
@@ -223,13 +223,13 @@ struct EyeRig {
 // Eye e of the frame at t on rig e, both at once.
 template <class Session>
 double SideBySide(EyeRig<Session> (&rigs)[2], float t, std::vector<uint8_t> (&images)[2]) {
-  const vell::ScriptValues values = vell::EvaluateScript(t);
+  const scene::ScriptValues values = scene::EvaluateScript(t);
   const auto start = Clock::now();
   std::thread second([&] {
-    FrameRenderer renderer(*rigs[1].scene, {true, true, true});
+    scene::FrameRenderer renderer(*rigs[1].scene, {true, true, true});
     renderer.RenderEye(*rigs[1].session, 1, values, t);
   });
-  FrameRenderer renderer(*rigs[0].scene, {true, true, true});
+  scene::FrameRenderer renderer(*rigs[0].scene, {true, true, true});
   renderer.RenderEye(*rigs[0].session, 0, values, t);
   second.join();
   const double ms = MsSince(start);
@@ -248,12 +248,12 @@ int Run(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
     std::fprintf(stderr, "scene_frame_bench: the scene or the eye images could not be made\n");
     return 1;
   }
-  Scene& scene = *rigs[0].scene;
-  RenderDevice& device = rigs[0].device;
+  scene::Scene& scene = *rigs[0].scene;
+  device::RenderDevice& device = rigs[0].device;
   Session& session = *rigs[0].session;
   // Pipelines are built on first use; keep that out of the figures. Memory
   // is counted after a frame, when the targets have been written.
-  for (const Variant& variant : kVariants) FrameRenderer(scene, variant.path).RenderFrame(session, 79.0f);
+  for (const Variant& variant : kVariants) scene::FrameRenderer(scene, variant.path).RenderFrame(session, 79.0f);
   if (o.twoDevices) {
     const double residentOne = ResidentMiB();
     if (!rigs[1].Create(o, eyes)) {

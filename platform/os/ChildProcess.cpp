@@ -163,19 +163,19 @@ PipedChild::StartResult PipedChild::Start(const std::string& program, const std:
     return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? StartResult::kNotFound : StartResult::kFailed;
   }
   CloseHandle(started.hThread);
-  process = started.hProcess;
-  input = writeEnd;
-  Remember(process);
+  process_ = started.hProcess;
+  input_ = writeEnd;
+  Remember(process_);
   return StartResult::kStarted;
 }
 
 PipedChild::WriteResult PipedChild::Write(const void* data, size_t size, std::string& error) {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   while (size > 0) {
-    if (!input) return WriteResult::kReaderGone;
+    if (!input_) return WriteResult::kReaderGone;
     DWORD written = 0;
     const DWORD chunk = DWORD(size < (1u << 30) ? size : (1u << 30));
-    if (!WriteFile(input, bytes, chunk, &written, nullptr)) {
+    if (!WriteFile(input_, bytes, chunk, &written, nullptr)) {
       const DWORD why = GetLastError();
       if (why == ERROR_BROKEN_PIPE || why == ERROR_NO_DATA) return WriteResult::kReaderGone;
       error = SystemMessage(why);
@@ -188,15 +188,15 @@ PipedChild::WriteResult PipedChild::Write(const void* data, size_t size, std::st
 }
 
 bool PipedChild::Finish(std::string& how) {
-  if (input) CloseHandle(input);
-  input = nullptr;
-  if (!process) return true;
-  WaitForSingleObject(process, INFINITE);
+  if (input_) CloseHandle(input_);
+  input_ = nullptr;
+  if (!process_) return true;
+  WaitForSingleObject(process_, INFINITE);
   DWORD code = 0;
-  const bool known = GetExitCodeProcess(process, &code);
-  Forget(process);
-  CloseHandle(process);
-  process = nullptr;
+  const bool known = GetExitCodeProcess(process_, &code);
+  Forget(process_);
+  CloseHandle(process_);
+  process_ = nullptr;
   if (known && code == 0) return true;
   if (!known) {
     how = "ended, but its exit code is unknown: " + SystemMessage(GetLastError());
@@ -292,17 +292,17 @@ PipedChild::StartResult PipedChild::Start(const std::string& program, const std:
     error = program + ": " + std::strerror(result);
     return result == ENOENT ? StartResult::kNotFound : StartResult::kFailed;
   }
-  pid = started;
-  input = ends[1];
-  Remember(pid);
+  pid_ = started;
+  input_ = ends[1];
+  Remember(pid_);
   return StartResult::kStarted;
 }
 
 PipedChild::WriteResult PipedChild::Write(const void* data, size_t size, std::string& error) {
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   while (size > 0) {
-    if (input < 0) return WriteResult::kReaderGone;
-    const ssize_t n = write(input, bytes, size);
+    if (input_ < 0) return WriteResult::kReaderGone;
+    const ssize_t n = write(input_, bytes, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EPIPE) return WriteResult::kReaderGone;
@@ -316,16 +316,16 @@ PipedChild::WriteResult PipedChild::Write(const void* data, size_t size, std::st
 }
 
 bool PipedChild::Finish(std::string& how) {
-  if (input >= 0) close(input);
-  input = -1;
-  if (pid <= 0) return true;
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+  if (pid_ <= 0) return true;
   int status = 0;
   pid_t waited;
   do {
-    waited = waitpid(pid, &status, 0);
+    waited = waitpid(pid_, &status, 0);
   } while (waited < 0 && errno == EINTR);
-  Forget(pid);
-  pid = -1;
+  Forget(pid_);
+  pid_ = -1;
   if (waited < 0) {
     how = std::string("could not be waited for: ") + std::strerror(errno);
     return false;

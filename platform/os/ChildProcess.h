@@ -58,11 +58,11 @@ class PipedChild {
 
  private:
 #ifdef _WIN32
-  void* process = nullptr;  // HANDLE
-  void* input = nullptr;    // HANDLE
+  void* process_ = nullptr;  // HANDLE
+  void* input_ = nullptr;    // HANDLE
 #else
-  int pid = -1;
-  int input = -1;
+  int pid_ = -1;
+  int input_ = -1;
 #endif
 };
 

@@ -91,11 +91,11 @@ class SessionShutdown : public ::testing::Test {
     platform::os::SetEnvironment("VELL_HMD", point.hmd);
     platform::os::SetEnvironment("VELL_HMD_EYE", point.eyeSize);
     Outcome outcome;
-    RenderDevice device;
+    device::RenderDevice device;
     std::optional<Session> session;
     session.emplace(device);
     gpu::VulkanCreator* creator = nullptr;
-    if constexpr (RuntimeMadeDeviceSession<Session>) {
+    if constexpr (headset::RuntimeMadeDeviceSession<Session>) {
       if (session->Connect()) creator = session->VulkanCreator();
     }
     EXPECT_TRUE(device.CreateHeadless(creator));
@@ -110,7 +110,7 @@ class SessionShutdown : public ::testing::Test {
     if (outcome.created) session->GetEyeImageSize(width, height);
     std::string why;
     outcome.eyeTargetsFit =
-        outcome.created && gpu::TextureFits(device.GetDevice(), width, height, kEyeTargetFormat, &why);
+        outcome.created && gpu::TextureFits(device.GetDevice(), width, height, render::kEyeTargetFormat, &why);
     EXPECT_TRUE(session->Shutdown());
     EXPECT_TRUE(session->Shutdown()) << "a second Shutdown";
     session.reset();   // the destructor shuts down once more
@@ -130,17 +130,17 @@ class SessionShutdown : public ::testing::Test {
 struct SessionName {
   template <class Session>
   static std::string GetName(int) {
-    if constexpr (std::is_same_v<Session, LibOvrSession>) return "LibOvr";
-    if constexpr (std::is_same_v<Session, OpenVrSession>) return "OpenVr";
+    if constexpr (std::is_same_v<Session, headset::LibOvrSession>) return "LibOvr";
+    if constexpr (std::is_same_v<Session, headset::OpenVrSession>) return "OpenVr";
     return "OpenXr";
   }
 };
 
 #if defined(VELL_OPENXR_MANIFEST)
-using Sessions = ::testing::Types<LibOvrSession, OpenVrSession, OpenXrSession>;
+using Sessions = ::testing::Types<headset::LibOvrSession, headset::OpenVrSession, headset::OpenXrSession>;
 #else
 // The Windows loader ignores XR_RUNTIME_JSON, so no OpenXR runtime is reached.
-using Sessions = ::testing::Types<LibOvrSession, OpenVrSession>;
+using Sessions = ::testing::Types<headset::LibOvrSession, headset::OpenVrSession>;
 #endif
 TYPED_TEST_SUITE(SessionShutdown, Sessions, SessionName);
 

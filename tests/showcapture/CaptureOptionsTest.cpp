@@ -135,7 +135,7 @@ TEST(CaptureOptions, TheLimitsOfEveryValueAreInTheHelp) {
   ASSERT_EQ(Parse({"-o", "v.mp4", "--fov", "1", "--view", "flat", "--head", "0,0,0,360,-90"}, o, error),
             ParseResult::Run)
       << error;
-  const std::string help = cli::HelpText(Tool());
+  const std::string help = platform::cli::HelpText(Tool());
   for (const char* limit : {"each side 8 to 8192", "1 to 170", "+-1000", "-360 to 360", "-90 to 90"})
     EXPECT_NE(help.find(limit), std::string::npos) << limit;
 }
@@ -222,8 +222,8 @@ TEST(CaptureEyes, HeadsetEyesSitAHalfEyeDistanceEitherSideOfTheHead) {
   const CaptureEye eye = HeadsetEye(1, turned);
   EXPECT_NEAR(eye.pose.position[0], 5.0f, 1e-5f);
   EXPECT_NEAR(eye.pose.position[2], -0.032f, 1e-5f);
-  const vell::Vector3 inWorld =
-      vell::TransformPoint(vell::TransformPoint({0.0f, 0.0f, 0.0f}, eye.eyeToHead), eye.head);
+  const geometry::Vector3 inWorld =
+      geometry::TransformPoint(geometry::TransformPoint({0.0f, 0.0f, 0.0f}, eye.eyeToHead), eye.head);
   EXPECT_NEAR(inWorld.x, 5.0f, 1e-5f);
   EXPECT_NEAR(inWorld.z, -0.032f, 1e-5f);
 
@@ -237,9 +237,9 @@ TEST(CaptureEyes, HeadsetEyesSitAHalfEyeDistanceEitherSideOfTheHead) {
 }
 
 TEST(CaptureEyes, TheRuntimeProjectionMatchesTheProgramsOwn) {
-  const vell::EyeFov fov{1.3f, 1.2f, 1.15f, 1.0f};
-  const vell::Matrix4 a = RuntimeProjection(fov, 1.0f, 3000.0f);
-  const vell::Matrix4 b = vell::ProjectionFromFov(fov, 1.0f, 3000.0f);
+  const headset::EyeFov fov{1.3f, 1.2f, 1.15f, 1.0f};
+  const geometry::Matrix4 a = RuntimeProjection(fov, 1.0f, 3000.0f);
+  const geometry::Matrix4 b = scene::ProjectionFromFov(fov, 1.0f, 3000.0f);
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(a.m[r][c], b.m[r][c], 1e-6f) << r << "," << c;
 }

@@ -76,10 +76,10 @@ class ShowCaptureCli : public ::testing::Test {
   void SetUp() override {
     char name[] = "/tmp/showcapture-cli-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
-    folder = name;
+    folder_ = name;
   }
   void TearDown() override {
-    const std::string command = "rm -rf " + platform::os::QuoteForCommandLine(folder);
+    const std::string command = "rm -rf " + platform::os::QuoteForCommandLine(folder_);
     EXPECT_EQ(std::system(command.c_str()), 0);
   }
 
@@ -94,11 +94,11 @@ class ShowCaptureCli : public ::testing::Test {
     return out;
   }
 
-  std::string folder;
+  std::string folder_;
 };
 
 TEST_F(ShowCaptureCli, APictureIsTheSameBytesEveryRun) {
-  const std::string a = folder + "/a.png", b = folder + "/b.png";
+  const std::string a = folder_ + "/a.png", b = folder_ + "/b.png";
   std::string out;
   for (const std::string& file : {a, b}) {
     ASSERT_EQ(RunProgram({kTool, "--time", "60", "--size", "160x90", "--view", "left", "--program", "openvr", "-o", file},
@@ -108,7 +108,7 @@ TEST_F(ShowCaptureCli, APictureIsTheSameBytesEveryRun) {
   }
   std::vector<uint8_t> rgba;
   uint32_t width = 0, height = 0;
-  ASSERT_TRUE(hmd::ReadPng(a, &rgba, &width, &height));
+  ASSERT_TRUE(simhmd::ReadPng(a, &rgba, &width, &height));
   EXPECT_EQ(width, 160u);
   EXPECT_EQ(height, 90u);
   EXPECT_EQ(ReadFile(a), ReadFile(b));
@@ -120,14 +120,14 @@ TEST_F(ShowCaptureCli, MistakesEndWithAMessageBeforeAnythingIsRendered) {
     int code;
     const char* says;
   };
-  ASSERT_EQ(mkdir((folder + "/dir.png").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((folder_ + "/dir.png").c_str(), 0755), 0);
   const Case cases[] = {
-      {{"--time", "abc", "-o", folder + "/x.png"}, 2, "showcapture: --time: 'abc'"},
-      {{"--view", "top", "-o", folder + "/x.mp4"}, 2, "--view"},
+      {{"--time", "abc", "-o", folder_ + "/x.png"}, 2, "showcapture: --time: 'abc'"},
+      {{"--view", "top", "-o", folder_ + "/x.mp4"}, 2, "--view"},
       {{"--time", "3"}, 2, "no output"},
-      {{"--time", "3", "-o", folder + "/no/such/folder/x.png"}, 1, "cannot write"},
-      {{"--time", "3", "-o", folder + "/dir.png"}, 1, "it is a folder"},
-      {{"--ffmpeg", folder + "/no-ffmpeg", "-o", folder + "/x.mp4"}, 1, "not found"},
+      {{"--time", "3", "-o", folder_ + "/no/such/folder/x.png"}, 1, "cannot write"},
+      {{"--time", "3", "-o", folder_ + "/dir.png"}, 1, "it is a folder"},
+      {{"--ffmpeg", folder_ + "/no-ffmpeg", "-o", folder_ + "/x.mp4"}, 1, "not found"},
       {{"--help"}, 0, "usage: showcapture"},
   };
   for (const Case& c : cases) {
@@ -140,12 +140,12 @@ TEST_F(ShowCaptureCli, MistakesEndWithAMessageBeforeAnythingIsRendered) {
     // Refused at once: no scene was built and no song rendered.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.args[0];
   }
-  EXPECT_FALSE(Exists(folder + "/x.mp4"));
+  EXPECT_FALSE(Exists(folder_ + "/x.mp4"));
 }
 
 TEST_F(ShowCaptureCli, AVideoHasEveryFrameAndTheSoundtrack) {
   if (!platform::os::ProgramExists("ffmpeg") || !platform::os::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
-  const std::string output = folder + "/it's a show.mp4";
+  const std::string output = folder_ + "/it's a show.mp4";
   std::string out;
   ASSERT_EQ(RunProgram({kTool, "--from", "30", "--to", "30.25", "--fps", "20", "--size", "160x90", "-o", output}, &out), 0)
       << out;
@@ -153,16 +153,16 @@ TEST_F(ShowCaptureCli, AVideoHasEveryFrameAndTheSoundtrack) {
   EXPECT_NE(streams.find("video|160|90|5"), std::string::npos) << streams;
   EXPECT_NE(streams.find("audio|"), std::string::npos) << streams;
   // The temporary soundtrack beside the video is gone.
-  EXPECT_EQ(Listing(folder), "it's a show.mp4\n");
+  EXPECT_EQ(Listing(folder_), "it's a show.mp4\n");
 }
 
 TEST_F(ShowCaptureCli, FfmpegGetsItsArgumentsAsTheyAreAndEveryFrameByte) {
   // The stand-in, in a folder with a space, writes what it got as the video.
-  const std::string bin = folder + "/my tools";
+  const std::string bin = folder_ + "/my tools";
   ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
   const std::string fake = bin + "/ffmpeg";
   std::filesystem::copy_file(kStandIn, fake);
-  const std::string output = folder + "/\"quoted\" $name's.mkv";
+  const std::string output = folder_ + "/\"quoted\" $name's.mkv";
   std::string out;
   ASSERT_EQ(RunProgram({kTool, "--ffmpeg", fake, "--from", "20", "--to", "20.1", "--fps", "30", "--view", "both", "--size",
                  "64x36", "-o", output},
@@ -179,9 +179,9 @@ TEST_F(ShowCaptureCli, FfmpegGetsItsArgumentsAsTheyAreAndEveryFrameByte) {
   // (which picks the container), and that became the output.
   const std::string written = report.args.back();
   EXPECT_NE(written, output);
-  EXPECT_EQ(written.rfind(folder + "/.", 0), 0u) << written;
+  EXPECT_EQ(written.rfind(folder_ + "/.", 0), 0u) << written;
   EXPECT_EQ(written.substr(written.size() - 4), ".mkv") << written;
-  EXPECT_EQ(Listing(folder), "\"quoted\" $name's.mkv\nmy tools\n");
+  EXPECT_EQ(Listing(folder_), "\"quoted\" $name's.mkv\nmy tools\n");
   // The last line: how fast, and where the time went.
   EXPECT_NE(out.find("3 frames in "), std::string::npos) << out;
   EXPECT_NE(out.find(" frames a second; the "), std::string::npos) << out;
@@ -191,7 +191,7 @@ TEST_F(ShowCaptureCli, FfmpegGetsItsArgumentsAsTheyAreAndEveryFrameByte) {
 TEST_F(ShowCaptureCli, AnFfmpegThatGivesUpLeavesTheEarlierVideoAsItWas) {
   // A video of an earlier run; the stand-in writes half a file, then fails
   // as on a codec it lacks (or a full disk).
-  const std::string output = folder + "/show.mp4";
+  const std::string output = folder_ + "/show.mp4";
   std::ofstream(output) << "the earlier video";
   std::string out;
   EXPECT_EQ(RunProgram({kTool, "--ffmpeg", kStandIn, "--from", "5", "--to", "6", "--size", "64x36", "--jobs", "1", "-o",
@@ -201,22 +201,22 @@ TEST_F(ShowCaptureCli, AnFfmpegThatGivesUpLeavesTheEarlierVideoAsItWas) {
   EXPECT_NE(out.find("no such codec"), std::string::npos) << out;
   EXPECT_NE(out.find("ffmpeg ended with exit code 3"), std::string::npos) << out;
   EXPECT_EQ(ReadFile(output), "the earlier video");
-  EXPECT_EQ(Listing(folder), "show.mp4\n");   // no soundtrack or half video left behind
+  EXPECT_EQ(Listing(folder_), "show.mp4\n");   // no soundtrack or half video left behind
 }
 
 TEST_F(ShowCaptureCli, WithoutFfmpegTheFramesAndSoundtrackWaitInAFolder) {
-  const std::string picture = folder + "/at40.png";
+  const std::string picture = folder_ + "/at40.png";
   std::string out;
   ASSERT_EQ(RunProgram({kTool, "--time", "40", "--size", "96x54", "-o", picture}, &out), 0) << out;
   // An earlier, longer run left frames the new one does not replace; its
   // other files stay.
-  const std::string frames = folder + "/show-frames";
+  const std::string frames = folder_ + "/show-frames";
   ASSERT_EQ(mkdir(frames.c_str(), 0755), 0);
   for (const char* name : {"frame-000002.png", "frame-000012.png", "notes.txt"})
     std::ofstream(frames + "/" + name) << "earlier";
   // Nothing on PATH: no ffmpeg to be found.
-  ASSERT_EQ(RunProgram({kTool, "--from", "40", "--to", "40.2", "--fps", "10", "--size", "96x54", "-o", folder + "/show.mp4"},
-                &out, {"PATH=" + folder + "/empty"}),
+  ASSERT_EQ(RunProgram({kTool, "--from", "40", "--to", "40.2", "--fps", "10", "--size", "96x54", "-o", folder_ + "/show.mp4"},
+                &out, {"PATH=" + folder_ + "/empty"}),
             0)
       << out;
   EXPECT_NE(out.find("ffmpeg was not found"), std::string::npos) << out;
@@ -228,26 +228,26 @@ TEST_F(ShowCaptureCli, WithoutFfmpegTheFramesAndSoundtrackWaitInAFolder) {
   EXPECT_TRUE(Exists(frames + "/frame-000001.png"));
   EXPECT_FALSE(Exists(frames + "/frame-000002.png"));
   EXPECT_EQ(ReadFile(frames + "/soundtrack.wav").size(), 44u + 8820u * 4u);
-  EXPECT_FALSE(Exists(folder + "/show.mp4"));
+  EXPECT_FALSE(Exists(folder_ + "/show.mp4"));
 }
 
 TEST_F(ShowCaptureCli, ASecondCtrlCEndsAtOnceAndLeavesNoSoundtrackBehind) {
   // An ffmpeg that takes its time to finish: the first Ctrl-C waits for it.
-  const std::string fake = folder + "/ffmpeg";
+  const std::string fake = folder_ + "/ffmpeg";
   WriteScript(fake, "trap '' INT TERM\ncat > /dev/null\nsleep 3\n");
-  ChildProcess child({kTool, "--ffmpeg", fake, "--size", "64x36", "--jobs", "1", "-o", folder + "/show.mp4"});
+  ChildProcess child({kTool, "--ffmpeg", fake, "--size", "64x36", "--jobs", "1", "-o", folder_ + "/show.mp4"});
   ASSERT_TRUE(child.Started());
   ASSERT_TRUE(child.WaitForOutput("a frame takes", std::chrono::seconds(120))) << child.Output();
   child.Signal(SIGINT);
   usleep(300000);  // two signals, not one pending twice
   child.Signal(SIGINT);
   EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 130) << child.Output();
-  EXPECT_EQ(Listing(folder), "ffmpeg\n");
+  EXPECT_EQ(Listing(folder_), "ffmpeg\n");
 }
 
 TEST_F(ShowCaptureCli, CtrlCFinishesAPlayablePartialVideo) {
   if (!platform::os::ProgramExists("ffmpeg") || !platform::os::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
-  const std::string output = folder + "/partial.mp4";
+  const std::string output = folder_ + "/partial.mp4";
   ChildProcess child({kTool, "--size", "64x36", "--jobs", "1", "-o", output});
   ASSERT_TRUE(child.Started());
   // Said once two frames are through.

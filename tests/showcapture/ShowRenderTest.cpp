@@ -34,7 +34,7 @@ struct Picture {
 void Dump(const Picture& p, const std::string& name) {
   if (const char* folder = std::getenv("VELL_CAPTURE_DUMP")) {
     std::string error;
-    hmd::WritePng(std::string(folder) + "/" + name + ".png", p.rgba.data(), p.width, p.height, &error);
+    simhmd::WritePng(std::string(folder) + "/" + name + ".png", p.rgba.data(), p.width, p.height, &error);
   }
 }
 

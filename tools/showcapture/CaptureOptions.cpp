@@ -11,7 +11,7 @@
 namespace showcapture {
 namespace {
 
-const cli::ToolInfo kTool{
+const platform::cli::ToolInfo kTool{
     "showcapture",
     "-o OUT [--time T | --from T --to T] [options]",
     "Renders the show offline on a fixed clock: one picture at a music time,\n"
@@ -53,11 +53,11 @@ const cli::ToolInfo kTool{
     {{"time", "from"}, {"time", "to"}, {"time", "fps"}, {"time", "jobs"}, {"time", "ffmpeg"}},
     "Ctrl-C stops a video cleanly: the frames so far stay a playable file."};
 
-bool ParseNumber(const std::string& text, double& value) { return cli::ReadNumber(text, value); }
+bool ParseNumber(const std::string& text, double& value) { return platform::cli::ReadNumber(text, value); }
 
 bool ParseInteger(const std::string& text, long& value) {
   uint64_t whole = 0;
-  if (cli::ReadWholeNumber(text, 1u << 30, whole) != cli::WholeNumber::Ok) return false;
+  if (platform::cli::ReadWholeNumber(text, 1u << 30, whole) != platform::cli::WholeNumber::Ok) return false;
   value = long(whole);
   return true;
 }
@@ -150,7 +150,7 @@ bool EndsWithPng(const std::string& path) {
 
 }  // namespace
 
-const cli::ToolInfo& Tool() { return kTool; }
+const platform::cli::ToolInfo& Tool() { return kTool; }
 
 void DefaultSize(View view, uint32_t& width, uint32_t& height) {
   switch (view) {
@@ -181,18 +181,18 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
     error = message;
     return ParseResult::Error;
   };
-  const cli::ParseResult parsed = cli::ParseCommandLine(kTool, argc, argv);
+  const platform::cli::ParseResult parsed = platform::cli::ParseCommandLine(kTool, argc, argv);
   switch (parsed.kind) {
-    case cli::ParseResult::Kind::Help:
+    case platform::cli::ParseResult::Kind::Help:
       return ParseResult::Help;
-    case cli::ParseResult::Kind::Version:
+    case platform::cli::ParseResult::Kind::Version:
       return ParseResult::Version;
-    case cli::ParseResult::Kind::UsageError:
+    case platform::cli::ParseResult::Kind::UsageError:
       return fail(parsed.error);
-    case cli::ParseResult::Kind::Run:
+    case platform::cli::ParseResult::Kind::Run:
       break;
   }
-  const cli::Arguments& args = parsed.arguments;
+  const platform::cli::Arguments& args = parsed.arguments;
   if (!args.Positional().empty())
     return fail("unexpected argument '" + args.Positional()[0] + "' (the output goes after -o)");
   options.quiet = args.Has("quiet");

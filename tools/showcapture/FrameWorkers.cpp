@@ -40,12 +40,12 @@ WorkerPlan PlanWorkers(uint64_t pixels, int jobs) {
 
 FrameWorkers::FrameWorkers(ShowRenderer& first, const ShowSettings& settings, const CaptureOptions& options,
                            const WorkerPlan& plan)
-    : first(first), settings(settings), options(options), total(FrameCount(options)),
-      slots(size_t(std::max(plan.framesInFlight, 1))) {
+    : first_(first), settings_(settings), options_(options), total_(FrameCount(options)),
+      slots_(size_t(std::max(plan.framesInFlight, 1))) {
   // More renderers than frames would only build scenes for nothing.
-  const int count = std::clamp<int>(plan.renderers, 1, int(std::max<uint32_t>(total, 1)));
-  renderers.assign(size_t(count), nullptr);
-  renderers[0] = &first;
+  const int count = std::clamp<int>(plan.renderers, 1, int(std::max<uint32_t>(total_, 1)));
+  renderers_.assign(size_t(count), nullptr);
+  renderers_[0] = &first;
 }
 
 FrameWorkers::~FrameWorkers() { Stop(); }
@@ -53,71 +53,71 @@ FrameWorkers::~FrameWorkers() { Stop(); }
 bool FrameWorkers::Start(std::string& error) {
   // Each extra renderer's set-up runs on a thread of its own, where the
   // generator starts fresh, like a program's main thread.
-  own.resize(renderers.size());
+  own_.resize(renderers_.size());
   std::vector<std::thread> builders;
-  std::vector<std::string> errors(renderers.size());
-  for (size_t k = 1; k < renderers.size(); ++k) {
+  std::vector<std::string> errors(renderers_.size());
+  for (size_t k = 1; k < renderers_.size(); ++k) {
     builders.emplace_back([this, k, &errors] {
-      auto renderer = std::make_unique<ShowRenderer>(settings);
-      if (renderer->Create(errors[k])) own[k] = std::move(renderer);
+      auto renderer = std::make_unique<ShowRenderer>(settings_);
+      if (renderer->Create(errors[k])) own_[k] = std::move(renderer);
     });
   }
   for (std::thread& t : builders) t.join();
-  for (size_t k = 1; k < renderers.size(); ++k) {
-    if (!own[k]) {
-      error = "renderer " + std::to_string(k + 1) + " of " + std::to_string(renderers.size()) + ": " + errors[k];
+  for (size_t k = 1; k < renderers_.size(); ++k) {
+    if (!own_[k]) {
+      error = "renderer " + std::to_string(k + 1) + " of " + std::to_string(renderers_.size()) + ": " + errors[k];
       return false;
     }
-    renderers[k] = own[k].get();
+    renderers_[k] = own_[k].get();
   }
-  for (ShowRenderer* renderer : renderers) threads.emplace_back([this, renderer] { Run(*renderer); });
+  for (ShowRenderer* renderer : renderers_) threads_.emplace_back([this, renderer] { Run(*renderer); });
   return true;
 }
 
 void FrameWorkers::Run(ShowRenderer& renderer) {
   std::vector<uint8_t> image;
   double drawing = 0.0, waiting = 0.0;
-  std::unique_lock<std::mutex> guard(lock);
+  std::unique_lock<std::mutex> guard(lock_);
   for (;;) {
     const Clock::time_point waitStart = Clock::now();
-    changed.wait(guard, [&] { return quit || nextToDraw >= total || nextToDraw < nextToTake + slots.size(); });
+    changed_.wait(guard, [&] { return quit_ || nextToDraw_ >= total_ || nextToDraw_ < nextToTake_ + slots_.size(); });
     waiting += SecondsSince(waitStart);
-    if (quit || nextToDraw >= total) break;
-    const uint32_t frame = nextToDraw++;
+    if (quit_ || nextToDraw_ >= total_) break;
+    const uint32_t frame = nextToDraw_++;
     guard.unlock();
     std::string error;
     const Clock::time_point drawStart = Clock::now();
-    const bool ok = renderer.Render(float(FrameTime(options, frame)), image, error);
+    const bool ok = renderer.Render(float(FrameTime(options_, frame)), image, error);
     drawing += SecondsSince(drawStart);
     guard.lock();
     // The frame `slots.size()` before this one has been taken: its place is free.
-    Slot& slot = slots[frame % slots.size()];
+    Slot& slot = slots_[frame % slots_.size()];
     slot.ready = true;
     slot.failed = !ok;
     slot.error = error;
     slot.image.swap(image);
-    changed.notify_all();
+    changed_.notify_all();
     if (!ok) break;
   }
-  times.drawing += drawing;
-  times.waiting += waiting;
+  times_.drawing += drawing;
+  times_.waiting += waiting;
 }
 
 bool FrameWorkers::Take(uint32_t frame, std::vector<uint8_t>& rgba, std::string& error) {
-  std::unique_lock<std::mutex> guard(lock);
-  if (frame >= total || frame != nextToTake || threads.empty()) {
+  std::unique_lock<std::mutex> guard(lock_);
+  if (frame >= total_ || frame != nextToTake_ || threads_.empty()) {
     error = "frame " + std::to_string(frame) + " is not the next one of this recording";
     return false;
   }
-  Slot& slot = slots[frame % slots.size()];
-  changed.wait(guard, [&] { return quit || slot.ready; });
+  Slot& slot = slots_[frame % slots_.size()];
+  changed_.wait(guard, [&] { return quit_ || slot.ready; });
   if (!slot.ready) {
     error = "frame " + std::to_string(frame) + " was not drawn";
     return false;
   }
   slot.ready = false;
-  ++nextToTake;
-  changed.notify_all();
+  ++nextToTake_;
+  changed_.notify_all();
   if (slot.failed) {
     error = slot.error;
     return false;
@@ -128,22 +128,22 @@ bool FrameWorkers::Take(uint32_t frame, std::vector<uint8_t>& rgba, std::string&
 
 void FrameWorkers::Stop() {
   {
-    std::lock_guard<std::mutex> guard(lock);
-    quit = true;
+    std::lock_guard<std::mutex> guard(lock_);
+    quit_ = true;
   }
-  changed.notify_all();
-  for (std::thread& thread : threads)
+  changed_.notify_all();
+  for (std::thread& thread : threads_)
     if (thread.joinable()) thread.join();
 }
 
 uint32_t FrameWorkers::FramesWaiting() {
-  std::lock_guard<std::mutex> guard(lock);
-  return uint32_t(std::count_if(slots.begin(), slots.end(), [](const Slot& s) { return s.ready; }));
+  std::lock_guard<std::mutex> guard(lock_);
+  return uint32_t(std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.ready; }));
 }
 
 FrameWorkers::Times FrameWorkers::RendererTimes() {
-  std::lock_guard<std::mutex> guard(lock);
-  return times;
+  std::lock_guard<std::mutex> guard(lock_);
+  return times_;
 }
 
 }  // namespace showcapture

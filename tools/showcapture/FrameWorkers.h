@@ -56,7 +56,7 @@ class FrameWorkers {
   // Ends every worker after the frame it is drawing; safe to call twice.
   void Stop();
 
-  int Renderers() const { return int(renderers.size()); }
+  int Renderers() const { return int(renderers_.size()); }
   // Frames drawn and not yet taken.
   uint32_t FramesWaiting();
 
@@ -78,21 +78,21 @@ class FrameWorkers {
 
   void Run(ShowRenderer& renderer);
 
-  ShowRenderer& first;
-  ShowSettings settings;
-  CaptureOptions options;
-  uint32_t total;
-  std::vector<std::unique_ptr<ShowRenderer>> own;
-  std::vector<ShowRenderer*> renderers;
-  std::vector<std::thread> threads;
+  ShowRenderer& first_;
+  ShowSettings settings_;
+  CaptureOptions options_;
+  uint32_t total_;
+  std::vector<std::unique_ptr<ShowRenderer>> own_;
+  std::vector<ShowRenderer*> renderers_;
+  std::vector<std::thread> threads_;
   // Guarded by `lock`. Frame f waits in slots[f % slots.size()].
-  std::mutex lock;
-  std::condition_variable changed;
-  std::vector<Slot> slots;
-  uint32_t nextToDraw = 0;
-  uint32_t nextToTake = 0;
-  bool quit = false;
-  Times times;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<Slot> slots_;
+  uint32_t nextToDraw_ = 0;
+  uint32_t nextToTake_ = 0;
+  bool quit_ = false;
+  Times times_;
 };
 
 }  // namespace showcapture

@@ -98,12 +98,12 @@ long RemoveOldFrames(const std::string& folder, std::string& error) {
 }
 
 std::string MakeTemporaryAudioFile(const std::string& output, std::string& error) {
-  return cli::MakeScratchFile(output, ".wav", error);
+  return platform::cli::MakeScratchFile(output, ".wav", error);
 }
 
 std::string MakeTemporaryVideoFile(const std::string& output, std::string& error) {
   // Beside the file a link names, which the video is renamed over.
-  return cli::MakeScratchFile(platform::os::ResolveSymbolicLink(output), ExtensionOf(output).c_str(), error);
+  return platform::cli::MakeScratchFile(platform::os::ResolveSymbolicLink(output), ExtensionOf(output).c_str(), error);
 }
 
 }  // namespace showcapture

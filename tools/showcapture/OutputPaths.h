@@ -26,7 +26,7 @@ extern const char* const kFramePattern;
 long RemoveOldFrames(const std::string& folder, std::string& error);
 
 // A fresh, empty file beside `output` for the soundtrack ffmpeg reads, which
-// an interrupt removes too; cli::RemoveScratchFile ends it. Empty, with the
+// an interrupt removes too; platform::cli::RemoveScratchFile ends it. Empty, with the
 // reason, when none could be made.
 std::string MakeTemporaryAudioFile(const std::string& output, std::string& error);
 

@@ -40,12 +40,12 @@ class ProgressBar {
   void Close();
 
  private:
-  uint32_t total;
-  bool enabled;
-  bool drawn = false;
-  std::FILE* out;
-  std::chrono::steady_clock::time_point start;
-  std::chrono::steady_clock::time_point lastDraw;
+  uint32_t total_;
+  bool enabled_;
+  bool drawn_ = false;
+  std::FILE* out_;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastDraw_;
 };
 
 }  // namespace showcapture

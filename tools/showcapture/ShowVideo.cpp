@@ -42,7 +42,7 @@ class FrameSink {
 class FfmpegSink final : public FrameSink {
  public:
   FfmpegSink(std::string output, std::string audioPath, std::string videoPath)
-      : output(std::move(output)), audioPath(std::move(audioPath)), videoPath(std::move(videoPath)) {}
+      : output_(std::move(output)), audioPath_(std::move(audioPath)), videoPath_(std::move(videoPath)) {}
   // A stream given up before Finish holds no frames.
   ~FfmpegSink() override {
     std::string ignored;
@@ -65,41 +65,41 @@ class FfmpegSink final : public FrameSink {
     return false;
   }
   bool Finish(uint32_t frames, std::string& error) override {
-    if (finished) return true;
-    finished = true;
+    if (finished_) return true;
+    finished_ = true;
     std::string how;
     bool ok = ffmpeg.Finish(how);
     if (!ok) error = "ffmpeg " + how;
-    cli::RemoveScratchFile(audioPath);
+    platform::cli::RemoveScratchFile(audioPath_);
     // ffmpeg leaves a header without frames behind, which plays as nothing.
-    if (ok && frames > 0 && !platform::os::RenameOver(videoPath, platform::os::ResolveSymbolicLink(output))) {
-      error = "cannot write " + output + ": " + std::strerror(errno);
+    if (ok && frames > 0 && !platform::os::RenameOver(videoPath_, platform::os::ResolveSymbolicLink(output_))) {
+      error = "cannot write " + output_ + ": " + std::strerror(errno);
       ok = false;
     }
-    cli::RemoveScratchFile(videoPath);
+    platform::cli::RemoveScratchFile(videoPath_);
     return ok;
   }
 
  private:
-  std::string output;
-  std::string audioPath;
-  std::string videoPath;
-  bool finished = false;
+  std::string output_;
+  std::string audioPath_;
+  std::string videoPath_;
+  bool finished_ = false;
 };
 
 class PngFolderSink final : public FrameSink {
  public:
   PngFolderSink(std::string folder, uint32_t width, uint32_t height)
-      : folder(std::move(folder)), width(width), height(height) {}
+      : folder_(std::move(folder)), width_(width), height_(height) {}
 
   bool Write(const std::vector<uint8_t>& rgba, uint32_t frame, std::string& error) override {
-    return hmd::WritePng(folder + "/" + FrameFileName(frame), rgba.data(), width, height, &error);
+    return simhmd::WritePng(folder_ + "/" + FrameFileName(frame), rgba.data(), width_, height_, &error);
   }
   bool Finish(uint32_t, std::string&) override { return true; }
 
  private:
-  std::string folder;
-  uint32_t width, height;
+  std::string folder_;
+  uint32_t width_, height_;
 };
 
 bool MakeFolder(const std::string& folder, std::string& error) {
@@ -176,12 +176,12 @@ bool OpenSink(const CaptureOptions& options, const ShowRenderer& renderer, const
 }  // namespace
 
 bool RenderSoundtrack(const CaptureOptions& options, std::vector<int16_t>& pcm, std::string& error) {
-  const std::unique_ptr<platform::CheckedBank> bank = platform::OpenToolBank(options.bank, error);
+  const std::unique_ptr<synth::bank::CheckedBank> bank = data::OpenToolBank(options.bank, error);
   if (!bank) return false;
   synth::OfflineRenderOptions render;
   render.seconds = options.to;
   render.bank = bank.get();
-  if (!synth::RenderSong(vell_data::SongData, vell_data::SongDataLength, render, pcm, error)) {
+  if (!synth::RenderSong(data::SongData, data::SongDataLength, render, pcm, error)) {
     error = "the embedded song: " + error;
     return false;
   }

@@ -33,12 +33,12 @@ volatile std::sig_atomic_t g_stop = 0;
 void RequestStop(int) {
   if (g_stop) {
     platform::os::EndChildrenNow();
-    cli::EndInterruptedNow();
+    platform::cli::EndInterruptedNow();
   }
   g_stop = 1;
 }
 
-int Fail(const std::string& message) { return cli::Fail(showcapture::Tool(), message); }
+int Fail(const std::string& message) { return platform::cli::Fail(showcapture::Tool(), message); }
 
 // With the validation layer on, any message means the pictures cannot be
 // trusted, however good they look.
@@ -51,8 +51,8 @@ int CheckValidation(int code) {
 bool WritePicture(const showcapture::CaptureOptions& options, const showcapture::ShowRenderer& renderer,
                   const std::vector<uint8_t>& rgba, std::string& error) {
   std::vector<uint8_t> png;
-  return hmd::EncodePng(rgba.data(), renderer.Width(), renderer.Height(), png, &error) &&
-         cli::WriteOutput(options.output, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+  return simhmd::EncodePng(rgba.data(), renderer.Width(), renderer.Height(), png, &error) &&
+         platform::cli::WriteOutput(options.output, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
                           error);
 }
 
@@ -61,17 +61,17 @@ int Capture(int argc, char** argv) {
   std::string error;
   switch (showcapture::ParseCaptureOptions(argc, argv, options, error)) {
     case showcapture::ParseResult::Help:
-      std::fputs(cli::HelpText(showcapture::Tool()).c_str(), stdout);
-      return cli::kExitDone;
+      std::fputs(platform::cli::HelpText(showcapture::Tool()).c_str(), stdout);
+      return platform::cli::kExitDone;
     case showcapture::ParseResult::Version:
-      std::printf("%s\n", cli::VersionLine(showcapture::Tool().name).c_str());
-      return cli::kExitDone;
+      std::printf("%s\n", platform::cli::VersionLine(showcapture::Tool().name).c_str());
+      return platform::cli::kExitDone;
     case showcapture::ParseResult::Error:
-      return cli::UsageError(showcapture::Tool(), error);
+      return platform::cli::UsageError(showcapture::Tool(), error);
     case showcapture::ParseResult::Run:
       break;
   }
-  cli::EndOnInterrupt();
+  platform::cli::EndOnInterrupt();
   // Checked first: with descriptor 1 closed, the first file opened would
   // take its place and the picture would go there.
   if (options.output == "-" && !platform::os::IsOpenDescriptor(1))
@@ -83,7 +83,7 @@ int Capture(int argc, char** argv) {
     return Fail("cannot run " + options.ffmpeg + ": it was not found");
   // The soundtrack's bank is refused before anything is rendered, for a
   // picture too: the same command line must not pass once and fail as a video.
-  const std::unique_ptr<platform::CheckedBank> bank = platform::OpenToolBank(options.bank, error);
+  const std::unique_ptr<synth::bank::CheckedBank> bank = data::OpenToolBank(options.bank, error);
   if (!bank) return Fail(error);
   std::vector<uint8_t> song;
   tools::ReadSongInput("", song, error);
@@ -96,15 +96,15 @@ int Capture(int argc, char** argv) {
     std::vector<uint8_t> rgba;
     if (!renderer.Render(float(*options.time), rgba, error)) return CheckValidation(Fail(error));
     if (!WritePicture(options, renderer, rgba, error)) return CheckValidation(Fail(error));
-    return CheckValidation(cli::kExitDone);
+    return CheckValidation(platform::cli::kExitDone);
   }
 
   platform::os::OnStopSignals(RequestStop, platform::os::StopRepeat::kEveryTime);
   switch (showcapture::RecordShow(options, renderer, g_stop, error)) {
     case showcapture::RecordOutcome::Done:
-      return CheckValidation(cli::kExitDone);
+      return CheckValidation(platform::cli::kExitDone);
     case showcapture::RecordOutcome::Stopped:
-      return CheckValidation(cli::kExitInterrupted);
+      return CheckValidation(platform::cli::kExitInterrupted);
     case showcapture::RecordOutcome::Failed:
       break;
   }
@@ -115,5 +115,5 @@ int Capture(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   platform::os::UseBinaryStandardStreams();
-  return cli::RunGuarded(showcapture::Tool(), [&] { return Capture(argc, argv); });
+  return platform::cli::RunGuarded(showcapture::Tool(), [&] { return Capture(argc, argv); });
 }
