@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 
+#include "platform/Log.h"
 #include "platform/window/Window.h"
 
 namespace platform {
@@ -322,8 +322,7 @@ bool NoDisplayNamed() {
 }
 
 void ShowErrorBox(const char* text, const char* caption) {
-  std::fprintf(stderr, "%s: %s\n", caption, text);
-  std::fflush(stderr);
+  Log(caption, LogLevel::Error, "%s", text);
   if (InitVideo()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
 }
 
