@@ -58,7 +58,8 @@ void ReportStartUpError(const char* message) {
   // so only the environment tells that none was named.
   if (platform::NoDisplayNamed())
     platform::Log(kProgramName, platform::LogLevel::Note,
-                  "no display; to run without one: bash scripts/run-demo.sh, or xvfb-run -a %s", g_programPath);
+                  "no display; to run without one: bash scripts/run-demo.sh, or VELL_ERROR_BOX=0 xvfb-run -a %s",
+                  g_programPath);
 }
 
 // A runtime that makes the GPU's Vulkan instance and device is reached before

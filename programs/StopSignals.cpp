@@ -3,13 +3,19 @@
 #include <csignal>
 
 #include "platform/os/Signals.h"
+#include "platform/window/Window.h"
 
 namespace {
 
 // The handler only stores into this: nothing else is safe inside a handler.
 volatile std::sig_atomic_t g_stopSignalled = 0;
 
-void OnStopSignal(int) { g_stopSignalled = 1; }
+// An error box up at the time goes down with it: the program is stopping,
+// and the box's own process would otherwise stay on the display.
+void OnStopSignal(int) {
+  g_stopSignalled = 1;
+  platform::EndErrorBoxes();
+}
 
 }  // namespace
 

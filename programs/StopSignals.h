@@ -1,6 +1,7 @@
 // Ctrl-C (SIGINT) and SIGTERM end the show the way Esc does: the frame loop
 // sees a request, finishes its frame and runs the whole shutdown. A second
-// signal ends the program at once, for a shutdown that hangs.
+// signal ends the program at once, for a shutdown that hangs. A start-up
+// error box is taken down by the first signal, and none is shown after it.
 #pragma once
 
 // Installs the handlers. Called before the window system starts, which leaves

@@ -6,6 +6,7 @@ its own folder and anything below it, never above. tools/, tests/ and bench/
 stand beside the programs and may include any layer. A few narrower rules
 keep the pure layers pure. Prints each include that breaks a rule and exits
 1 when there is one."""
+import os
 import pathlib
 import re
 import sys
@@ -47,12 +48,13 @@ def layer_of(path):
 def main(root):
     root = pathlib.Path(root)
     problems = []
-    for file in sorted(root.rglob("*")):
-        if file.suffix not in (".h", ".cpp", ".hpp", ".inl") or not file.is_file():
-            continue
+    files = []
+    for folder, subfolders, names in os.walk(root):
+        # Build trees and hidden folders hold no sources of ours.
+        subfolders[:] = [d for d in subfolders if not d.startswith(("build", "."))]
+        files += [pathlib.Path(folder) / n for n in names if n.endswith((".h", ".cpp", ".hpp", ".inl"))]
+    for file in sorted(files):
         rel = file.relative_to(root).as_posix()
-        if rel.startswith(("build", ".git")):
-            continue
         here = layer_of(rel)
         if here is None:
             continue

@@ -61,11 +61,14 @@ export VELL_HMD_DUMP="$eyes"
 export VELL_HMD_DUMP_EVERY="${VELL_HMD_DUMP_EVERY:-10}"
 export VELL_HMD_PREVIEW=0
 export VELL_AUDIO=null
+# Nobody can click an error box on the virtual display: a start-up error is
+# said on stderr only and the program ends at once.
+export VELL_ERROR_BOX=0
 echo "run-demo: no display found; playing $program_name on a virtual display" >&2
 echo "run-demo: eye images go to $eyes (one frame in $VELL_HMD_DUMP_EVERY)" >&2
 status=0
-# An error box on the virtual display could never be dismissed; the limit
-# ends such a run long after a whole show (about 90 s) would have ended.
+# The limit only ends a run that hangs, long after a whole show (about 90 s)
+# would have ended.
 timeout 900 xvfb-run -a -s "-screen 0 1920x1080x24" "$program" || status=$?
 echo "run-demo: the eye images are in $eyes (frame-NNNNNN-left.png, frame-NNNNNN-right.png)" >&2
 echo "run-demo: to watch for real, run it on a machine with a display: the headset preview" >&2

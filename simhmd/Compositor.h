@@ -62,6 +62,9 @@ class Compositor {
   // Closes the frame being prepared: counts it, writes it, previews it.
   void EndFrame();
   bool FrameOpen() const { return eyeSubmitted_[0] || eyeSubmitted_[1]; }
+  // The frames closed and the one being prepared: a runtime that closes a
+  // frame only when the next is asked for has had it once its eyes came.
+  uint64_t FramesReceived() const { return stats_.frames + (FrameOpen() ? 1 : 0); }
 
   const FrameStats& Stats() const { return stats_; }
   double RefreshHz() const { return refreshHz_; }

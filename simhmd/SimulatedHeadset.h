@@ -41,9 +41,9 @@ class SimulatedHeadset {
   bool RecenterRequested() const { return recenterRequested_; }
   void Recenter();
   // The user quit from the runtime's menu (VELL_HMD_EXIT_AFTER frames have
-  // been shown); each API layer says so its own way.
+  // been handed over); each API layer says so its own way.
   bool UserQuit() const {
-    return settings_.exitAfter > 0 && compositor_.Stats().frames >= settings_.exitAfter;
+    return settings_.exitAfter > 0 && compositor_.FramesReceived() >= settings_.exitAfter;
   }
 
   // Our textures do not name the device they live on, so the program's device

@@ -1,8 +1,9 @@
 // The seams between the pure synthesizer and the sound output: a looping
 // ring of 16-bit stereo frames with a play cursor, and the host services the
 // audio thread needs (a counter for the music clock, sleeping, thread set-up).
-// The program implements them over the sound device (platform/audio); tests
-// use fakes with a cursor and a counter they move by hand.
+// The program implements them on the sound output (programs/SoundSeams.h,
+// over platform/audio); tests use fakes with a cursor and a counter they
+// move by hand.
 #pragma once
 
 #include <cstdint>

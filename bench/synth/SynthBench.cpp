@@ -19,6 +19,7 @@
 #include "platform/Settings.h"
 #include "platform/audio/NullAudioRing.h"
 #include "platform/audio/SystemAudioHost.h"
+#include "programs/SoundSeams.h"
 #include "synth/bank/SynthBank.h"
 #include "synth/OfflineRender.h"
 #include "synth/MusicPlayer.h"
@@ -84,7 +85,8 @@ void OfflineFactor(int32_t framesPerStep) {
 }
 
 void PlaybackShare(double seconds) {
-  platform::audio::NullAudioRing ring;
+  platform::audio::NullAudioRing output;
+  programs::SoundRingSeam ring(output);
   MeasuringHost host;
   synth::MusicPlayer player;
   player.Engine().SetBankWaveReader(bank);

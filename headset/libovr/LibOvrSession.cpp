@@ -97,6 +97,12 @@ void LibOvrSession::GetEyeImageSize(uint32_t& outWidth, uint32_t& outHeight) {
   outHeight = static_cast<uint32_t>(height);
 }
 
+bool LibOvrSession::ShouldQuit() {
+  ovrSessionStatus status{};
+  if (!shouldQuit && session && ovr_GetSessionStatus(session, &status) >= 0) shouldQuit = status.ShouldQuit;
+  return shouldQuit;
+}
+
 bool LibOvrSession::BeginFrame() {
   ovrSessionStatus status{};
   ovr_GetSessionStatus(session, &status);

@@ -48,7 +48,9 @@ class LibOvrSession {
   bool EndFrame();
 
   // The runtime asked the application to quit (its user left from its menu).
-  bool ShouldQuit() const { return shouldQuit; }
+  // Asks the runtime, so the frame just submitted counts: the loop ends
+  // without starting another.
+  bool ShouldQuit();
   int32_t FrameIndex() const { return frameIndex; }
   const EyeSwapChain* EyeChain(int eye) const { return eyeChains[eye]; }
   // The view of the texture the eye draws into now, or null.

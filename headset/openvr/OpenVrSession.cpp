@@ -70,11 +70,20 @@ void OpenVrSession::GetEyeImageSize(uint32_t& outWidth, uint32_t& outHeight) {
   outHeight = height;
 }
 
-bool OpenVrSession::BeginFrame() {
+void OpenVrSession::TakeEvents() {
   vr::VREvent_t event{};
   while (system && system->PollNextEvent(&event, sizeof event)) {
     if (event.eventType == vr::VREvent_Quit) shouldQuit = true;
   }
+}
+
+bool OpenVrSession::ShouldQuit() {
+  TakeEvents();
+  return shouldQuit;
+}
+
+bool OpenVrSession::BeginFrame() {
+  TakeEvents();
   if (vr::IVRCompositor* compositor = openvr::Compositor()) {
     compositor->WaitGetPoses(renderPoses, vr::k_unMaxTrackedDeviceCount, nullptr, 0);
   }

@@ -35,14 +35,18 @@ class OpenVrSession : public HeadsetSession {
   void GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) override;
 
   const EyeTarget* Target(int eye) const { return eyeTargets[eye]; }
-  // The runtime sent its quit event (its user left from its menu).
-  bool ShouldQuit() const { return shouldQuit; }
+  // The runtime sent its quit event (its user left from its menu). Takes the
+  // events that came since the last frame began, so the frame just submitted
+  // counts: the loop ends without starting another.
+  bool ShouldQuit();
 
   // The runtime's matrices in row-vector form.
   static vell::Matrix4 FromRows3x4(const vr::HmdMatrix34_t& m);
   static vell::Matrix4 FromColumnVector4x4(const vr::HmdMatrix44_t& m);
 
  private:
+  void TakeEvents();
+
   vr::IVRSystem* system = nullptr;
   EyeTarget* eyeTargets[2] = {nullptr, nullptr};
   vr::TrackedDevicePose_t renderPoses[vr::k_unMaxTrackedDeviceCount] = {};

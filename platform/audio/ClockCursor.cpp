@@ -1,11 +1,11 @@
 #include "platform/audio/ClockCursor.h"
 
-#include "synth/AudioRing.h"
+#include "platform/audio/SoundRing.h"
 
 namespace platform::audio {
 
 void ClockCursor::Start(uint32_t frame) {
-  startFrame_ = frame % synth::AudioRing::kFrames;
+  startFrame_ = frame % SoundRing::kFrames;
   startTime_ = Clock::now();
   running_ = true;
 }
@@ -19,7 +19,7 @@ uint32_t ClockCursor::Frame() const {
   if (!running_) return startFrame_;
   auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - startTime_);
   uint64_t frames = uint64_t(elapsed.count()) * 44100u / 1000000u;
-  return uint32_t((startFrame_ + frames) % synth::AudioRing::kFrames);
+  return uint32_t((startFrame_ + frames) % SoundRing::kFrames);
 }
 
 }  // namespace platform::audio

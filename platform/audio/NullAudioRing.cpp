@@ -18,10 +18,10 @@ uint32_t NullAudioRing::PlayCursor() {
   return cursor_.Frame() * kBytesPerFrame;
 }
 
-bool NullAudioRing::Lock(uint32_t byteOffset, uint32_t byteCount, synth::RingRegions& regions) {
+bool NullAudioRing::Lock(uint32_t byteOffset, uint32_t byteCount, SoundRegions& regions) {
   return memory_.Lock(byteOffset, byteCount, regions);
 }
 
-void NullAudioRing::Unlock(const synth::RingRegions& regions) { memory_.Commit(regions); }
+void NullAudioRing::Unlock(const SoundRegions& regions) { memory_.Commit(regions); }
 
 }  // namespace platform::audio

@@ -7,17 +7,17 @@
 
 #include "platform/audio/ClockCursor.h"
 #include "platform/audio/RingMemory.h"
-#include "synth/AudioRing.h"
+#include "platform/audio/SoundRing.h"
 
 namespace platform::audio {
 
-class NullAudioRing final : public synth::AudioRing {
+class NullAudioRing final : public SoundRing {
  public:
   bool Play() override;
   void Stop() override;
   uint32_t PlayCursor() override;
-  bool Lock(uint32_t byteOffset, uint32_t byteCount, synth::RingRegions& regions) override;
-  void Unlock(const synth::RingRegions& regions) override;
+  bool Lock(uint32_t byteOffset, uint32_t byteCount, SoundRegions& regions) override;
+  void Unlock(const SoundRegions& regions) override;
 
  private:
   std::mutex mutex_;  // the cursor is read from both threads

@@ -11,7 +11,7 @@
 
 namespace platform::audio {
 
-std::unique_ptr<synth::AudioRing> OpenAudioRing(const uint8_t* guid) {
+std::unique_ptr<SoundRing> OpenAudioRing(const uint8_t* guid) {
   enum { kDevice, kNull };
   if (platform::Settings().Choice("VELL_AUDIO", {"device", "null"}, kDevice, "the sound device") == kNull)
     return std::make_unique<NullAudioRing>();

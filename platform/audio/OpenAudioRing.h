@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "synth/AudioRing.h"
+#include "platform/audio/SoundRing.h"
 
 namespace platform::audio {
 
 // guid: 16 bytes naming a device, or null for the default. VELL_AUDIO=null
 // in the environment skips the device and plays on the null output
 // (VELL_AUDIO=device, the default, asks for the device).
-std::unique_ptr<synth::AudioRing> OpenAudioRing(const uint8_t* guid);
+std::unique_ptr<SoundRing> OpenAudioRing(const uint8_t* guid);
 
 }  // namespace platform::audio

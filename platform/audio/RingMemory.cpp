@@ -7,8 +7,8 @@ namespace platform::audio {
 
 RingMemory::RingMemory() : ring_(size_t(kFrames) * 2, 0), staging_(size_t(kFrames) * 2, 0) {}
 
-bool RingMemory::Lock(uint32_t byteOffset, uint32_t byteCount, synth::RingRegions& regions) {
-  constexpr uint32_t kFrameBytes = synth::AudioRing::kBytesPerFrame;
+bool RingMemory::Lock(uint32_t byteOffset, uint32_t byteCount, SoundRegions& regions) {
+  constexpr uint32_t kFrameBytes = SoundRing::kBytesPerFrame;
   if (byteOffset >= kBytes || byteCount == 0 || byteCount > kBytes ||
       byteOffset % kFrameBytes != 0 || byteCount % kFrameBytes != 0)
     return false;
@@ -23,7 +23,7 @@ bool RingMemory::Lock(uint32_t byteOffset, uint32_t byteCount, synth::RingRegion
   return true;
 }
 
-void RingMemory::Commit(const synth::RingRegions& regions) {
+void RingMemory::Commit(const SoundRegions& regions) {
   auto copy = [this](const int16_t* from, uint32_t bytes) {
     if (from == nullptr || bytes == 0) return;
     size_t index = size_t(from - staging_.data());

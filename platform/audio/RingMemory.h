@@ -6,22 +6,22 @@
 #include <cstdint>
 #include <vector>
 
-#include "synth/AudioRing.h"
+#include "platform/audio/SoundRing.h"
 
 namespace platform::audio {
 
 class RingMemory {
  public:
-  static constexpr uint32_t kFrames = synth::AudioRing::kFrames;
-  static constexpr uint32_t kBytes = synth::AudioRing::kBytes;
+  static constexpr uint32_t kFrames = SoundRing::kFrames;
+  static constexpr uint32_t kBytes = SoundRing::kBytes;
 
   RingMemory();
 
   // Regions of the staging copy at the same byte positions as the ring.
   // Refuses offsets and lengths that are out of range or not whole frames.
-  bool Lock(uint32_t byteOffset, uint32_t byteCount, synth::RingRegions& regions);
+  bool Lock(uint32_t byteOffset, uint32_t byteCount, SoundRegions& regions);
   // Copies the regions of a Lock from the staging copy into the ring.
-  void Commit(const synth::RingRegions& regions);
+  void Commit(const SoundRegions& regions);
   // Copies `frames` frames starting at ring frame `frame`, wrapping.
   void Read(uint32_t frame, int16_t* out, uint32_t frames) const;
 

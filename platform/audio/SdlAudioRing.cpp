@@ -132,11 +132,11 @@ uint32_t SdlAudioRing::PlayCursor() {
   return cursorFrame_.load() * kBytesPerFrame;
 }
 
-bool SdlAudioRing::Lock(uint32_t byteOffset, uint32_t byteCount, synth::RingRegions& regions) {
+bool SdlAudioRing::Lock(uint32_t byteOffset, uint32_t byteCount, SoundRegions& regions) {
   return memory_.Lock(byteOffset, byteCount, regions);
 }
 
-void SdlAudioRing::Unlock(const synth::RingRegions& regions) {
+void SdlAudioRing::Unlock(const SoundRegions& regions) {
   // The callback reads the ring under the device lock; publishing under it
   // too means a period never mixes old and new frames mid-copy.
   SDL_LockAudioDevice(device_);

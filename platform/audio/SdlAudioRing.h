@@ -13,13 +13,13 @@
 
 #include "platform/audio/ClockCursor.h"
 #include "platform/audio/RingMemory.h"
-#include "synth/AudioRing.h"
+#include "platform/audio/SoundRing.h"
 
 namespace platform::audio {
 
 using DeviceGuid = std::array<uint8_t, 16>;
 
-class SdlAudioRing final : public synth::AudioRing {
+class SdlAudioRing final : public SoundRing {
  public:
   // Opens the output device whose name gives `guid` (see DeviceGuidForName),
   // or the default device when guid is null, all zero or matches no device.
@@ -30,8 +30,8 @@ class SdlAudioRing final : public synth::AudioRing {
   bool Play() override;
   void Stop() override;
   uint32_t PlayCursor() override;
-  bool Lock(uint32_t byteOffset, uint32_t byteCount, synth::RingRegions& regions) override;
-  void Unlock(const synth::RingRegions& regions) override;
+  bool Lock(uint32_t byteOffset, uint32_t byteCount, SoundRegions& regions) override;
+  void Unlock(const SoundRegions& regions) override;
 
   const std::string& DeviceName() const { return deviceName_; }
   // Switches to the clock-driven cursor as a vanished device would.

@@ -7,22 +7,21 @@
 #include <thread>
 
 #include "platform/audio/AudioFault.h"
-#include "synth/AudioRing.h"
 
 namespace platform::audio {
 
-class SystemAudioHost final : public synth::AudioHost {
+class SystemAudioHost final {
  public:
   // `faults` may stall the audio thread once (see AudioFault.h); the other
   // faults belong to the ring.
   explicit SystemAudioHost(const AudioFaultPlan& faults = AudioFaultPlanFromEnvironment());
 
-  int64_t Counter() override;
-  int64_t CounterFrequency() override;
-  void Sleep(uint32_t milliseconds) override;
+  int64_t Counter();
+  int64_t CounterFrequency();
+  void Sleep(uint32_t milliseconds);
   // Asks for real-time scheduling and carries on at normal priority where
   // refused (said once on stderr); sets denormals-are-zero.
-  void PrepareAudioThread() override;
+  void PrepareAudioThread();
 
  private:
   int64_t stallAtNs_ = -1;

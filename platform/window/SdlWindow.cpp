@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "platform/Log.h"
+#include "platform/Settings.h"
+#include "platform/os/ForkedHelpers.h"
 #include "platform/window/Window.h"
 
 namespace platform {
@@ -323,7 +325,13 @@ bool NoDisplayNamed() {
 
 void ShowErrorBox(const char* text, const char* caption) {
   Log(caption, LogLevel::Error, "%s", text);
-  if (InitVideo()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+  if (!Settings().Flag("VELL_ERROR_BOX", true)) return;
+  if (!InitVideo()) return;
+  // SDL draws the box in a child process (or a dialog program) and waits for it.
+  os::HelperWatch watch;
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
 }
+
+void EndErrorBoxes() { os::EndForkedHelpers(); }
 
 }  // namespace platform

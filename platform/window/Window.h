@@ -82,9 +82,14 @@ bool ScreenSize(uint32_t* width, uint32_t* height);
 // The primary display's modes in the order the display lists them.
 std::vector<DisplayMode> DisplayModes();
 
-// Shows an error box (where a display exists) and always prints
-// "caption: text" to stderr, so a run without a display still says why.
+// Always prints "caption: text" to stderr, so a run without a display still
+// says why; then, where a display exists, shows an error box and waits until
+// it is dismissed. VELL_ERROR_BOX=0, for a display nobody watches (a virtual
+// one, say), leaves the message on stderr alone.
 void ShowErrorBox(const char* text, const char* caption);
+// Takes down the error box being shown, and keeps any later one from showing,
+// for a program that is stopping. Safe inside a signal handler.
+void EndErrorBoxes();
 
 // True when no display was named for the window system to reach (X11 or
 // Wayland). Windows always has its desktop.

@@ -13,6 +13,7 @@
 #include "platform/audio/NullAudioRing.h"
 #include "tests/hardening/DeviceRing.h"
 #include "platform/audio/SystemAudioHost.h"
+#include "programs/SoundSeams.h"
 #include "synth/SongText.h"
 #include "synth/MusicPlayer.h"
 
@@ -65,10 +66,11 @@ struct Reading {
 
 class LiveMusic {
  public:
-  LiveMusic(synth::AudioRing& ring, const AudioFaultPlan& faults) : host_(faults) {
+  LiveMusic(platform::audio::SoundRing& output, const AudioFaultPlan& faults)
+      : system_(faults), host_(system_), ring_(output) {
     std::string error;
     EXPECT_TRUE(synth::CompileSongText(kSong, song_, error)) << error;
-    EXPECT_TRUE(player_.InitAudio(ring, song_.data(), song_.size(), &error)) << error;
+    EXPECT_TRUE(player_.InitAudio(ring_, song_.data(), song_.size(), &error)) << error;
   }
   ~LiveMusic() { player_.StopMusic(); }
 
@@ -91,7 +93,9 @@ class LiveMusic {
   }
 
  private:
-  platform::audio::SystemAudioHost host_;
+  platform::audio::SystemAudioHost system_;
+  programs::SystemHostSeam host_;
+  programs::SoundRingSeam ring_;
   std::vector<uint8_t> song_;
   synth::MusicPlayer player_;
 };
@@ -115,8 +119,9 @@ TEST(AudioFault, ADeviceThatVanishesMidShowLeavesTheClockRunningOnTheNullOutput)
     // real time did not take too (a loaded machine may wake the reader late).
     const Reading& previous = readings[k - 1];
     EXPECT_GE(r.musicMs, previous.musicMs) << r.wallMs;
-    if (previous.musicMs > 0)
+    if (previous.musicMs > 0) {
       EXPECT_NEAR(double(r.musicMs - previous.musicMs), r.wallMs - previous.wallMs, 100.0) << r.wallMs;
+    }
   }
   const Reading& last = readings.back();
   EXPECT_NEAR(double(last.musicMs), last.wallMs - 2000.0, 250.0) << "the clock kept to real time";

@@ -11,6 +11,7 @@
 #include "data/SongData.h"
 #include "platform/audio/SystemAudioHost.h"
 #include "programs/ProgramMusic.h"
+#include "programs/SoundSeams.h"
 #include "platform/os/Environment.h"
 #include "tests/hardening/DeviceRing.h"
 
@@ -47,9 +48,11 @@ TEST(MusicThreads, ADeviceRingLostWhileBothThreadsUseIt) {
   std::string error;
   auto ring = hardening::OpenDeviceRingLostAfter(2.2, error);
   ASSERT_NE(ring, nullptr) << error;
-  platform::audio::SystemAudioHost host(platform::audio::AudioFaultPlan{});
+  platform::audio::SystemAudioHost system(platform::audio::AudioFaultPlan{});
+  programs::SystemHostSeam host(system);
+  programs::SoundRingSeam seam(*ring);
   synth::MusicPlayer player;
-  ASSERT_TRUE(player.InitAudio(*ring, vell_data::SongData, vell_data::SongDataLength, &error)) << error;
+  ASSERT_TRUE(player.InitAudio(seam, vell_data::SongData, vell_data::SongDataLength, &error)) << error;
   player.StartAudioThread(host);
   const uint32_t last = ReadClockFor(2.8, [&] { return player.GetMusicTime(); });
   player.StopMusic();

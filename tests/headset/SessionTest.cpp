@@ -214,8 +214,8 @@ TEST_F(Sessions, LibOvrRefusesChainsLongerThanItsViewList) {
   }
 }
 
-// The runtime's user quits once three frames were shown: each session says so
-// within the frame or so its runtime needs to tell, and keeps saying it.
+// The runtime's user quits once three frames were handed over: each session
+// says so right after the third, before a fourth begins, and keeps saying it.
 template <class Session>
 void ExpectQuitSeenAfterThreeFrames(RenderDevice& device) {
   platform::os::SetEnvironment("VELL_HMD_EXIT_AFTER", "3");
@@ -227,8 +227,8 @@ void ExpectQuitSeenAfterThreeFrames(RenderDevice& device) {
     quit.push_back(session.ShouldQuit());
   }
   session.Shutdown();
-  EXPECT_FALSE(quit[2]);
-  EXPECT_TRUE(quit[4]);
+  EXPECT_FALSE(quit[1]);
+  EXPECT_TRUE(quit[2]);
   EXPECT_TRUE(quit[5]);
 }
 

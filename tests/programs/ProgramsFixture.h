@@ -90,6 +90,7 @@ class Programs : public ::testing::TestWithParam<Program> {
         // demo_openxr reaches the simulated headset through the OpenXR loader.
         {"XR_RUNTIME_JSON", VELL_OPENXR_RUNTIME_JSON},
         {"XR_ENABLE_API_LAYERS", nullptr},
+        {"VELL_ERROR_BOX", nullptr},
     };
   }
   void TearDown() override {
@@ -156,19 +157,42 @@ class Programs : public ::testing::TestWithParam<Program> {
     EXPECT_TRUE(MusicStarted()) << "the music never started";
   }
 
-  // Runs into a start-up error: the message box is dismissed as a user
-  // would, the message is also on stderr, the exit code is 1 and no music
-  // was started.
-  void RunToStartUpError(const char* message) {
+  // Waits until the start-up error box is on the display. A loaded machine
+  // may take long to get as far as the box.
+  void AwaitErrorBox(programs::ProgramRun& run) {
+    // The box carries no process id; each test has a display of its own.
+    ASSERT_TRUE(run.WaitFor([] { return xwindows::Exists(kErrorBoxTitle); }, 150s))
+        << "no error box appeared (a display without X fonts cannot draw one; scripts/install-deps.sh installs "
+           "them)\n"
+        << run.Output();
+  }
+
+  // Runs into a start-up error: the message is on stderr, the exit code is 1
+  // and no music was started. With `box` shown, the program waits in its
+  // error box until it is dismissed as a person would (focus it, Return);
+  // without, it ends by itself and no box ever appears.
+  enum class Box { kShown, kNone };
+  void RunToStartUpError(const char* message, Box box = Box::kShown) {
     programs::ProgramRun run(GetParam().path, environment, OutputPath());
-    // The box carries no process id; closing every box of that title until
-    // the program ends also covers a display shared with other runs. A
-    // loaded machine may take long to get as far as the box.
-    run.WaitFor([&] {
-      xwindows::SendClose(kErrorBoxTitle);
-      return false;
-    }, 150s);
-    ASSERT_TRUE(run.WaitForExit(5s)) << run.Output();
+    if (box == Box::kShown) {
+      AwaitErrorBox(run);
+      if (HasFatalFailure()) return;
+      // A key typed before the box listens is lost, for a person too, who
+      // then presses it again.
+      ASSERT_TRUE(run.WaitFor([&] {
+        xwindows::PressReturn(kErrorBoxTitle);
+        return !xwindows::Exists(kErrorBoxTitle);
+      }, 30s)) << "Return did not dismiss the error box\n" << run.Output();
+      ASSERT_TRUE(run.WaitForExit(30s)) << "still running after the error box was dismissed\n" << run.Output();
+    } else {
+      bool boxSeen = false;
+      run.WaitFor([&] {
+        boxSeen = boxSeen || xwindows::Exists(kErrorBoxTitle);
+        return false;
+      }, 60s);
+      ASSERT_TRUE(run.WaitForExit(1s)) << "still running without an error box\n" << run.Output();
+      EXPECT_FALSE(boxSeen) << "an error box appeared";
+    }
     EXPECT_EQ(run.ExitCode(), 1);
     lastOutput = run.Output();
     EXPECT_NE(lastOutput.find(message), std::string::npos) << lastOutput;

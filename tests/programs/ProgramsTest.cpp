@@ -3,8 +3,10 @@
 // end the run cleanly, start-up errors are reported and end it with 1.
 #include <signal.h>
 
+#include <cstring>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "VellVersion.h"
 
@@ -189,22 +191,21 @@ TEST_P(Programs, PreviewShowsBothEyesAndPassesEscOn) {
   EXPECT_EQ(run.ExitCode(), 0);
 }
 
-TEST_P(Programs, TheRuntimeQuittingEndsTheRunWithExitZero) {
+// The runtime's user quits after N frames, long before the show's end: the
+// program submits those N frames and no more, whichever runtime it talks to.
+TEST_P(Programs, TheRuntimeQuittingEndsTheRunAfterItsFramesWithExitZero) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
-  // The runtime's user quits after six frames, long before the show's end.
-  environment["VELL_HMD_EXIT_AFTER"] = "6";
   environment["VELL_HMD_EYE"] = "32x32";
   environment["VELL_HMD_STATS"] = "1";
-  programs::ProgramRun run(GetParam().path, environment, OutputPath());
-  ASSERT_TRUE(run.WaitForExit(120s)) << run.Output();
-  EXPECT_EQ(run.ExitCode(), 0) << run.Output();
-  // It ends within the frame or two in flight when the quit is seen.
-  std::smatch frames;
-  std::string output = run.Output();
-  ASSERT_TRUE(std::regex_search(output, frames, std::regex("hmd: (\\d+) frames submitted"))) << output;
-  int submitted = std::stoi(frames[1]);
-  EXPECT_GE(submitted, 6);
-  EXPECT_LE(submitted, 8);
+  for (const char* frames : {"1", "2", "3", "10"}) {
+    SCOPED_TRACE(std::string("VELL_HMD_EXIT_AFTER=") + frames);
+    environment["VELL_HMD_EXIT_AFTER"] = frames;
+    programs::ProgramRun run(GetParam().path, environment, OutputPath());
+    ASSERT_TRUE(run.WaitForExit(120s)) << run.Output();
+    const std::string output = run.Output();
+    EXPECT_EQ(run.ExitCode(), 0) << output;
+    EXPECT_EQ(ReadStats(output).frames, std::stol(frames)) << output;
+  }
 }
 
 TEST_P(Programs, AbsentRuntimeIsReportedAndNoMusicStarts) {
@@ -225,10 +226,41 @@ TEST_P(Programs, WithoutAGpuTheDeviceErrorIsShownAndTheExitCodeIsOne) {
 TEST_P(Programs, WithoutADisplayTheStartUpErrorIsPrintedAndTheExitCodeIsOne) {
   environment["DISPLAY"] = nullptr;
   environment["WAYLAND_DISPLAY"] = nullptr;
-  RunToStartUpError("Vell error: Error creating Vell window / D3D11 device!");
-  EXPECT_NE(lastOutput.find("no display; to run without one: bash scripts/run-demo.sh, or xvfb-run -a "),
+  RunToStartUpError("Vell error: Error creating Vell window / D3D11 device!", Box::kNone);
+  EXPECT_NE(lastOutput.find("no display; to run without one: bash scripts/run-demo.sh, or VELL_ERROR_BOX=0 "
+                            "xvfb-run -a "),
             std::string::npos)
       << lastOutput;
+}
+
+// On a display nobody watches, VELL_ERROR_BOX=0 leaves the start-up error on
+// stderr alone: the program ends at once, with the same exit code.
+TEST_P(Programs, WithTheErrorBoxOffTheStartUpErrorIsOnStderrOnly) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
+  environment["VELL_HMD"] = "absent";
+  environment["VELL_ERROR_BOX"] = "0";
+  RunToStartUpError("Vell error: Error creating VR!", Box::kNone);
+}
+
+// One Ctrl-C or SIGTERM while the error box is up ends the program, and the
+// box with it: the process SDL draws it from does not stay on the display.
+TEST_P(Programs, OneStopSignalEndsTheErrorBoxWithTheProgram) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
+  environment["VELL_HMD"] = "absent";
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal));
+    programs::ProgramRun run(GetParam().path, environment, OutputPath());
+    AwaitErrorBox(run);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(kill(run.Pid(), signal), 0);
+    ASSERT_TRUE(run.WaitForExit(30s)) << "one signal did not end the program\n" << run.Output();
+    EXPECT_EQ(run.ExitCode(), 1) << run.Output();
+    EXPECT_NE(run.Output().find("Vell error: Error creating VR!"), std::string::npos) << run.Output();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (xwindows::Exists(kErrorBoxTitle) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(xwindows::Exists(kErrorBoxTitle)) << "the error box outlived the program";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, Programs, VELL_BOTH_PROGRAMS);

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <cstring>
@@ -27,13 +28,19 @@ bool OwnedBy(Display* display, Window window, int pid) {
   return owned;
 }
 
+// The title as stored, whatever its encoding: SDL's message box stores a
+// UTF-8 title, which XFetchName does not return.
+bool Titled(Display* display, Window window, const char* title) {
+  XTextProperty name{};
+  if (!XGetWMName(display, window, &name) || !name.value) return false;
+  const bool match = name.format == 8 && name.nitems == std::strlen(title) &&
+                     std::memcmp(name.value, title, name.nitems) == 0;
+  XFree(name.value);
+  return match;
+}
+
 Window FindIn(Display* display, Window parent, const char* title, int pid) {
-  char* name = nullptr;
-  if (XFetchName(display, parent, &name) && name) {
-    bool match = std::strcmp(name, title) == 0;
-    XFree(name);
-    if (match && OwnedBy(display, parent, pid)) return parent;
-  }
+  if (Titled(display, parent, title) && OwnedBy(display, parent, pid)) return parent;
   Window root = 0, up = 0, *children = nullptr;
   unsigned int count = 0;
   Window found = 0;
@@ -130,6 +137,18 @@ bool SendEscape(const char* title, int pid) {
     key.type = KeyRelease;
     sent = XSendEvent(display, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&key)) != 0 && sent;
     return sent;
+  });
+}
+
+bool PressReturn(const char* title, int pid) {
+  return WithWindow(title, pid, [](Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) return false;
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    const KeyCode key = XKeysymToKeycode(display, XK_Return);
+    return XTestFakeKeyEvent(display, key, True, CurrentTime) && XTestFakeKeyEvent(display, key, False, CurrentTime);
   });
 }
 

@@ -15,22 +15,22 @@ namespace {
 
 using platform::audio::NullAudioRing;
 using platform::audio::SdlAudioRing;
-using synth::AudioRing;
+using platform::audio::SoundRing;
 
 void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 TEST(NullAudioRing, LocksWrapAndBadRangesAreRefused) {
   NullAudioRing ring;
-  synth::RingRegions r;
+  platform::audio::SoundRegions r;
   ASSERT_TRUE(ring.Lock(88000 * 4, 500 * 4, r));
   EXPECT_EQ(r.firstBytes, 800u);
   EXPECT_EQ(r.secondBytes, 1200u);
   ASSERT_NE(r.second, nullptr);
   EXPECT_EQ(r.second + 2 * 88000, r.first) << "the second region starts at the ring start";
-  ASSERT_TRUE(ring.Lock(0, AudioRing::kBytes, r));
-  EXPECT_EQ(r.firstBytes, AudioRing::kBytes);
+  ASSERT_TRUE(ring.Lock(0, SoundRing::kBytes, r));
+  EXPECT_EQ(r.firstBytes, SoundRing::kBytes);
   EXPECT_EQ(r.second, nullptr);
-  for (auto [offset, bytes] : {std::pair{AudioRing::kBytes, 4u}, {0u, AudioRing::kBytes + 4}, {2u, 4u}, {0u, 6u}, {0u, 0u}})
+  for (auto [offset, bytes] : {std::pair{SoundRing::kBytes, 4u}, {0u, SoundRing::kBytes + 4}, {2u, 4u}, {0u, 6u}, {0u, 0u}})
     EXPECT_FALSE(ring.Lock(offset, bytes, r)) << offset << " " << bytes;
 }
 
@@ -57,9 +57,9 @@ TEST(SdlAudioRing, PlaysTheRingAndCarriesOnWhenTheDeviceGoes) {
   std::string error;
   auto ring = SdlAudioRing::Open(nullptr, error);
   ASSERT_NE(ring, nullptr) << error;
-  synth::RingRegions r;
-  ASSERT_TRUE(ring->Lock(0, AudioRing::kBytes, r));
-  std::fill_n(r.first, AudioRing::kFrames * 2, int16_t(0));
+  platform::audio::SoundRegions r;
+  ASSERT_TRUE(ring->Lock(0, SoundRing::kBytes, r));
+  std::fill_n(r.first, SoundRing::kFrames * 2, int16_t(0));
   r.first[0] = 1234;
   r.first[3] = -77;
   ring->Unlock(r);
@@ -71,7 +71,7 @@ TEST(SdlAudioRing, PlaysTheRingAndCarriesOnWhenTheDeviceGoes) {
   EXPECT_TRUE(ring->OnNullOutput());
   Wait(100);
   uint32_t after = ring->PlayCursor();
-  EXPECT_GT((after + AudioRing::kBytes - before) % AudioRing::kBytes, 4410u * 4 * 8 / 10);
+  EXPECT_GT((after + SoundRing::kBytes - before) % SoundRing::kBytes, 4410u * 4 * 8 / 10);
   ring->Stop();
   ring.reset();  // closes the device, which flushes the file
 

@@ -1,10 +1,11 @@
 """The Windows programs as a user runs them, under Wine: a short show with
 its eye images dumped, demo_openxr on the simulated OpenXR runtime made the
 active one in the Wine prefix's registry until the runtime ends the session,
-and the start-up error without a headset runtime. A window is closed through
-close_window.exe, as the Linux runs close theirs through X events.
+and the start-up error without a headset runtime, in its box or (with
+VELL_ERROR_BOX=0) on stderr only. A window is closed through close_window.exe,
+as the Linux runs close theirs through X events.
 
-usage: program_runs.py eyes|openxr|no-runtime --emulator RUN --program EXE
+usage: program_runs.py eyes|openxr|no-runtime|no-box --emulator RUN --program EXE
                        --closer EXE --workdir DIR [--manifest JSON]
 """
 import argparse
@@ -131,26 +132,32 @@ def openxr(args):
     print(f"PASS: {frames} frames on the registered runtime, exit code 0\n{output}")
 
 
-def no_runtime(args):
+def start_up_error(args, box):
+    """Without a headset runtime: the error box, closed here, or with BOX off
+    none, and then nobody closes anything: a box would keep the program
+    waiting. Either way the message is on stderr and the exit code 1."""
     # demo_openxr finds no active runtime in the registry; the other programs'
     # built-in runtimes are told they are not installed.
     set_active_openxr_runtime(args, None)
-    run = Run(args, {"VELL_HMD": "absent", "VELL_HMD_PREVIEW": "0", "VELL_AUDIO": "null"})
-    if not close(args, ERROR_TITLE, 150):
+    environment = {"VELL_HMD": "absent", "VELL_HMD_PREVIEW": "0", "VELL_AUDIO": "null"}
+    if not box:
+        environment["VELL_ERROR_BOX"] = "0"
+    run = Run(args, environment)
+    if box and not close(args, ERROR_TITLE, 150):
         run.process.kill()
         fail("no error box appeared", run.output())
-    code = run.wait(30)
+    code = run.wait(30 if box else 60)
     output = run.output()
     if code != 1:
         fail(f"exit code {code}, not 1", output)
     if "Error creating VR!" not in output:
         fail('"Error creating VR!" is not on stderr', output)
-    print(f"PASS: error box, message and exit code 1\n{output}")
+    print(f"PASS: {'error box' if box else 'no error box'}, message and exit code 1\n{output}")
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("check", choices=["eyes", "openxr", "no-runtime"])
+    parser.add_argument("check", choices=["eyes", "openxr", "no-runtime", "no-box"])
     parser.add_argument("--emulator", required=True)
     parser.add_argument("--program", required=True)
     parser.add_argument("--closer", required=True)
@@ -160,7 +167,9 @@ def main():
     args = parser.parse_args()
     shutil.rmtree(args.workdir, ignore_errors=True)
     os.makedirs(args.workdir)
-    {"eyes": eyes, "openxr": openxr, "no-runtime": no_runtime}[args.check](args)
+    checks = {"eyes": eyes, "openxr": openxr, "no-runtime": lambda a: start_up_error(a, True),
+              "no-box": lambda a: start_up_error(a, False)}
+    checks[args.check](args)
 
 
 if __name__ == "__main__":
