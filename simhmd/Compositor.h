@@ -71,6 +71,7 @@ class Compositor {
   // Frames handed over per second, from the first frame's first eye to the
   // last frame's end: the program's start-up does not count.
   double FramesPerSecond() const;
+  // The statistics as the runtime prints them at shutdown, without the tag.
   std::string StatsLine(uint32_t eyeWidth, uint32_t eyeHeight) const;
 
  private:

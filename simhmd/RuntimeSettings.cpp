@@ -42,6 +42,8 @@ bool ParseDumpStride(const char* text, DumpStride* stride) {
   return true;
 }
 
+bool ReadLogSetting(platform::EnvLookup lookup) { return platform::Settings(lookup).Flag("VELL_HMD_LOG", false); }
+
 RuntimeSettings ReadRuntimeSettings(platform::EnvLookup lookup) {
   const platform::Settings settings(lookup);
   RuntimeSettings s;

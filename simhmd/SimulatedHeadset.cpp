@@ -1,7 +1,6 @@
 #include "simhmd/SimulatedHeadset.h"
 
-#include <cstdio>
-
+#include "platform/Log.h"
 #include "gpu/ReleaseIfPresent.h"
 
 namespace hmd {
@@ -62,7 +61,8 @@ void DisconnectHeadset() {
   if (g_headset->Compositor().FrameOpen()) g_headset->Compositor().EndFrame();
   const RuntimeSettings& s = g_headset->Settings();
   if (s.printStats) {
-    std::fprintf(stderr, "%s\n", g_headset->Compositor().StatsLine(s.eyeWidth, s.eyeHeight).c_str());
+    const std::string stats = g_headset->Compositor().StatsLine(s.eyeWidth, s.eyeHeight);
+    platform::Log("hmd", platform::LogLevel::Note, "%s", stats.c_str());
   }
   g_headset->UseGraphicsDevice(nullptr);
   g_headset.reset();

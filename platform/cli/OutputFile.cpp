@@ -203,8 +203,10 @@ bool WriteOutputs(const std::vector<PlannedOutput>& outputs, std::string& error)
   }
   for (size_t i = 0; i < outputs.size(); ++i)
     if (!outputs[i].path.empty() && !files[i]->Write(outputs[i].bytes, error)) return false;
-  for (size_t i = 0; i < outputs.size(); ++i)
-    if (!outputs[i].path.empty() && !files[i]->Commit(error)) return false;
+  for (bool standardOutput : {true, false})
+    for (size_t i = 0; i < outputs.size(); ++i)
+      if (!outputs[i].path.empty() && files[i]->IsStandardOutput() == standardOutput && !files[i]->Commit(error))
+        return false;
   return true;
 }
 

@@ -22,6 +22,8 @@ void OnStopSignals(StopHandler handler, StopRepeat repeat) {
   ::signal(SIGINT, installed);
   ::signal(SIGTERM, installed);
 }
+
+void WritesToClosedPipesFail() {}
 #else
 void OnStopSignals(StopHandler handler, StopRepeat repeat) {
   struct sigaction action {};
@@ -31,6 +33,8 @@ void OnStopSignals(StopHandler handler, StopRepeat repeat) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }
+
+void WritesToClosedPipesFail() { ::signal(SIGPIPE, SIG_IGN); }
 #endif
 
 }  // namespace platform::os

@@ -11,4 +11,10 @@ using StopHandler = void (*)(int);
 enum class StopRepeat { kOnce, kEveryTime };
 void OnStopSignals(StopHandler handler, StopRepeat repeat);
 
+// A write into a pipe whose reader has gone fails with EPIPE instead of
+// ending the process by SIGPIPE, so the writer can say so and clean up, as
+// it does on Windows, where there is no such signal. Children started
+// later inherit it: they restore the default themselves where it matters.
+void WritesToClosedPipesFail();
+
 }  // namespace platform::os

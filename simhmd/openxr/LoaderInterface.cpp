@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/Log.h"
+#include "simhmd/RuntimeSettings.h"
 #include "simhmd/openxr/EntryPoints.h"
 #include "simhmd/openxr/XrApi.h"
 
@@ -30,6 +32,9 @@ extern "C" __attribute__((visibility("default"))) XrResult xrNegotiateLoaderRunt
     return XR_ERROR_INITIALIZATION_FAILED;
   if (loader->maxApiVersion < XR_MAKE_VERSION(1, 0, 0) || loader->minApiVersion > kApiVersion)
     return XR_ERROR_INITIALIZATION_FAILED;
+  // The loader negotiates before its first call into the runtime: from here
+  // on every refusal may say why.
+  platform::ShowLogDetail("hmd", hmd::ReadLogSetting());
   request->runtimeInterfaceVersion = kRuntimeInterfaceVersion;
   request->runtimeApiVersion = std::min(kApiVersion, loader->maxApiVersion);
   request->getInstanceProcAddr = GetInstanceProcAddr;

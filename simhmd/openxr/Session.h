@@ -2,6 +2,7 @@
 // frame loop state, and the spaces, swapchains and action sets it owns.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct FrameLoopState {
   uint64_t framesEnded = 0;
 };
 
+// What an xrWaitFrame blocked until the frame before has begun sleeps on.
+std::condition_variable_any& FrameBegun();
 // Wakes every xrWaitFrame blocked until a frame begins, to look again (the
 // frame began, or the session ended or went away).
 void WakeFrameWaiters();
@@ -32,6 +35,7 @@ void WakeFrameWaiters();
 class Session : public HandleObject {
  public:
   static constexpr HandleKind kKind = HandleKind::Session;
+  static constexpr const char* kTypeName = "XrSession";
   explicit Session(Instance* owner);
   ~Session() override;
 
@@ -58,7 +62,5 @@ class Session : public HandleObject {
   bool attached_ = false;
   std::vector<ActionSet*> attachedSets_;
 };
-
-std::span<const EntryPoint> SessionEntryPoints();
 
 }  // namespace xrrt

@@ -15,6 +15,7 @@ class Action;
 class Space : public HandleObject {
  public:
   static constexpr HandleKind kKind = HandleKind::Space;
+  static constexpr const char* kTypeName = "XrSpace";
   Space(Session* session, XrReferenceSpaceType type, const XrPosef& pose);
   Space(Session* session, Action* action, XrPath subactionPath, const XrPosef& pose);
 
@@ -32,11 +33,11 @@ class Space : public HandleObject {
   hmd::Pose offset_;
 };
 
-// A pose the application hands in must have a unit orientation.
-bool IsUnitPose(const XrPosef& pose);
+// The reference spaces the headset has: VIEW, LOCAL, STAGE.
+std::span<const XrReferenceSpaceType> ReferenceSpaceTypes();
+bool IsReferenceSpaceType(XrReferenceSpaceType type);
+
 hmd::Pose FromXr(const XrPosef& pose);
 XrPosef ToXr(const hmd::Pose& pose);
-
-std::span<const EntryPoint> SpaceEntryPoints();
 
 }  // namespace xrrt

@@ -16,6 +16,4 @@ struct VulkanGraphics {
   VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;   // the one the runtime named
 };
 
-std::span<const EntryPoint> VulkanEntryPoints();
-
 }  // namespace xrrt

@@ -1,6 +1,7 @@
 // bankc: builds a DLS Level 1 wave bank from waves we make ourselves and
 // reports, per wave, the offset of its data chunk's size field: the number
 // a song's granular header carries.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,14 +25,15 @@ const cli::ToolInfo kTool{
     "[--test-waves] [NAME=FILE.wav[:ROOT[:LOOPSTART:LOOPEND]] ...] -o BANK.dls [options]",
     "Builds a DLS wave bank and prints, per wave, the offset a song's granular\n"
     "header names it by. ROOT is the MIDI root key (default 60), LOOPSTART and\n"
-    "LOOPEND are sample frames; all numbers are decimal. An output - writes\n"
-    "standard output.",
+    "LOOPEND are sample frames; all numbers are decimal. FILE.wav may hold ':'\n"
+    "when it ends in .wav (x=take:2.wav:60). An output - writes standard output.",
     {
         {"out", 'o', "BANK.dls", "write the bank here"},
         {"test-waves", 0, "", "add the built-in \"voice\", \"glass\" and \"breath\" waves"},
         {"offsets", 0, "FILE", "write one NAME=OFFSET line per wave (the song generator's form)"},
         {"embed", 0, "FILE.cpp", "write a C++ source defining platform::EmbeddedBank()"},
-        {"max-bytes", 0, "N", "fail when the bank would be larger"},
+        {"max-bytes", 0, "N", "fail when the bank would be larger than N bytes,\n"
+                              "1 to 4294967295 (default: no limit)"},
     },
     {},
     "Outputs appear only when the whole run succeeded."};
@@ -41,6 +43,21 @@ bool ParseNumber(const std::string& text, uint32_t& value) {
   if (cli::ReadWholeNumber(text, UINT32_MAX, whole) != cli::WholeNumber::Ok) return false;
   value = uint32_t(whole);
   return true;
+}
+
+// Where the file name in a wave argument ends: after the last ".wav" (in
+// any case) that the end or a ':' follows, else at the first ':' from
+// `from` on, else at the end.
+size_t WaveFileEnd(const std::string& arg, size_t from) {
+  std::string lower = arg;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (size_t at = lower.rfind(".wav"); at != std::string::npos && at >= from; at = lower.rfind(".wav", at - 1)) {
+    const size_t end = at + 4;
+    if (end == arg.size() || arg[end] == ':') return end;
+    if (at == 0) break;
+  }
+  const size_t colon = arg.find(':', from);
+  return colon == std::string::npos ? arg.size() : colon;
 }
 
 // NAME=FILE.wav[:ROOT[:LOOPSTART:LOOPEND]]. `misspelt` tells a mistake in
@@ -53,12 +70,14 @@ bool ParseWaveArgument(const std::string& arg, bankc::BankWave& wave, std::strin
     return false;
   }
   wave.name = arg.substr(0, eq);
-  std::vector<std::string> fields;
-  for (size_t at = eq + 1;;) {
-    const size_t colon = arg.find(':', at);
-    fields.push_back(arg.substr(at, colon - at));
-    if (colon == std::string::npos) break;
-    at = colon + 1;
+  // The file runs to its ".wav", so a path may hold ':'; a file named
+  // otherwise runs to the first ':'.
+  const size_t fileEnd = WaveFileEnd(arg, eq + 1);
+  std::vector<std::string> fields{arg.substr(eq + 1, fileEnd - eq - 1)};
+  for (size_t at = fileEnd; at != std::string::npos && at < arg.size();) {
+    const size_t colon = arg.find(':', at + 1);
+    fields.push_back(arg.substr(at + 1, colon == std::string::npos ? std::string::npos : colon - at - 1));
+    at = colon;
   }
   if (fields.size() == 3 || fields.size() > 4) {
     error = "'" + arg + "': give ROOT, or ROOT:LOOPSTART:LOOPEND";
@@ -136,6 +155,8 @@ int Run(const cli::Arguments& args) {
       case cli::WholeNumber::Ok:
         break;
     }
+    // Leaving the option out is no limit; a limit of nothing would refuse every bank.
+    if (maxBytes == 0) return cli::UsageError(kTool, "--max-bytes: 0 allows no bank; give 1 or more bytes");
   }
   const std::string out = args.Value("out"), offsets = args.Value("offsets"), embed = args.Value("embed");
   if (out.empty()) return cli::UsageError(kTool, "no output given: -o BANK.dls");
@@ -154,7 +175,7 @@ int Run(const cli::Arguments& args) {
       if (waves[i].name == waves[j].name) return cli::Fail(kTool, "two waves named '" + waves[i].name + "'");
 
   const bankc::WrittenBank bank = bankc::WriteDls(waves, "Vell bank");
-  if (maxBytes && bank.bytes.size() > maxBytes)
+  if (args.Has("max-bytes") && bank.bytes.size() > maxBytes)
     return cli::Fail(kTool, "bank is " + std::to_string(bank.bytes.size()) + " bytes, over the limit of " +
                                 std::to_string(maxBytes));
   std::string error;
@@ -169,16 +190,19 @@ int Run(const cli::Arguments& args) {
                   bank.dataOffsets[i], w.samples.size(), w.rootKey, w.loopStart, w.loopEnd);
     table += row;
   }
-  if (!cli::WriteOutputs({{out, std::string(bank.bytes.begin(), bank.bytes.end())},
-                          {offsets, lines},
-                          {embed, embed.empty() ? std::string() : EmbedSource(bank.bytes)}},
-                         error))
-    return cli::Fail(kTool, error);
-  // Said only once everything is written; never into a bank on standard output.
   table += (out == "-" ? std::string("standard output") : out) + ": " + std::to_string(bank.bytes.size()) +
            " bytes\n";
+  // The table is one more output on standard output, so a table that cannot
+  // be written fails the run before the bank appears; it never goes into a
+  // bank or an offsets list on standard output: then it is said afterwards.
   const bool stdoutTaken = out == "-" || offsets == "-" || embed == "-";
-  std::fputs(table.c_str(), stdoutTaken ? stderr : stdout);
+  if (!cli::WriteOutputs({{out, std::string(bank.bytes.begin(), bank.bytes.end())},
+                          {offsets, lines},
+                          {embed, embed.empty() ? std::string() : EmbedSource(bank.bytes)},
+                          {stdoutTaken ? std::string() : std::string("-"), table}},
+                         error))
+    return cli::Fail(kTool, error);
+  if (stdoutTaken) std::fputs(table.c_str(), stderr);
   return cli::kExitDone;
 }
 

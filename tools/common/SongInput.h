@@ -7,11 +7,12 @@
 
 #include "data/SongData.h"
 #include "platform/cli/InputFile.h"
+#include "synth/SongReader.h"
 
 namespace tools {
 
 inline bool ReadSongInput(const std::string& input, std::vector<uint8_t>& song, std::string& error) {
-  if (!input.empty()) return cli::ReadInput(input, song, error);
+  if (!input.empty()) return cli::ReadInput(input, song, error, {"a song", synth::MaxSongBytes()});
   song.assign(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
   return true;
 }

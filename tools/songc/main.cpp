@@ -1,5 +1,6 @@
 // songc: compiles song text into song bytes.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/cli/InputFile.h"
@@ -36,13 +37,14 @@ int Run(const cli::Arguments& args) {
   if (!cli::OutputsApart({output, embed}, error)) return cli::UsageError(kTool, error);
 
   std::vector<uint8_t> bytes;
-  if (!cli::ReadInput(input, bytes, error)) return cli::Fail(kTool, error);
+  if (!cli::ReadInput(input, bytes, error, {"a song text", synth::MaxSongTextBytes()})) return cli::Fail(kTool, error);
   synth::SongSymbols symbols;
   std::shared_ptr<const platform::CheckedBank> bank;
   if (args.Has("bank") && !(bank = tools::LoadBankNames(args.Value("bank"), symbols, error)))
     return cli::Fail(kTool, error);
   std::vector<uint8_t> song;
-  if (!synth::CompileSongText(std::string(bytes.begin(), bytes.end()), song, error, &symbols))
+  if (!synth::CompileSongText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), song,
+                               error, &symbols))
     return cli::Fail(kTool, cli::DescribeInput(input) + ": " + error);
   // Offsets written as numbers must be waves of the bank too.
   if (bank && !(error = tools::MissingSongWaves(*bank, song)).empty()) return cli::Fail(kTool, "--bank: " + error);
