@@ -95,7 +95,8 @@ bool OpenXrSession::Connect() {
   if (!Check(vulkan.GraphicsRequirements(&requirements), "xrGetVulkanGraphicsRequirements2KHR")) return false;
   if (requirements.minApiVersionSupported > kVulkanVersion) {
     platform::Log("openxr", platform::LogLevel::Error,
-                  "the runtime needs Vulkan %u.%u or newer; the GPU layer uses 1.3", unsigned(XR_VERSION_MAJOR(requirements.minApiVersionSupported)),
+                  "the runtime needs Vulkan %u.%u or newer; the GPU layer uses 1.3",
+                  unsigned(XR_VERSION_MAJOR(requirements.minApiVersionSupported)),
                   unsigned(XR_VERSION_MINOR(requirements.minApiVersionSupported)));
     return false;
   }
