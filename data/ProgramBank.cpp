@@ -8,7 +8,7 @@
 #include "platform/Settings.h"
 #include "synth/bank/CheckedBank.h"
 
-namespace platform {
+namespace data {
 namespace {
 
 constexpr const char* kBankSetting = "VELL_BANK";
@@ -24,22 +24,23 @@ void WarnOnce(const char* tag, const std::string& message) {
 
 }  // namespace
 
-BankReader OpenProgramBank() {
-  const char* path = Settings().Raw(kBankSetting);
-  if (path) return BankReader::OpenFile(path);
-  return BankReader::FromMemory(EmbeddedBank());
+synth::bank::BankReader OpenProgramBank() {
+  const char* path = platform::Settings().Raw(kBankSetting);
+  if (path) return synth::bank::BankReader::OpenFile(path);
+  return synth::bank::BankReader::FromMemory(EmbeddedBank());
 }
 
 bool LoadBankWave(uint32_t offset, std::vector<int16_t>& samples) {
-  const BankReader builtIn = BankReader::FromMemory(EmbeddedBank());
-  const char* path = Settings().Raw(kBankSetting);
+  const synth::bank::BankReader builtIn = synth::bank::BankReader::FromMemory(EmbeddedBank());
+  const char* path = platform::Settings().Raw(kBankSetting);
   if (!path) return LoadBankWave(builtIn, offset, samples);
   // The setting is read on every load so a test can change it between songs.
-  const CheckedBank bank(BankReader::OpenFile(path));
+  const synth::bank::CheckedBank bank(synth::bank::BankReader::OpenFile(path));
   if (!bank.Error().empty()) {
     // The music plays on: a broken setting must not silence the show. Said
     // in the words every refused setting uses.
-    WarnOnce("", Settings::RefusalText(kBankSetting, path, "a bank file (" + bank.Error() + ")", "the built-in bank"));
+    WarnOnce("", platform::Settings::RefusalText(kBankSetting, path, "a bank file (" + bank.Error() + ")",
+                                                 "the built-in bank"));
     return LoadBankWave(builtIn, offset, samples);
   }
   if (bank.ReadWave(offset, samples)) return true;
@@ -47,4 +48,4 @@ bool LoadBankWave(uint32_t offset, std::vector<int16_t>& samples) {
   return false;
 }
 
-}  // namespace platform
+}  // namespace data

@@ -9,6 +9,8 @@
 #include "gpu/ReleaseIfPresent.h"
 #include "platform/window/Window.h"
 
+namespace device {
+
 namespace {
 
 constexpr const char* kWindowTitle = "tarnvik - now on directx 11!";
@@ -22,16 +24,16 @@ RenderDevice* g_windowOwner = nullptr;
 RenderDevice::~RenderDevice() { Destroy(); }
 
 bool RenderDevice::Create(const DisplaySettings& settings) {
-  width = settings.width;
-  height = settings.height;
+  width_ = settings.width;
+  height_ = settings.height;
   platform::Window* created = CreateMainWindow(settings);
   if (!created) return false;
-  window = created;
-  return CreateDevice(settings, window);
+  window_ = created;
+  return CreateDevice(settings, window_);
 }
 
 bool RenderDevice::CreateHeadless() {
-  return gpu::Succeeded(gpu::CreateDevice(&device, &context)) && device && context;
+  return gpu::Succeeded(gpu::CreateDevice(&device_, &context_)) && device_ && context_;
 }
 
 platform::Window* RenderDevice::CreateMainWindow(const DisplaySettings& settings) {
@@ -68,16 +70,16 @@ bool RenderDevice::CreateDevice(const DisplaySettings& settings, platform::Windo
   desc.SwapEffect = 0;
   desc.Flags = 0;
   if (settings.useDisplayMode) {
-    vsync = true;
+    vsync_ = true;
     FindDisplayMode(gpu::kFormatR8G8B8A8Unorm, settings, &desc.BufferDesc);
   }
   if (settings.windowMode == 1) target->SetFullscreen(true);
 
-  if (gpu::CreateDeviceAndSwapChain(&desc, &swapChain, &device, &context, settings.vulkanCreator) != gpu::kOk) return false;
+  if (gpu::CreateDeviceAndSwapChain(&desc, &swapChain_, &device_, &context_, settings.vulkanCreator) != gpu::kOk) return false;
 
   gpu::RefPtr<gpu::Texture2D> backBuffer;
-  if (swapChain && gpu::Succeeded(swapChain->GetBuffer(0, backBuffer.Put())) && backBuffer) {
-    device->CreateRenderTargetView(backBuffer.get(), nullptr, &backBufferView);
+  if (swapChain_ && gpu::Succeeded(swapChain_->GetBuffer(0, backBuffer.Put())) && backBuffer) {
+    device_->CreateRenderTargetView(backBuffer.get(), nullptr, &backBufferView_);
   }
   SetBackBufferTarget(nullptr);
   return true;
@@ -101,13 +103,13 @@ void RenderDevice::WindowProc(platform::WindowEvent event) {
   if (!owner) return;
   switch (event) {
     case platform::WindowEvent::Close:
-      owner->quitRequested = true;
+      owner->quitRequested_ = true;
       // The window leaves the screen now; the native window itself goes in
       // Destroy, after the swap chain presenting into it has been released.
-      if (owner->window) owner->window->Hide();
+      if (owner->window_) owner->window_->Hide();
       break;
     case platform::WindowEvent::KeyEscape:
-      owner->quitRequested = true;
+      owner->quitRequested_ = true;
       break;
     default:
       break;
@@ -115,32 +117,34 @@ void RenderDevice::WindowProc(platform::WindowEvent event) {
 }
 
 void RenderDevice::PumpMessages(const float* colour) {
-  if (window) WindowProc(window->PumpOne());
+  if (window_) WindowProc(window_->PumpOne());
   static constexpr float kBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  if (context && backBufferView) context->ClearRenderTargetView(backBufferView, colour ? colour : kBlack);
+  if (context_ && backBufferView_) context_->ClearRenderTargetView(backBufferView_, colour ? colour : kBlack);
 }
 
 void RenderDevice::SetBackBufferTarget(gpu::DepthStencilView* depth) {
-  BindWholeTarget(context, backBufferView, depth, width, height);
+  render::BindWholeTarget(context_, backBufferView_, depth, width_, height_);
 }
 
 void RenderDevice::Present() {
-  if (swapChain) swapChain->Present(vsync ? 1 : 0, 0);
+  if (swapChain_) swapChain_->Present(vsync_ ? 1 : 0, 0);
 }
 
 void RenderDevice::ReleaseGpuObjects() {
-  ReleaseIfPresent(backBufferView);
-  ReleaseIfPresent(context);
-  ReleaseIfPresent(device);
-  ReleaseIfPresent(swapChain);
+  ReleaseIfPresent(backBufferView_);
+  ReleaseIfPresent(context_);
+  ReleaseIfPresent(device_);
+  ReleaseIfPresent(swapChain_);
 }
 
 void RenderDevice::Destroy() {
   ReleaseGpuObjects();
-  if (window) {
-    window->Destroy();
-    delete window;
-    window = nullptr;
+  if (window_) {
+    window_->Destroy();
+    delete window_;
+    window_ = nullptr;
   }
   if (g_windowOwner == this) g_windowOwner = nullptr;
 }
+
+}  // namespace device

@@ -17,6 +17,8 @@ class Window;
 enum class WindowEvent;
 }  // namespace platform
 
+namespace device {
+
 // What the entry point asks of the mirror window and its swap chain.
 struct DisplaySettings {
   uint32_t width = 0;    // client and back-buffer width
@@ -36,7 +38,7 @@ struct DisplaySettings {
   gpu::VulkanCreator* vulkanCreator = nullptr;
 };
 
-class RenderDevice final : public GpuSource {
+class RenderDevice final : public render::GpuSource {
  public:
   RenderDevice() = default;
   ~RenderDevice();
@@ -62,13 +64,13 @@ class RenderDevice final : public GpuSource {
   // when called twice.
   void Destroy();
 
-  gpu::Device* GetDevice() override { return device; }
-  gpu::DeviceContext* GetContext() override { return context; }
-  bool QuitRequested() const { return quitRequested; }
-  uint32_t GetWidth() const { return width; }
-  uint32_t GetHeight() const { return height; }
-  platform::Window* GetWindow() { return window; }
-  gpu::SwapChain* GetSwapChain() { return swapChain; }
+  gpu::Device* GetDevice() override { return device_; }
+  gpu::DeviceContext* GetContext() override { return context_; }
+  bool QuitRequested() const { return quitRequested_; }
+  uint32_t GetWidth() const { return width_; }
+  uint32_t GetHeight() const { return height_; }
+  platform::Window* GetWindow() { return window_; }
+  gpu::SwapChain* GetSwapChain() { return swapChain_; }
 
   // The window's event handling, reached through the one device that owns a
   // window. Public so the window behaviour can be tested without a display.
@@ -83,13 +85,15 @@ class RenderDevice final : public GpuSource {
   bool CreateDevice(const DisplaySettings& settings, platform::Window* window);
   void ReleaseGpuObjects();
 
-  bool vsync = true;
-  platform::Window* window = nullptr;
-  bool quitRequested = false;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  gpu::SwapChain* swapChain = nullptr;
-  gpu::Device* device = nullptr;
-  gpu::DeviceContext* context = nullptr;
-  gpu::RenderTargetView* backBufferView = nullptr;
+  bool vsync_ = true;
+  platform::Window* window_ = nullptr;
+  bool quitRequested_ = false;
+  uint32_t width_ = 0;
+  uint32_t height_ = 0;
+  gpu::SwapChain* swapChain_ = nullptr;
+  gpu::Device* device_ = nullptr;
+  gpu::DeviceContext* context_ = nullptr;
+  gpu::RenderTargetView* backBufferView_ = nullptr;
 };
+
+}  // namespace device

@@ -9,16 +9,16 @@
 #include "platform/audio/SystemAudioHost.h"
 #include "programs/SoundSeams.h"
 
-namespace synth {
+namespace programs {
 namespace {
 
 struct MusicState {
-  MusicPlayer player;
+  synth::MusicPlayer player;
   std::unique_ptr<platform::audio::SoundRing> output;
   std::optional<programs::SoundRingSeam> ring;  // on `output` once it is open
   platform::audio::SystemAudioHost host;
   programs::SystemHostSeam hostSeam{host};
-  const BankWaveReader* bank = nullptr;
+  const synth::BankWaveReader* bank = nullptr;
   double startSeconds = 0.0;
 };
 
@@ -29,9 +29,9 @@ MusicState& State() {
 
 }  // namespace
 
-MusicPlayer& TheMusicPlayer() { return State().player; }
+synth::MusicPlayer& TheMusicPlayer() { return State().player; }
 
-void SetMusicBank(const BankWaveReader* bank) { State().bank = bank; }
+void SetMusicBank(const synth::BankWaveReader* bank) { State().bank = bank; }
 
 void SetMusicStart(double seconds) { State().startSeconds = seconds; }
 
@@ -54,4 +54,4 @@ uint32_t GetMusicTime() { return State().player.GetMusicTime(); }
 
 void StopMusic() { State().player.StopMusic(); }
 
-}  // namespace synth
+}  // namespace programs

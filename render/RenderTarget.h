@@ -4,6 +4,8 @@
 
 #include "render/Texture.h"
 
+namespace render {
+
 class DepthBuffer;
 
 class RenderTarget : public Texture {
@@ -18,8 +20,10 @@ class RenderTarget : public Texture {
   // This target alone, or with `depth`, and a viewport over all of it.
   void SetAsTarget(DepthBuffer* depth);
 
-  gpu::RenderTargetView* GetRenderTargetView() { return renderTargetView; }
+  gpu::RenderTargetView* GetRenderTargetView() { return renderTargetView_; }
 
  private:
-  gpu::RenderTargetView* renderTargetView = nullptr;
+  gpu::RenderTargetView* renderTargetView_ = nullptr;
 };
+
+}  // namespace render

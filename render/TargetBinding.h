@@ -7,6 +7,8 @@
 
 #include "gpu/Gpu.h"
 
+namespace render {
+
 inline void BindWholeTarget(gpu::DeviceContext* context, gpu::RenderTargetView* view, gpu::DepthStencilView* depth,
                             uint32_t width, uint32_t height) {
   if (!context) return;
@@ -21,3 +23,5 @@ inline void BindWholeTarget(gpu::DeviceContext* context, gpu::RenderTargetView* 
   viewport.MaxDepth = 1.0f;
   context->RSSetViewports(1, &viewport);
 }
+
+}  // namespace render

@@ -13,7 +13,7 @@
 #include "platform/os/Directory.h"
 #include "platform/window/Window.h"
 
-namespace hmd {
+namespace simhmd {
 namespace {
 
 constexpr uint32_t kPreviewMaxWidth = 1280;
@@ -242,4 +242,4 @@ std::string Compositor::StatsLine(uint32_t eyeWidth, uint32_t eyeHeight) const {
   return line;
 }
 
-}  // namespace hmd
+}  // namespace simhmd

@@ -16,7 +16,7 @@ namespace platform {
 class Window;
 }
 
-namespace hmd {
+namespace simhmd {
 
 struct FrameStats {
   uint64_t frames = 0;            // frames handed over
@@ -104,4 +104,4 @@ class Compositor {
   std::vector<uint8_t> sideBySide_;
 };
 
-}  // namespace hmd
+}  // namespace simhmd

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace hmd {
+namespace simhmd {
 namespace {
 
 constexpr uint32_t kMaxEyeSide = 16384;
@@ -62,4 +62,4 @@ RuntimeSettings ReadRuntimeSettings(platform::EnvLookup lookup) {
   return s;
 }
 
-}  // namespace hmd
+}  // namespace simhmd

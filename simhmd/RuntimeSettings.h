@@ -22,7 +22,7 @@
 
 #include "platform/Settings.h"
 
-namespace hmd {
+namespace simhmd {
 
 // Which frames the compositor writes out. A stride in frames alone would
 // leave a machine that draws a frame in seconds with the first frame and
@@ -58,4 +58,4 @@ bool ParseEyeSize(const char* text, uint32_t* width, uint32_t* height);
 // "N" (frames, 1 .. 2^30) or "Ns" (seconds, 1 .. 3600); false for anything else.
 bool ParseDumpStride(const char* text, DumpStride* stride);
 
-}  // namespace hmd
+}  // namespace simhmd

@@ -3,7 +3,7 @@
 #include "platform/Log.h"
 #include "gpu/ReleaseIfPresent.h"
 
-namespace hmd {
+namespace simhmd {
 namespace {
 
 // Default field of view of each eye, as tangents; the outer side (left of the
@@ -75,4 +75,4 @@ void UseGraphicsDevice(gpu::Device* device) {
   if (g_headset) g_headset->UseGraphicsDevice(device);
 }
 
-}  // namespace hmd
+}  // namespace simhmd

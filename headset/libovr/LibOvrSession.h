@@ -12,7 +12,11 @@
 #include "gpu/Gpu.h"
 #include "simhmd/LibOvr.h"
 
+namespace device {
 class RenderDevice;
+}
+
+namespace headset {
 
 // One eye's images: the chain and a render-target view of each texture.
 struct EyeSwapChain {
@@ -26,7 +30,7 @@ struct EyeSwapChain {
 
 class LibOvrSession {
  public:
-  explicit LibOvrSession(RenderDevice& device);
+  explicit LibOvrSession(device::RenderDevice& device);
   ~LibOvrSession();
   LibOvrSession(const LibOvrSession&) = delete;
   LibOvrSession& operator=(const LibOvrSession&) = delete;
@@ -41,7 +45,7 @@ class LibOvrSession {
   bool BeginFrame();
   // The eye's pose and field of view; also clears its current image to
   // (0, 0, 0, 0).
-  void GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov);
+  void GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov);
   void SetEyeTarget(int eye);
   void CommitEye(int eye);
   // Submits the layer; frameIndex advances only on success.
@@ -51,26 +55,28 @@ class LibOvrSession {
   // Asks the runtime, so the frame just submitted counts: the loop ends
   // without starting another.
   bool ShouldQuit();
-  int32_t FrameIndex() const { return frameIndex; }
-  const EyeSwapChain* EyeChain(int eye) const { return eyeChains[eye]; }
+  int32_t FrameIndex() const { return frameIndex_; }
+  const EyeSwapChain* EyeChain(int eye) const { return eyeChains_[eye]; }
   // The view of the texture the eye draws into now, or null.
   gpu::RenderTargetView* CurrentView(int eye);
 
  private:
   bool CreateEyeChain(EyeSwapChain& eyeChain);
 
-  RenderDevice& device;
-  ovrSession session = nullptr;
-  ovrGraphicsLuid adapterId{};
-  int32_t width = 0;
-  int32_t height = 0;
-  EyeSwapChain* eyeChains[2] = {nullptr, nullptr};
-  ovrHmdDesc hmdDesc{};
-  ovrLayerEyeFov layer{};
-  ovrRecti viewports[2]{};
-  ovrPosef eyePoses[2]{};
-  ovrEyeRenderDesc renderDescs[2]{};
-  int32_t frameIndex = 0;
-  bool shouldQuit = false;
-  bool initialized = false;   // ovr_Initialize succeeded, so ovr_Shutdown is owed
+  device::RenderDevice& device_;
+  ovrSession session_ = nullptr;
+  ovrGraphicsLuid adapterId_{};
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  EyeSwapChain* eyeChains_[2] = {nullptr, nullptr};
+  ovrHmdDesc hmdDesc_{};
+  ovrLayerEyeFov layer_{};
+  ovrRecti viewports_[2]{};
+  ovrPosef eyePoses_[2]{};
+  ovrEyeRenderDesc renderDescs_[2]{};
+  int32_t frameIndex_ = 0;
+  bool shouldQuit_ = false;
+  bool initialized_ = false;   // ovr_Initialize succeeded, so ovr_Shutdown is owed
 };
+
+}  // namespace headset

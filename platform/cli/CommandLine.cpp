@@ -6,7 +6,7 @@
 #include "VellVersion.h"
 #include "platform/cli/ExitCode.h"
 
-namespace cli {
+namespace platform::cli {
 namespace {
 
 const Option kHelp{"help", 'h', "", "show this help"};
@@ -163,4 +163,4 @@ void Warn(const ToolInfo& tool, const std::string& message) {
   Say(tool, "warning: " + message);
 }
 
-}  // namespace cli
+}  // namespace platform::cli

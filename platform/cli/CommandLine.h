@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace cli {
+namespace platform::cli {
 
 struct Option {
   std::string_view name;       // "bank" is given as --bank
@@ -67,4 +67,4 @@ int Fail(const ToolInfo& tool, const std::string& message);
 // "songc: warning: MESSAGE"; the run goes on.
 void Warn(const ToolInfo& tool, const std::string& message);
 
-}  // namespace cli
+}  // namespace platform::cli

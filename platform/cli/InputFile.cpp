@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace cli {
+namespace platform::cli {
 namespace {
 
 std::string TooLarge(const std::string& path, const InputLimit& limit) {
@@ -54,4 +54,4 @@ bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string
   return finish("");
 }
 
-}  // namespace cli
+}  // namespace platform::cli

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cli {
+namespace platform::cli {
 
 // What an input can be at most: "a song", 835648527 bytes.
 struct InputLimit {
@@ -26,4 +26,4 @@ bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string
 // The input as messages name it: "standard input" for "-".
 std::string DescribeInput(const std::string& path);
 
-}  // namespace cli
+}  // namespace platform::cli

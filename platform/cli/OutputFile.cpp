@@ -17,7 +17,7 @@
 
 #include "platform/os/Files.h"
 
-namespace cli {
+namespace platform::cli {
 namespace {
 
 // Temporary names the interrupt handler removes. Fixed storage: the handler
@@ -259,4 +259,4 @@ bool FinishStandardOutput(std::string& error) {
   return false;
 }
 
-}  // namespace cli
+}  // namespace platform::cli

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cli {
+namespace platform::cli {
 
 class OutputFile {
  public:
@@ -82,4 +82,4 @@ void RemoveUncommittedOutputs();
 // disk, a closed pipe's EPIPE). False with the reason.
 bool FinishStandardOutput(std::string& error);
 
-}  // namespace cli
+}  // namespace platform::cli

@@ -11,7 +11,7 @@
 #include "platform/os/Files.h"
 #include "platform/os/Signals.h"
 
-namespace cli {
+namespace platform::cli {
 namespace {
 
 void EndInterrupted(int) { EndInterruptedNow(); }
@@ -76,4 +76,4 @@ int RunTool(const ToolInfo& tool, int argc, const char* const* argv, const ToolB
   });
 }
 
-}  // namespace cli
+}  // namespace platform::cli

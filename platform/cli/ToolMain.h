@@ -16,7 +16,7 @@
 #include "platform/cli/CommandLine.h"
 #include "platform/cli/ExitCode.h"
 
-namespace cli {
+namespace platform::cli {
 
 using ToolBody = std::function<int(const Arguments&)>;
 
@@ -39,4 +39,4 @@ void EndOnInterrupt();
 // handler.
 [[noreturn]] void EndInterruptedNow();
 
-}  // namespace cli
+}  // namespace platform::cli

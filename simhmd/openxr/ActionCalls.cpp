@@ -10,7 +10,7 @@
 #include "simhmd/openxr/Session.h"
 #include "simhmd/openxr/Verify.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 // The name rules action sets and actions share: a fixed-size, terminated
@@ -326,4 +326,4 @@ const EntryPoint kEntryPoints[] = {
 
 std::span<const EntryPoint> ActionCalls() { return kEntryPoints; }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

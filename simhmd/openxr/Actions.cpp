@@ -3,7 +3,7 @@
 #include <algorithm>
 
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 Action::Action(ActionSet* set, const XrActionCreateInfo& info)
     : HandleObject(kKind), set_(set), type_(info.actionType), name_(info.actionName),
@@ -28,4 +28,4 @@ void ActionRegistry::Forget(const Action* action) {
                    bindings.end());
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -11,7 +11,7 @@
 #include "simhmd/openxr/Handles.h"
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 class ActionSet;
 class Instance;
@@ -76,4 +76,4 @@ class ActionRegistry {
   std::map<XrPath, std::vector<XrActionSuggestedBinding>> suggestions_;
 };
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -7,7 +7,7 @@
 
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 std::span<const EntryPoint> InstanceCalls();
 std::span<const EntryPoint> SystemCalls();
@@ -18,4 +18,4 @@ std::span<const EntryPoint> SwapchainCalls();
 std::span<const EntryPoint> FrameCalls();
 std::span<const EntryPoint> ActionCalls();
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

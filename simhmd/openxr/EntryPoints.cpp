@@ -6,7 +6,7 @@
 #include "simhmd/openxr/Instance.h"
 #include "simhmd/openxr/Verify.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 // The only functions that may be looked up before an instance exists.
@@ -51,4 +51,4 @@ XRAPI_ATTR XrResult XRAPI_CALL GetInstanceProcAddr(XrInstance handle, const char
   return XR_SUCCESS;
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -12,7 +12,7 @@
 #include "simhmd/openxr/Swapchain.h"
 #include "simhmd/openxr/Verify.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 constexpr XrCompositionLayerFlags kKnownLayerFlags = XR_COMPOSITION_LAYER_CORRECT_CHROMATIC_ABERRATION_BIT |
@@ -81,7 +81,7 @@ XrResult CheckLayer(Call& call, const Session* session, const XrCompositionLayer
 // Hands the projection's two views to the compositor, copied only when the
 // compositor writes or previews this frame.
 void Show(Session* session, const XrCompositionLayerProjection* projection) {
-  hmd::Compositor& compositor = session->Headset().Compositor();
+  simhmd::Compositor& compositor = session->Headset().Compositor();
   if (!projection) return;
   static thread_local std::vector<uint8_t> rgba;
   for (int eye = 0; eye < 2; ++eye) {
@@ -120,7 +120,7 @@ XRAPI_ATTR XrResult XRAPI_CALL WaitFrame(XrSession handle, const XrFrameWaitInfo
   });
   XRRT_VERIFY(FindRunning(call, handle, &session));
 
-  hmd::Compositor& compositor = session->Headset().Compositor();
+  simhmd::Compositor& compositor = session->Headset().Compositor();
   double wake = compositor.ReserveRefresh();
   state->predictedDisplayTime = ToXrTime(compositor, compositor.NextDisplayTime());
   state->predictedDisplayPeriod =
@@ -187,4 +187,4 @@ const EntryPoint kEntryPoints[] = {
 
 std::span<const EntryPoint> FrameCalls() { return kEntryPoints; }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -4,7 +4,7 @@
 
 #include "simhmd/openxr/Session.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 // Events the application has not polled yet; past this many the oldest go
@@ -15,7 +15,7 @@ int g_liveInstances = 0;
 
 }  // namespace
 
-Instance::Instance(hmd::SimulatedHeadset* headset, bool vulkanEnable2)
+Instance::Instance(simhmd::SimulatedHeadset* headset, bool vulkanEnable2)
     : HandleObject(kKind), headset_(headset), vulkanEnable2_(vulkanEnable2) {
   ++g_liveInstances;
 }
@@ -26,7 +26,7 @@ Instance::~Instance() {
   // Children first: sessions use the headset, actions belong to sets.
   sessions_.clear();
   actions_.Sets().clear();
-  if (headset_) hmd::DisconnectHeadset();
+  if (headset_) simhmd::DisconnectHeadset();
   --g_liveInstances;
 }
 
@@ -36,7 +36,7 @@ const SwapchainBound& Instance::Bound() {
 }
 
 bool Instance::EyesFit() {
-  const hmd::DisplayDesc& display = headset_->Display();
+  const simhmd::DisplayDesc& display = headset_->Display();
   const uint32_t side = Bound().maxSide;
   return display.eyeWidth <= side && display.eyeHeight <= side;
 }
@@ -75,4 +75,4 @@ void Instance::DropEventsOf(XrSession session) {
                 events_.end());
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

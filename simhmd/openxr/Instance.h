@@ -17,7 +17,7 @@
 #include "simhmd/openxr/VulkanEnable2.h"
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 class Session;
 
@@ -28,13 +28,13 @@ class Instance : public HandleObject {
  public:
   static constexpr HandleKind kKind = HandleKind::Instance;
   static constexpr const char* kTypeName = "XrInstance";
-  Instance(hmd::SimulatedHeadset* headset, bool vulkanEnable2);
+  Instance(simhmd::SimulatedHeadset* headset, bool vulkanEnable2);
   ~Instance() override;
   // How many instances exist: one at a time owns the connection to the headset.
   static int Live();
 
   // The headset, or null when none is present (the runtime still loads).
-  hmd::SimulatedHeadset* Headset() const { return headset_; }
+  simhmd::SimulatedHeadset* Headset() const { return headset_; }
   bool VulkanEnable2() const { return vulkanEnable2_; }
   // The largest swapchain the headset's device takes, looked at once.
   const SwapchainBound& Bound();
@@ -56,7 +56,7 @@ class Instance : public HandleObject {
   std::vector<std::unique_ptr<Session>>& Sessions() { return sessions_; }
 
  private:
-  hmd::SimulatedHeadset* headset_;
+  simhmd::SimulatedHeadset* headset_;
   bool vulkanEnable2_;
   std::optional<SwapchainBound> bound_;
   bool eyeSizeNoticed_ = false;
@@ -68,4 +68,4 @@ class Instance : public HandleObject {
   std::vector<std::unique_ptr<Session>> sessions_;
 };
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -6,7 +6,7 @@
 #include "simhmd/openxr/Instance.h"
 #include "simhmd/openxr/Verify.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 constexpr const char* kRuntimeName = "Vell simulated headset";
@@ -57,7 +57,7 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateInstance(const XrInstanceCreateInfo* info, 
   if (Instance::Live() > 0)
     return call.Refuse(XR_ERROR_LIMIT_REACHED, "an instance exists already; the headset takes one at a time");
   std::string why;
-  hmd::SimulatedHeadset* headset = hmd::ConnectHeadset(&why);
+  simhmd::SimulatedHeadset* headset = simhmd::ConnectHeadset(&why);
   if (!headset) platform::Log("hmd", platform::LogLevel::Note, "%s", why.c_str());
   auto* instance = new Instance(headset, vulkanEnable2);
   *out = instance->Handle<XrInstance>();
@@ -160,4 +160,4 @@ const EntryPoint kEntryPoints[] = {
 
 std::span<const EntryPoint> InstanceCalls() { return kEntryPoints; }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -8,7 +8,7 @@
 #include "simhmd/openxr/EntryPoints.h"
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 constexpr uint32_t kRuntimeInterfaceVersion = 1;
@@ -34,11 +34,11 @@ extern "C" __attribute__((visibility("default"))) XrResult xrNegotiateLoaderRunt
     return XR_ERROR_INITIALIZATION_FAILED;
   // The loader negotiates before its first call into the runtime: from here
   // on every refusal may say why.
-  platform::ShowLogDetail("hmd", hmd::ReadLogSetting());
+  platform::ShowLogDetail("hmd", simhmd::ReadLogSetting());
   request->runtimeInterfaceVersion = kRuntimeInterfaceVersion;
   request->runtimeApiVersion = std::min(kApiVersion, loader->maxApiVersion);
   request->getInstanceProcAddr = GetInstanceProcAddr;
   return XR_SUCCESS;
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

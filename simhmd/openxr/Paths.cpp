@@ -1,6 +1,6 @@
 #include "simhmd/openxr/Paths.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 bool Say(std::string* why, std::string reason) {
@@ -58,4 +58,4 @@ const std::string* PathTable::ToString(XrPath path) const {
   return &strings_[path - 1];
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

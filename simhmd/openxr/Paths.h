@@ -8,7 +8,7 @@
 
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 // One path name (a component between slashes, or an action's name): lower
 // case letters, digits, '-', '_' and '.', and not periods alone. False with
@@ -32,4 +32,4 @@ class PathTable {
   std::vector<std::string> strings_;   // atom n is strings_[n - 1]
 };
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

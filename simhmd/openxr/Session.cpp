@@ -8,7 +8,7 @@
 #include "simhmd/openxr/Spaces.h"
 #include "simhmd/openxr/Swapchain.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 Session::Session(Instance* owner)
     : HandleObject(kKind), owner_(owner), lifecycle_([this](XrSessionState state) {
@@ -29,7 +29,7 @@ Session::~Session() {
   spaces_.clear();
 }
 
-hmd::SimulatedHeadset& Session::Headset() const { return *owner_->Headset(); }
+simhmd::SimulatedHeadset& Session::Headset() const { return *owner_->Headset(); }
 
 void Session::AttachActionSets(std::vector<ActionSet*> sets) {
   attached_ = true;
@@ -47,4 +47,4 @@ std::condition_variable_any& FrameBegun() {
 
 void WakeFrameWaiters() { FrameBegun().notify_all(); }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -12,7 +12,7 @@
 #include "simhmd/openxr/VulkanDevice.h"
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 class Instance;
 class Space;
@@ -40,7 +40,7 @@ class Session : public HandleObject {
   ~Session() override;
 
   Instance* Owner() const { return owner_; }
-  hmd::SimulatedHeadset& Headset() const;
+  simhmd::SimulatedHeadset& Headset() const;
   SessionLifecycle& Lifecycle() { return lifecycle_; }
   VulkanDevice& Device() { return device_; }
   FrameLoopState& Frames() { return frames_; }
@@ -63,4 +63,4 @@ class Session : public HandleObject {
   std::vector<ActionSet*> attachedSets_;
 };
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -4,7 +4,7 @@
 #include "simhmd/openxr/Session.h"
 #include "simhmd/openxr/Verify.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 const XrGraphicsBindingVulkan2KHR* FindVulkanBinding(const void* next) {
@@ -102,4 +102,4 @@ const EntryPoint kEntryPoints[] = {
 
 std::span<const EntryPoint> SessionCalls() { return kEntryPoints; }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

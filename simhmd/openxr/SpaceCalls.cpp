@@ -9,7 +9,7 @@
 #include "simhmd/openxr/Spaces.h"
 #include "simhmd/openxr/Verify.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 constexpr XrSpaceLocationFlags kTracked = XR_SPACE_LOCATION_ORIENTATION_VALID_BIT |
@@ -96,13 +96,13 @@ XRAPI_ATTR XrResult XRAPI_CALL LocateSpace(XrSpace spaceHandle, XrSpace baseHand
     return XR_SUCCESS;
   }
   double seconds = ToSeconds(space->Owner()->Headset().Compositor(), time);
-  hmd::Pose relative = hmd::Compose(hmd::Inverse(base->InTracking(seconds)), space->InTracking(seconds));
+  simhmd::Pose relative = simhmd::Compose(simhmd::Inverse(base->InTracking(seconds)), space->InTracking(seconds));
   location->pose = ToXr(relative);
   location->locationFlags = kTracked;
   return XR_SUCCESS;
 }
 
-XrFovf ToAngles(const hmd::FovTangents& fov) {
+XrFovf ToAngles(const simhmd::FovTangents& fov) {
   return XrFovf{-std::atan(fov.left), std::atan(fov.right), std::atan(fov.up), -std::atan(fov.down)};
 }
 
@@ -121,14 +121,14 @@ XRAPI_ATTR XrResult XRAPI_CALL LocateViews(XrSession handle, const XrViewLocateI
                        int(info->viewConfigurationType));
   XRRT_VERIFY(call.Time(info->displayTime, "viewLocateInfo->displayTime"));
   const bool locatable = space->Locatable();
-  hmd::SimulatedHeadset& headset = session->Headset();
+  simhmd::SimulatedHeadset& headset = session->Headset();
   const double seconds = ToSeconds(headset.Compositor(), info->displayTime);
-  const hmd::Pose head = headset.Tracker().HeadAt(seconds);
-  const hmd::Pose toSpace = locatable ? hmd::Inverse(space->InTracking(seconds)) : hmd::Pose{};
+  const simhmd::Pose head = headset.Tracker().HeadAt(seconds);
+  const simhmd::Pose toSpace = locatable ? simhmd::Inverse(space->InTracking(seconds)) : simhmd::Pose{};
   XRRT_VERIFY(call.StructArray(capacity, count, views, 2, XR_TYPE_VIEW, [&](size_t eye, XrView& view) {
     if (!locatable) return;
-    hmd::Pose eyePose = hmd::Compose(head, headset.Tracker().HeadToEye(int(eye)));
-    view.pose = ToXr(hmd::Compose(toSpace, eyePose));
+    simhmd::Pose eyePose = simhmd::Compose(head, headset.Tracker().HeadToEye(int(eye)));
+    view.pose = ToXr(simhmd::Compose(toSpace, eyePose));
     view.fov = ToAngles(headset.Display().fov[eye]);
   }));
   if (capacity == 0) return XR_SUCCESS;
@@ -148,4 +148,4 @@ const EntryPoint kEntryPoints[] = {
 
 std::span<const EntryPoint> SpaceCalls() { return kEntryPoints; }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

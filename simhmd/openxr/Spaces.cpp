@@ -4,7 +4,7 @@
 
 #include "simhmd/openxr/Session.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 // The head at rest stands this high above the stage's floor.
@@ -15,14 +15,14 @@ constexpr XrReferenceSpaceType kReferenceSpaces[] = {XR_REFERENCE_SPACE_TYPE_VIE
 
 }  // namespace
 
-hmd::Pose FromXr(const XrPosef& pose) {
-  hmd::Pose p;
-  p.orientation = hmd::Quat{pose.orientation.x, pose.orientation.y, pose.orientation.z, pose.orientation.w};
-  p.position = hmd::Vec3{pose.position.x, pose.position.y, pose.position.z};
+simhmd::Pose FromXr(const XrPosef& pose) {
+  simhmd::Pose p;
+  p.orientation = simhmd::Quat{pose.orientation.x, pose.orientation.y, pose.orientation.z, pose.orientation.w};
+  p.position = simhmd::Vec3{pose.position.x, pose.position.y, pose.position.z};
   return p;
 }
 
-XrPosef ToXr(const hmd::Pose& pose) {
+XrPosef ToXr(const simhmd::Pose& pose) {
   XrPosef p;
   p.orientation = XrQuaternionf{pose.orientation.x, pose.orientation.y, pose.orientation.z, pose.orientation.w};
   p.position = XrVector3f{pose.position.x, pose.position.y, pose.position.z};
@@ -35,11 +35,11 @@ Space::Space(Session* session, XrReferenceSpaceType type, const XrPosef& pose)
 Space::Space(Session* session, Action*, XrPath, const XrPosef& pose)
     : HandleObject(kKind), session_(session), followsAction_(true), offset_(FromXr(pose)) {}
 
-hmd::Pose Space::InTracking(double seconds) const {
-  hmd::Pose origin;
+simhmd::Pose Space::InTracking(double seconds) const {
+  simhmd::Pose origin;
   if (type_ == XR_REFERENCE_SPACE_TYPE_VIEW) origin = session_->Headset().Tracker().HeadAt(seconds);
   if (type_ == XR_REFERENCE_SPACE_TYPE_STAGE) origin.position.y = -kStandingEyeHeight;
-  return hmd::Compose(origin, offset_);
+  return simhmd::Compose(origin, offset_);
 }
 
 bool IsReferenceSpaceType(XrReferenceSpaceType type) {
@@ -48,4 +48,4 @@ bool IsReferenceSpaceType(XrReferenceSpaceType type) {
 
 std::span<const XrReferenceSpaceType> ReferenceSpaceTypes() { return kReferenceSpaces; }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

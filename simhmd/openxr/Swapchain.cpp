@@ -9,7 +9,7 @@
 
 #include "simhmd/openxr/Session.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 // What each offered format means to the compositor. An sRGB format's bytes
@@ -195,4 +195,4 @@ bool Swapchain::ReadShown(const XrRect2Di& rect, uint32_t layer, std::vector<uin
   return true;
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

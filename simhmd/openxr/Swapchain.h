@@ -11,7 +11,7 @@
 #include "simhmd/openxr/VulkanDevice.h"
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 class Session;
 
@@ -59,4 +59,4 @@ bool IsSwapchainFormat(int64_t format);
 // A full mip chain's levels.
 uint32_t MipLevelsFor(uint32_t width, uint32_t height);
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -7,7 +7,7 @@
 
 #include "simhmd/openxr/Swapchain.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 // What bounds an image on one device, apart from the bytes it takes, which
@@ -127,4 +127,4 @@ SwapchainBound ProbeSwapchainBound() {
   return bound;
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 struct SwapchainBound {
   bool probed = false;   // false: no device found; the bound is the format's own
@@ -20,4 +20,4 @@ struct SwapchainBound {
 
 SwapchainBound ProbeSwapchainBound();
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

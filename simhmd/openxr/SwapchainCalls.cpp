@@ -8,7 +8,7 @@
 #include "simhmd/openxr/Swapchain.h"
 #include "simhmd/openxr/Verify.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 std::string FormatList() {
@@ -137,4 +137,4 @@ const EntryPoint kEntryPoints[] = {
 
 std::span<const EntryPoint> SwapchainCalls() { return kEntryPoints; }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -7,7 +7,7 @@
 #include "simhmd/openxr/Instance.h"
 #include "simhmd/openxr/Verify.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 constexpr XrViewConfigurationType kViewConfigurations[] = {XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO};
@@ -49,7 +49,7 @@ XRAPI_ATTR XrResult XRAPI_CALL GetSystem(XrInstance handle, const XrSystemGetInf
                        int(info->formFactor), IsFormFactor(info->formFactor) ? "" : " is none OpenXR defines");
   if (!instance->Headset()) return call.Refuse(XR_ERROR_FORM_FACTOR_UNAVAILABLE, "no headset runtime installed");
   if (!instance->EyesFit()) {
-    const hmd::DisplayDesc& display = instance->Headset()->Display();
+    const simhmd::DisplayDesc& display = instance->Headset()->Display();
     const SwapchainBound& bound = instance->Bound();
     if (!instance->TakeEyeSizeNotice())
       platform::Log("hmd", platform::LogLevel::Error,
@@ -106,7 +106,7 @@ XRAPI_ATTR XrResult XRAPI_CALL EnumerateViewConfigurationViews(XrInstance handle
   XRRT_CALL(call);
   Instance* instance;
   XRRT_VERIFY(FindViewConfiguration(call, handle, system, type, &instance));
-  const hmd::DisplayDesc& display = instance->Headset()->Display();
+  const simhmd::DisplayDesc& display = instance->Headset()->Display();
   const uint32_t maxSide = instance->Bound().maxSide;
   return call.StructArray(capacity, count, out, 2, XR_TYPE_VIEW_CONFIGURATION_VIEW,
                           [&](size_t, XrViewConfigurationView& eye) {
@@ -141,4 +141,4 @@ const EntryPoint kEntryPoints[] = {
 
 std::span<const EntryPoint> SystemCalls() { return kEntryPoints; }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

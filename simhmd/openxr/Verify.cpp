@@ -8,7 +8,7 @@
 #include "simhmd/openxr/Actions.h"
 #include "simhmd/openxr/Instance.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 // The name the headers give a value, or null for a value they do not name.
 #define XRRT_NAME_CASE(name, number) \
@@ -133,4 +133,4 @@ XrResult Call::String(uint32_t capacity, uint32_t* count, char* out, const std::
   return XR_SUCCESS;
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

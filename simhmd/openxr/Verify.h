@@ -15,7 +15,7 @@
 #include "simhmd/openxr/Handles.h"
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 class Action;
 class Instance;
@@ -50,7 +50,7 @@ class Call {
   template <typename T, typename H>
   XrResult Find(H handle, T** out, const char* what) {
     const uint64_t id = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
-    *out = xrrt::Find<T>(handle);
+    *out = simhmd::openxr::Find<T>(handle);
     if (*out) return XR_SUCCESS;
     if (id == 0) return Refuse(XR_ERROR_HANDLE_INVALID, "%s is XR_NULL_HANDLE", what);
     return Refuse(XR_ERROR_HANDLE_INVALID, "%s 0x%llx is no live %s", what, static_cast<unsigned long long>(id),
@@ -132,6 +132,6 @@ class Call {
   } while (0)
 
 // The entry point's own Call, named after the function.
-#define XRRT_CALL(call) ::xrrt::Call call(__func__)
+#define XRRT_CALL(call) ::simhmd::openxr::Call call(__func__)
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -7,7 +7,7 @@
 #include "simhmd/openxr/Instance.h"
 #include "simhmd/openxr/Verify.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 // The compositor reads images back with Vulkan 1.0 calls only, so any device
@@ -135,4 +135,4 @@ const EntryPoint kEntryPoints[] = {
 
 std::span<const EntryPoint> VulkanCalls() { return kEntryPoints; }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -1,10 +1,10 @@
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 std::recursive_mutex& RuntimeLock() {
   static std::recursive_mutex lock;
   return lock;
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

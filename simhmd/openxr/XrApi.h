@@ -14,7 +14,7 @@
 #include <mutex>
 #include <span>
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 // The application may call in from several threads; every call holds this.
 // Recursive because destroying a parent destroys its children through the same
@@ -29,7 +29,7 @@ struct EntryPoint {
   bool needsVulkanEnable2;   // only for instances that enabled the extension
 };
 
-#define XRRT_ENTRY(fn) ::xrrt::EntryPoint{"xr" #fn, reinterpret_cast<PFN_xrVoidFunction>(&fn), false}
-#define XRRT_VULKAN_ENTRY(fn) ::xrrt::EntryPoint{"xr" #fn, reinterpret_cast<PFN_xrVoidFunction>(&fn), true}
+#define XRRT_ENTRY(fn) ::simhmd::openxr::EntryPoint{"xr" #fn, reinterpret_cast<PFN_xrVoidFunction>(&fn), false}
+#define XRRT_VULKAN_ENTRY(fn) ::simhmd::openxr::EntryPoint{"xr" #fn, reinterpret_cast<PFN_xrVoidFunction>(&fn), true}
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

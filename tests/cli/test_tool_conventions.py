@@ -244,6 +244,19 @@ class ToolConventions(unittest.TestCase):
                     self.assertIn(b"cannot write", done.stderr, key)
                     self.assertLeftNothing(scratch)
 
+    def test_a_closed_standard_output_is_reported(self):
+        # With descriptor 1 closed, the first file a tool opens takes its
+        # number: what was meant for standard output must not land there.
+        for row, command in self.tools("stdout_run"):
+            with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
+                done = subprocess.run(command + self.args(row, "stdout_run", scratch), stdin=subprocess.DEVNULL,
+                                      stderr=subprocess.PIPE, cwd=scratch, timeout=300,
+                                      preexec_fn=lambda: os.close(1))
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertIn(b"standard output", done.stderr)
+                self.assertIn(b"Bad file descriptor", done.stderr)
+                self.assertLeftNothing(scratch)
+
     def test_mistakes_in_the_command_line_are_usage_errors(self):
         # What the first line names; a file named for two outputs and an
         # option given twice would else silently lose one of the two.

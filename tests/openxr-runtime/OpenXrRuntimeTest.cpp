@@ -759,7 +759,7 @@ TEST_P(EyeImages, HoldWhatEachEyeWasGivenInSrgb) {
   for (const auto& e : expected) {
     std::vector<uint8_t> pixels;
     uint32_t width = 0, height = 0;
-    ASSERT_TRUE(hmd::ReadPng((dir / e.file).string(), &pixels, &width, &height)) << e.file;
+    ASSERT_TRUE(simhmd::ReadPng((dir / e.file).string(), &pixels, &width, &height)) << e.file;
     EXPECT_EQ(width, 32u);
     EXPECT_EQ(height, 24u);
     for (size_t at : {size_t{0}, pixels.size() / 2, pixels.size() - 4})
