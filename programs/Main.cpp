@@ -5,7 +5,6 @@
 // differ in the headset session, the mirror window's mode, the audio device and
 // the sphere's precision.
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -19,6 +18,7 @@
 #include "device/RenderDevice.h"
 #include "programs/ProgramMusic.h"
 #include "synth/bank/SynthBank.h"
+#include "platform/Log.h"
 #include "platform/cli/ExitCode.h"
 #include "platform/window/Window.h"
 
@@ -58,9 +58,9 @@ void ReportStartUpError(const char* message) {
   // The window system falls back to an off-screen driver without a display,
   // so only the environment tells that none was named.
   if (platform::NoDisplayNamed())
-    std::fprintf(stderr,
-                 "%s: no display; to run without one: bash scripts/run-demo.sh, or VELL_ERROR_BOX=0 xvfb-run -a %s\n",
-                 kProgramName, g_programPath);
+    platform::Log(kProgramName, platform::LogLevel::Note,
+                  "no display; to run without one: bash scripts/run-demo.sh, or VELL_ERROR_BOX=0 xvfb-run -a %s",
+                  g_programPath);
 }
 
 // A runtime that makes the GPU's Vulkan instance and device is reached before
@@ -110,8 +110,8 @@ int RunShow() {
   if (!scene::Scene::EyeSizeFits(device, eyeWidth, eyeHeight, &why)) {
     // Targets too large for the device would be left empty and the show
     // drawn into nothing, so the run stops here.
-    std::fprintf(stderr, "%s: the headset's eye images of %ux%u are too large: %s\n", kProgramName, eyeWidth,
-                 eyeHeight, why.c_str());
+    platform::Log(kProgramName, platform::LogLevel::Error, "the headset's eye images of %ux%u are too large: %s",
+                  eyeWidth, eyeHeight, why.c_str());
     ReportStartUpError("Error creating VR!");
     programs::ShutDownShow(scene, {}, shutDownSession, device);
     return 1;

@@ -1,10 +1,10 @@
 #include "programs/ProgramMusic.h"
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/Log.h"
 #include "platform/audio/OpenAudioRing.h"
 #include "platform/audio/SystemAudioHost.h"
 #include "programs/SoundSeams.h"
@@ -43,7 +43,7 @@ void StartMusic(const uint8_t* deviceGuid, const uint8_t* song, uint32_t length)
   state.player.Engine().SetBankWaveReader(state.bank);
   std::string error;
   if (!state.player.InitAudio(*state.ring, song, length, &error))
-    std::fprintf(stderr, "music: %s; playing silence\n", error.c_str());
+    platform::Log("music", platform::LogLevel::Error, "%s; playing silence", error.c_str());
   state.player.SetStartFrame(int32_t(state.startSeconds * 44100.0));
   state.player.StartAudioThread(state.hostSeam);
 }

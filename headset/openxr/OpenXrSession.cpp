@@ -8,6 +8,7 @@
 #include "device/RenderDevice.h"
 #include "headset/openxr/XrViews.h"
 #include "gpu/VulkanInterop.h"
+#include "platform/Log.h"
 
 namespace headset {
 
@@ -36,8 +37,7 @@ OpenXrSession::~OpenXrSession() { Shutdown(); }
 
 bool OpenXrSession::Check(XrResult result, const char* call) {
   if (XR_SUCCEEDED(result)) return true;
-  char text[XR_MAX_RESULT_STRING_SIZE];
-  std::fprintf(stderr, "openxr: %s failed: %s\n", call, XrResultName(instance_, result, text));
+  SayXrFailure(instance_, call, result);
   if (result == XR_ERROR_INSTANCE_LOST || result == XR_ERROR_SESSION_LOST) lifecycle_.Finish();
   return false;
 }
@@ -56,7 +56,8 @@ bool OpenXrSession::Connect() {
     return std::strcmp(e.extensionName, XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME) == 0;
   });
   if (!vulkanEnable2) {
-    std::fprintf(stderr, "openxr: the runtime does not offer %s\n", XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME);
+    platform::Log("openxr", platform::LogLevel::Error, "the runtime does not offer %s",
+                  XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME);
     return false;
   }
 
@@ -74,17 +75,17 @@ bool OpenXrSession::Connect() {
   }
   XrInstanceProperties properties{XR_TYPE_INSTANCE_PROPERTIES};
   if (Check(xrGetInstanceProperties(instance_, &properties), "xrGetInstanceProperties")) {
-    std::fprintf(stderr, "openxr: runtime \"%s\" version %u.%u.%u\n", properties.runtimeName,
-                 unsigned(XR_VERSION_MAJOR(properties.runtimeVersion)),
-                 unsigned(XR_VERSION_MINOR(properties.runtimeVersion)),
-                 unsigned(XR_VERSION_PATCH(properties.runtimeVersion)));
+    platform::Log("openxr", platform::LogLevel::Note, "runtime \"%s\" version %u.%u.%u", properties.runtimeName,
+                  unsigned(XR_VERSION_MAJOR(properties.runtimeVersion)),
+                  unsigned(XR_VERSION_MINOR(properties.runtimeVersion)),
+                  unsigned(XR_VERSION_PATCH(properties.runtimeVersion)));
   }
 
   XrSystemGetInfo systemInfo{XR_TYPE_SYSTEM_GET_INFO};
   systemInfo.formFactor = XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY;
   const XrResult found = xrGetSystem(instance_, &systemInfo, &system_);
   if (found == XR_ERROR_FORM_FACTOR_UNAVAILABLE) {
-    std::fprintf(stderr, "openxr: no headset is connected (XR_ERROR_FORM_FACTOR_UNAVAILABLE)\n");
+    platform::Log("openxr", platform::LogLevel::Error, "no headset is connected (XR_ERROR_FORM_FACTOR_UNAVAILABLE)");
     return false;
   }
   if (!Check(found, "xrGetSystem")) return false;
@@ -93,9 +94,10 @@ bool OpenXrSession::Connect() {
   XrGraphicsRequirementsVulkan2KHR requirements{XR_TYPE_GRAPHICS_REQUIREMENTS_VULKAN2_KHR};
   if (!Check(vulkan_.GraphicsRequirements(&requirements), "xrGetVulkanGraphicsRequirements2KHR")) return false;
   if (requirements.minApiVersionSupported > kVulkanVersion) {
-    std::fprintf(stderr, "openxr: the runtime needs Vulkan %u.%u or newer; the GPU layer uses 1.3\n",
-                 unsigned(XR_VERSION_MAJOR(requirements.minApiVersionSupported)),
-                 unsigned(XR_VERSION_MINOR(requirements.minApiVersionSupported)));
+    platform::Log("openxr", platform::LogLevel::Error,
+                  "the runtime needs Vulkan %u.%u or newer; the GPU layer uses 1.3",
+                  unsigned(XR_VERSION_MAJOR(requirements.minApiVersionSupported)),
+                  unsigned(XR_VERSION_MINOR(requirements.minApiVersionSupported)));
     return false;
   }
   return PickViews();
@@ -107,7 +109,7 @@ bool OpenXrSession::PickViews() {
              "xrEnumerateViewConfigurationViews"))
     return false;
   if (count != 2) {
-    std::fprintf(stderr, "openxr: the headset's stereo configuration has %u views, not 2\n", count);
+    platform::Log("openxr", platform::LogLevel::Error, "the headset's stereo configuration has %u views, not 2", count);
     return false;
   }
   XrViewConfigurationView configured[2] = {{XR_TYPE_VIEW_CONFIGURATION_VIEW}, {XR_TYPE_VIEW_CONFIGURATION_VIEW}};
@@ -139,7 +141,7 @@ bool OpenXrSession::Create() {
   if (instance_ == XR_NULL_HANDLE) return false;
   gpu::VulkanHandles handles;
   if (!gpu::GetVulkanHandles(device_.GetDevice(), &handles)) {
-    std::fprintf(stderr, "openxr: there is no GPU device to share with the runtime\n");
+    platform::Log("openxr", platform::LogLevel::Error, "there is no GPU device to share with the runtime");
     return false;
   }
   XrGraphicsBindingVulkan2KHR binding{XR_TYPE_GRAPHICS_BINDING_VULKAN2_KHR};
@@ -163,7 +165,7 @@ bool OpenXrSession::Create() {
   if (!Check(xrEnumerateSwapchainFormats(session_, count, &count, formats.data()), "xrEnumerateSwapchainFormats"))
     return false;
   if (std::find(formats.begin(), formats.end(), kEyeImageFormat) == formats.end()) {
-    std::fprintf(stderr, "openxr: the runtime offers no R8G8B8A8 sRGB swapchain format\n");
+    platform::Log("openxr", platform::LogLevel::Error, "the runtime offers no R8G8B8A8 sRGB swapchain format");
     return false;
   }
   for (EyeChain& chain : eyes_)
@@ -212,8 +214,8 @@ bool OpenXrSession::CreateEyeChain(EyeChain& chain, int64_t format) {
   // The view list has room for kMaxImages; a longer chain could not be drawn
   // into whole, so it is refused rather than written past the list.
   if (count == 0 || count > EyeChain::kMaxImages) {
-    std::fprintf(stderr, "openxr: a swapchain of %u images is more than the %u this program holds\n", count,
-                 EyeChain::kMaxImages);
+    platform::Log("openxr", platform::LogLevel::Error,
+                  "a swapchain of %u images is more than the %u this program holds", count, EyeChain::kMaxImages);
     return false;
   }
   XrSwapchainImageVulkan2KHR images[EyeChain::kMaxImages];
@@ -231,7 +233,7 @@ bool OpenXrSession::CreateEyeChain(EyeChain& chain, int64_t format) {
       device_.GetDevice()->CreateRenderTargetView(chain.textures[i].get(), &viewDesc, chain.views[i].Put());
     chain.count = i + 1;
     if (!chain.views[i]) {
-      std::fprintf(stderr, "openxr: cannot draw into the runtime's swapchain image %u\n", i);
+      platform::Log("openxr", platform::LogLevel::Error, "cannot draw into the runtime's swapchain image %u", i);
       return false;
     }
   }
@@ -289,7 +291,7 @@ void OpenXrSession::PollEvents() {
     if (event.type == XR_TYPE_EVENT_DATA_SESSION_STATE_CHANGED) {
       OnStateChanged(reinterpret_cast<const XrEventDataSessionStateChanged&>(event).state);
     } else if (event.type == XR_TYPE_EVENT_DATA_INSTANCE_LOSS_PENDING) {
-      std::fprintf(stderr, "openxr: the runtime is going away; the show ends\n");
+      platform::Log("openxr", platform::LogLevel::Warning, "the runtime is going away; the show ends");
       lifecycle_.Finish();
     }
     if (lifecycle_.Finished()) return;
@@ -310,7 +312,8 @@ void OpenXrSession::OnStateChanged(XrSessionState state) {
       lifecycle_.SessionEnded();
       break;
     case SessionLifecycle::Step::EndProgram:
-      if (state == XR_SESSION_STATE_LOSS_PENDING) std::fprintf(stderr, "openxr: the headset was lost; the show ends\n");
+      if (state == XR_SESSION_STATE_LOSS_PENDING)
+        platform::Log("openxr", platform::LogLevel::Warning, "the headset was lost; the show ends");
       break;
     case SessionLifecycle::Step::Nothing:
       break;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/Log.h"
+
 namespace headset {
 
 namespace {
@@ -13,15 +15,15 @@ bool Fetch(XrInstance instance, const char* name, Function* function) {
   *function = XR_SUCCEEDED(result) ? reinterpret_cast<Function>(found) : nullptr;
   if (!*function) {
     char text[XR_MAX_RESULT_STRING_SIZE];
-    std::fprintf(stderr, "openxr: the runtime has no %s (%s)\n", name, XrResultName(instance, result, text));
+    platform::Log("openxr", platform::LogLevel::Error, "the runtime has no %s (%s)", name,
+                  XrResultName(instance, result, text));
   }
   return *function != nullptr;
 }
 
 // A failed call of the runtime's own as a Vulkan result, after saying so.
 VkResult Reported(XrInstance instance, const char* call, XrResult result) {
-  char text[XR_MAX_RESULT_STRING_SIZE];
-  std::fprintf(stderr, "openxr: %s failed: %s\n", call, XrResultName(instance, result, text));
+  SayXrFailure(instance, call, result);
   return VK_ERROR_INITIALIZATION_FAILED;
 }
 
@@ -41,6 +43,11 @@ const char* XrResultName(XrInstance instance, XrResult result, char (&buffer)[XR
   if (instance == XR_NULL_HANDLE || XR_FAILED(xrResultToString(instance, result, buffer)))
     std::snprintf(buffer, sizeof buffer, "XrResult %d", static_cast<int>(result));
   return buffer;
+}
+
+void SayXrFailure(XrInstance instance, const char* call, XrResult result) {
+  char text[XR_MAX_RESULT_STRING_SIZE];
+  platform::Log("openxr", platform::LogLevel::Error, "%s failed: %s", call, XrResultName(instance, result, text));
 }
 
 bool XrVulkanCreator::Load(XrInstance xrInstance, XrSystemId xrSystem) {

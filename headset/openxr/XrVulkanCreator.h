@@ -34,4 +34,7 @@ class XrVulkanCreator final : public gpu::VulkanCreator {
 // "XR_ERROR_..." for a result, through the runtime when there is an instance.
 const char* XrResultName(XrInstance instance, XrResult result, char (&buffer)[XR_MAX_RESULT_STRING_SIZE]);
 
+// "openxr: CALL failed: XR_ERROR_..." through the logger.
+void SayXrFailure(XrInstance instance, const char* call, XrResult result);
+
 }  // namespace headset

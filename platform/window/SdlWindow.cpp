@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 
+#include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/os/ForkedHelpers.h"
 #include "platform/window/Window.h"
@@ -324,8 +324,7 @@ bool NoDisplayNamed() {
 }
 
 void ShowErrorBox(const char* text, const char* caption) {
-  std::fprintf(stderr, "%s: %s\n", caption, text);
-  std::fflush(stderr);
+  Log(caption, LogLevel::Error, "%s", text);
   if (!Settings().Flag("VELL_ERROR_BOX", true)) return;
   if (!InitVideo()) return;
   // SDL draws the box in a child process (or a dialog program) and waits for it.

@@ -29,10 +29,12 @@ class LogTest : public ::testing::Test {
 TEST_F(LogTest, LinesCarryTheirTagAndFormattedText) {
   platform::Log("hmd", platform::LogLevel::Note, "writing eye images to %s, one frame in %u", "out", 3u);
   platform::Log("gpu", platform::LogLevel::Error, "%s", "");
-  ASSERT_EQ(lines_.size(), 2u);
+  platform::Log("", platform::LogLevel::Warning, "ignoring VELL_%s=%d", "T", 7);
+  ASSERT_EQ(lines_.size(), 3u);
   EXPECT_EQ(lines_[0].line, "hmd: writing eye images to out, one frame in 3");
   EXPECT_EQ(lines_[0].level, platform::LogLevel::Note);
   EXPECT_EQ(lines_[1].line, "gpu: ");
+  EXPECT_EQ(lines_[2].line, "ignoring VELL_T=7") << "the empty tag adds nothing in front";
 }
 
 TEST_F(LogTest, DetailLinesAreShownOnlyForTagsThatAskedForThem) {

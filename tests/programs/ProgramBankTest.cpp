@@ -1,5 +1,5 @@
-// A VELL_BANK that is no bank for the song is named on stderr, and the show
-// and its music play on.
+// A VELL_BANK that is no bank for the song is named on stderr, once, and the
+// show and its music play on.
 #include <fstream>
 #include <iterator>
 
@@ -48,6 +48,9 @@ TEST_P(ProgramBank, ABadBankIsNamedAndTheMusicPlaysOn) {
     ASSERT_TRUE(run.WaitForExit(60s)) << run.Output();
     EXPECT_EQ(run.ExitCode(), 0) << run.Output();
     EXPECT_NE(run.Output().find(c.says), std::string::npos) << run.Output();
+    // The song reads many waves from the bank: each distinct problem is said once.
+    const std::string output = run.Output();
+    EXPECT_EQ(output.find(c.says), output.rfind(c.says)) << output;
   }
 }
 
