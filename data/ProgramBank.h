@@ -1,8 +1,8 @@
 // The program's wave bank: the bank file named by the environment setting
 // VELL_BANK, or else the bank built into the program. Sampled machines read
 // raw waves from it at byte offsets written in the song.
-//   static platform::SynthBank bank;
-//   synth::SetMusicBank(&bank);
+//   static data::SynthBank bank;
+//   programs::SetMusicBank(&bank);
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include "synth/bank/SynthBank.h"
 #include "synth/klyMachine.h"
 
-namespace platform {
+namespace data {
 
 // The bank compiled into the program.
 std::span<const uint8_t> EmbeddedBank();
@@ -21,7 +21,7 @@ std::span<const uint8_t> EmbeddedBank();
 // VELL_BANK's file when the setting is present and not empty (closed,
 // with its error, when that file cannot be opened), the built-in bank
 // otherwise.
-BankReader OpenProgramBank();
+synth::bank::BankReader OpenProgramBank();
 
 // A wave from the program's bank. When VELL_BANK's file is not a usable
 // bank, that is said once on stderr and the built-in bank is used; a wave
@@ -39,7 +39,7 @@ class SynthBank final : public synth::BankWaveReader {
 
 // The symbols of the program's bank (VELL_BANK's file or the built-in one).
 inline synth::SongSymbols ProgramBankSongSymbols() {
-  return BankSongSymbols(std::make_shared<const DlsIndex>(ReadDlsIndex(OpenProgramBank())));
+  return BankSongSymbols(std::make_shared<const synth::bank::DlsIndex>(ReadDlsIndex(OpenProgramBank())));
 }
 
-}  // namespace platform
+}  // namespace data

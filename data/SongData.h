@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace vell_data {
+namespace data {
 
 // The song bytes, followed directly by a little-endian 32-bit copy of their
 // length.
@@ -11,4 +11,4 @@ extern const uint8_t SongData[];
 // Number of song bytes (the length copy not included).
 extern const uint32_t SongDataLength;
 
-}  // namespace vell_data
+}  // namespace data

@@ -1,5 +1,7 @@
 #include "device/MainWindowPlacement.h"
 
+namespace device {
+
 MainWindowPlacement PlaceMainWindow(const DisplaySettings& settings, uint32_t screenWidth, uint32_t screenHeight) {
   MainWindowPlacement p;
   p.width = settings.width;
@@ -27,3 +29,5 @@ bool PickDisplayMode(const std::vector<gpu::ModeDesc>& modes, uint32_t width, ui
   }
   return false;
 }
+
+}  // namespace device

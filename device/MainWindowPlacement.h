@@ -9,6 +9,8 @@
 #include "gpu/Gpu.h"
 #include "platform/window/Window.h"
 
+namespace device {
+
 struct MainWindowPlacement {
   int x = 0, y = 0;                 // client area top-left
   uint32_t width = 0, height = 0;   // client area
@@ -25,3 +27,5 @@ MainWindowPlacement PlaceMainWindow(const DisplaySettings& settings, uint32_t sc
 // First mode of exactly width x height in list order, copied whole into
 // *mode; false with *mode untouched when none matches.
 bool PickDisplayMode(const std::vector<gpu::ModeDesc>& modes, uint32_t width, uint32_t height, gpu::ModeDesc* mode);
+
+}  // namespace device

@@ -9,6 +9,8 @@
 #include "gpu/ReleaseIfPresent.h"
 #include "platform/window/Window.h"
 
+namespace device {
+
 namespace {
 
 constexpr const char* kWindowTitle = "tarnvik - now on directx 11!";
@@ -19,22 +21,24 @@ RenderDevice* g_windowOwner = nullptr;
 
 }  // namespace
 
+RenderDevice::RenderDevice() = default;
+
 RenderDevice::~RenderDevice() { Destroy(); }
 
 bool RenderDevice::Create(const DisplaySettings& settings) {
-  width = settings.width;
-  height = settings.height;
-  platform::Window* created = CreateMainWindow(settings);
-  if (!created) return false;
-  window = created;
-  return CreateDevice(settings, window);
+  width_ = settings.width;
+  height_ = settings.height;
+  window_ = CreateMainWindow(settings);
+  if (!window_) return false;
+  return CreateDevice(settings, window_.get());
 }
 
-bool RenderDevice::CreateHeadless() {
-  return gpu::Succeeded(gpu::CreateDevice(&device, &context)) && device && context;
+bool RenderDevice::CreateHeadless(gpu::VulkanCreator* creator) {
+  return gpu::Succeeded(gpu::CreateDeviceAndSwapChain(nullptr, nullptr, &device_, &context_, creator)) && device_ &&
+         context_;
 }
 
-platform::Window* RenderDevice::CreateMainWindow(const DisplaySettings& settings) {
+std::unique_ptr<platform::Window> RenderDevice::CreateMainWindow(const DisplaySettings& settings) {
   std::string error;
   uint32_t screenWidth = 0, screenHeight = 0;
   if (!platform::VideoAvailable(&error) || !platform::ScreenSize(&screenWidth, &screenHeight)) return nullptr;
@@ -49,7 +53,7 @@ platform::Window* RenderDevice::CreateMainWindow(const DisplaySettings& settings
   desc.hideCursor = place.hideCursor;
   // Set before the window exists so the first events already find us.
   g_windowOwner = this;
-  platform::Window* made = platform::CreateWindow(desc, &error);
+  std::unique_ptr<platform::Window> made = platform::CreateWindow(desc, &error);
   if (!made && g_windowOwner == this) g_windowOwner = nullptr;
   return made;
 }
@@ -68,16 +72,16 @@ bool RenderDevice::CreateDevice(const DisplaySettings& settings, platform::Windo
   desc.SwapEffect = 0;
   desc.Flags = 0;
   if (settings.useDisplayMode) {
-    vsync = true;
+    vsync_ = true;
     FindDisplayMode(gpu::kFormatR8G8B8A8Unorm, settings, &desc.BufferDesc);
   }
   if (settings.windowMode == 1) target->SetFullscreen(true);
 
-  if (gpu::CreateDeviceAndSwapChain(&desc, &swapChain, &device, &context, settings.vulkanCreator) != gpu::kOk) return false;
+  if (gpu::CreateDeviceAndSwapChain(&desc, &swapChain_, &device_, &context_, settings.vulkanCreator) != gpu::kOk) return false;
 
   gpu::RefPtr<gpu::Texture2D> backBuffer;
-  if (swapChain && gpu::Succeeded(swapChain->GetBuffer(0, backBuffer.Put())) && backBuffer) {
-    device->CreateRenderTargetView(backBuffer.get(), nullptr, &backBufferView);
+  if (swapChain_ && gpu::Succeeded(swapChain_->GetBuffer(0, backBuffer.Put())) && backBuffer) {
+    device_->CreateRenderTargetView(backBuffer.get(), nullptr, &backBufferView_);
   }
   SetBackBufferTarget(nullptr);
   return true;
@@ -101,13 +105,13 @@ void RenderDevice::WindowProc(platform::WindowEvent event) {
   if (!owner) return;
   switch (event) {
     case platform::WindowEvent::Close:
-      owner->quitRequested = true;
+      owner->quitRequested_ = true;
       // The window leaves the screen now; the native window itself goes in
       // Destroy, after the swap chain presenting into it has been released.
-      if (owner->window) owner->window->Hide();
+      if (owner->window_) owner->window_->Hide();
       break;
     case platform::WindowEvent::KeyEscape:
-      owner->quitRequested = true;
+      owner->quitRequested_ = true;
       break;
     default:
       break;
@@ -115,32 +119,30 @@ void RenderDevice::WindowProc(platform::WindowEvent event) {
 }
 
 void RenderDevice::PumpMessages(const float* colour) {
-  if (window) WindowProc(window->PumpOne());
+  if (window_) WindowProc(window_->PumpOne());
   static constexpr float kBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-  if (context && backBufferView) context->ClearRenderTargetView(backBufferView, colour ? colour : kBlack);
+  if (context_ && backBufferView_) context_->ClearRenderTargetView(backBufferView_, colour ? colour : kBlack);
 }
 
 void RenderDevice::SetBackBufferTarget(gpu::DepthStencilView* depth) {
-  BindWholeTarget(context, backBufferView, depth, width, height);
+  render::BindWholeTarget(context_, backBufferView_, depth, width_, height_);
 }
 
 void RenderDevice::Present() {
-  if (swapChain) swapChain->Present(vsync ? 1 : 0, 0);
+  if (swapChain_) swapChain_->Present(vsync_ ? 1 : 0, 0);
 }
 
 void RenderDevice::ReleaseGpuObjects() {
-  ReleaseIfPresent(backBufferView);
-  ReleaseIfPresent(context);
-  ReleaseIfPresent(device);
-  ReleaseIfPresent(swapChain);
+  ReleaseIfPresent(backBufferView_);
+  ReleaseIfPresent(context_);
+  ReleaseIfPresent(device_);
+  ReleaseIfPresent(swapChain_);
 }
 
 void RenderDevice::Destroy() {
   ReleaseGpuObjects();
-  if (window) {
-    window->Destroy();
-    delete window;
-    window = nullptr;
-  }
+  window_.reset();   // the native window goes with it
   if (g_windowOwner == this) g_windowOwner = nullptr;
 }
+
+}  // namespace device

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "gpu/Gpu.h"
 #include "render/GpuSource.h"
@@ -16,6 +17,8 @@ namespace platform {
 class Window;
 enum class WindowEvent;
 }  // namespace platform
+
+namespace device {
 
 // What the entry point asks of the mirror window and its swap chain.
 struct DisplaySettings {
@@ -36,9 +39,9 @@ struct DisplaySettings {
   gpu::VulkanCreator* vulkanCreator = nullptr;
 };
 
-class RenderDevice final : public GpuSource {
+class RenderDevice final : public render::GpuSource {
  public:
-  RenderDevice() = default;
+  RenderDevice();
   ~RenderDevice();
   RenderDevice(const RenderDevice&) = delete;
   RenderDevice& operator=(const RenderDevice&) = delete;
@@ -47,8 +50,9 @@ class RenderDevice final : public GpuSource {
   // Destroy afterwards in any case.
   bool Create(const DisplaySettings& settings);
   // A device and context without window or swap chain, for tests and offline
-  // tools. PumpMessages and Present then only touch what exists.
-  bool CreateHeadless();
+  // tools, made by `creator` where a headset runtime makes the GPU's Vulkan
+  // instance and device. PumpMessages and Present then only touch what exists.
+  bool CreateHeadless(gpu::VulkanCreator* creator = nullptr);
 
   // Takes at most one pending window event (never waits), then clears the
   // back buffer to `colour`, or to opaque black when null.
@@ -62,13 +66,13 @@ class RenderDevice final : public GpuSource {
   // when called twice.
   void Destroy();
 
-  gpu::Device* GetDevice() override { return device; }
-  gpu::DeviceContext* GetContext() override { return context; }
-  bool QuitRequested() const { return quitRequested; }
-  uint32_t GetWidth() const { return width; }
-  uint32_t GetHeight() const { return height; }
-  platform::Window* GetWindow() { return window; }
-  gpu::SwapChain* GetSwapChain() { return swapChain; }
+  gpu::Device* GetDevice() override { return device_; }
+  gpu::DeviceContext* GetContext() override { return context_; }
+  bool QuitRequested() const { return quitRequested_; }
+  uint32_t GetWidth() const { return width_; }
+  uint32_t GetHeight() const { return height_; }
+  platform::Window* GetWindow() { return window_.get(); }
+  gpu::SwapChain* GetSwapChain() { return swapChain_; }
 
   // The window's event handling, reached through the one device that owns a
   // window. Public so the window behaviour can be tested without a display.
@@ -79,17 +83,19 @@ class RenderDevice final : public GpuSource {
   static bool FindDisplayMode(gpu::Format format, const DisplaySettings& settings, gpu::ModeDesc* mode);
 
  private:
-  platform::Window* CreateMainWindow(const DisplaySettings& settings);
+  std::unique_ptr<platform::Window> CreateMainWindow(const DisplaySettings& settings);
   bool CreateDevice(const DisplaySettings& settings, platform::Window* window);
   void ReleaseGpuObjects();
 
-  bool vsync = true;
-  platform::Window* window = nullptr;
-  bool quitRequested = false;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  gpu::SwapChain* swapChain = nullptr;
-  gpu::Device* device = nullptr;
-  gpu::DeviceContext* context = nullptr;
-  gpu::RenderTargetView* backBufferView = nullptr;
+  bool vsync_ = true;
+  std::unique_ptr<platform::Window> window_;
+  bool quitRequested_ = false;
+  uint32_t width_ = 0;
+  uint32_t height_ = 0;
+  gpu::SwapChain* swapChain_ = nullptr;
+  gpu::Device* device_ = nullptr;
+  gpu::DeviceContext* context_ = nullptr;
+  gpu::RenderTargetView* backBufferView_ = nullptr;
 };
+
+}  // namespace device

@@ -4,7 +4,7 @@
 
 #include "platform/Random.h"
 
-namespace vell {
+namespace geometry {
 
 SphereVertex SpherePoint(float lon, float lat, float radius, float texU, float texV, SpherePrecision precision) {
   SphereVertex v;
@@ -71,4 +71,4 @@ std::vector<SphereVertex> BuildBlockSphere(const BlockSphereDesc& desc) {
   return vertices;
 }
 
-}  // namespace vell
+}  // namespace geometry

@@ -9,7 +9,7 @@
 
 #include "geometry/Matrix.h"
 
-namespace vell {
+namespace geometry {
 
 // 32 bytes: matches the position-normal-texcoord vertex layout.
 struct SphereVertex {
@@ -41,4 +41,4 @@ std::vector<SphereVertex> BuildBlockSphere(const BlockSphereDesc& desc);
 // full turn (0 towards +z), lat of a half turn (0 the +y pole, 1 the -y pole).
 SphereVertex SpherePoint(float lon, float lat, float radius, float texU, float texV, SpherePrecision precision);
 
-}  // namespace vell
+}  // namespace geometry

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vell {
+namespace geometry {
 
 namespace {
 
@@ -56,4 +56,4 @@ double EnclosingRadius(const float* firstPosition, size_t strideFloats, size_t c
   return std::sqrt(farthest);
 }
 
-}  // namespace vell
+}  // namespace geometry

@@ -8,7 +8,7 @@
 
 #include "geometry/Matrix.h"
 
-namespace vell {
+namespace geometry {
 
 // a x + b y + c z + d >= 0 on the visible side; (a, b, c) has unit length, so
 // the left side is the signed distance in world units.
@@ -36,4 +36,4 @@ bool SphereOutside(const Frustum& frustum, const Vector3& centre, double radius,
 // however the mesh is turned.
 double EnclosingRadius(const float* firstPosition, size_t strideFloats, size_t count);
 
-}  // namespace vell
+}  // namespace geometry

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace vell {
+namespace geometry {
 
 IndexedVertices IndexVertices(const void* vertices, uint32_t stride, uint32_t count) {
   IndexedVertices out;
@@ -33,4 +33,4 @@ std::vector<uint8_t> ExpandIndexed(const IndexedVertices& indexed) {
   return out;
 }
 
-}  // namespace vell
+}  // namespace geometry

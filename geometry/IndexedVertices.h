@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vell {
+namespace geometry {
 
 struct IndexedVertices {
   uint32_t stride = 0;
@@ -24,4 +24,4 @@ IndexedVertices IndexVertices(const void* vertices, uint32_t stride, uint32_t co
 // The original array back: vertex indices[k] for each k.
 std::vector<uint8_t> ExpandIndexed(const IndexedVertices& indexed);
 
-}  // namespace vell
+}  // namespace geometry

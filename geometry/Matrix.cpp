@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace vell {
+namespace geometry {
 
 Matrix4 Identity() {
   Matrix4 r;
@@ -141,4 +141,4 @@ Vector3 Normalize(const Vector3& v) {
 
 float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-}  // namespace vell
+}  // namespace geometry

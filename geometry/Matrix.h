@@ -5,7 +5,7 @@
 // transposed on upload.
 #pragma once
 
-namespace vell {
+namespace geometry {
 
 struct Vector3 {
   float x = 0.0f;
@@ -44,4 +44,4 @@ Vector3 TransformDirection(const Vector3& v, const Matrix4& a);
 Vector3 Normalize(const Vector3& v);
 float Dot(const Vector3& a, const Vector3& b);
 
-}  // namespace vell
+}  // namespace geometry

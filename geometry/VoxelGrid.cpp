@@ -4,7 +4,7 @@
 
 #include "platform/Random.h"
 
-namespace vell {
+namespace geometry {
 
 void VoxelGrid::Clear() { std::memset(cells_, 0, sizeof(cells_)); }
 
@@ -75,4 +75,4 @@ std::array<int, 3> FillWalk(VoxelGrid& grid) {
   return drawnSteps;
 }
 
-}  // namespace vell
+}  // namespace geometry

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-namespace vell {
+namespace geometry {
 
 class VoxelGrid {
  public:
@@ -35,4 +35,4 @@ void FillSlab(VoxelGrid& grid);
 // later ones one fewer each, since they start on the occupied centre.
 std::array<int, 3> FillWalk(VoxelGrid& grid);
 
-}  // namespace vell
+}  // namespace geometry

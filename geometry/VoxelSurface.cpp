@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace vell {
+namespace geometry {
 namespace {
 
 enum Face { kMinusX, kPlusX, kMinusY, kPlusY, kMinusZ, kPlusZ };
@@ -66,4 +66,4 @@ std::vector<VoxelVertex> BuildVoxelSurface(const VoxelGrid& grid) {
   return vertices;
 }
 
-}  // namespace vell
+}  // namespace geometry

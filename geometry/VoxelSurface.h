@@ -10,7 +10,7 @@
 #include "geometry/Matrix.h"
 #include "geometry/VoxelGrid.h"
 
-namespace vell {
+namespace geometry {
 
 // 24 bytes: matches the position-normal vertex layout.
 struct VoxelVertex {
@@ -28,4 +28,4 @@ std::vector<VoxelVertex> BuildVoxelSurface(const VoxelGrid& grid);
 // through it) has no preferred direction and gets the zero normal.
 VoxelVertex CornerVertex(const VoxelGrid& grid, int x, int y, int z, int dx, int dy, int dz);
 
-}  // namespace vell
+}  // namespace geometry

@@ -205,7 +205,7 @@ class Object {
   uint32_t Release();   // frees the object when the count reaches zero
 
  protected:
-  Object() = default;
+  Object();   // one reference, for the creator
   virtual ~Object() = default;
 
  private:
@@ -408,6 +408,21 @@ void EnableValidation(bool enable);   // before the first device creation
 // 0 switches it off. Also read once from VELL_GPU_FAIL_AT=N.
 void InjectCreationFailure(uint32_t nth);
 uint32_t CreationCount();   // object creations attempted so far
+
+// Object accounting, for tests of the owners above the layer: from
+// StartObjectAccount to FinishObjectAccount every object made is also held by
+// the account, so no release frees it early and a release too many is seen
+// instead of freeing it twice. Finish drops the account's holds, newest object
+// first (a view lets go of its texture as it goes), and says what the owners
+// left: objects someone still references, and objects released more often
+// than they were referenced.
+struct ObjectAccount {
+  uint32_t made = 0;
+  uint32_t stillHeld = 0;
+  uint32_t releasedTooOften = 0;
+};
+void StartObjectAccount();
+ObjectAccount FinishObjectAccount();
 
 // Graphics and compute pipelines built so far, process-wide; a draw that
 // repeats an earlier state combination reuses its pipeline and adds nothing.

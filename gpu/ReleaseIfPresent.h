@@ -3,6 +3,8 @@
 // that hold one reference for their whole life use RefPtr instead.
 #pragma once
 
+namespace gpu {
+
 template <typename T>
 void ReleaseIfPresent(T*& object) {
   if (object) {
@@ -10,3 +12,5 @@ void ReleaseIfPresent(T*& object) {
     object = nullptr;
   }
 }
+
+}  // namespace gpu

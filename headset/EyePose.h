@@ -3,7 +3,7 @@
 // them into matrices.
 #pragma once
 
-namespace vell {
+namespace headset {
 
 // Pose in the runtime's tracking space: unit quaternion (x, y, z, w) and
 // position (x, y, z).
@@ -28,4 +28,4 @@ EyePose MakeEyePose(const Quaternion& orientation, const Position& position) {
   return EyePose{{orientation.x, orientation.y, orientation.z, orientation.w}, {position.x, position.y, position.z}};
 }
 
-}  // namespace vell
+}  // namespace headset

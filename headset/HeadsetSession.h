@@ -10,7 +10,7 @@
 //    GetEyeImageSize, BeginFrame, EndFrame, SetEyeTarget and CommitEye with the
 //    same signatures and meaning, and instead of GetEyeTransforms and
 //    GetProjection one operation
-//        void GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov);
+//        void GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov);
 //    which also clears the eye's current image to (0, 0, 0, 0).
 // The frame code (scene/FrameRenderer.h) is written once as a template over the
 // session type; the two concepts at the end of this header tell it which eye
@@ -20,6 +20,11 @@
 // Per frame: BeginFrame; for eye 0, then eye 1: eye data, scene pass into the
 // eye-size targets, SetEyeTarget, post-processing chain, CommitEye; EndFrame.
 // Eye index: 0 left, 1 right.
+//
+// SetEyeTarget gives the eye's image for this frame (its view and size) and
+// binds nothing: the frame code hands it to the post-processing chain, which
+// draws into it as the single render target, no depth buffer, a viewport over
+// the whole image and depth range 0 to 1.
 #pragma once
 
 #include <concepts>
@@ -27,12 +32,17 @@
 
 #include "headset/EyePose.h"
 #include "geometry/Matrix.h"
+#include "render/DrawTarget.h"
 
+namespace device {
 class RenderDevice;
+}
+
+namespace headset {
 
 class HeadsetSession {
  public:
-  explicit HeadsetSession(RenderDevice& device) : device(device) {}
+  explicit HeadsetSession(device::RenderDevice& device) : device_(device) {}
   HeadsetSession(const HeadsetSession&) = delete;
   HeadsetSession& operator=(const HeadsetSession&) = delete;
 
@@ -51,17 +61,17 @@ class HeadsetSession {
   virtual bool EndFrame() = 0;
   // Eye-to-head matrix (vertical offset already raised) and head pose, both
   // in row-vector form.
-  virtual void GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) = 0;
-  // The eye's image becomes the single render target, no depth buffer,
-  // viewport over the whole image, depth range 0 to 1.
-  virtual void SetEyeTarget(int eye) = 0;
-  // Hands the eye's image, as bound by SetEyeTarget this frame, to the runtime.
+  virtual void GetEyeTransforms(int eye, geometry::Matrix4& eyeMatrix, geometry::Matrix4& headMatrix) = 0;
+  // The eye's image for this frame, which the post-processing chain draws
+  // into; an image that is missing comes as no view.
+  virtual render::DrawTarget SetEyeTarget(int eye) = 0;
+  // Hands the eye's image, as given by SetEyeTarget this frame, to the runtime.
   virtual void CommitEye(int eye) = 0;
   // The eye's projection for the given planes, in row-vector form.
-  virtual void GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) = 0;
+  virtual void GetProjection(int eye, geometry::Matrix4& matrix, float nearPlane, float farPlane) = 0;
 
  protected:
-  RenderDevice& device;
+  device::RenderDevice& device_;
 };
 
 // The operations the frame code calls on every session.
@@ -69,20 +79,20 @@ template <class S>
 concept HeadsetFrameSession = requires(S& s, int eye, uint32_t& size) {
   { s.BeginFrame() } -> std::convertible_to<bool>;
   { s.EndFrame() } -> std::convertible_to<bool>;
-  s.SetEyeTarget(eye);
+  { s.SetEyeTarget(eye) } -> std::same_as<render::DrawTarget>;
   s.CommitEye(eye);
   s.GetEyeImageSize(size, size);
 };
 
 // Sessions that deliver a pose and a field of view per eye.
 template <class S>
-concept PoseAndFovSession = HeadsetFrameSession<S> && requires(S& s, int eye, vell::EyePose& pose, vell::EyeFov& fov) {
+concept PoseAndFovSession = HeadsetFrameSession<S> && requires(S& s, int eye, headset::EyePose& pose, headset::EyeFov& fov) {
   s.GetEyeView(eye, pose, fov);
 };
 
 // Sessions that deliver eye-to-head and head matrices plus a projection.
 template <class S>
-concept EyeTransformSession = HeadsetFrameSession<S> && requires(S& s, int eye, vell::Matrix4& m) {
+concept EyeTransformSession = HeadsetFrameSession<S> && requires(S& s, int eye, geometry::Matrix4& m) {
   s.GetEyeTransforms(eye, m, m);
   s.GetProjection(eye, m, 1.0f, 1.0f);
 };
@@ -116,3 +126,5 @@ bool ShowGoesOn(S& session, bool quitRequested) {
     return true;
   }
 }
+
+}  // namespace headset

@@ -52,7 +52,7 @@ void Log(const char* tag, LogLevel level, const char* format, ...) {
   va_copy(again, args);
   const int length = std::vsnprintf(nullptr, 0, format, args);
   va_end(args);
-  std::string line = std::string(tag) + ": ";
+  std::string line = *tag ? std::string(tag) + ": " : std::string();
   if (length > 0) {
     const size_t start = line.size();
     line.resize(start + size_t(length) + 1);

@@ -1,6 +1,8 @@
 // The one logger for the layers' own lines on stderr:
 //   tag: message
-// A tag names the layer that speaks ("hmd", "gpu", "openxr", "audio"). Notes,
+// A tag names the layer that speaks ("hmd", "gpu", "openxr", "audio"). A line
+// whose own words say what speaks (a refused setting: "ignoring VELL_X=...")
+// has the empty tag and is shown as the message alone. Notes,
 // warnings and errors are always shown; detail lines (why a call was refused,
 // what a validation pass found) only for the tags that asked for them, e.g.
 // the simulated headset's VELL_HMD_LOG=1. This is the one place that decides
@@ -15,7 +17,8 @@ namespace platform {
 
 enum class LogLevel { Detail, Note, Warning, Error };
 
-// printf-style; the line gets its tag in front and a newline at the end.
+// printf-style; the line gets its tag in front (none for the empty tag) and a
+// newline at the end.
 void Log(const char* tag, LogLevel level, const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 3, 4)))

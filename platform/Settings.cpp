@@ -1,9 +1,9 @@
 #include "platform/Settings.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Log.h"
 #include "platform/cli/Numbers.h"
 #include "platform/cli/Printable.h"
 
@@ -43,7 +43,8 @@ std::string Settings::RefusalText(const char* name, const char* value, const std
 
 void Settings::Refuse(const char* name, const char* value, const std::string& expected,
                       const std::string& fallbackText) {
-  std::fprintf(stderr, "%s\n", RefusalText(name, value, expected, fallbackText).c_str());
+  // The words name the setting themselves: the line has no tag in front.
+  Log("", LogLevel::Warning, "%s", RefusalText(name, value, expected, fallbackText).c_str());
 }
 
 bool Settings::Flag(const char* name, bool fallback) const {

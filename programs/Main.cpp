@@ -5,7 +5,6 @@
 // differ in the headset session, the mirror window's mode, the audio device and
 // the sphere's precision.
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -19,32 +18,34 @@
 #include "device/RenderDevice.h"
 #include "programs/ProgramMusic.h"
 #include "synth/bank/SynthBank.h"
+#include "platform/Log.h"
 #include "platform/cli/ExitCode.h"
 #include "platform/window/Window.h"
 
 #if defined(VELL_HEADSET_LIBOVR)
 #include "headset/libovr/LibOvrSession.h"
 #include "simhmd/LibOvr.h"
-using ProgramSession = LibOvrSession;
+using ProgramSession = headset::LibOvrSession;
 constexpr const char* kProgramName = "demo_ovr";
 constexpr int32_t kWindowMode = 1;
-constexpr vell::SpherePrecision kSpherePrecision = vell::SpherePrecision::Double;
+constexpr geometry::SpherePrecision kSpherePrecision = geometry::SpherePrecision::Double;
 #elif defined(VELL_HEADSET_OPENVR)
 #include "headset/openvr/OpenVrSession.h"
-using ProgramSession = OpenVrSession;
+using ProgramSession = headset::OpenVrSession;
 constexpr const char* kProgramName = "demo_openvr";
 constexpr int32_t kWindowMode = 0;
-constexpr vell::SpherePrecision kSpherePrecision = vell::SpherePrecision::Single;
+constexpr geometry::SpherePrecision kSpherePrecision = geometry::SpherePrecision::Single;
 #elif defined(VELL_HEADSET_OPENXR)
 #include "headset/openxr/OpenXrSession.h"
-using ProgramSession = OpenXrSession;
+using ProgramSession = headset::OpenXrSession;
 constexpr const char* kProgramName = "demo_openxr";
 constexpr int32_t kWindowMode = 0;
-constexpr vell::SpherePrecision kSpherePrecision = vell::SpherePrecision::Double;
+constexpr geometry::SpherePrecision kSpherePrecision = geometry::SpherePrecision::Double;
 #else
 #error "build with VELL_HEADSET_LIBOVR, VELL_HEADSET_OPENVR or VELL_HEADSET_OPENXR"
 #endif
 
+namespace programs {
 namespace {
 
 constexpr float kRunningTime = 82.0f;
@@ -57,16 +58,16 @@ void ReportStartUpError(const char* message) {
   // The window system falls back to an off-screen driver without a display,
   // so only the environment tells that none was named.
   if (platform::NoDisplayNamed())
-    std::fprintf(stderr,
-                 "%s: no display; to run without one: bash scripts/run-demo.sh, or VELL_ERROR_BOX=0 xvfb-run -a %s\n",
-                 kProgramName, g_programPath);
+    platform::Log(kProgramName, platform::LogLevel::Note,
+                  "no display; to run without one: bash scripts/run-demo.sh, or VELL_ERROR_BOX=0 xvfb-run -a %s",
+                  g_programPath);
 }
 
 // A runtime that makes the GPU's Vulkan instance and device is reached before
 // the device exists; the other sessions connect in Create.
 template <class Session>
-bool ConnectBeforeDevice(Session& session, DisplaySettings& settings) {
-  if constexpr (RuntimeMadeDeviceSession<Session>) {
+bool ConnectBeforeDevice(Session& session, device::DisplaySettings& settings) {
+  if constexpr (headset::RuntimeMadeDeviceSession<Session>) {
     if (!session.Connect()) return false;
     settings.vulkanCreator = session.VulkanCreator();
   }
@@ -74,7 +75,7 @@ bool ConnectBeforeDevice(Session& session, DisplaySettings& settings) {
 }
 
 int RunShow() {
-  DisplaySettings settings;
+  device::DisplaySettings settings;
   settings.width = 640;
   settings.height = 360;
   settings.windowMode = kWindowMode;
@@ -82,74 +83,75 @@ int RunShow() {
 
   // Declared before the session so the shutdown can take it on every path;
   // it stays empty until the session is up.
-  std::optional<Scene> scene;
-  RenderDevice device;
+  std::optional<scene::Scene> scene;
+  device::RenderDevice device;
   ProgramSession session(device);
   const auto shutDownSession = [&session] { session.Shutdown(); };
   if (!ConnectBeforeDevice(session, settings)) {
     ReportStartUpError("Error creating VR!");
-    ShutDownShow(scene, {}, shutDownSession, device);
+    programs::ShutDownShow(scene, {}, shutDownSession, device);
     return 1;
   }
   if (!device.Create(settings)) {
     ReportStartUpError("Error creating Vell window / D3D11 device!");
-    ShutDownShow(scene, {}, shutDownSession, device);
+    programs::ShutDownShow(scene, {}, shutDownSession, device);
     return 1;
   }
 
   if (!session.Create()) {
     ReportStartUpError("Error creating VR!");
-    ShutDownShow(scene, {}, shutDownSession, device);
+    programs::ShutDownShow(scene, {}, shutDownSession, device);
     return 1;
   }
 
   uint32_t eyeWidth = 0, eyeHeight = 0;
   session.GetEyeImageSize(eyeWidth, eyeHeight);
   std::string why;
-  if (!Scene::EyeSizeFits(device, eyeWidth, eyeHeight, &why)) {
+  if (!scene::Scene::EyeSizeFits(device, eyeWidth, eyeHeight, &why)) {
     // Targets too large for the device would be left empty and the show
     // drawn into nothing, so the run stops here.
-    std::fprintf(stderr, "%s: the headset's eye images of %ux%u are too large: %s\n", kProgramName, eyeWidth,
-                 eyeHeight, why.c_str());
+    platform::Log(kProgramName, platform::LogLevel::Error, "the headset's eye images of %ux%u are too large: %s",
+                  eyeWidth, eyeHeight, why.c_str());
     ReportStartUpError("Error creating VR!");
-    ShutDownShow(scene, {}, shutDownSession, device);
+    programs::ShutDownShow(scene, {}, shutDownSession, device);
     return 1;
   }
 
   scene.emplace(device, kSpherePrecision);
   scene->Create(eyeWidth, eyeHeight);
-  FrameRenderer frames(*scene);
+  scene::FrameRenderer frames(*scene);
 
   // The sampled machines read their waves from the program's bank, the
   // stand-in for the system's sound bank.
-  static platform::SynthBank bank;
-  synth::SetMusicBank(&bank);
-  synth::SetMusicStart(program::ReadShowFrom(kRunningTime));
+  static data::SynthBank bank;
+  programs::SetMusicBank(&bank);
+  programs::SetMusicStart(programs::ReadShowFrom(kRunningTime));
 #if defined(VELL_HEADSET_LIBOVR)
   // Without an audio output of its own the headset leaves the identifier
   // zeroed, which names no device: the music then plays on the default one.
   ovrAudioGuid audioDevice{};
   ovr_GetAudioDeviceOutGuid(&audioDevice);
-  synth::StartMusic(audioDevice.Bytes, vell_data::SongData, vell_data::SongDataLength);
+  programs::StartMusic(audioDevice.Bytes, data::SongData, data::SongDataLength);
 #else
-  synth::StartMusic(vell_data::SongData, vell_data::SongDataLength);
+  programs::StartMusic(data::SongData, data::SongDataLength);
 #endif
 
-  while (ShowGoesOn(session, device.QuitRequested() || StopSignalled())) {
-    float t = static_cast<float>(synth::GetMusicTime()) / 1000.0f;
+  while (ShowGoesOn(session, device.QuitRequested() || programs::StopSignalled())) {
+    float t = static_cast<float>(programs::GetMusicTime()) / 1000.0f;
     if (t >= kRunningTime) break;
     device.PumpMessages(nullptr);
     frames.RenderFrame(session, t);
     device.Present();
   }
 
-  ShutDownShow(scene, synth::StopMusic, shutDownSession, device);
-  return StopSignalled() ? cli::kExitInterrupted : cli::kExitDone;
+  programs::ShutDownShow(scene, programs::StopMusic, shutDownSession, device);
+  return programs::StopSignalled() ? platform::cli::kExitInterrupted : platform::cli::kExitDone;
 }
 
 }  // namespace
+}  // namespace programs
 
 int main(int argc, char** argv) {
-  if (argc > 0) g_programPath = argv[0];
-  return program::RunProgram(kProgramName, argc, argv, RunShow);
+  if (argc > 0) programs::g_programPath = argv[0];
+  return programs::RunProgram(kProgramName, argc, argv, programs::RunShow);
 }

@@ -10,7 +10,7 @@
 #include "platform/cli/Numbers.h"
 #include "platform/cli/ToolMain.h"
 
-namespace program {
+namespace programs {
 namespace {
 
 constexpr const char* kDescription =
@@ -25,13 +25,13 @@ constexpr const char* kExitCodes = "Exit codes: 0 done, 1 failure, 2 usage error
 }  // namespace
 
 int RunProgram(const char* name, int argc, char** argv, int (*show)()) {
-  const cli::ToolInfo program{name, "[--help | --version]", kDescription, {}, {}, kExitCodes};
-  const cli::ParseResult parsed = cli::ParseCommandLine(program, argc, argv);
-  if (const std::optional<int> code = cli::AnswerCommandLine(program, parsed)) return *code;
+  const platform::cli::ToolInfo program{name, "[--help | --version]", kDescription, {}, {}, kExitCodes};
+  const platform::cli::ParseResult parsed = platform::cli::ParseCommandLine(program, argc, argv);
+  if (const std::optional<int> code = platform::cli::AnswerCommandLine(program, parsed)) return *code;
   if (!parsed.arguments.Positional().empty())
-    return cli::UsageError(program, "unexpected argument '" + parsed.arguments.Positional()[0] + "'");
+    return platform::cli::UsageError(program, "unexpected argument '" + parsed.arguments.Positional()[0] + "'");
   InstallStopSignals();
-  return cli::RunGuarded(program, show);
+  return platform::cli::RunGuarded(program, show);
 }
 
 double ReadShowFrom(double runningTime) {
@@ -42,7 +42,7 @@ double ReadShowFrom(double runningTime) {
       "VELL_SHOW_FROM",
       [&](const char* text) {
         double value = 0.0;
-        if (!cli::ReadNumber(text, value) || !(value >= 0.0 && value <= runningTime)) return false;
+        if (!platform::cli::ReadNumber(text, value) || !(value >= 0.0 && value <= runningTime)) return false;
         seconds = value;
         return true;
       },
@@ -50,4 +50,4 @@ double ReadShowFrom(double runningTime) {
   return seconds;
 }
 
-}  // namespace program
+}  // namespace programs

@@ -5,7 +5,7 @@
 // exit code 1.
 #pragma once
 
-namespace program {
+namespace programs {
 
 // Runs `show` unless the arguments ask for help or the version or are wrong.
 int RunProgram(const char* name, int argc, char** argv, int (*show)());
@@ -14,4 +14,4 @@ int RunProgram(const char* name, int argc, char** argv, int (*show)());
 // 0 up to `runningTime`; 0 when unset or refused.
 double ReadShowFrom(double runningTime);
 
-}  // namespace program
+}  // namespace programs

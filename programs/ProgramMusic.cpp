@@ -1,24 +1,24 @@
 #include "programs/ProgramMusic.h"
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/Log.h"
 #include "platform/audio/OpenAudioRing.h"
 #include "platform/audio/SystemAudioHost.h"
 #include "programs/SoundSeams.h"
 
-namespace synth {
+namespace programs {
 namespace {
 
 struct MusicState {
-  MusicPlayer player;
+  synth::MusicPlayer player;
   std::unique_ptr<platform::audio::SoundRing> output;
   std::optional<programs::SoundRingSeam> ring;  // on `output` once it is open
   platform::audio::SystemAudioHost host;
   programs::SystemHostSeam hostSeam{host};
-  const BankWaveReader* bank = nullptr;
+  const synth::BankWaveReader* bank = nullptr;
   double startSeconds = 0.0;
 };
 
@@ -29,9 +29,9 @@ MusicState& State() {
 
 }  // namespace
 
-MusicPlayer& TheMusicPlayer() { return State().player; }
+synth::MusicPlayer& TheMusicPlayer() { return State().player; }
 
-void SetMusicBank(const BankWaveReader* bank) { State().bank = bank; }
+void SetMusicBank(const synth::BankWaveReader* bank) { State().bank = bank; }
 
 void SetMusicStart(double seconds) { State().startSeconds = seconds; }
 
@@ -43,7 +43,7 @@ void StartMusic(const uint8_t* deviceGuid, const uint8_t* song, uint32_t length)
   state.player.Engine().SetBankWaveReader(state.bank);
   std::string error;
   if (!state.player.InitAudio(*state.ring, song, length, &error))
-    std::fprintf(stderr, "music: %s; playing silence\n", error.c_str());
+    platform::Log("music", platform::LogLevel::Error, "%s; playing silence", error.c_str());
   state.player.SetStartFrame(int32_t(state.startSeconds * 44100.0));
   state.player.StartAudioThread(state.hostSeam);
 }
@@ -54,4 +54,4 @@ uint32_t GetMusicTime() { return State().player.GetMusicTime(); }
 
 void StopMusic() { State().player.StopMusic(); }
 
-}  // namespace synth
+}  // namespace programs

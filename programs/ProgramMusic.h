@@ -6,7 +6,7 @@
 
 #include "synth/MusicPlayer.h"
 
-namespace synth {
+namespace programs {
 
 // Opens the output (the device named by the 16-byte guid, else the default,
 // else the null output), loads the song and starts the audio thread. A song
@@ -21,12 +21,12 @@ uint32_t GetMusicTime();
 void StopMusic();
 
 // Sampled machines of the next StartMusic read their waves here.
-void SetMusicBank(const BankWaveReader* bank);
+void SetMusicBank(const synth::BankWaveReader* bank);
 // The next StartMusic starts this many seconds into the song: the part before
 // is rendered without output first, and the clock reads from there.
 void SetMusicStart(double seconds);
 
 // The player of the program-wide synthesizer.
-MusicPlayer& TheMusicPlayer();
+synth::MusicPlayer& TheMusicPlayer();
 
-}  // namespace synth
+}  // namespace programs

@@ -10,7 +10,13 @@
 
 #include "scene/Scene.h"
 
+namespace device {
 class RenderDevice;
+}
 
-void ShutDownShow(std::optional<Scene>& scene, const std::function<void()>& stopMusic,
-                  const std::function<void()>& shutDownSession, RenderDevice& device);
+namespace programs {
+
+void ShutDownShow(std::optional<scene::Scene>& scene, const std::function<void()>& stopMusic,
+                  const std::function<void()>& shutDownSession, device::RenderDevice& device);
+
+}  // namespace programs

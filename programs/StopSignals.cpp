@@ -5,6 +5,8 @@
 #include "platform/os/Signals.h"
 #include "platform/window/Window.h"
 
+namespace programs {
+
 namespace {
 
 // The handler only stores into this: nothing else is safe inside a handler.
@@ -26,3 +28,5 @@ void InstallStopSignals() {
 }
 
 bool StopSignalled() { return g_stopSignalled != 0; }
+
+}  // namespace programs

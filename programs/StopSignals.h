@@ -4,8 +4,12 @@
 // error box is taken down by the first signal, and none is shown after it.
 #pragma once
 
+namespace programs {
+
 // Installs the handlers. Called before the window system starts, which leaves
 // handlers it finds in place.
 void InstallStopSignals();
 // True once SIGINT or SIGTERM has come.
 bool StopSignalled();
+
+}  // namespace programs

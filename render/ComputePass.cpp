@@ -1,5 +1,7 @@
 #include "render/ComputePass.h"
 
+namespace render {
+
 namespace {
 constexpr const char* kOutputName = "gOutputBuffer";
 }
@@ -13,3 +15,5 @@ void RunComputePass(ComputeShader& pass, std::span<const ComputeInput> inputs, T
   pass.SetUnorderedAccess(kOutputName, nullptr);
   for (auto input = inputs.rbegin(); input != inputs.rend(); ++input) pass.SetTexture(input->name, nullptr);
 }
+
+}  // namespace render

@@ -8,6 +8,8 @@
 
 #include "render/ComputeShader.h"
 
+namespace render {
+
 struct ComputeInput {
   const char* name;
   Texture* texture;
@@ -20,3 +22,5 @@ struct ComputeParameter {
 
 void RunComputePass(ComputeShader& pass, std::span<const ComputeInput> inputs, Texture& output,
                     ComputeParameter parameter = {});
+
+}  // namespace render

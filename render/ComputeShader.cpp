@@ -6,18 +6,20 @@
 #include "render/GpuSource.h"
 #include "render/Texture.h"
 
+namespace render {
+
 ComputeShader::ComputeShader(GpuSource& device) : Shader(device) {}
 
-ComputeShader::~ComputeShader() { ReleaseIfPresent(shader); }
+ComputeShader::~ComputeShader() { ReleaseIfPresent(shader_); }
 
 bool ComputeShader::Compile(const char* source, int32_t length, const char* entryPoint) {
-  ReleaseIfPresent(shader);
-  groupSizeX = groupSizeY = groupSizeZ = 0;
+  ReleaseIfPresent(shader_);
+  groupSizeX_ = groupSizeY_ = groupSizeZ_ = 0;
   if (!CompileCode(source, length, entryPoint, "cs_5_0")) return false;
-  if (!gpu::Succeeded(device.GetDevice()->CreateComputeShader(code->GetBufferPointer(), code->GetBufferSize(), &shader)))
+  if (!gpu::Succeeded(device_.GetDevice()->CreateComputeShader(code_->GetBufferPointer(), code_->GetBufferSize(), &shader_)))
     return false;
   if (!Reflect()) return false;
-  reflection->GetThreadGroupSize(&groupSizeX, &groupSizeY, &groupSizeZ);
+  reflection_->GetThreadGroupSize(&groupSizeX_, &groupSizeY_, &groupSizeZ_);
   return true;
 }
 
@@ -25,17 +27,17 @@ void ComputeShader::Bind() {}
 
 void ComputeShader::SetShaderResource(const char* name, gpu::ShaderResourceView* view) {
   uint32_t bindPoint = 0;
-  if (FindResource(name, &bindPoint)) device.GetContext()->CSSetShaderResources(bindPoint, 1, &view);
+  if (FindResource(name, &bindPoint)) device_.GetContext()->CSSetShaderResources(bindPoint, 1, &view);
 }
 
 void ComputeShader::SetUnorderedAccess(const char* name, Texture* texture) {
   uint32_t bindPoint = 0;
   if (!FindResource(name, &bindPoint)) return;
   gpu::UnorderedAccessView* view = texture ? texture->GetUnorderedAccessView() : nullptr;
-  device.GetContext()->CSSetUnorderedAccessViews(bindPoint, 1, &view, nullptr);
-  width = texture ? texture->GetWidth() : 0;
-  height = texture ? texture->GetHeight() : 0;
-  depth = texture ? texture->GetDepth() : 0;
+  device_.GetContext()->CSSetUnorderedAccessViews(bindPoint, 1, &view, nullptr);
+  width_ = texture ? texture->GetWidth() : 0;
+  height_ = texture ? texture->GetHeight() : 0;
+  depth_ = texture ? texture->GetDepth() : 0;
 }
 
 static uint32_t GroupsFor(uint32_t extent, uint32_t groupSize) {
@@ -45,20 +47,22 @@ static uint32_t GroupsFor(uint32_t extent, uint32_t groupSize) {
 }
 
 GroupCounts ComputeShader::GetGroupCounts() const {
-  return {GroupsFor(width, groupSizeX), GroupsFor(height, groupSizeY), GroupsFor(depth, groupSizeZ)};
+  return {GroupsFor(width_, groupSizeX_), GroupsFor(height_, groupSizeY_), GroupsFor(depth_, groupSizeZ_)};
 }
 
 void ComputeShader::GetThreadGroupSize(uint32_t* x, uint32_t* y, uint32_t* z) const {
-  *x = groupSizeX;
-  *y = groupSizeY;
-  *z = groupSizeZ;
+  *x = groupSizeX_;
+  *y = groupSizeY_;
+  *z = groupSizeZ_;
 }
 
 void ComputeShader::Dispatch() {
   FlushConstants();
-  gpu::DeviceContext* context = device.GetContext();
-  context->CSSetConstantBuffers(0, 1, &constantBuffer);
-  context->CSSetShader(shader);
+  gpu::DeviceContext* context = device_.GetContext();
+  context->CSSetConstantBuffers(0, 1, &constantBuffer_);
+  context->CSSetShader(shader_);
   GroupCounts groups = GetGroupCounts();
   context->Dispatch(groups.x, groups.y, groups.z);
 }
+
+}  // namespace render

@@ -5,6 +5,8 @@
 
 #include "render/Shader.h"
 
+namespace render {
+
 struct GroupCounts {
   uint32_t x = 0;
   uint32_t y = 0;
@@ -30,14 +32,16 @@ class ComputeShader final : public Shader {
   // Groups Dispatch issues: the extent over the group size, rounded up.
   GroupCounts GetGroupCounts() const;
   void GetThreadGroupSize(uint32_t* x, uint32_t* y, uint32_t* z) const;
-  gpu::ComputeShader* GetShader() { return shader; }
+  gpu::ComputeShader* GetShader() { return shader_; }
 
  private:
-  gpu::ComputeShader* shader = nullptr;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  uint32_t depth = 0;
-  uint32_t groupSizeX = 0;
-  uint32_t groupSizeY = 0;
-  uint32_t groupSizeZ = 0;
+  gpu::ComputeShader* shader_ = nullptr;
+  uint32_t width_ = 0;
+  uint32_t height_ = 0;
+  uint32_t depth_ = 0;
+  uint32_t groupSizeX_ = 0;
+  uint32_t groupSizeY_ = 0;
+  uint32_t groupSizeZ_ = 0;
 };
+
+}  // namespace render

@@ -3,5 +3,9 @@
 // which conditions were worth reporting.
 #pragma once
 
+namespace render {
+
 void DebugReport(const char* message);
 void DebugReport(bool condition, const char* message);
+
+}  // namespace render

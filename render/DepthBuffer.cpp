@@ -3,13 +3,15 @@
 #include "gpu/ReleaseIfPresent.h"
 #include "render/GpuSource.h"
 
-DepthBuffer::DepthBuffer(GpuSource& device) : device(device) {}
+namespace render {
+
+DepthBuffer::DepthBuffer(GpuSource& device) : device_(device) {}
 
 DepthBuffer::~DepthBuffer() { ReleaseBuffer(); }
 
 void DepthBuffer::ReleaseBuffer() {
-  ReleaseIfPresent(depthStencilView);
-  ReleaseIfPresent(texture);
+  ReleaseIfPresent(depthStencilView_);
+  ReleaseIfPresent(texture_);
 }
 
 bool DepthBuffer::Create(uint32_t width, uint32_t height) {
@@ -20,15 +22,17 @@ bool DepthBuffer::Create(uint32_t width, uint32_t height) {
   desc.Format = gpu::kFormatD24UnormS8Uint;
   desc.Usage = gpu::Usage::Default;
   desc.BindFlags = gpu::kBindDepthStencil;
-  if (!gpu::Succeeded(device.GetDevice()->CreateTexture2D(&desc, nullptr, &texture))) return false;
+  if (!gpu::Succeeded(device_.GetDevice()->CreateTexture2D(&desc, nullptr, &texture_))) return false;
 
   gpu::DepthStencilViewDesc view;
   view.Format = gpu::kFormatD24UnormS8Uint;
   view.Flags = 0;
   view.MipSlice = 0;
-  return gpu::Succeeded(device.GetDevice()->CreateDepthStencilView(texture, &view, &depthStencilView));
+  return gpu::Succeeded(device_.GetDevice()->CreateDepthStencilView(texture_, &view, &depthStencilView_));
 }
 
 void DepthBuffer::Clear(float depth) {
-  if (depthStencilView) device.GetContext()->ClearDepthStencilView(depthStencilView, gpu::kClearDepth, depth, 0);
+  if (depthStencilView_) device_.GetContext()->ClearDepthStencilView(depthStencilView_, gpu::kClearDepth, depth, 0);
 }
+
+}  // namespace render

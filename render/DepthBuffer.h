@@ -6,6 +6,8 @@
 #include "gpu/Gpu.h"
 #include "render/GpuSource.h"
 
+namespace render {
+
 class DepthBuffer {
  public:
   explicit DepthBuffer(GpuSource& device);
@@ -17,12 +19,14 @@ class DepthBuffer {
   // Depth only; the stencil is left alone.
   void Clear(float depth);
 
-  gpu::DepthStencilView* GetDepthStencilView() { return depthStencilView; }
+  gpu::DepthStencilView* GetDepthStencilView() { return depthStencilView_; }
 
  private:
   void ReleaseBuffer();
 
-  GpuSource& device;
-  gpu::Texture2D* texture = nullptr;
-  gpu::DepthStencilView* depthStencilView = nullptr;
+  GpuSource& device_;
+  gpu::Texture2D* texture_ = nullptr;
+  gpu::DepthStencilView* depthStencilView_ = nullptr;
 };
+
+}  // namespace render

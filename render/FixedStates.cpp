@@ -3,6 +3,8 @@
 #include "gpu/ReleaseIfPresent.h"
 #include "render/GpuSource.h"
 
+namespace render {
+
 gpu::SamplerDesc PixelSamplerDesc() {
   gpu::SamplerDesc desc;   // starts as the device's default description
   desc.Filter = gpu::Filter::MinMagLinearMipPoint;
@@ -26,32 +28,34 @@ gpu::RasterizerDesc RasterizerStateDesc() {
   return desc;
 }
 
-FixedStates::FixedStates(GpuSource& device) : device(device) {}
+FixedStates::FixedStates(GpuSource& device) : device_(device) {}
 
 FixedStates::~FixedStates() { Release(); }
 
 bool FixedStates::CreateSamplers() {
-  ReleaseIfPresent(pixelSampler);
-  ReleaseIfPresent(computeSampler);
+  ReleaseIfPresent(pixelSampler_);
+  ReleaseIfPresent(computeSampler_);
   gpu::SamplerDesc pixel = PixelSamplerDesc();
   gpu::SamplerDesc compute = ComputeSamplerDesc();
-  bool ok = gpu::Succeeded(device.GetDevice()->CreateSamplerState(&pixel, &pixelSampler));
-  ok = gpu::Succeeded(device.GetDevice()->CreateSamplerState(&compute, &computeSampler)) && ok;
-  device.GetContext()->PSSetSamplers(0, 1, &pixelSampler);
-  device.GetContext()->CSSetSamplers(0, 1, &computeSampler);
+  bool ok = gpu::Succeeded(device_.GetDevice()->CreateSamplerState(&pixel, &pixelSampler_));
+  ok = gpu::Succeeded(device_.GetDevice()->CreateSamplerState(&compute, &computeSampler_)) && ok;
+  device_.GetContext()->PSSetSamplers(0, 1, &pixelSampler_);
+  device_.GetContext()->CSSetSamplers(0, 1, &computeSampler_);
   return ok;
 }
 
 bool FixedStates::CreateRasterizerState() {
-  ReleaseIfPresent(rasterizerState);
+  ReleaseIfPresent(rasterizerState_);
   gpu::RasterizerDesc desc = RasterizerStateDesc();
-  bool ok = gpu::Succeeded(device.GetDevice()->CreateRasterizerState(&desc, &rasterizerState));
-  device.GetContext()->RSSetState(rasterizerState);
+  bool ok = gpu::Succeeded(device_.GetDevice()->CreateRasterizerState(&desc, &rasterizerState_));
+  device_.GetContext()->RSSetState(rasterizerState_);
   return ok;
 }
 
 void FixedStates::Release() {
-  ReleaseIfPresent(rasterizerState);
-  ReleaseIfPresent(computeSampler);
-  ReleaseIfPresent(pixelSampler);
+  ReleaseIfPresent(rasterizerState_);
+  ReleaseIfPresent(computeSampler_);
+  ReleaseIfPresent(pixelSampler_);
 }
+
+}  // namespace render

@@ -8,6 +8,8 @@
 #include "gpu/Gpu.h"
 #include "render/GpuSource.h"
 
+namespace render {
+
 gpu::SamplerDesc PixelSamplerDesc();
 gpu::SamplerDesc ComputeSamplerDesc();
 gpu::RasterizerDesc RasterizerStateDesc();
@@ -27,8 +29,10 @@ class FixedStates {
   void Release();
 
  private:
-  GpuSource& device;
-  gpu::SamplerState* pixelSampler = nullptr;
-  gpu::SamplerState* computeSampler = nullptr;
-  gpu::RasterizerState* rasterizerState = nullptr;
+  GpuSource& device_;
+  gpu::SamplerState* pixelSampler_ = nullptr;
+  gpu::SamplerState* computeSampler_ = nullptr;
+  gpu::RasterizerState* rasterizerState_ = nullptr;
 };
+
+}  // namespace render

@@ -2,6 +2,8 @@
 
 #include "render/DebugReport.h"
 
+namespace render {
+
 uint32_t FormatSize(gpu::Format format) {
   switch (format) {
     case gpu::kFormatR32Float:
@@ -11,3 +13,5 @@ uint32_t FormatSize(gpu::Format format) {
       return 0;
   }
 }
+
+}  // namespace render

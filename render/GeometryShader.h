@@ -3,6 +3,8 @@
 
 #include "render/GraphicsShader.h"
 
+namespace render {
+
 struct GeometryStage {
   using Interface = gpu::GeometryShader;
   static constexpr const char* kProfile = "gs_4_0";
@@ -23,3 +25,5 @@ class GeometryShader final : public GraphicsShader<GeometryStage> {
  public:
   using GraphicsShader::GraphicsShader;
 };
+
+}  // namespace render

@@ -7,6 +7,8 @@
 
 #include "gpu/Gpu.h"
 
+namespace render {
+
 class GpuSource {
  public:
   virtual gpu::Device* GetDevice() = 0;
@@ -15,3 +17,5 @@ class GpuSource {
  protected:
   ~GpuSource() = default;
 };
+
+}  // namespace render

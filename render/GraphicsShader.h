@@ -7,34 +7,38 @@
 #include "render/GpuSource.h"
 #include "render/Shader.h"
 
+namespace render {
+
 template <typename Stage>
 class GraphicsShader : public Shader {
  public:
   explicit GraphicsShader(GpuSource& device) : Shader(device) {}
-  ~GraphicsShader() override { ReleaseIfPresent(shader); }
+  ~GraphicsShader() override { ReleaseIfPresent(shader_); }
 
   bool Compile(const char* source, int32_t length, const char* entryPoint) override {
-    ReleaseIfPresent(shader);
+    ReleaseIfPresent(shader_);
     if (!CompileCode(source, length, entryPoint, Stage::kProfile)) return false;
-    if (!gpu::Succeeded(Stage::Create(device.GetDevice(), code->GetBufferPointer(), code->GetBufferSize(), &shader)))
+    if (!gpu::Succeeded(Stage::Create(device_.GetDevice(), code_->GetBufferPointer(), code_->GetBufferSize(), &shader_)))
       return false;
     return Reflect();
   }
 
   void Bind() override {
     FlushConstants();
-    gpu::DeviceContext* context = device.GetContext();
-    Stage::SetShader(context, shader);
-    Stage::SetConstantBuffers(context, 0, 1, &constantBuffer);
+    gpu::DeviceContext* context = device_.GetContext();
+    Stage::SetShader(context, shader_);
+    Stage::SetConstantBuffers(context, 0, 1, &constantBuffer_);
   }
 
   void SetShaderResource(const char* name, gpu::ShaderResourceView* view) override {
     uint32_t bindPoint = 0;
-    if (FindResource(name, &bindPoint)) Stage::SetShaderResources(device.GetContext(), bindPoint, 1, &view);
+    if (FindResource(name, &bindPoint)) Stage::SetShaderResources(device_.GetContext(), bindPoint, 1, &view);
   }
 
-  typename Stage::Interface* GetShader() { return shader; }
+  typename Stage::Interface* GetShader() { return shader_; }
 
  private:
-  typename Stage::Interface* shader = nullptr;
+  typename Stage::Interface* shader_ = nullptr;
 };
+
+}  // namespace render

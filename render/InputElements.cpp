@@ -1,5 +1,7 @@
 #include "render/InputElements.h"
 
+namespace render {
+
 namespace {
 using gpu::InputClassification;
 constexpr uint32_t kAppend = gpu::kAppendAlignedElement;
@@ -27,3 +29,5 @@ const gpu::InputElementDesc kInstanceElements[2] = {
     {"TEXCOORD", 0, kFloat3, 1, 0, InputClassification::PerInstance, 1},
     {"TEXCOORD", 1, kFloat3, 1, kAppend, InputClassification::PerInstance, 1},
 };
+
+}  // namespace render

@@ -5,8 +5,12 @@
 
 #include "gpu/Gpu.h"
 
+namespace render {
+
 extern const gpu::InputElementDesc kPositionNormalElements[2];
 extern const gpu::InputElementDesc kPositionNormalTexcoordElements[3];
 extern const gpu::InputElementDesc kPositionTexcoordElements[2];
 // TEXCOORD0 = instance position, TEXCOORD1 = instance rotation.
 extern const gpu::InputElementDesc kInstanceElements[2];
+
+}  // namespace render

@@ -19,9 +19,11 @@
 #include "render/InstanceData.h"
 #include "render/Mesh.h"
 
-namespace vell {
+namespace geometry {
 struct Frustum;
 }
+
+namespace render {
 
 class InstanceBuffer {
  public:
@@ -38,20 +40,22 @@ class InstanceBuffer {
   // One instanced draw of the mesh in `form`: of every record, or with a
   // frustum only of those whose bounding sphere is not wholly outside one of
   // its planes. Nothing until a mesh is attached. Gives the instances drawn.
-  uint32_t Draw(VertexForm form = VertexForm::Expanded, const vell::Frustum* cullTo = nullptr);
+  uint32_t Draw(VertexForm form = VertexForm::Expanded, const geometry::Frustum* cullTo = nullptr);
 
-  uint32_t GetInstanceCount() const { return instanceCount; }
-  gpu::InputLayout* GetInputLayout() { return inputLayout; }
+  uint32_t GetInstanceCount() const { return instanceCount_; }
+  gpu::InputLayout* GetInputLayout() { return inputLayout_; }
 
  private:
-  uint32_t WriteVisible(const vell::Frustum& frustum);
+  uint32_t WriteVisible(const geometry::Frustum& frustum);
 
-  GpuSource& device;
-  Mesh* mesh = nullptr;
-  double boundingRadius = 0.0;
-  gpu::InputLayout* inputLayout = nullptr;
-  gpu::Buffer* instanceBuffer = nullptr;
-  gpu::Buffer* visibleBuffer = nullptr;   // rewritten for every culled draw
-  std::vector<InstanceData> records;
-  uint32_t instanceCount = 0;
+  GpuSource& device_;
+  Mesh* mesh_ = nullptr;
+  double boundingRadius_ = 0.0;
+  gpu::InputLayout* inputLayout_ = nullptr;
+  gpu::Buffer* instanceBuffer_ = nullptr;
+  gpu::Buffer* visibleBuffer_ = nullptr;   // rewritten for every culled draw
+  std::vector<InstanceData> records_;
+  uint32_t instanceCount_ = 0;
 };
+
+}  // namespace render

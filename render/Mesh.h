@@ -12,6 +12,8 @@
 #include "gpu/Gpu.h"
 #include "render/GpuSource.h"
 
+namespace render {
+
 // The vertex array as described, or its distinct vertices and an index list.
 enum class VertexForm { Expanded, Indexed };
 
@@ -46,29 +48,31 @@ class Mesh {
   void Draw(VertexForm form = VertexForm::Expanded);
 
   gpu::Buffer* GetVertexBuffer(VertexForm form = VertexForm::Expanded) {
-    return form == VertexForm::Expanded ? vertexBuffer : distinctVertexBuffer;
+    return form == VertexForm::Expanded ? vertexBuffer_ : distinctVertexBuffer_;
   }
-  gpu::Buffer* GetIndexBuffer() { return indexBuffer; }
+  gpu::Buffer* GetIndexBuffer() { return indexBuffer_; }
   // Vertices one instance sends through the vertex stage in either form.
   uint32_t GetVertexRuns(VertexForm form) {
-    return form == VertexForm::Expanded ? GetVertexCount() : distinctVertexCount;
+    return form == VertexForm::Expanded ? GetVertexCount() : distinctVertexCount_;
   }
-  gpu::InputLayout* GetInputLayout() { return inputLayout; }
-  VertexShader& GetVertexShader() { return vertexShader; }
+  gpu::InputLayout* GetInputLayout() { return inputLayout_; }
+  VertexShader& GetVertexShader() { return vertexShader_; }
   // The farthest vertex from the mesh's origin: a bound that holds however
   // an instance turns the mesh.
   double GetEnclosingRadius();
 
  protected:
-  GpuSource& device;
-  VertexShader& vertexShader;
+  GpuSource& device_;
+  VertexShader& vertexShader_;
 
  private:
   void ReleaseBuffers();
 
-  gpu::Buffer* vertexBuffer = nullptr;
-  gpu::Buffer* distinctVertexBuffer = nullptr;
-  gpu::Buffer* indexBuffer = nullptr;
-  uint32_t distinctVertexCount = 0;
-  gpu::InputLayout* inputLayout = nullptr;
+  gpu::Buffer* vertexBuffer_ = nullptr;
+  gpu::Buffer* distinctVertexBuffer_ = nullptr;
+  gpu::Buffer* indexBuffer_ = nullptr;
+  uint32_t distinctVertexCount_ = 0;
+  gpu::InputLayout* inputLayout_ = nullptr;
 };
+
+}  // namespace render

@@ -3,6 +3,8 @@
 
 #include "render/GraphicsShader.h"
 
+namespace render {
+
 struct PixelStage {
   using Interface = gpu::PixelShader;
   static constexpr const char* kProfile = "ps_4_0";
@@ -23,3 +25,5 @@ class PixelShader final : public GraphicsShader<PixelStage> {
  public:
   using GraphicsShader::GraphicsShader;
 };
+
+}  // namespace render

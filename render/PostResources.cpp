@@ -2,6 +2,8 @@
 
 #include "shaders/EmbeddedShaders.h"
 
+namespace render {
+
 namespace {
 template <size_t N>
 bool CompilePass(ComputeShader& pass, const unsigned char (&source)[N]) {
@@ -18,10 +20,12 @@ PostResources::PostResources(GpuSource& device)
       blurPass(device),
       addPass(device),
       sharpenPass(device),
+      glowSharpenPass(device),
       finalProgram(device),
       finalQuad(device, finalProgram.GetVertexShader()),
-      chain(PostTargets{sceneTarget, postTargetA, postTargetB, {&blurTargets[0], &blurTargets[1], &blurTargets[2]}},
-            PostPasses{fxaaPass, blurPass, addPass, sharpenPass, finalProgram, finalQuad}) {}
+      chain(device,
+            PostTargets{sceneTarget, postTargetA, postTargetB, {&blurTargets[0], &blurTargets[1], &blurTargets[2]}},
+            PostPasses{fxaaPass, blurPass, addPass, sharpenPass, glowSharpenPass, finalProgram, finalQuad}) {}
 
 bool PostResources::Create(uint32_t width, uint32_t height) {
   bool ok = CreateEyeTarget(sceneTarget, width, height, false);
@@ -33,9 +37,12 @@ bool PostResources::Create(uint32_t width, uint32_t height) {
   ok = CompilePass(blurPass, kBlurPassSource) && ok;
   ok = CompilePass(addPass, kAddPassSource) && ok;
   ok = CompilePass(sharpenPass, kSharpenPassSource) && ok;
+  ok = CompilePass(glowSharpenPass, kGlowSharpenPassSource) && ok;
   ok = finalProgram.Compile(SourceText(kFinalProgramSource), StoredLength(kFinalProgramSource),
                             kPixelStage | kVertexStage) &&
        ok;
   ok = finalQuad.CreateBuffers() && ok;
   return ok;
 }
+
+}  // namespace render

@@ -13,6 +13,8 @@
 #include "render/ScreenQuadMesh.h"
 #include "render/ShaderProgram.h"
 
+namespace render {
+
 class PostResources {
  public:
   explicit PostResources(GpuSource& device);
@@ -29,7 +31,10 @@ class PostResources {
   ComputeShader blurPass;
   ComputeShader addPass;
   ComputeShader sharpenPass;
+  ComputeShader glowSharpenPass;
   ShaderProgram finalProgram;
   ScreenQuadMesh finalQuad;
   PostChain chain;
 };
+
+}  // namespace render

@@ -2,7 +2,10 @@
 // sampled, rendered to and written through an unordered-access view.
 #pragma once
 
+#include "render/DrawTarget.h"
 #include "render/Texture.h"
+
+namespace render {
 
 class DepthBuffer;
 
@@ -18,8 +21,12 @@ class RenderTarget : public Texture {
   // This target alone, or with `depth`, and a viewport over all of it.
   void SetAsTarget(DepthBuffer* depth);
 
-  gpu::RenderTargetView* GetRenderTargetView() { return renderTargetView; }
+  gpu::RenderTargetView* GetRenderTargetView() { return renderTargetView_; }
+  // This target for a pass that draws into it whole, such as the final quad.
+  DrawTarget GetDrawTarget() { return {renderTargetView_, width_, height_}; }
 
  private:
-  gpu::RenderTargetView* renderTargetView = nullptr;
+  gpu::RenderTargetView* renderTargetView_ = nullptr;
 };
+
+}  // namespace render

@@ -2,6 +2,8 @@
 
 #include "render/InputElements.h"
 
+namespace render {
+
 namespace {
 const QuadVertex kQuadVertices[4] = {
     {{-1.0f, -1.0f, 0.5f}, {0.0f, 0.0f}},
@@ -20,3 +22,5 @@ const void* ScreenQuadMesh::GetVertexData() { return kQuadVertices; }
 uint32_t ScreenQuadMesh::GetVertexStride() { return sizeof(QuadVertex); }
 uint32_t ScreenQuadMesh::GetVertexCount() { return 4; }
 gpu::PrimitiveTopology ScreenQuadMesh::GetTopology() { return gpu::kTopologyTriangleStrip; }
+
+}  // namespace render

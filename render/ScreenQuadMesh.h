@@ -5,6 +5,8 @@
 
 #include "render/Mesh.h"
 
+namespace render {
+
 struct QuadVertex {
   float position[3];
   float texCoord[2];
@@ -20,3 +22,5 @@ class ScreenQuadMesh final : public Mesh {
   uint32_t GetVertexCount() override;
   gpu::PrimitiveTopology GetTopology() override;
 };
+
+}  // namespace render

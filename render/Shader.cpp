@@ -8,35 +8,37 @@
 #include "render/GpuSource.h"
 #include "render/Texture.h"
 
-Shader::Shader(GpuSource& device) : device(device) {}
+namespace render {
+
+Shader::Shader(GpuSource& device) : device_(device) {}
 
 Shader::~Shader() { ReleaseCompiled(); }
 
 void Shader::ReleaseCompiled() {
-  ReleaseIfPresent(code);
-  ReleaseIfPresent(constantBuffer);
-  shadow.clear();
-  shadowSize = 0;
-  constantBufferReflection = nullptr;
-  ReleaseIfPresent(reflection);
+  ReleaseIfPresent(code_);
+  ReleaseIfPresent(constantBuffer_);
+  shadow_.clear();
+  shadowSize_ = 0;
+  constantBufferReflection_ = nullptr;
+  ReleaseIfPresent(reflection_);
 }
 
 bool Shader::CompileCode(const char* source, int32_t length, const char* entryPoint, const char* profile) {
   ReleaseCompiled();
-  dirty = true;
+  dirty_ = true;
   if (!source || !entryPoint || length < kZeroTerminated) {
     DebugReport("Shader source missing or length invalid");
     return false;
   }
   size_t size = length == kZeroTerminated ? std::strlen(source) : static_cast<size_t>(length);
   gpu::Blob* errors = nullptr;
-  if (!gpu::Succeeded(gpu::Compile(source, size, entryPoint, profile, &code, &errors))) {
+  if (!gpu::Succeeded(gpu::Compile(source, size, entryPoint, profile, &code_, &errors))) {
     if (errors) {
       std::string text(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize());
       DebugReport(text.c_str());
     }
     ReleaseIfPresent(errors);
-    ReleaseIfPresent(code);
+    ReleaseIfPresent(code_);
     return false;
   }
   ReleaseIfPresent(errors);
@@ -44,43 +46,43 @@ bool Shader::CompileCode(const char* source, int32_t length, const char* entryPo
 }
 
 bool Shader::Reflect() {
-  if (!gpu::Succeeded(gpu::Reflect(code->GetBufferPointer(), code->GetBufferSize(), &reflection))) return false;
+  if (!gpu::Succeeded(gpu::Reflect(code_->GetBufferPointer(), code_->GetBufferSize(), &reflection_))) return false;
   gpu::ShaderDesc desc{};
-  if (!gpu::Succeeded(reflection->GetDesc(&desc))) return false;
+  if (!gpu::Succeeded(reflection_->GetDesc(&desc))) return false;
   if (desc.ConstantBuffers == 0) return true;
 
-  constantBufferReflection = reflection->GetConstantBufferByIndex(0);
-  if (!constantBufferReflection) return false;
+  constantBufferReflection_ = reflection_->GetConstantBufferByIndex(0);
+  if (!constantBufferReflection_) return false;
   gpu::ShaderBufferDesc bufferDesc{};
-  if (!gpu::Succeeded(constantBufferReflection->GetDesc(&bufferDesc))) return false;
-  shadowSize = bufferDesc.Size;
-  if (shadowSize == 0) return true;
+  if (!gpu::Succeeded(constantBufferReflection_->GetDesc(&bufferDesc))) return false;
+  shadowSize_ = bufferDesc.Size;
+  if (shadowSize_ == 0) return true;
 
   // Zero-filled so that a constant nobody set reads the same on every run.
-  shadow.assign(shadowSize, 0);
+  shadow_.assign(shadowSize_, 0);
   gpu::BufferDesc buffer;
-  buffer.ByteWidth = shadowSize;
+  buffer.ByteWidth = shadowSize_;
   buffer.Usage = gpu::Usage::Dynamic;
   buffer.BindFlags = gpu::kBindConstantBuffer;
   buffer.CPUAccessFlags = gpu::kCpuAccessWrite;
   gpu::SubresourceData initial;
-  initial.pSysMem = shadow.data();
-  return gpu::Succeeded(device.GetDevice()->CreateBuffer(&buffer, &initial, &constantBuffer));
+  initial.pSysMem = shadow_.data();
+  return gpu::Succeeded(device_.GetDevice()->CreateBuffer(&buffer, &initial, &constantBuffer_));
 }
 
 void Shader::SetVariable(const char* name, const void* data, uint32_t size) {
-  if (shadowSize == 0 || !constantBufferReflection || !name || !data) return;
-  gpu::ShaderReflectionVariable* variable = constantBufferReflection->GetVariableByName(name);
+  if (shadowSize_ == 0 || !constantBufferReflection_ || !name || !data) return;
+  gpu::ShaderReflectionVariable* variable = constantBufferReflection_->GetVariableByName(name);
   gpu::ShaderVariableDesc desc{};
   if (!variable || !gpu::Succeeded(variable->GetDesc(&desc))) return;
   // A write past the variable would corrupt its neighbours or run off the
   // shadow copy; it is refused whole rather than truncated.
-  if (size > desc.Size || desc.StartOffset > shadowSize || size > shadowSize - desc.StartOffset) {
+  if (size > desc.Size || desc.StartOffset > shadowSize_ || size > shadowSize_ - desc.StartOffset) {
     DebugReport("Variable write larger than its declaration");
     return;
   }
-  std::memcpy(shadow.data() + desc.StartOffset, data, size);
-  dirty = true;
+  std::memcpy(shadow_.data() + desc.StartOffset, data, size);
+  dirty_ = true;
 }
 
 void Shader::SetFloat(const char* name, float value) { SetVariable(name, &value, sizeof(float)); }
@@ -93,35 +95,37 @@ void Shader::SetTexture(const char* name, Texture* texture) {
   SetShaderResource(name, texture ? texture->GetShaderResourceView() : nullptr);
 }
 
-void Shader::UnbindGeometryShader() { device.GetContext()->GSSetShader(nullptr); }
+void Shader::UnbindGeometryShader() { device_.GetContext()->GSSetShader(nullptr); }
 
 void Shader::UploadConstants() {
-  if (shadowSize == 0 || !constantBuffer) return;
-  gpu::DeviceContext* context = device.GetContext();
+  if (shadowSize_ == 0 || !constantBuffer_) return;
+  gpu::DeviceContext* context = device_.GetContext();
   gpu::MappedSubresource mapped;
   // With a lost device the shadow cannot reach the GPU; staying dirty makes
   // the next bind try again.
-  if (!gpu::Succeeded(context->Map(constantBuffer, 0, gpu::MapType::WriteDiscard, 0, &mapped)) || !mapped.pData)
+  if (!gpu::Succeeded(context->Map(constantBuffer_, 0, gpu::MapType::WriteDiscard, 0, &mapped)) || !mapped.pData)
     return;
-  std::memcpy(mapped.pData, shadow.data(), shadowSize);
-  context->Unmap(constantBuffer, 0);
-  ++uploadCount;
-  dirty = false;
+  std::memcpy(mapped.pData, shadow_.data(), shadowSize_);
+  context->Unmap(constantBuffer_, 0);
+  ++uploadCount_;
+  dirty_ = false;
 }
 
 void Shader::FlushConstants() {
-  if (!dirty) return;
-  if (shadowSize == 0 || !constantBuffer) {
-    dirty = false;
+  if (!dirty_) return;
+  if (shadowSize_ == 0 || !constantBuffer_) {
+    dirty_ = false;
     return;
   }
   UploadConstants();
 }
 
 bool Shader::FindResource(const char* name, uint32_t* bindPoint) {
-  if (!reflection || !name) return false;
+  if (!reflection_ || !name) return false;
   gpu::ShaderInputBindDesc desc{};
-  if (!gpu::Succeeded(reflection->GetResourceBindingDescByName(name, &desc))) return false;
+  if (!gpu::Succeeded(reflection_->GetResourceBindingDescByName(name, &desc))) return false;
   *bindPoint = desc.BindPoint;
   return true;
 }
+
+}  // namespace render

@@ -13,6 +13,8 @@
 #include "gpu/ShaderCompiler.h"
 #include "render/GpuSource.h"
 
+namespace render {
+
 class Texture;
 
 // Length argument of Compile meaning "the source is zero-terminated".
@@ -48,13 +50,13 @@ class Shader {
   // Disables the geometry stage for the following draws.
   void UnbindGeometryShader();
 
-  gpu::Blob* GetCode() { return code; }
-  gpu::ShaderReflection* GetReflection() { return reflection; }
-  uint32_t GetConstantBufferSize() const { return shadowSize; }
-  const uint8_t* GetShadow() const { return shadow.data(); }
-  bool IsDirty() const { return dirty; }
+  gpu::Blob* GetCode() { return code_; }
+  gpu::ShaderReflection* GetReflection() { return reflection_; }
+  uint32_t GetConstantBufferSize() const { return shadowSize_; }
+  const uint8_t* GetShadow() const { return shadow_.data(); }
+  bool IsDirty() const { return dirty_; }
   // Constant-buffer uploads issued so far.
-  uint32_t GetUploadCount() const { return uploadCount; }
+  uint32_t GetUploadCount() const { return uploadCount_; }
 
  protected:
   // Compiles into `code`; the stage class then creates its shader and calls
@@ -66,16 +68,18 @@ class Shader {
   // Bind point of the named resource; false when the stage does not declare it.
   bool FindResource(const char* name, uint32_t* bindPoint);
 
-  GpuSource& device;
-  gpu::ShaderReflection* reflection = nullptr;
-  gpu::Blob* code = nullptr;
-  gpu::Buffer* constantBuffer = nullptr;
-  gpu::ShaderReflectionConstantBuffer* constantBufferReflection = nullptr;   // owned by reflection
-  std::vector<uint8_t> shadow;
-  uint32_t shadowSize = 0;
-  bool dirty = true;
-  uint32_t uploadCount = 0;
+  GpuSource& device_;
+  gpu::ShaderReflection* reflection_ = nullptr;
+  gpu::Blob* code_ = nullptr;
+  gpu::Buffer* constantBuffer_ = nullptr;
+  gpu::ShaderReflectionConstantBuffer* constantBufferReflection_ = nullptr;   // owned by reflection
+  std::vector<uint8_t> shadow_;
+  uint32_t shadowSize_ = 0;
+  bool dirty_ = true;
+  uint32_t uploadCount_ = 0;
 
  private:
   void ReleaseCompiled();
 };
+
+}  // namespace render

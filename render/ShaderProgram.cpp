@@ -1,32 +1,34 @@
 #include "render/ShaderProgram.h"
 
+namespace render {
+
 ShaderProgram::ShaderProgram(GpuSource& device)
-    : device(device), pixelShader(device), vertexShader(device), geometryShader(device) {}
+    : device_(device), pixelShader_(device), vertexShader_(device), geometryShader_(device) {}
 
 ShaderProgram::~ShaderProgram() = default;
 
 bool ShaderProgram::Compile(const char* source, int32_t length, uint32_t stageMask) {
-  this->stageMask = stageMask;
-  if ((stageMask & kPixelStage) && !pixelShader.Compile(source, length, "ps_main")) return false;
-  if ((stageMask & kVertexStage) && !vertexShader.Compile(source, length, "vs_main")) return false;
-  if ((stageMask & kGeometryStage) && !geometryShader.Compile(source, length, "gs_main")) return false;
+  this->stageMask_ = stageMask;
+  if ((stageMask & kPixelStage) && !pixelShader_.Compile(source, length, "ps_main")) return false;
+  if ((stageMask & kVertexStage) && !vertexShader_.Compile(source, length, "vs_main")) return false;
+  if ((stageMask & kGeometryStage) && !geometryShader_.Compile(source, length, "gs_main")) return false;
   return true;
 }
 
 void ShaderProgram::Apply() {
-  if (stageMask & kPixelStage) pixelShader.Bind();
-  if (stageMask & kVertexStage) vertexShader.Bind();
-  if (stageMask & kGeometryStage)
-    geometryShader.Bind();
+  if (stageMask_ & kPixelStage) pixelShader_.Bind();
+  if (stageMask_ & kVertexStage) vertexShader_.Bind();
+  if (stageMask_ & kGeometryStage)
+    geometryShader_.Bind();
   else
-    geometryShader.UnbindGeometryShader();
+    geometryShader_.UnbindGeometryShader();
 }
 
 template <typename Set>
 void ShaderProgram::ForEachStage(Set set) {
-  if (stageMask & kPixelStage) set(pixelShader);
-  if (stageMask & kVertexStage) set(vertexShader);
-  if (stageMask & kGeometryStage) set(geometryShader);
+  if (stageMask_ & kPixelStage) set(pixelShader_);
+  if (stageMask_ & kVertexStage) set(vertexShader_);
+  if (stageMask_ & kGeometryStage) set(geometryShader_);
 }
 
 void ShaderProgram::SetFloat(const char* name, float value) {
@@ -47,3 +49,5 @@ void ShaderProgram::SetMatrix(const char* name, const float m[16]) {
 void ShaderProgram::SetTexture(const char* name, Texture* texture) {
   ForEachStage([&](Shader& stage) { stage.SetTexture(name, texture); });
 }
+
+}  // namespace render

@@ -11,6 +11,8 @@
 #include "render/PixelShader.h"
 #include "render/VertexShader.h"
 
+namespace render {
+
 enum StageBit : uint32_t {
   kPixelStage = 1,
   kVertexStage = 2,
@@ -38,20 +40,22 @@ class ShaderProgram {
   void SetMatrix(const char* name, const float m[16]);
   void SetTexture(const char* name, Texture* texture);
 
-  uint32_t GetStageMask() const { return stageMask; }
-  PixelShader& GetPixelShader() { return pixelShader; }
+  uint32_t GetStageMask() const { return stageMask_; }
+  PixelShader& GetPixelShader() { return pixelShader_; }
   // Meshes take their input signature from this stage's code.
-  VertexShader& GetVertexShader() { return vertexShader; }
-  GeometryShader& GetGeometryShader() { return geometryShader; }
+  VertexShader& GetVertexShader() { return vertexShader_; }
+  GeometryShader& GetGeometryShader() { return geometryShader_; }
 
  private:
   // Calls `set` on each stage present, pixel, vertex, geometry.
   template <typename Set>
   void ForEachStage(Set set);
 
-  GpuSource& device;
-  uint32_t stageMask = 0;
-  PixelShader pixelShader;
-  VertexShader vertexShader;
-  GeometryShader geometryShader;
+  GpuSource& device_;
+  uint32_t stageMask_ = 0;
+  PixelShader pixelShader_;
+  VertexShader vertexShader_;
+  GeometryShader geometryShader_;
 };
+
+}  // namespace render

@@ -6,6 +6,9 @@
 #include <cstdint>
 
 #include "gpu/Gpu.h"
+#include "render/DrawTarget.h"
+
+namespace render {
 
 inline void BindWholeTarget(gpu::DeviceContext* context, gpu::RenderTargetView* view, gpu::DepthStencilView* depth,
                             uint32_t width, uint32_t height) {
@@ -21,3 +24,10 @@ inline void BindWholeTarget(gpu::DeviceContext* context, gpu::RenderTargetView* 
   viewport.MaxDepth = 1.0f;
   context->RSSetViewports(1, &viewport);
 }
+
+// A target handed in by its owner: alone, no depth buffer.
+inline void BindWholeTarget(gpu::DeviceContext* context, const DrawTarget& target) {
+  BindWholeTarget(context, target.view, nullptr, target.width, target.height);
+}
+
+}  // namespace render

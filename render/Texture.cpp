@@ -4,14 +4,16 @@
 #include "render/FormatSize.h"
 #include "render/GpuSource.h"
 
-Texture::Texture(GpuSource& device) : device(device) {}
+namespace render {
+
+Texture::Texture(GpuSource& device) : device_(device) {}
 
 Texture::~Texture() { ReleaseTexture(); }
 
 void Texture::ReleaseTexture() {
-  ReleaseIfPresent(unorderedAccessView);
-  ReleaseIfPresent(shaderResourceView);
-  ReleaseIfPresent(texture);
+  ReleaseIfPresent(unorderedAccessView_);
+  ReleaseIfPresent(shaderResourceView_);
+  ReleaseIfPresent(texture_);
 }
 
 bool Texture::Create(uint32_t width, uint32_t height, gpu::Format format, const void* data) {
@@ -26,9 +28,9 @@ bool Texture::CreateTexture(uint32_t width, uint32_t height, gpu::Format format,
                             const gpu::SubresourceData* initial) {
   // A repeated Create replaces the old interfaces instead of leaking them.
   ReleaseTexture();
-  this->width = width;
-  this->height = height;
-  this->format = format;
+  this->width_ = width;
+  this->height_ = height;
+  this->format_ = format;
   gpu::Texture2DDesc desc;
   desc.Width = width;
   desc.Height = height;
@@ -37,27 +39,29 @@ bool Texture::CreateTexture(uint32_t width, uint32_t height, gpu::Format format,
   desc.Format = format;
   desc.Usage = gpu::Usage::Default;
   desc.BindFlags = bindFlags;
-  return gpu::Succeeded(device.GetDevice()->CreateTexture2D(&desc, initial, &texture));
+  return gpu::Succeeded(device_.GetDevice()->CreateTexture2D(&desc, initial, &texture_));
 }
 
 bool Texture::CreateShaderResourceView() {
   gpu::ShaderResourceViewDesc desc;
-  desc.Format = format;
+  desc.Format = format_;
   desc.MostDetailedMip = 0;
   desc.MipLevels = 1;
-  return gpu::Succeeded(device.GetDevice()->CreateShaderResourceView(texture, &desc, &shaderResourceView));
+  return gpu::Succeeded(device_.GetDevice()->CreateShaderResourceView(texture_, &desc, &shaderResourceView_));
 }
 
 bool Texture::CreateUnorderedAccessView() {
-  ReleaseIfPresent(unorderedAccessView);
-  if (!texture) return false;
+  ReleaseIfPresent(unorderedAccessView_);
+  if (!texture_) return false;
   gpu::UnorderedAccessViewDesc desc;
-  desc.Format = format;
+  desc.Format = format_;
   desc.MipSlice = 0;
-  return gpu::Succeeded(device.GetDevice()->CreateUnorderedAccessView(texture, &desc, &unorderedAccessView));
+  return gpu::Succeeded(device_.GetDevice()->CreateUnorderedAccessView(texture_, &desc, &unorderedAccessView_));
 }
 
-gpu::UnorderedAccessView* Texture::GetUnorderedAccessView() { return unorderedAccessView; }
-uint32_t Texture::GetWidth() { return width; }
-uint32_t Texture::GetHeight() { return height; }
+gpu::UnorderedAccessView* Texture::GetUnorderedAccessView() { return unorderedAccessView_; }
+uint32_t Texture::GetWidth() { return width_; }
+uint32_t Texture::GetHeight() { return height_; }
 uint32_t Texture::GetDepth() { return 1; }
+
+}  // namespace render

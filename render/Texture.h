@@ -9,6 +9,8 @@
 #include "gpu/Gpu.h"
 #include "render/GpuSource.h"
 
+namespace render {
+
 class Texture {
  public:
   explicit Texture(GpuSource& device);
@@ -29,8 +31,8 @@ class Texture {
   // first. Stops at the first failing call.
   virtual bool Create(uint32_t width, uint32_t height, gpu::Format format, const void* data);
 
-  gpu::ShaderResourceView* GetShaderResourceView() { return shaderResourceView; }
-  gpu::Texture2D* GetTexture() { return texture; }
+  gpu::ShaderResourceView* GetShaderResourceView() { return shaderResourceView_; }
+  gpu::Texture2D* GetTexture() { return texture_; }
 
  protected:
   // Stores the size and format and creates the texture, after dropping what
@@ -42,11 +44,13 @@ class Texture {
   // Drops every interface this class owns, views first.
   void ReleaseTexture();
 
-  GpuSource& device;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  gpu::Format format = gpu::kFormatUnknown;
-  gpu::Texture2D* texture = nullptr;
-  gpu::ShaderResourceView* shaderResourceView = nullptr;
-  gpu::UnorderedAccessView* unorderedAccessView = nullptr;
+  GpuSource& device_;
+  uint32_t width_ = 0;
+  uint32_t height_ = 0;
+  gpu::Format format_ = gpu::kFormatUnknown;
+  gpu::Texture2D* texture_ = nullptr;
+  gpu::ShaderResourceView* shaderResourceView_ = nullptr;
+  gpu::UnorderedAccessView* unorderedAccessView_ = nullptr;
 };
+
+}  // namespace render

@@ -3,6 +3,8 @@
 
 #include "render/GraphicsShader.h"
 
+namespace render {
+
 struct VertexStage {
   using Interface = gpu::VertexShader;
   static constexpr const char* kProfile = "vs_4_0";
@@ -23,3 +25,5 @@ class VertexShader final : public GraphicsShader<VertexStage> {
  public:
   using GraphicsShader::GraphicsShader;
 };
+
+}  // namespace render

@@ -9,10 +9,12 @@
 #include "geometry/BlockSphere.h"
 #include "render/Mesh.h"
 
-class BlockSphereMesh final : public Mesh {
+namespace scene {
+
+class BlockSphereMesh final : public render::Mesh {
  public:
-  BlockSphereMesh(GpuSource& device, VertexShader& vertexShader,
-                  vell::SpherePrecision precision = vell::SpherePrecision::Double);
+  BlockSphereMesh(render::GpuSource& device, render::VertexShader& vertexShader,
+                  geometry::SpherePrecision precision = geometry::SpherePrecision::Double);
 
   uint32_t GetInputElements(const gpu::InputElementDesc** elements) override;
   const void* GetVertexData() override;
@@ -24,9 +26,11 @@ class BlockSphereMesh final : public Mesh {
   // from the calling thread's generator. CreateBuffers follows.
   void Generate(uint32_t bands, float outerRadius, float jitter, float thickness);
 
-  const std::vector<vell::SphereVertex>& GetVertices() const { return vertices; }
+  const std::vector<geometry::SphereVertex>& GetVertices() const { return vertices_; }
 
  private:
-  vell::SpherePrecision precision;
-  std::vector<vell::SphereVertex> vertices;
+  geometry::SpherePrecision precision_;
+  std::vector<geometry::SphereVertex> vertices_;
 };
+
+}  // namespace scene

@@ -6,7 +6,7 @@
 #include "geometry/Matrix.h"
 #include "headset/EyePose.h"
 
-namespace vell {
+namespace scene {
 
 constexpr float kNearPlane = 1.0f;
 constexpr float kFarPlane = 3000.0f;
@@ -18,27 +18,27 @@ constexpr float kFarPlane = 3000.0f;
 //
 // Pose-and-field-of-view runtimes: R(q) x Ry(pi) x Rx(pitch) x T(turned p) x
 // T(camera).
-Matrix4 WorldFromEye(const EyePose& pose, float pitch, const Vector3& camera);
+geometry::Matrix4 WorldFromEye(const headset::EyePose& pose, float pitch, const geometry::Vector3& camera);
 // Eye-and-head-matrix runtimes: H x Ry(pi) x Rx(pitch) x E' x T(camera), E' being
 // E with its offset turned. The head pose comes first and is turned by the rig.
-Matrix4 WorldFromEye(const Matrix4& eyeToHead, const Matrix4& head, float pitch, const Vector3& camera);
+geometry::Matrix4 WorldFromEye(const geometry::Matrix4& eyeToHead, const geometry::Matrix4& head, float pitch, const geometry::Vector3& camera);
 
 // The inverse of world-from-eye. A singular input (a broken pose) gives the
 // identity rather than garbage.
-Matrix4 ViewFromWorld(const Matrix4& worldFromEye);
+geometry::Matrix4 ViewFromWorld(const geometry::Matrix4& worldFromEye);
 
 // Right-handed projection looking down -Z with depth 0 at the near plane and 1
 // at the far plane, already in row-vector form.
-Matrix4 ProjectionFromFov(const EyeFov& fov, float nearPlane, float farPlane);
+geometry::Matrix4 ProjectionFromFov(const headset::EyeFov& fov, float nearPlane, float farPlane);
 
 struct EyeMatrices {
-  Matrix4 view;
-  Matrix4 projection;
+  geometry::Matrix4 view;
+  geometry::Matrix4 projection;
 };
 
 // Fixed placements of the scene: the backdrop wall (the +-1 quad at depth 0.5
 // becomes a wall 4000 x 3000 centred at (0, 500, 1500.5)) and the sphere.
-Matrix4 BackdropWorld();
-Matrix4 SphereWorld(float sphereYaw);
+geometry::Matrix4 BackdropWorld();
+geometry::Matrix4 SphereWorld(float sphereYaw);
 
-}  // namespace vell
+}  // namespace scene

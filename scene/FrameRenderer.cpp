@@ -4,76 +4,105 @@
 #include "geometry/Frustum.h"
 #include "platform/Settings.h"
 
+namespace scene {
+
 namespace {
 
 const float kLightPosition[3] = {0.0f, 25.0f, 0.0f};
 
 }  // namespace
 
-vell::EyeMatrices EyeMatricesFor(const vell::EyePose& pose, const vell::EyeFov& fov, const vell::ScriptValues& values) {
-  return {vell::ViewFromWorld(vell::WorldFromEye(pose, values.pitch, values.camera)),
-          vell::ProjectionFromFov(fov, vell::kNearPlane, vell::kFarPlane)};
+scene::EyeMatrices EyeMatricesFor(const headset::EyePose& pose, const headset::EyeFov& fov, const scene::ScriptValues& values) {
+  return {scene::ViewFromWorld(scene::WorldFromEye(pose, values.pitch, values.camera)),
+          scene::ProjectionFromFov(fov, scene::kNearPlane, scene::kFarPlane)};
 }
 
-vell::EyeMatrices EyeMatricesFor(const vell::Matrix4& eyeToHead, const vell::Matrix4& head,
-                                 const vell::Matrix4& projection, const vell::ScriptValues& values) {
-  return {vell::ViewFromWorld(vell::WorldFromEye(eyeToHead, head, values.pitch, values.camera)), projection};
+scene::EyeMatrices EyeMatricesFor(const geometry::Matrix4& eyeToHead, const geometry::Matrix4& head,
+                                 const geometry::Matrix4& projection, const scene::ScriptValues& values) {
+  return {scene::ViewFromWorld(scene::WorldFromEye(eyeToHead, head, values.pitch, values.camera)), projection};
 }
 
 DrawPath DrawPathFromEnvironment() {
-  enum { kSaving, kPlain };
-  if (platform::Settings().Choice("VELL_DRAW_PATH", {"saving", "plain"}, kSaving, "the saving path") == kPlain)
-    return {false, false};
-  return {};
+  enum { kSaving, kPlain, kFused };
+  switch (platform::Settings().Choice("VELL_DRAW_PATH", {"saving", "plain", "fused"}, kSaving, "the saving path")) {
+    case kPlain: return {false, false, false};
+    case kFused: return {true, true, true};
+    default: return {};
+  }
 }
 
-FrameRenderer::FrameRenderer(Scene& scene, DrawPath path) : scene(scene), path(path) {}
+FrameRenderer::FrameRenderer(Scene& scene, DrawPath path) : scene_(scene), path_(path) {}
 
-void FrameRenderer::SetSceneConstants(const vell::EyeMatrices& eye, const vell::ScriptValues& values, float t) {
+void FrameRenderer::SetSceneConstants(const scene::EyeMatrices& eye, const scene::ScriptValues& values, float t) {
   const float camera[3] = {values.camera.x, values.camera.y, values.camera.z};
   // The shared constants go to every scene program, for the second eye again
   // although only the matrices change.
-  for (ShaderProgram* program :
-       {&scene.tileProgram, &scene.backdropProgram, &scene.rockProgram, &scene.sphereProgram}) {
+  for (render::ShaderProgram* program :
+       {&scene_.tileProgram, &scene_.backdropProgram, &scene_.rockProgram, &scene_.sphereProgram}) {
     program->SetVector3("v3CameraPosition", camera);
     program->SetVector3("v3LightPosition", kLightPosition);
     program->SetMatrix("matView", eye.view.Data());
     program->SetMatrix("matProjection", eye.projection.Data());
   }
-  scene.tileProgram.SetVector4("fScrollStrength", values.scroll);
-  scene.tileProgram.SetFloat("fTextureScroll", t);
-  scene.tileProgram.SetTexture("texTerrain", &scene.streakTexture);
-  scene.backdropProgram.SetMatrix("matWorld", vell::BackdropWorld().Data());
-  scene.sphereProgram.SetMatrix("matWorld", vell::SphereWorld(values.sphereYaw).Data());
+  scene_.tileProgram.SetVector4("fScrollStrength", values.scroll);
+  scene_.tileProgram.SetFloat("fTextureScroll", t);
+  scene_.tileProgram.SetTexture("texTerrain", &scene_.streakTexture);
+  scene_.backdropProgram.SetMatrix("matWorld", scene::BackdropWorld().Data());
+  scene_.sphereProgram.SetMatrix("matWorld", scene::SphereWorld(values.sphereYaw).Data());
 }
 
-void FrameRenderer::DrawScene(const vell::EyeMatrices& eye) {
-  const float transparentBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  scene.depthBuffer.Clear(1.0f);
-  scene.sceneTarget.SetAsTarget(&scene.depthBuffer);
-  scene.sceneTarget.Clear(transparentBlack);
-
-  scene.backdropProgram.Apply();
-  scene.backdropQuad.Bind();
-  scene.backdropQuad.Draw();
-
-  const VertexForm form = path.indexedMeshes ? VertexForm::Indexed : VertexForm::Expanded;
-  const vell::Frustum frustum = vell::FrustumFromViewProjection(vell::Multiply(eye.view, eye.projection));
-  const vell::Frustum* cullTo = path.cullInstances ? &frustum : nullptr;
-
-  scene.tileProgram.Apply();
-  lastCounts.tiles = scene.tileInstances.Draw(form, cullTo);
-
-  scene.rockProgram.Apply();
-  lastCounts.rocks = scene.rockInstances.Draw(form, cullTo);
-
-  scene.sphereProgram.Apply();
-  scene.sphereMesh.Bind(form);
-  scene.sphereMesh.Draw(form);
-
-  lastCounts.vertexRuns = uint64_t{lastCounts.tiles} * scene.tileMesh.GetVertexRuns(form) +
-                          uint64_t{lastCounts.rocks} * scene.rockMesh.GetVertexRuns(form) +
-                          scene.sphereMesh.GetVertexRuns(form) + scene.backdropQuad.GetVertexCount();
+const char* SceneStageName(SceneStage stage) {
+  switch (stage) {
+    case SceneStage::Backdrop: return "backdrop";
+    case SceneStage::Tiles: return "tiles";
+    case SceneStage::Rocks: return "rocks";
+    case SceneStage::Sphere: return "sphere";
+  }
+  return "?";
 }
 
-void FrameRenderer::RunPostChain(float fade) { scene.postChain.Run(fade); }
+void FrameRenderer::DrawScene(const scene::EyeMatrices& eye) {
+  for (SceneStage stage : kSceneStages) DrawSceneStage(stage, eye);
+}
+
+void FrameRenderer::DrawSceneStage(SceneStage stage, const scene::EyeMatrices& eye) {
+  const render::VertexForm form = path_.indexedMeshes ? render::VertexForm::Indexed : render::VertexForm::Expanded;
+  const geometry::Frustum frustum = geometry::FrustumFromViewProjection(geometry::Multiply(eye.view, eye.projection));
+  const geometry::Frustum* cullTo = path_.cullInstances ? &frustum : nullptr;
+  switch (stage) {
+    case SceneStage::Backdrop: {
+      const float transparentBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+      scene_.depthBuffer.Clear(1.0f);
+      scene_.sceneTarget.SetAsTarget(&scene_.depthBuffer);
+      scene_.sceneTarget.Clear(transparentBlack);
+      scene_.backdropProgram.Apply();
+      scene_.backdropQuad.Bind();
+      scene_.backdropQuad.Draw();
+      lastCounts_ = {};
+      lastCounts_.vertexRuns = scene_.backdropQuad.GetVertexCount();
+      break;
+    }
+    case SceneStage::Tiles:
+      scene_.tileProgram.Apply();
+      lastCounts_.tiles = scene_.tileInstances.Draw(form, cullTo);
+      lastCounts_.vertexRuns += uint64_t{lastCounts_.tiles} * scene_.tileMesh.GetVertexRuns(form);
+      break;
+    case SceneStage::Rocks:
+      scene_.rockProgram.Apply();
+      lastCounts_.rocks = scene_.rockInstances.Draw(form, cullTo);
+      lastCounts_.vertexRuns += uint64_t{lastCounts_.rocks} * scene_.rockMesh.GetVertexRuns(form);
+      break;
+    case SceneStage::Sphere:
+      scene_.sphereProgram.Apply();
+      scene_.sphereMesh.Bind(form);
+      scene_.sphereMesh.Draw(form);
+      lastCounts_.vertexRuns += scene_.sphereMesh.GetVertexRuns(form);
+      break;
+  }
+}
+
+void FrameRenderer::RunPostChain(const render::DrawTarget& eyeTarget, float fade) {
+  scene_.postChain.Run(eyeTarget, fade, path_.fusedPost);
+}
+
+}  // namespace scene

@@ -9,22 +9,24 @@
 #include "shaders/EmbeddedShaders.h"
 #include "shaders/EmbeddedSource.h"
 
+namespace scene {
+
 namespace {
 
 template <size_t N>
-bool CompileProgram(ShaderProgram& program, const unsigned char (&source)[N]) {
-  return program.Compile(SourceText(source), StoredLength(source), kPixelStage | kVertexStage);
+bool CompileProgram(render::ShaderProgram& program, const unsigned char (&source)[N]) {
+  return program.Compile(SourceText(source), StoredLength(source), render::kPixelStage | render::kVertexStage);
 }
 
 template <size_t N>
-bool CompilePass(ComputeShader& pass, const unsigned char (&source)[N]) {
+bool CompilePass(render::ComputeShader& pass, const unsigned char (&source)[N]) {
   return pass.Compile(SourceText(source), StoredLength(source), "main");
 }
 
-bool CreateInstances(InstanceBuffer& buffer, const std::vector<vell::InstanceRecord>& scratch, uint32_t count) {
-  static_assert(sizeof(InstanceData) == sizeof(vell::InstanceRecord));
-  std::vector<InstanceData> records(count);
-  std::memcpy(records.data(), scratch.data(), count * sizeof(InstanceData));
+bool CreateInstances(render::InstanceBuffer& buffer, const std::vector<scene::InstanceRecord>& scratch, uint32_t count) {
+  static_assert(sizeof(render::InstanceData) == sizeof(scene::InstanceRecord));
+  std::vector<render::InstanceData> records(count);
+  std::memcpy(records.data(), scratch.data(), count * sizeof(render::InstanceData));
   return buffer.Create(records.data(), count);
 }
 
@@ -33,9 +35,9 @@ bool CreateInstances(InstanceBuffer& buffer, const std::vector<vell::InstanceRec
 // the scratch and copied into the buffer. Only the mesh's vertex buffers
 // (both forms) are needed: the instance buffer makes the input layout.
 template <size_t N>
-bool BuildInstancedVoxels(ShaderProgram& program, const unsigned char (&source)[N], VoxelMesh& mesh, uint32_t seed,
-                          InstanceBuffer& instances, void (*layOut)(vell::InstanceRecord*),
-                          std::vector<vell::InstanceRecord>& scratch, uint32_t count) {
+bool BuildInstancedVoxels(render::ShaderProgram& program, const unsigned char (&source)[N], VoxelMesh& mesh, uint32_t seed,
+                          render::InstanceBuffer& instances, void (*layOut)(scene::InstanceRecord*),
+                          std::vector<scene::InstanceRecord>& scratch, uint32_t count) {
   bool ok = CompileProgram(program, source);
   mesh.Generate(seed);
   ok = mesh.CreateVertexBuffer() && ok;
@@ -47,7 +49,7 @@ bool BuildInstancedVoxels(ShaderProgram& program, const unsigned char (&source)[
 
 }  // namespace
 
-Scene::Scene(RenderDevice& device, vell::SpherePrecision spherePrecision)
+Scene::Scene(device::RenderDevice& device, geometry::SpherePrecision spherePrecision)
     : fixedStates(device),
       depthBuffer(device),
       sceneTarget(device),
@@ -65,17 +67,19 @@ Scene::Scene(RenderDevice& device, vell::SpherePrecision spherePrecision)
       backdropProgram(device),
       backdropQuad(device, backdropProgram.GetVertexShader()),
       blurPass(device),
-      blurTargets{RenderTarget(device), RenderTarget(device), RenderTarget(device)},
+      blurTargets{render::RenderTarget(device), render::RenderTarget(device), render::RenderTarget(device)},
       addPass(device),
       sharpenPass(device),
+      glowSharpenPass(device),
       fxaaPass(device),
       finalProgram(device),
       finalQuad(device, finalProgram.GetVertexShader()),
-      postChain(PostTargets{sceneTarget, postTargetA, postTargetB, {&blurTargets[0], &blurTargets[1], &blurTargets[2]}},
-                PostPasses{fxaaPass, blurPass, addPass, sharpenPass, finalProgram, finalQuad}) {}
+      postChain(device,
+                render::PostTargets{sceneTarget, postTargetA, postTargetB, {&blurTargets[0], &blurTargets[1], &blurTargets[2]}},
+                render::PostPasses{fxaaPass, blurPass, addPass, sharpenPass, glowSharpenPass, finalProgram, finalQuad}) {}
 
-bool Scene::EyeSizeFits(RenderDevice& device, uint32_t width, uint32_t height, std::string* why) {
-  return gpu::TextureFits(device.GetDevice(), width, height, kEyeTargetFormat, why);
+bool Scene::EyeSizeFits(device::RenderDevice& device, uint32_t width, uint32_t height, std::string* why) {
+  return gpu::TextureFits(device.GetDevice(), width, height, render::kEyeTargetFormat, why);
 }
 
 bool Scene::Create(uint32_t width, uint32_t height) {
@@ -90,13 +94,13 @@ bool Scene::Create(uint32_t width, uint32_t height) {
 
   {
     // The 1 MiB of texels lives only until the upload.
-    const std::vector<float> streaks = vell::MakeStreakTexels();
-    track(streakTexture.Create(vell::kStreakSize, vell::kStreakSize, gpu::kFormatR32Float, streaks.data()));
+    const std::vector<float> streaks = scene::MakeStreakTexels();
+    track(streakTexture.Create(scene::kStreakSize, scene::kStreakSize, gpu::kFormatR32Float, streaks.data()));
   }
 
-  std::vector<vell::InstanceRecord> scratch(vell::kTileCount);
-  track(BuildInstancedVoxels(tileProgram, kTileProgramSource, tileMesh, 1, tileInstances, vell::LayOutTiles, scratch,
-                             vell::kTileCount));
+  std::vector<scene::InstanceRecord> scratch(scene::kTileCount);
+  track(BuildInstancedVoxels(tileProgram, kTileProgramSource, tileMesh, 1, tileInstances, scene::LayOutTiles, scratch,
+                             scene::kTileCount));
 
   track(CompileProgram(sphereProgram, kSphereProgramSource));
   sphereMesh.Generate(32, 128.0f, 32.0f, 3.0f);
@@ -104,19 +108,20 @@ bool Scene::Create(uint32_t width, uint32_t height) {
   track(sphereMesh.CreateIndexedForm());
 
   // The rock layout reuses the tile scratch without clearing it.
-  track(BuildInstancedVoxels(rockProgram, kRockProgramSource, rockMesh, 2, rockInstances, vell::LayOutRocks, scratch,
-                             vell::kRockCount));
+  track(BuildInstancedVoxels(rockProgram, kRockProgramSource, rockMesh, 2, rockInstances, scene::LayOutRocks, scratch,
+                             scene::kRockCount));
 
   track(CompileProgram(backdropProgram, kBackdropProgramSource));
   track(backdropQuad.CreateBuffers());
 
   track(CompilePass(blurPass, kBlurPassSource));
-  const auto blurSizes = vell::BlurTargetSizes(width, height);
+  const auto blurSizes = scene::BlurTargetSizes(width, height);
   for (size_t k = 0; k < blurSizes.size(); ++k)
     track(CreateEyeTarget(blurTargets[k], blurSizes[k].width, blurSizes[k].height, true));
 
   track(CompilePass(addPass, kAddPassSource));
   track(CompilePass(sharpenPass, kSharpenPassSource));
+  track(CompilePass(glowSharpenPass, kGlowSharpenPassSource));
   track(CompilePass(fxaaPass, kFxaaPassSource));
 
   track(CompileProgram(finalProgram, kFinalProgramSource));
@@ -127,3 +132,5 @@ bool Scene::Create(uint32_t width, uint32_t height) {
 }
 
 void Scene::ReleaseFixedStates() { fixedStates.Release(); }
+
+}  // namespace scene

@@ -29,11 +29,15 @@
 #include "render/ShaderProgram.h"
 #include "render/Texture.h"
 
+namespace device {
 class RenderDevice;
+}
+
+namespace scene {
 
 class Scene {
  public:
-  Scene(RenderDevice& device, vell::SpherePrecision spherePrecision);
+  Scene(device::RenderDevice& device, geometry::SpherePrecision spherePrecision);
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 
@@ -45,34 +49,37 @@ class Scene {
   // Whether the device can hold eye-size targets of width x height; false
   // with the device's limit in *why. Too large a size would otherwise leave
   // the targets empty and the show drawn into nothing.
-  static bool EyeSizeFits(RenderDevice& device, uint32_t width, uint32_t height, std::string* why);
+  static bool EyeSizeFits(device::RenderDevice& device, uint32_t width, uint32_t height, std::string* why);
 
   // Shutdown's first step, before the music stops and long before the scene
   // objects go: rasteriser state, compute sampler, pixel sampler.
   void ReleaseFixedStates();
 
-  FixedStates fixedStates;
-  DepthBuffer depthBuffer;
-  RenderTarget sceneTarget;
-  RenderTarget postTargetA;
-  RenderTarget postTargetB;
-  Texture streakTexture;
-  ShaderProgram tileProgram;
+  render::FixedStates fixedStates;
+  render::DepthBuffer depthBuffer;
+  render::RenderTarget sceneTarget;
+  render::RenderTarget postTargetA;
+  render::RenderTarget postTargetB;
+  render::Texture streakTexture;
+  render::ShaderProgram tileProgram;
   VoxelSlabMesh tileMesh;
-  InstanceBuffer tileInstances;
-  ShaderProgram sphereProgram;
+  render::InstanceBuffer tileInstances;
+  render::ShaderProgram sphereProgram;
   BlockSphereMesh sphereMesh;
-  ShaderProgram rockProgram;
+  render::ShaderProgram rockProgram;
   VoxelWalkMesh rockMesh;
-  InstanceBuffer rockInstances;
-  ShaderProgram backdropProgram;
-  ScreenQuadMesh backdropQuad;
-  ComputeShader blurPass;
-  RenderTarget blurTargets[vell::kBlurLevels];   // half, quarter, eighth of the eye
-  ComputeShader addPass;
-  ComputeShader sharpenPass;
-  ComputeShader fxaaPass;
-  ShaderProgram finalProgram;
-  ScreenQuadMesh finalQuad;
-  PostChain postChain;
+  render::InstanceBuffer rockInstances;
+  render::ShaderProgram backdropProgram;
+  render::ScreenQuadMesh backdropQuad;
+  render::ComputeShader blurPass;
+  render::RenderTarget blurTargets[scene::kBlurLevels];   // half, quarter, eighth of the eye
+  render::ComputeShader addPass;
+  render::ComputeShader sharpenPass;
+  render::ComputeShader glowSharpenPass;
+  render::ComputeShader fxaaPass;
+  render::ShaderProgram finalProgram;
+  render::ScreenQuadMesh finalQuad;
+  render::PostChain postChain;
 };
+
+}  // namespace scene

@@ -4,7 +4,7 @@
 
 #include "platform/Random.h"
 
-namespace vell {
+namespace scene {
 namespace {
 constexpr float kQuarterTurn = 1.5707964f;
 constexpr float kPiFloat = 3.1415927f;
@@ -62,4 +62,4 @@ std::array<TargetSize, kBlurLevels> BlurTargetSizes(uint32_t eyeWidth, uint32_t 
   return sizes;
 }
 
-}  // namespace vell
+}  // namespace scene

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vell {
+namespace scene {
 
 // One instance: position x, y, z, then rotation about x, y, z in radians. The
 // same 24-byte record the instance buffers take.
@@ -50,4 +50,4 @@ struct TargetSize {
 // Each level halves the previous one (unsigned shift), starting from the eye.
 std::array<TargetSize, kBlurLevels> BlurTargetSizes(uint32_t eyeWidth, uint32_t eyeHeight);
 
-}  // namespace vell
+}  // namespace scene

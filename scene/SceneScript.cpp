@@ -1,6 +1,6 @@
 #include "scene/SceneScript.h"
 
-namespace vell {
+namespace scene {
 
 float LinearStep(float x, float a, float b) {
   float u = (x - a) / (b - a);
@@ -37,4 +37,4 @@ ScriptValues EvaluateScript(float t) {
   return v;
 }
 
-}  // namespace vell
+}  // namespace scene

@@ -7,7 +7,7 @@
 
 #include "geometry/Matrix.h"
 
-namespace vell {
+namespace scene {
 
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kPi = 3.1415927f;
@@ -18,7 +18,7 @@ float LinearStep(float x, float a, float b);
 float SmootherStep(float x);
 
 struct ScriptValues {
-  Vector3 camera{0.0f, 3.0f, -108.0f};   // rig position; also "v3CameraPosition"
+  geometry::Vector3 camera{0.0f, 3.0f, -108.0f};   // rig position; also "v3CameraPosition"
   float pitch = kHalfPi;                  // tilt about world X; pi/2 looks straight down
   float scroll[4] = {0.0f, 0.0f, 0.0f, 0.0f};   // "fScrollStrength"
   float fade = 1.0f;                      // "fFade": 1 full picture, 0 black
@@ -32,4 +32,4 @@ float MusicSeconds(uint32_t milliseconds);
 // The show ends once the music clock reaches this.
 constexpr float kShowLength = 82.0f;
 
-}  // namespace vell
+}  // namespace scene

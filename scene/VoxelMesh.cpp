@@ -3,26 +3,30 @@
 #include "platform/Random.h"
 #include "render/InputElements.h"
 
+namespace scene {
+
 uint32_t VoxelMesh::GetInputElements(const gpu::InputElementDesc** elements) {
-  *elements = kPositionNormalElements;
+  *elements = render::kPositionNormalElements;
   return 2;
 }
 
-const void* VoxelMesh::GetVertexData() { return vertices.empty() ? nullptr : vertices.data(); }
+const void* VoxelMesh::GetVertexData() { return vertices_.empty() ? nullptr : vertices_.data(); }
 
-uint32_t VoxelMesh::GetVertexStride() { return sizeof(vell::VoxelVertex); }
+uint32_t VoxelMesh::GetVertexStride() { return sizeof(geometry::VoxelVertex); }
 
-uint32_t VoxelMesh::GetVertexCount() { return static_cast<uint32_t>(vertices.size()); }
+uint32_t VoxelMesh::GetVertexCount() { return static_cast<uint32_t>(vertices_.size()); }
 
 gpu::PrimitiveTopology VoxelMesh::GetTopology() { return gpu::kTopologyTriangleList; }
 
 void VoxelMesh::Generate(uint32_t seed) {
   platform::Srand(seed);
-  grid.Clear();
+  grid_.Clear();
   Fill(seed);
-  vertices = vell::BuildVoxelSurface(grid);
+  vertices_ = geometry::BuildVoxelSurface(grid_);
 }
 
-void VoxelSlabMesh::Fill(uint32_t) { vell::FillSlab(grid); }
+void VoxelSlabMesh::Fill(uint32_t) { geometry::FillSlab(grid_); }
 
-void VoxelWalkMesh::Fill(uint32_t) { vell::FillWalk(grid); }
+void VoxelWalkMesh::Fill(uint32_t) { geometry::FillWalk(grid_); }
+
+}  // namespace scene

@@ -10,7 +10,9 @@
 #include "geometry/VoxelSurface.h"
 #include "render/Mesh.h"
 
-class VoxelMesh : public Mesh {
+namespace scene {
+
+class VoxelMesh : public render::Mesh {
  public:
   using Mesh::Mesh;
 
@@ -28,14 +30,14 @@ class VoxelMesh : public Mesh {
   // gives no vertices, and CreateBuffers then fails and nothing is drawn.
   void Generate(uint32_t seed);
 
-  const vell::VoxelGrid& GetGrid() const { return grid; }
-  const std::vector<vell::VoxelVertex>& GetVertices() const { return vertices; }
+  const geometry::VoxelGrid& GetGrid() const { return grid_; }
+  const std::vector<geometry::VoxelVertex>& GetVertices() const { return vertices_; }
 
  protected:
-  vell::VoxelGrid grid;
+  geometry::VoxelGrid grid_;
 
  private:
-  std::vector<vell::VoxelVertex> vertices;
+  std::vector<geometry::VoxelVertex> vertices_;
 };
 
 // The floor tile: a 13 x 13 slab one cell thick with a few bumps on top,
@@ -52,3 +54,5 @@ class VoxelWalkMesh final : public VoxelMesh {
   using VoxelMesh::VoxelMesh;
   void Fill(uint32_t seed) override;
 };
+
+}  // namespace scene

@@ -36,6 +36,8 @@ if ! (cd "$unpacked/vell-windows-x64" && env -u WINEPATH /usr/lib/wine/wine64 so
   exit 1
 fi
 
+# showcapture.exe's pictures are compared with the Linux build's.
+export VELL_LINUX_SHOWCAPTURE=${VELL_LINUX_SHOWCAPTURE:-$PWD/build/tools/showcapture/showcapture}
 export VELL_GPU_VALIDATION=1
 export VELL_HMD_PREVIEW=0
 export VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation

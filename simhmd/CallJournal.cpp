@@ -1,6 +1,6 @@
 #include "simhmd/CallJournal.h"
 
-namespace hmd {
+namespace simhmd {
 
 bool CallJournal::Record(const char* call) {
   // Off unless a test turns it on: a run's frame loop must not allocate.
@@ -32,4 +32,4 @@ CallJournal& Journal() {
   return journal;
 }
 
-}  // namespace hmd
+}  // namespace simhmd

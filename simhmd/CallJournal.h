@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace hmd {
+namespace simhmd {
 
 class CallJournal {
  public:
@@ -33,4 +33,4 @@ class CallJournal {
 
 CallJournal& Journal();
 
-}  // namespace hmd
+}  // namespace simhmd

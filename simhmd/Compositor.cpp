@@ -8,11 +8,12 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/Log.h"
 #include "simhmd/Png.h"
 #include "platform/os/Directory.h"
 #include "platform/window/Window.h"
 
-namespace hmd {
+namespace simhmd {
 namespace {
 
 constexpr uint32_t kPreviewMaxWidth = 1280;
@@ -47,13 +48,13 @@ Compositor::Compositor(const RuntimeSettings& settings, double refreshHz)
     if (MakeDirectories(settings_.dumpDirectory, &error)) {
       const DumpStride& every = settings_.dumpEvery;
       if (every.frames)
-        std::fprintf(stderr, "hmd: writing eye images to %s, one frame in %u\n", settings_.dumpDirectory.c_str(),
-                     every.frames);
+        platform::Log("hmd", platform::LogLevel::Note, "writing eye images to %s, one frame in %u",
+                      settings_.dumpDirectory.c_str(), every.frames);
       else
-        std::fprintf(stderr, "hmd: writing eye images to %s, the first frame of every %g s\n",
-                     settings_.dumpDirectory.c_str(), every.seconds);
+        platform::Log("hmd", platform::LogLevel::Note, "writing eye images to %s, the first frame of every %g s",
+                      settings_.dumpDirectory.c_str(), every.seconds);
     } else {
-      std::fprintf(stderr, "hmd: cannot write eye images: %s\n", error.c_str());
+      platform::Log("hmd", platform::LogLevel::Warning, "cannot write eye images: %s", error.c_str());
       dumpFailed_ = true;
     }
   }
@@ -72,16 +73,11 @@ Compositor::Compositor(const RuntimeSettings& settings, double refreshHz)
     // The user watches this window; Esc typed here is meant for the program.
     desc.passesKeysOn = true;
     preview_ = platform::CreateWindow(desc, &error);
-    if (!preview_) std::fprintf(stderr, "hmd: no preview window: %s\n", error.c_str());
+    if (!preview_) platform::Log("hmd", platform::LogLevel::Warning, "no preview window: %s", error.c_str());
   }
 }
 
-Compositor::~Compositor() {
-  if (preview_) {
-    preview_->Destroy();
-    delete preview_;
-  }
-}
+Compositor::~Compositor() = default;
 
 double Compositor::Now() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
 
@@ -193,7 +189,7 @@ void Compositor::WriteFrame() {
     for (size_t i = 3; i < pixels_[eye].size(); i += 4) pixels_[eye][i] = 255;
     std::string error;
     if (!WritePng(settings_.dumpDirectory + name, pixels_[eye].data(), size_[eye][0], size_[eye][1], &error)) {
-      std::fprintf(stderr, "hmd: stopped writing eye images: %s\n", error.c_str());
+      platform::Log("hmd", platform::LogLevel::Warning, "stopped writing eye images: %s", error.c_str());
       dumpFailed_ = true;
       return;
     }
@@ -218,9 +214,7 @@ void Compositor::PumpPreview() {
   if (!preview_) return;
   if (preview_->PumpOne() == platform::WindowEvent::Close) {
     // Closing the preview only stops the preview; the headset keeps running.
-    preview_->Destroy();
-    delete preview_;
-    preview_ = nullptr;
+    preview_.reset();
   }
 }
 
@@ -232,7 +226,7 @@ double Compositor::FramesPerSecond() const {
 std::string Compositor::StatsLine(uint32_t eyeWidth, uint32_t eyeHeight) const {
   char line[256];
   std::snprintf(line, sizeof line,
-                "hmd: %llu frames submitted, %llu with both eyes, %llu refreshes missed at %.0f Hz, "
+                "%llu frames submitted, %llu with both eyes, %llu refreshes missed at %.0f Hz, "
                 "%.1f frames per second, eye images %ux%u, %llu written",
                 static_cast<unsigned long long>(stats_.frames), static_cast<unsigned long long>(stats_.completeFrames),
                 static_cast<unsigned long long>(stats_.missedRefreshes), refreshHz_, FramesPerSecond(), eyeWidth,
@@ -241,4 +235,4 @@ std::string Compositor::StatsLine(uint32_t eyeWidth, uint32_t eyeHeight) const {
   return line;
 }
 
-}  // namespace hmd
+}  // namespace simhmd

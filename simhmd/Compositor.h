@@ -16,7 +16,7 @@ namespace platform {
 class Window;
 }
 
-namespace hmd {
+namespace simhmd {
 
 struct FrameStats {
   uint64_t frames = 0;            // frames handed over
@@ -71,6 +71,7 @@ class Compositor {
   // Frames handed over per second, from the first frame's first eye to the
   // last frame's end: the program's start-up does not count.
   double FramesPerSecond() const;
+  // The statistics as the runtime prints them at shutdown, without the tag.
   std::string StatsLine(uint32_t eyeWidth, uint32_t eyeHeight) const;
 
  private:
@@ -99,8 +100,8 @@ class Compositor {
   double nextDumpAt_ = 0.0;      // seconds; the first frame is always written
   double firstFrameAt_ = 0.0;
   double lastFrameEndAt_ = 0.0;
-  platform::Window* preview_ = nullptr;
+  std::unique_ptr<platform::Window> preview_;
   std::vector<uint8_t> sideBySide_;
 };
 
-}  // namespace hmd
+}  // namespace simhmd

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace hmd {
+namespace simhmd {
 
 Quat QuatFromYawPitch(float yaw, float pitch) {
   Quat qy{0.0f, std::sin(yaw * 0.5f), 0.0f, std::cos(yaw * 0.5f)};
@@ -73,4 +73,4 @@ void PoseToRows3x4(const Pose& pose, float m[3][4]) {
   m[2][3] = pose.position.z;
 }
 
-}  // namespace hmd
+}  // namespace simhmd

@@ -2,7 +2,7 @@
 // both API layers so they describe the same display and the same head.
 #pragma once
 
-namespace hmd {
+namespace simhmd {
 
 struct Quat {
   float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
@@ -42,4 +42,4 @@ void ProjectionColumnMajorRows(const FovTangents& fov, float nearPlane, float fa
 // transform.
 void PoseToRows3x4(const Pose& pose, float m[3][4]);
 
-}  // namespace hmd
+}  // namespace simhmd

@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "gpu/ReleaseIfPresent.h"
+#include "gpu/RefPtr.h"
 #include "simhmd/CallJournal.h"
 #include "simhmd/SimulatedHeadset.h"
 
 struct ovrTextureSwapChainData {
   ovrSession owner = nullptr;
-  std::vector<gpu::Texture2D*> textures;
+  std::vector<gpu::RefPtr<gpu::Texture2D>> textures;
   int current = 0;
   int committed = -1;          // last image handed over, -1 before the first
   bool committedSinceSubmit = false;
 };
 
 struct ovrSessionState {
-  hmd::SimulatedHeadset* headset = nullptr;
+  simhmd::SimulatedHeadset* headset = nullptr;
   gpu::Device* device = nullptr;   // the device the chains live on, once known
   ovrTrackingOrigin origin = ovrTrackingOrigin_EyeLevel;
   std::vector<std::unique_ptr<ovrTextureSwapChainData>> chains;
@@ -32,9 +32,9 @@ namespace {
 constexpr uint32_t kNewestMinorVersion = 18;
 
 bool g_initialized = false;
-ovrSessionState* g_session = nullptr;
+std::unique_ptr<ovrSessionState> g_session;   // the one application session, while it lasts
 
-bool Valid(ovrSession session) { return session && session == g_session; }
+bool Valid(ovrSession session) { return session && session == g_session.get(); }
 
 bool Valid(ovrSession session, ovrTextureSwapChain chain) {
   if (!Valid(session) || !chain || chain->owner != session) return false;
@@ -44,16 +44,16 @@ bool Valid(ovrSession session, ovrTextureSwapChain chain) {
   return false;
 }
 
-ovrFovPort ToFovPort(const hmd::FovTangents& f) { return ovrFovPort{f.up, f.down, f.left, f.right}; }
+ovrFovPort ToFovPort(const simhmd::FovTangents& f) { return ovrFovPort{f.up, f.down, f.left, f.right}; }
 
-hmd::Pose FromOvr(const ovrPosef& p) {
-  hmd::Pose pose;
+simhmd::Pose FromOvr(const ovrPosef& p) {
+  simhmd::Pose pose;
   pose.orientation = {p.Orientation.x, p.Orientation.y, p.Orientation.z, p.Orientation.w};
   pose.position = {p.Position.x, p.Position.y, p.Position.z};
   return pose;
 }
 
-ovrPosef ToOvr(const hmd::Pose& p) {
+ovrPosef ToOvr(const simhmd::Pose& p) {
   return ovrPosef{{p.orientation.x, p.orientation.y, p.orientation.z, p.orientation.w},
                   {p.position.x, p.position.y, p.position.z}};
 }
@@ -70,61 +70,55 @@ gpu::Format TextureFormat(const ovrTextureSwapChainDesc& desc) {
   }
 }
 
-void ReleaseChain(ovrTextureSwapChainData* chain) {
-  for (gpu::Texture2D*& t : chain->textures) ReleaseIfPresent(t);
-  chain->textures.clear();
-}
-
 }  // namespace
 
 ovrResult ovr_Initialize(const ovrInitParams* params) {
-  if (hmd::Journal().Record("ovr_Initialize")) return ovrError_LibLoad;
+  if (simhmd::Journal().Record("ovr_Initialize")) return ovrError_LibLoad;
   if (g_initialized) return ovrSuccess;
   if (params && (params->Flags & ovrInit_RequestVersion) && params->RequestedMinorVersion > kNewestMinorVersion) {
     return ovrError_LibLoad;
   }
   std::string error;
-  if (!hmd::ConnectHeadset(&error)) return ovrError_LibLoad;
+  if (!simhmd::ConnectHeadset(&error)) return ovrError_LibLoad;
   g_initialized = true;
   return ovrSuccess;
 }
 
 void ovr_Shutdown() {
-  hmd::Journal().Record("ovr_Shutdown");
+  simhmd::Journal().Record("ovr_Shutdown");
   if (!g_initialized) return;
-  if (g_session) ovr_Destroy(g_session);
-  hmd::DisconnectHeadset();
+  if (g_session) ovr_Destroy(g_session.get());
+  simhmd::DisconnectHeadset();
   g_initialized = false;
 }
 
 ovrResult ovr_Create(ovrSession* session, ovrGraphicsLuid* adapter) {
   if (session) *session = nullptr;
-  if (hmd::Journal().Record("ovr_Create")) return ovrError_NoHmd;
+  if (simhmd::Journal().Record("ovr_Create")) return ovrError_NoHmd;
   if (!g_initialized) return ovrError_NotInitialized;
   if (!session) return ovrError_InvalidParameter;
   // One application session at a time, as the runtime allows.
   if (g_session) return ovrError_InvalidSession;
-  g_session = new ovrSessionState;
-  g_session->headset = hmd::CurrentHeadset();
+  g_session = std::make_unique<ovrSessionState>();
+  g_session->headset = simhmd::CurrentHeadset();
   if (adapter) std::memset(adapter->Reserved, 0, sizeof adapter->Reserved);
-  *session = g_session;
+  *session = g_session.get();
   return ovrSuccess;
 }
 
 void ovr_Destroy(ovrSession session) {
-  hmd::Journal().Record("ovr_Destroy");
+  simhmd::Journal().Record("ovr_Destroy");
   if (!Valid(session)) return;
-  for (auto& chain : session->chains) ReleaseChain(chain.get());
+  for (auto& chain : session->chains) chain->textures.clear();
   if (session->headset->Compositor().FrameOpen()) session->headset->Compositor().EndFrame();
-  delete session;
-  g_session = nullptr;
+  g_session.reset();
 }
 
 ovrHmdDesc ovr_GetHmdDesc(ovrSession session) {
-  hmd::Journal().Record("ovr_GetHmdDesc");
+  simhmd::Journal().Record("ovr_GetHmdDesc");
   ovrHmdDesc desc{};
   if (!Valid(session)) return desc;
-  const hmd::DisplayDesc& d = session->headset->Display();
+  const simhmd::DisplayDesc& d = session->headset->Display();
   desc.Resolution = {static_cast<int>(d.eyeWidth * 2), static_cast<int>(d.eyeHeight)};
   desc.DisplayRefreshRate = static_cast<float>(d.refreshHz);
   for (int eye = 0; eye < 2; ++eye) {
@@ -135,12 +129,12 @@ ovrHmdDesc ovr_GetHmdDesc(ovrSession session) {
 }
 
 ovrSizei ovr_GetFovTextureSize(ovrSession session, ovrEyeType eye, ovrFovPort fov, float pixelsPerDisplayPixel) {
-  hmd::Journal().Record("ovr_GetFovTextureSize");
+  simhmd::Journal().Record("ovr_GetFovTextureSize");
   if (!Valid(session) || eye < 0 || eye > 1) return ovrSizei{0, 0};
-  const hmd::DisplayDesc& d = session->headset->Display();
+  const simhmd::DisplayDesc& d = session->headset->Display();
   // Pixels per unit of tangent at the centre of the default field, kept for
   // any other field asked for.
-  const hmd::FovTangents& def = d.fov[eye];
+  const simhmd::FovTangents& def = d.fov[eye];
   double perTanX = d.eyeWidth / double(def.left + def.right);
   double perTanY = d.eyeHeight / double(def.up + def.down);
   double w = std::ceil(perTanX * (fov.LeftTan + fov.RightTan) * pixelsPerDisplayPixel - 1e-3);
@@ -152,7 +146,7 @@ ovrSizei ovr_GetFovTextureSize(ovrSession session, ovrEyeType eye, ovrFovPort fo
 ovrResult ovr_CreateTextureSwapChainDX(ovrSession session, gpu::Device* device, const ovrTextureSwapChainDesc* desc,
                                        ovrTextureSwapChain* chain) {
   if (chain) *chain = nullptr;
-  if (hmd::Journal().Record("ovr_CreateTextureSwapChainDX")) return ovrError_TextureSwapChainInvalid;
+  if (simhmd::Journal().Record("ovr_CreateTextureSwapChainDX")) return ovrError_TextureSwapChainInvalid;
   if (!Valid(session)) return ovrError_InvalidSession;
   if (!device || !desc || !chain) return ovrError_InvalidParameter;
   gpu::Format format = TextureFormat(*desc);
@@ -168,14 +162,13 @@ ovrResult ovr_CreateTextureSwapChainDX(ovrSession session, gpu::Device* device, 
   td.Format = format;
   td.BindFlags = gpu::kBindShaderResource;
   if (desc->BindFlags & ovrTextureBind_DX_RenderTarget) td.BindFlags |= gpu::kBindRenderTarget;
-  int length = desc->StaticImage ? 1 : hmd::Journal().swapChainLength;
+  int length = desc->StaticImage ? 1 : simhmd::Journal().swapChainLength;
   for (int i = 0; i < length; ++i) {
-    gpu::Texture2D* texture = nullptr;
-    if (!gpu::Succeeded(device->CreateTexture2D(&td, nullptr, &texture)) || !texture) {
-      ReleaseChain(made.get());
+    gpu::RefPtr<gpu::Texture2D> texture;
+    // What was made so far goes with `made`.
+    if (!gpu::Succeeded(device->CreateTexture2D(&td, nullptr, texture.Put())) || !texture)
       return ovrError_GraphicsDevice;
-    }
-    made->textures.push_back(texture);
+    made->textures.push_back(std::move(texture));
   }
   if (session->device != device) {
     session->device = device;
@@ -187,7 +180,7 @@ ovrResult ovr_CreateTextureSwapChainDX(ovrSession session, gpu::Device* device, 
 }
 
 ovrResult ovr_GetTextureSwapChainLength(ovrSession session, ovrTextureSwapChain chain, int* length) {
-  hmd::Journal().Record("ovr_GetTextureSwapChainLength");
+  simhmd::Journal().Record("ovr_GetTextureSwapChainLength");
   if (!Valid(session, chain) || !length) return ovrError_InvalidParameter;
   *length = static_cast<int>(chain->textures.size());
   return ovrSuccess;
@@ -196,24 +189,24 @@ ovrResult ovr_GetTextureSwapChainLength(ovrSession session, ovrTextureSwapChain 
 ovrResult ovr_GetTextureSwapChainBufferDX(ovrSession session, ovrTextureSwapChain chain, int index,
                                           gpu::Texture2D** texture) {
   if (texture) *texture = nullptr;
-  if (hmd::Journal().Record("ovr_GetTextureSwapChainBufferDX")) return ovrError_TextureSwapChainInvalid;
+  if (simhmd::Journal().Record("ovr_GetTextureSwapChainBufferDX")) return ovrError_TextureSwapChainInvalid;
   if (!Valid(session, chain) || !texture || index < 0 || index >= static_cast<int>(chain->textures.size())) {
     return ovrError_InvalidParameter;
   }
   chain->textures[size_t(index)]->AddRef();
-  *texture = chain->textures[size_t(index)];
+  *texture = chain->textures[size_t(index)].get();
   return ovrSuccess;
 }
 
 ovrResult ovr_GetTextureSwapChainCurrentIndex(ovrSession session, ovrTextureSwapChain chain, int* index) {
-  hmd::Journal().Record("ovr_GetTextureSwapChainCurrentIndex");
+  simhmd::Journal().Record("ovr_GetTextureSwapChainCurrentIndex");
   if (!Valid(session, chain) || !index) return ovrError_InvalidParameter;
   *index = chain->current;
   return ovrSuccess;
 }
 
 ovrResult ovr_CommitTextureSwapChain(ovrSession session, ovrTextureSwapChain chain) {
-  hmd::Journal().Record("ovr_CommitTextureSwapChain");
+  simhmd::Journal().Record("ovr_CommitTextureSwapChain");
   if (!Valid(session, chain) || chain->textures.empty()) return ovrError_InvalidParameter;
   chain->committed = chain->current;
   chain->current = (chain->current + 1) % static_cast<int>(chain->textures.size());
@@ -222,9 +215,9 @@ ovrResult ovr_CommitTextureSwapChain(ovrSession session, ovrTextureSwapChain cha
 }
 
 void ovr_DestroyTextureSwapChain(ovrSession session, ovrTextureSwapChain chain) {
-  hmd::Journal().Record("ovr_DestroyTextureSwapChain");
+  simhmd::Journal().Record("ovr_DestroyTextureSwapChain");
   if (!Valid(session, chain)) return;
-  ReleaseChain(chain);
+  chain->textures.clear();
   auto& chains = session->chains;
   for (auto it = chains.begin(); it != chains.end(); ++it) {
     if (it->get() == chain) {
@@ -235,14 +228,14 @@ void ovr_DestroyTextureSwapChain(ovrSession session, ovrTextureSwapChain chain) 
 }
 
 ovrResult ovr_SetTrackingOriginType(ovrSession session, ovrTrackingOrigin origin) {
-  hmd::Journal().Record("ovr_SetTrackingOriginType");
+  simhmd::Journal().Record("ovr_SetTrackingOriginType");
   if (!Valid(session)) return ovrError_InvalidSession;
   session->origin = origin;
   return ovrSuccess;
 }
 
 ovrResult ovr_GetSessionStatus(ovrSession session, ovrSessionStatus* status) {
-  hmd::Journal().Record("ovr_GetSessionStatus");
+  simhmd::Journal().Record("ovr_GetSessionStatus");
   if (!Valid(session) || !status) return ovrError_InvalidSession;
   *status = ovrSessionStatus{};
   status->IsVisible = true;
@@ -254,14 +247,14 @@ ovrResult ovr_GetSessionStatus(ovrSession session, ovrSessionStatus* status) {
 }
 
 ovrResult ovr_RecenterTrackingOrigin(ovrSession session) {
-  hmd::Journal().Record("ovr_RecenterTrackingOrigin");
+  simhmd::Journal().Record("ovr_RecenterTrackingOrigin");
   if (!Valid(session)) return ovrError_InvalidSession;
   session->headset->Recenter();
   return ovrSuccess;
 }
 
 ovrEyeRenderDesc ovr_GetRenderDesc2(ovrSession session, ovrEyeType eye, ovrFovPort fov) {
-  hmd::Journal().Record("ovr_GetRenderDesc2");
+  simhmd::Journal().Record("ovr_GetRenderDesc2");
   ovrEyeRenderDesc desc{};
   desc.Eye = eye;
   desc.Fov = fov;
@@ -273,19 +266,19 @@ ovrEyeRenderDesc ovr_GetRenderDesc2(ovrSession session, ovrEyeType eye, ovrFovPo
 }
 
 double ovr_GetTimeInSeconds() {
-  hmd::Journal().Record("ovr_GetTimeInSeconds");
+  simhmd::Journal().Record("ovr_GetTimeInSeconds");
   if (g_session) return g_session->headset->Compositor().Now();
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 double ovr_GetPredictedDisplayTime(ovrSession session, long long frameIndex) {
-  hmd::Journal().Record("ovr_GetPredictedDisplayTime");
+  simhmd::Journal().Record("ovr_GetPredictedDisplayTime");
   if (!Valid(session)) return 0.0;
   return session->headset->Compositor().NextDisplayTime();
 }
 
 ovrTrackingState ovr_GetTrackingState(ovrSession session, double absTime, bool latencyMarker) {
-  hmd::Journal().Record("ovr_GetTrackingState");
+  simhmd::Journal().Record("ovr_GetTrackingState");
   ovrTrackingState state{};
   state.HeadPose.ThePose.Orientation.w = 1.0f;
   if (!Valid(session)) return state;
@@ -298,22 +291,22 @@ ovrTrackingState ovr_GetTrackingState(ovrSession session, double absTime, bool l
 
 void ovr_GetEyePoses2(ovrSession session, long long frameIndex, bool latencyMarker, const ovrPosef hmdToEyePose[2],
                       ovrPosef outEyePoses[2], double* outSensorSampleTime) {
-  hmd::Journal().Record("ovr_GetEyePoses2");
-  hmd::Journal().poseFrameIndex = frameIndex;
+  simhmd::Journal().Record("ovr_GetEyePoses2");
+  simhmd::Journal().poseFrameIndex = frameIndex;
   double displayTime = ovr_GetPredictedDisplayTime(session, frameIndex);
   ovrTrackingState state = ovr_GetTrackingState(session, displayTime, latencyMarker);
-  hmd::Pose head = FromOvr(state.HeadPose.ThePose);
-  for (int eye = 0; eye < 2; ++eye) outEyePoses[eye] = ToOvr(hmd::Compose(head, FromOvr(hmdToEyePose[eye])));
+  simhmd::Pose head = FromOvr(state.HeadPose.ThePose);
+  for (int eye = 0; eye < 2; ++eye) outEyePoses[eye] = ToOvr(simhmd::Compose(head, FromOvr(hmdToEyePose[eye])));
   if (outSensorSampleTime) *outSensorSampleTime = ovr_GetTimeInSeconds();
 }
 
 ovrResult ovr_SubmitFrame2(ovrSession session, long long frameIndex, const ovrViewScaleDesc* viewScale,
                            ovrLayerHeader const* const* layers, unsigned layerCount) {
-  hmd::Journal().submitFrameIndex = frameIndex;
-  if (hmd::Journal().Record("ovr_SubmitFrame2")) return ovrError_InvalidParameter;
+  simhmd::Journal().submitFrameIndex = frameIndex;
+  if (simhmd::Journal().Record("ovr_SubmitFrame2")) return ovrError_InvalidParameter;
   if (!Valid(session)) return ovrError_InvalidSession;
   if (layerCount > 0 && !layers) return ovrError_InvalidParameter;
-  hmd::Compositor& compositor = session->headset->Compositor();
+  simhmd::Compositor& compositor = session->headset->Compositor();
   gpu::DeviceContext* context = session->headset->ReadContext();
   for (unsigned i = 0; i < layerCount; ++i) {
     const ovrLayerHeader* header = layers[i];
@@ -322,7 +315,7 @@ ovrResult ovr_SubmitFrame2(ovrSession session, long long frameIndex, const ovrVi
     for (int eye = 0; eye < 2; ++eye) {
       ovrTextureSwapChain chain = layer->ColorTexture[eye];
       if (!Valid(session, chain) || !chain->committedSinceSubmit || chain->committed < 0) continue;
-      compositor.SubmitEye(eye, context, chain->textures[size_t(chain->committed)]);
+      compositor.SubmitEye(eye, context, chain->textures[size_t(chain->committed)].get());
       chain->committedSinceSubmit = false;
     }
   }
@@ -332,7 +325,7 @@ ovrResult ovr_SubmitFrame2(ovrSession session, long long frameIndex, const ovrVi
 }
 
 ovrResult ovr_GetAudioDeviceOutGuid(ovrAudioGuid* guid) {
-  hmd::Journal().Record("ovr_GetAudioDeviceOutGuid");
+  simhmd::Journal().Record("ovr_GetAudioDeviceOutGuid");
   if (!guid) return ovrError_InvalidParameter;
   std::memset(guid->Bytes, 0, sizeof guid->Bytes);
   return ovrError_NoHmd;
@@ -340,7 +333,7 @@ ovrResult ovr_GetAudioDeviceOutGuid(ovrAudioGuid* guid) {
 
 ovrMatrix4f ovrMatrix4f_Projection(ovrFovPort fov, float znear, float zfar, unsigned projectionModFlags) {
   ovrMatrix4f m;
-  hmd::ProjectionColumnMajorRows(hmd::FovTangents{fov.UpTan, fov.DownTan, fov.LeftTan, fov.RightTan}, znear, zfar,
+  simhmd::ProjectionColumnMajorRows(simhmd::FovTangents{fov.UpTan, fov.DownTan, fov.LeftTan, fov.RightTan}, znear, zfar,
                                  m.M);
   return m;
 }

@@ -10,20 +10,20 @@
 namespace {
 
 uint32_t g_initToken = 0;
-hmd::SimulatedHeadset* g_headset = nullptr;
+simhmd::SimulatedHeadset* g_headset = nullptr;
 
 bool ValidEye(vr::EVREye eye) { return eye == vr::Eye_Left || eye == vr::Eye_Right; }
 
-vr::HmdMatrix34_t ToMatrix34(const hmd::Pose& pose) {
+vr::HmdMatrix34_t ToMatrix34(const simhmd::Pose& pose) {
   vr::HmdMatrix34_t m;
-  hmd::PoseToRows3x4(pose, m.m);
+  simhmd::PoseToRows3x4(pose, m.m);
   return m;
 }
 
 class SimulatedSystem final : public vr::IVRSystem {
  public:
   void GetRecommendedRenderTargetSize(uint32_t* width, uint32_t* height) override {
-    hmd::Journal().Record("GetRecommendedRenderTargetSize");
+    simhmd::Journal().Record("GetRecommendedRenderTargetSize");
     uint32_t w = 0, h = 0;
     if (g_headset) {
       w = g_headset->Display().eyeWidth;
@@ -34,20 +34,20 @@ class SimulatedSystem final : public vr::IVRSystem {
   }
 
   vr::HmdMatrix44_t GetProjectionMatrix(vr::EVREye eye, float nearZ, float farZ) override {
-    hmd::Journal().Record("GetProjectionMatrix");
+    simhmd::Journal().Record("GetProjectionMatrix");
     vr::HmdMatrix44_t m{};
-    if (g_headset && ValidEye(eye)) hmd::ProjectionColumnMajorRows(g_headset->Display().fov[eye], nearZ, farZ, m.m);
+    if (g_headset && ValidEye(eye)) simhmd::ProjectionColumnMajorRows(g_headset->Display().fov[eye], nearZ, farZ, m.m);
     return m;
   }
 
   vr::HmdMatrix34_t GetEyeToHeadTransform(vr::EVREye eye) override {
-    hmd::Journal().Record("GetEyeToHeadTransform");
-    if (!g_headset || !ValidEye(eye)) return ToMatrix34(hmd::Pose{});
+    simhmd::Journal().Record("GetEyeToHeadTransform");
+    if (!g_headset || !ValidEye(eye)) return ToMatrix34(simhmd::Pose{});
     return ToMatrix34(g_headset->Tracker().HeadToEye(eye));
   }
 
   bool PollNextEvent(vr::VREvent_t* event, uint32_t size) override {
-    hmd::Journal().Record("PollNextEvent");
+    simhmd::Journal().Record("PollNextEvent");
     if (!event || size != sizeof(vr::VREvent_t) || !g_headset) return false;
     // Said once, as the runtime's quit is.
     if (quitSent_ || !g_headset->UserQuit()) return false;
@@ -66,16 +66,16 @@ class SimulatedCompositor final : public vr::IVRCompositor {
  public:
   vr::EVRCompositorError WaitGetPoses(vr::TrackedDevicePose_t* renderPoses, uint32_t renderPoseCount,
                                       vr::TrackedDevicePose_t* gamePoses, uint32_t gamePoseCount) override {
-    hmd::Journal().Record("WaitGetPoses");
+    simhmd::Journal().Record("WaitGetPoses");
     if (!g_headset) return vr::VRCompositorError_DoNotHaveFocus;
-    hmd::Compositor& compositor = g_headset->Compositor();
+    simhmd::Compositor& compositor = g_headset->Compositor();
     // The previous frame ends when the next one is asked for.
     if (compositor.FrameOpen()) compositor.EndFrame();
     compositor.WaitForRefresh();
     vr::TrackedDevicePose_t head{};
     head.mDeviceToAbsoluteTracking = ToMatrix34(g_headset->Tracker().HeadAt(compositor.NextDisplayTime()));
     head.eTrackingResult = vr::TrackingResult_Running_OK;
-    head.bPoseIsValid = !hmd::Journal().headPoseInvalid;
+    head.bPoseIsValid = !simhmd::Journal().headPoseInvalid;
     head.bDeviceIsConnected = true;
     Fill(renderPoses, renderPoseCount, head);
     Fill(gamePoses, gamePoseCount, head);
@@ -84,7 +84,7 @@ class SimulatedCompositor final : public vr::IVRCompositor {
 
   vr::EVRCompositorError Submit(vr::EVREye eye, const vr::Texture_t* texture, const vr::VRTextureBounds_t* bounds,
                                 vr::EVRSubmitFlags flags) override {
-    hmd::Journal().Record("Submit");
+    simhmd::Journal().Record("Submit");
     if (!g_headset) return vr::VRCompositorError_DoNotHaveFocus;
     if (!ValidEye(eye) || !texture || !texture->handle) return vr::VRCompositorError_InvalidTexture;
     if (texture->eType != vr::TextureType_DirectX) return vr::VRCompositorError_TextureUsesUnsupportedFormat;
@@ -104,7 +104,7 @@ class SimulatedCompositor final : public vr::IVRCompositor {
 class SimulatedSettings final : public vr::IVRSettings {
  public:
   void SetInt32(const char* section, const char* key, int32_t value, vr::EVRSettingsError* error) override {
-    hmd::Journal().Record("SetInt32");
+    simhmd::Journal().Record("SetInt32");
     if (error) *error = vr::VRSettingsError_None;
     if (!section || !key) {
       if (error) *error = vr::VRSettingsError_ReadFailed;
@@ -133,13 +133,13 @@ SimulatedSettings g_settings;
 
 uint32_t VR_InitInternal2(vr::EVRInitError* error, vr::EVRApplicationType type, const char* startupInfo) {
   vr::EVRInitError result = vr::VRInitError_None;
-  if (hmd::Journal().Record("VR_InitInternal2")) {
+  if (simhmd::Journal().Record("VR_InitInternal2")) {
     result = vr::VRInitError_Init_InstallationNotFound;
   } else if (g_headset) {
     result = vr::VRInitError_Init_AlreadyRunning;
   } else {
     std::string reason;
-    g_headset = hmd::ConnectHeadset(&reason);
+    g_headset = simhmd::ConnectHeadset(&reason);
     g_system.Reset();
     if (!g_headset) result = vr::VRInitError_Init_InstallationNotFound;
   }
@@ -150,21 +150,21 @@ uint32_t VR_InitInternal2(vr::EVRInitError* error, vr::EVRApplicationType type, 
 }
 
 void VR_ShutdownInternal() {
-  hmd::Journal().Record("VR_ShutdownInternal");
+  simhmd::Journal().Record("VR_ShutdownInternal");
   if (!g_headset) return;
   g_headset = nullptr;
-  hmd::DisconnectHeadset();
+  simhmd::DisconnectHeadset();
 }
 
 bool VR_IsInterfaceVersionValid(const char* version) {
-  hmd::Journal().Record("VR_IsInterfaceVersionValid");
+  simhmd::Journal().Record("VR_IsInterfaceVersionValid");
   if (!version) return false;
   return std::strcmp(version, vr::IVRSystem_Version) == 0 || std::strcmp(version, vr::IVRCompositor_Version) == 0 ||
          std::strcmp(version, vr::IVRSettings_Version) == 0;
 }
 
 void* VR_GetGenericInterface(const char* version, vr::EVRInitError* error) {
-  hmd::Journal().Record("VR_GetGenericInterface");
+  simhmd::Journal().Record("VR_GetGenericInterface");
   void* found = nullptr;
   vr::EVRInitError result = vr::VRInitError_None;
   if (!g_headset) {

@@ -8,7 +8,9 @@
 #include <fstream>
 #include <iterator>
 
-namespace hmd {
+#include "platform/os/Files.h"
+
+namespace simhmd {
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -36,7 +38,7 @@ void PutChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
 
 }  // namespace
 
-bool WritePng(const std::string& path, const uint8_t* rgba, uint32_t width, uint32_t height, std::string* error) {
+bool EncodePng(const uint8_t* rgba, uint32_t width, uint32_t height, std::vector<uint8_t>& file, std::string* error) {
   if (!rgba || width == 0 || height == 0) {
     if (error) *error = "empty image";
     return false;
@@ -56,7 +58,7 @@ bool WritePng(const std::string& path, const uint8_t* rgba, uint32_t width, uint
     return false;
   }
 
-  std::vector<uint8_t> file(kSignature, kSignature + 8);
+  file.assign(kSignature, kSignature + 8);
   std::vector<uint8_t> header;
   PutBE32(header, width);
   PutBE32(header, height);
@@ -64,7 +66,12 @@ bool WritePng(const std::string& path, const uint8_t* rgba, uint32_t width, uint
   PutChunk(file, "IHDR", header.data(), header.size());
   PutChunk(file, "IDAT", packed.data(), packedSize);
   PutChunk(file, "IEND", nullptr, 0);
+  return true;
+}
 
+bool WritePng(const std::string& path, const uint8_t* rgba, uint32_t width, uint32_t height, std::string* error) {
+  std::vector<uint8_t> file;
+  if (!EncodePng(rgba, width, height, file, error)) return false;
   // Written under a temporary name first so a reader never sees half a file.
   std::string temporary = path + ".part";
   std::FILE* f = std::fopen(temporary.c_str(), "wb");
@@ -74,7 +81,8 @@ bool WritePng(const std::string& path, const uint8_t* rgba, uint32_t width, uint
   }
   bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
   written = (std::fclose(f) == 0) && written;
-  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+  // Over a file already there too, which a plain rename refuses on Windows.
+  if (!written || !platform::os::RenameOver(temporary, path)) {
     if (error) *error = path + ": " + std::strerror(errno);
     std::remove(temporary.c_str());
     return false;
@@ -128,4 +136,4 @@ bool ReadPng(const std::string& path, std::vector<uint8_t>* rgba, uint32_t* widt
   return true;
 }
 
-}  // namespace hmd
+}  // namespace simhmd

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace hmd {
+namespace simhmd {
 namespace {
 
 constexpr uint32_t kMaxEyeSide = 16384;
@@ -42,6 +42,8 @@ bool ParseDumpStride(const char* text, DumpStride* stride) {
   return true;
 }
 
+bool ReadLogSetting(platform::EnvLookup lookup) { return platform::Settings(lookup).Flag("VELL_HMD_LOG", false); }
+
 RuntimeSettings ReadRuntimeSettings(platform::EnvLookup lookup) {
   const platform::Settings settings(lookup);
   RuntimeSettings s;
@@ -60,4 +62,4 @@ RuntimeSettings ReadRuntimeSettings(platform::EnvLookup lookup) {
   return s;
 }
 
-}  // namespace hmd
+}  // namespace simhmd

@@ -13,6 +13,8 @@
 //   VELL_HMD_STATS=0         no frame statistics at shutdown (default on)
 //   VELL_HMD_EXIT_AFTER=N    the runtime ends the session by itself after N
 //                            frames, as when the user quits from its menu
+//   VELL_HMD_LOG=1           the OpenXR runtime says why it refused each call
+//                            it refused, one line each
 #pragma once
 
 #include <cstdint>
@@ -20,7 +22,7 @@
 
 #include "platform/Settings.h"
 
-namespace hmd {
+namespace simhmd {
 
 // Which frames the compositor writes out. A stride in frames alone would
 // leave a machine that draws a frame in seconds with the first frame and
@@ -47,9 +49,13 @@ struct RuntimeSettings {
 // was ignored.
 RuntimeSettings ReadRuntimeSettings(platform::EnvLookup lookup = nullptr);
 
+// VELL_HMD_LOG, read apart from the rest: the OpenXR runtime needs it before
+// any headset is connected, from the first call the loader makes.
+bool ReadLogSetting(platform::EnvLookup lookup = nullptr);
+
 // "WxH" with both in 1 .. 16384; false for anything else.
 bool ParseEyeSize(const char* text, uint32_t* width, uint32_t* height);
 // "N" (frames, 1 .. 2^30) or "Ns" (seconds, 1 .. 3600); false for anything else.
 bool ParseDumpStride(const char* text, DumpStride* stride);
 
-}  // namespace hmd
+}  // namespace simhmd

@@ -1,10 +1,9 @@
 #include "simhmd/SimulatedHeadset.h"
 
-#include <cstdio>
-
+#include "platform/Log.h"
 #include "gpu/ReleaseIfPresent.h"
 
-namespace hmd {
+namespace simhmd {
 namespace {
 
 // Default field of view of each eye, as tangents; the outer side (left of the
@@ -62,7 +61,8 @@ void DisconnectHeadset() {
   if (g_headset->Compositor().FrameOpen()) g_headset->Compositor().EndFrame();
   const RuntimeSettings& s = g_headset->Settings();
   if (s.printStats) {
-    std::fprintf(stderr, "%s\n", g_headset->Compositor().StatsLine(s.eyeWidth, s.eyeHeight).c_str());
+    const std::string stats = g_headset->Compositor().StatsLine(s.eyeWidth, s.eyeHeight);
+    platform::Log("hmd", platform::LogLevel::Note, "%s", stats.c_str());
   }
   g_headset->UseGraphicsDevice(nullptr);
   g_headset.reset();
@@ -75,4 +75,4 @@ void UseGraphicsDevice(gpu::Device* device) {
   if (g_headset) g_headset->UseGraphicsDevice(device);
 }
 
-}  // namespace hmd
+}  // namespace simhmd

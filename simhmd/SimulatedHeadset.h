@@ -14,7 +14,7 @@
 #include "simhmd/RuntimeSettings.h"
 #include "simhmd/Tracking.h"
 
-namespace hmd {
+namespace simhmd {
 
 struct DisplayDesc {
   uint32_t eyeWidth = 1344;
@@ -32,7 +32,7 @@ class SimulatedHeadset {
 
   const DisplayDesc& Display() const { return display_; }
   Tracking& Tracker() { return tracking_; }
-  hmd::Compositor& Compositor() { return compositor_; }
+  simhmd::Compositor& Compositor() { return compositor_; }
   const RuntimeSettings& Settings() const { return settings_; }
 
   // The runtime's own wish that the application recentre (as after the user
@@ -55,7 +55,7 @@ class SimulatedHeadset {
   RuntimeSettings settings_;
   DisplayDesc display_;
   Tracking tracking_;
-  hmd::Compositor compositor_;
+  simhmd::Compositor compositor_;
   bool recenterRequested_ = false;
   gpu::DeviceContext* context_ = nullptr;
 };
@@ -73,4 +73,4 @@ SimulatedHeadset* CurrentHeadset();
 // replaced or cleared, also across connections.
 void UseGraphicsDevice(gpu::Device* device);
 
-}  // namespace hmd
+}  // namespace simhmd

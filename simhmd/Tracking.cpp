@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace hmd {
+namespace simhmd {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -40,4 +40,4 @@ Pose Tracking::HeadToEye(int eye) const {
 
 void Tracking::Recenter(double seconds) { originYaw_ = YawAt(lookAround_, seconds); }
 
-}  // namespace hmd
+}  // namespace simhmd

@@ -5,7 +5,7 @@
 
 #include "simhmd/HeadsetMath.h"
 
-namespace hmd {
+namespace simhmd {
 
 class Tracking {
  public:
@@ -27,4 +27,4 @@ class Tracking {
   float originYaw_ = 0.0f;
 };
 
-}  // namespace hmd
+}  // namespace simhmd

@@ -486,6 +486,8 @@ bool Compiler::Emit(std::vector<uint8_t>& song) {
 
 }  // namespace
 
+size_t MaxSongTextBytes() { return MaxSongBytes(); }
+
 bool CompileSongText(std::string_view text, std::vector<uint8_t>& song, std::string& error,
                      const SongSymbols* symbols) {
   Compiler compiler(symbols, error);

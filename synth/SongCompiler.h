@@ -16,4 +16,11 @@ namespace synth {
 bool CompileSongText(std::string_view text, std::vector<uint8_t>& song, std::string& error,
                      const SongSymbols* symbols = nullptr);
 
+// The longest song text a tool reads: as long as the largest song's bytes
+// (MaxSongBytes, about 797 MiB). A text spells a cell in at most four
+// characters and says what repeats once (xN, use), so that is room for any
+// song a quarter of the largest written out cell by cell, and more with
+// repeats.
+size_t MaxSongTextBytes();
+
 }  // namespace synth

@@ -15,7 +15,7 @@ bool ReadSongOrFallback(const std::string& path, const uint8_t* fallback, size_t
 bool WriteFileBytes(const std::string& path, const uint8_t* data, size_t size, std::string& error);
 
 // C++ source defining `SongData` (the bytes followed by a little-endian
-// 32-bit copy of their length) and `SongDataLength` in namespace vell_data.
+// 32-bit copy of their length) and `SongDataLength` in namespace data.
 std::string EmbedSongSource(const std::vector<uint8_t>& song);
 
 }  // namespace synth

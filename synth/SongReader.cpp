@@ -1,5 +1,7 @@
 #include "synth/SongReader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "synth/Bytes.h"
@@ -105,10 +107,9 @@ bool ReadSampleList(ByteReader& in, const std::string& where, GsmSampleList& lis
   uint8_t count = 0;
   size_t countOffset = in.Position();
   if (!in.U8((where + " sample count").c_str(), count)) return false;
-  constexpr int kMaxSamples = 10;
   if (count > kMaxSamples)
     return in.Fail(countOffset, where + " sample count",
-                   std::to_string(count) + " samples, at most 10 allowed");
+                   std::to_string(count) + " samples, at most " + std::to_string(kMaxSamples) + " allowed");
   list = ReadGsmSampleList(body, available);
   bool seen[kMaxSamples] = {};
   for (int k = 0; k < count; ++k) {
@@ -141,11 +142,11 @@ bool ReadMachineBlock(ByteReader& in, int index, MachineEntry& entry) {
   if (!in.U16((where + " track rows").c_str(), trackRows)) return false;
   size_t columnsOffset = in.Position();
   if (!in.U8((where + " note columns").c_str(), noteColumns)) return false;
-  // Instruments keep note state per column in fixed arrays of ten.
-  if (noteColumns > 10 && !TypeInfo(entry.type).columnsIgnored &&
+  if (noteColumns > kMaxNoteColumns && !TypeInfo(entry.type).columnsIgnored &&
       TypeInfo(entry.type).paramsPerColumn > 0)
     return in.Fail(columnsOffset, where + " note columns",
-                   std::to_string(noteColumns) + " note columns, at most 10 allowed");
+                   std::to_string(noteColumns) + " note columns, at most " + std::to_string(kMaxNoteColumns) +
+                       " allowed");
   block.type = entry.type;
   block.startRow = startRow;
   block.endRow = endRow;
@@ -203,7 +204,30 @@ bool CheckConnections(ByteReader& in, const SongLayout& layout, size_t listOffse
   return true;
 }
 
+// The most bytes a block of this type can take, sample data aside.
+size_t MaxBlockBytes(const MachineTypeInfo& info) {
+  constexpr size_t kMaxRows = UINT16_MAX;
+  if (!info.hasBlock) return 0;
+  if (info.id == kMasterBus) return 2 + 3 * kMaxRows;
+  constexpr size_t kPrefixBytes = 2 + 2 + 2 + 1;  // start row, end row, track rows, note columns
+  size_t header = 0;
+  if (info.header == BlockHeader::kGranular) header = GranularHeader::kBytes;
+  if (info.header == BlockHeader::kSampleList) header = 1 + kMaxSamples * GsmSampleEntry::kHeaderBytes;
+  return kPrefixBytes + header + kMaxRows * size_t(ParamsPerRow(info.id, kMaxNoteColumns));
+}
+
 }  // namespace
+
+size_t MaxSongBytes() {
+  constexpr size_t kMaxMachines = UINT8_MAX, kMaxConnections = UINT8_MAX;
+  // tag, tempo, rows per beat, song length, machine count; the type list and
+  // the process order; the connection count and list
+  constexpr size_t kTables = 4 + 1 + 1 + 4 + 1 + 2 * kMaxMachines + 1 + 3 * kMaxConnections;
+  size_t largestBlock = 0;
+  for (int type = 0; type <= UINT8_MAX; ++type)
+    largestBlock = std::max(largestBlock, MaxBlockBytes(TypeInfo(uint8_t(type))));
+  return kTables + kMaxMachines * largestBlock;
+}
 
 bool ReadSongLayout(const uint8_t* data, size_t size, SongLayout& layout, std::string& error) {
   layout = SongLayout{};

@@ -67,4 +67,17 @@ inline int32_t SamplesPerRow(int32_t tempo, int32_t rowsPerBeat) {
 // message naming the byte offset and the field at fault.
 bool ReadSongLayout(const uint8_t* data, size_t size, SongLayout& layout, std::string& error);
 
+// Instruments keep note state per column in fixed arrays of this many; a GSM
+// sampler holds at most this many samples.
+constexpr int kMaxNoteColumns = 10;
+constexpr int kMaxSamples = 10;
+
+// The largest song the format's counts allow: the header and full tables of
+// 255 machines, each with the largest block of any type (65535 rows of the
+// widest row, a granular header or a full sample list's entry headers).
+// About 797 MiB. GSM sample data and trailing bytes must fit within it too:
+// the format sizes those with 32-bit numbers, which bound nothing a program
+// could read. Tools refuse a larger input before reading past this.
+size_t MaxSongBytes();
+
 }  // namespace synth

@@ -12,12 +12,12 @@ ParameterTrack::ParameterTrack(const uint8_t* columnMajor, int32_t rows, int32_t
 }
 
 klyMachine::klyMachine(const MachineBlock& block)
-    : rowCount(block.trackRows),
-      track(block.track, block.trackRows, block.paramsPerRow) {}
+    : rowCount_(block.trackRows),
+      track_(block.track, block.trackRows, block.paramsPerRow) {}
 
 const uint8_t* klyMachine::TakeNextRow() {
-  if (rowCursor >= rowCount) return nullptr;
-  return track.Row(rowCursor++);
+  if (rowCursor_ >= rowCount_) return nullptr;
+  return track_.Row(rowCursor_++);
 }
 
 uint64_t klyMachine::ApplyFixedCells(const uint8_t* row, uint8_t* current, int count) {

@@ -85,9 +85,9 @@ class klyMachine {
   virtual int32_t Process(float* buffer, int32_t frames, float level) = 0;
   virtual ~klyMachine() = default;
 
-  int32_t RowCursor() const { return rowCursor; }
-  int32_t RowCount() const { return rowCount; }
-  const ParameterTrack& Track() const { return track; }
+  int32_t RowCursor() const { return rowCursor_; }
+  int32_t RowCount() const { return rowCount_; }
+  const ParameterTrack& Track() const { return track_; }
 
  protected:
   explicit klyMachine(const MachineBlock& block);
@@ -104,9 +104,9 @@ class klyMachine {
   // 0 when the track is over or the row keeps everything.
   uint64_t ApplyNextRow(uint8_t* current, int count);
 
-  int32_t rowCursor = 0;  // next row to apply
-  int32_t rowCount = 0;
-  ParameterTrack track;
+  int32_t rowCursor_ = 0;  // next row to apply
+  int32_t rowCount_ = 0;
+  ParameterTrack track_;
 };
 
 // The create function of a machine type's row in the type table: every

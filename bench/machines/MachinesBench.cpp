@@ -47,7 +47,7 @@ Frames Signal(size_t frames) {
 void RunMachine(benchmark::State& state, uint8_t type, const Row& settings, int noteColumns = 0,
                 std::vector<uint8_t> header = {}) {
   constexpr int kRows = 64, kWarmUpRows = 4;
-  static const platform::SynthBank bank;
+  static const data::SynthBank bank;
   std::vector<Row> rows(kRows);  // empty rows keep every parameter
   rows[0] = settings;
   const Block block(type, rows, noteColumns, header, &bank);
@@ -83,8 +83,8 @@ void RunMachine(benchmark::State& state, uint8_t type, const Row& settings, int 
 }
 
 std::vector<uint8_t> GranularHeader(const char* wave) {
-  const platform::DlsIndex index = platform::ReadDlsIndex(platform::OpenProgramBank());
-  const platform::DlsWave* w = index.Find(wave);
+  const synth::bank::DlsIndex index = synth::bank::ReadDlsIndex(data::OpenProgramBank());
+  const synth::bank::DlsWave* w = index.Find(wave);
   const uint32_t offset = w ? w->dataOffset : 0, start = w ? w->loopStart : 0, end = w ? w->loopEnd : 0;
   std::vector<uint8_t> h = {1, 60};
   for (uint32_t v : {offset, start, end})
@@ -192,7 +192,7 @@ void CompareWithSox() {
 }
 
 void RenderAgainstRealTime(const char* name, const std::vector<uint8_t>& song, double seconds) {
-  const platform::SynthBank bank;
+  const data::SynthBank bank;
   synth::OfflineRenderOptions options;
   options.seconds = seconds;
   options.bank = &bank;
@@ -209,12 +209,12 @@ void RenderAgainstRealTime(const char* name, const std::vector<uint8_t>& song, d
 
 void RenderSongs() {
   std::printf("\n");
-  RenderAgainstRealTime("embedded song", std::vector<uint8_t>(vell_data::SongData,
-                                                              vell_data::SongData + vell_data::SongDataLength),
+  RenderAgainstRealTime("embedded song", std::vector<uint8_t>(data::SongData,
+                                                              data::SongData + data::SongDataLength),
                         82.0);
   std::ifstream in(VELL_MACHINES_SONG);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const synth::SongSymbols symbols = platform::ProgramBankSongSymbols();
+  const synth::SongSymbols symbols = data::ProgramBankSongSymbols();
   std::vector<uint8_t> song;
   std::string error;
   if (synth::CompileSongText(text, song, error, &symbols))

@@ -31,7 +31,7 @@ double ThreadCpuSeconds() {
   return now.tv_sec + now.tv_nsec * 1e-9;
 }
 
-void FillScene(RenderDevice& device, RenderTarget& scene) {
+void FillScene(device::RenderDevice& device, render::RenderTarget& scene) {
   uint32_t w = scene.GetWidth(), h = scene.GetHeight();
   std::vector<float> texels(size_t(w) * h * 4);
   uint32_t state = 1;
@@ -53,24 +53,22 @@ void FillScene(RenderDevice& device, RenderTarget& scene) {
   }
 }
 
-void BenchChain(RenderDevice& device, uint32_t width, uint32_t height, int runs) {
-  PostResources post(device);
+void BenchChain(device::RenderDevice& device, uint32_t width, uint32_t height, int runs) {
+  render::PostResources post(device);
   if (!post.Create(width, height)) {
     std::printf("post chain %ux%u: creation failed\n", width, height);
     return;
   }
-  RenderTarget eye(device);
+  render::RenderTarget eye(device);
   eye.Create(width, height, gpu::kFormatR32G32B32A32Float, nullptr);
   FillScene(device, post.sceneTarget);
   gpu::DeviceContext* context = device.GetContext();
-  eye.SetAsTarget(nullptr);
-  post.chain.Run(1.0f);   // warm-up: pipelines are built on first use
+  post.chain.Run(eye.GetDrawTarget(), 1.0f);   // warm-up: pipelines are built on first use
   context->Flush();
   std::vector<double> seconds;
   for (int i = 0; i < runs; ++i) {
     auto start = std::chrono::steady_clock::now();
-    eye.SetAsTarget(nullptr);
-    post.chain.Run(1.0f);
+    post.chain.Run(eye.GetDrawTarget(), 1.0f);
     context->Flush();
     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
@@ -80,15 +78,15 @@ void BenchChain(RenderDevice& device, uint32_t width, uint32_t height, int runs)
 }
 
 template <size_t N>
-bool CompileProgram(ShaderProgram& program, const unsigned char (&source)[N]) {
-  return program.Compile(SourceText(source), StoredLength(source), kPixelStage | kVertexStage);
+bool CompileProgram(render::ShaderProgram& program, const unsigned char (&source)[N]) {
+  return program.Compile(SourceText(source), StoredLength(source), render::kPixelStage | render::kVertexStage);
 }
 
 // The setters of one frame as the demo makes them: per eye, four shared
 // constants on four programs, the tile, backdrop and sphere extras, and the
 // final program's three parameters.
-void BenchSetters(RenderDevice& device) {
-  ShaderProgram tile(device), backdrop(device), rock(device), sphere(device), final(device);
+void BenchSetters(device::RenderDevice& device) {
+  render::ShaderProgram tile(device), backdrop(device), rock(device), sphere(device), final(device);
   bool ok = CompileProgram(tile, kTileProgramSource) && CompileProgram(backdrop, kBackdropProgramSource) &&
             CompileProgram(rock, kRockProgramSource) && CompileProgram(sphere, kSphereProgramSource) &&
             CompileProgram(final, kFinalProgramSource);
@@ -98,13 +96,13 @@ void BenchSetters(RenderDevice& device) {
   }
   const float camera[3] = {0, 3, -108}, light[3] = {0, 25, 0}, scroll[4] = {1, 0.5f, 0.25f, 0}, sizes[2] = {1, 1};
   float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  Texture texture(device);
+  render::Texture texture(device);
   const int frames = 2000;
   double start = ThreadCpuSeconds();
   for (int frame = 0; frame < frames; ++frame) {
     for (int eye = 0; eye < 2; ++eye) {
       matrix[12] = static_cast<float>(frame);
-      for (ShaderProgram* program : {&tile, &backdrop, &rock, &sphere}) {
+      for (render::ShaderProgram* program : {&tile, &backdrop, &rock, &sphere}) {
         program->SetVector3("v3CameraPosition", camera);
         program->SetVector3("v3LightPosition", light);
         program->SetMatrix("matView", matrix);
@@ -129,12 +127,12 @@ void BenchSetters(RenderDevice& device) {
 
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  RenderDevice device;
+  device::RenderDevice device;
   if (!device.CreateHeadless()) {
     std::printf("no device\n");
     return 1;
   }
-  FixedStates states(device);
+  render::FixedStates states(device);
   states.CreateSamplers();
   states.CreateRasterizerState();
   BenchChain(device, 1344, 1600, runs);

@@ -19,14 +19,14 @@ int main(int argc, char** argv) {
   const uint32_t height = argc > 2 ? static_cast<uint32_t>(std::atoi(argv[2])) : 800;
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
 
-  RenderDevice device;
+  device::RenderDevice device;
   if (!device.CreateHeadless()) {
     std::fprintf(stderr, "scene_eye_bench: no GPU device\n");
     return 1;
   }
   int status = 0;
   {
-    Scene scene(device, vell::SpherePrecision::Single);
+    scene::Scene scene(device, geometry::SpherePrecision::Single);
     const auto setUpStart = std::chrono::steady_clock::now();
     scene.Create(width, height);
     device.GetContext()->Flush();
@@ -37,13 +37,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "scene_eye_bench: cannot make the eye images\n");
       status = 1;
     } else {
-      FrameRenderer renderer(scene);
+      scene::FrameRenderer renderer(scene);
       std::printf("one eye at %u x %u (median of %d runs); set-up %.1f ms\n", width, height, runs, setUp);
       for (float t : {0.0f, 40.0f, 60.0f}) {
         std::vector<double> times;
         for (int r = 0; r < runs; ++r) {
           const auto start = std::chrono::steady_clock::now();
-          renderer.RenderEye(session, 0, vell::EvaluateScript(t), t);   // commit reads the image back
+          renderer.RenderEye(session, 0, scene::EvaluateScript(t), t);   // commit reads the image back
           times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
         std::sort(times.begin(), times.end());

@@ -1,13 +1,15 @@
 // Full stereo frames of the show at the headset's eye size, each frame drawn
 // by every draw path in turn (the paths interleaved, so a busy machine
 // slows them alike). Per path and show time it prints the whole frame's time
-// and its ratio to the full work, the time of each stage summed over both
-// eyes (measured in a second frame that waits for the GPU after each stage),
-// the instances and vertex-stage runs per eye, and whether both eye images
-// are byte for byte those of the full work.
+// and its ratio to the full work, the time of the scene pass, the post chain
+// and the read-back summed over both eyes (measured in a second frame that
+// waits for the GPU after each stage), the instances and vertex-stage runs
+// per eye, and whether both eye images are byte for byte those of the full
+// work. Below that, per path, each scene stage's and each post step's time
+// (both eyes), so the separate post chain stands beside the fused one.
 //
 // With --two-devices it also draws the two eyes at once, each on a device
-// and scene of its own on its own thread (both savings on), to show what
+// and scene of its own on its own thread (every saving on), to show what
 // rendering the eyes side by side would gain on a driver that runs one
 // queue serially, and what the second device and scene cost in memory.
 //
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,14 +42,16 @@ double MsSince(Clock::time_point start) {
 
 struct Variant {
   const char* name;
-  DrawPath path;
+  scene::DrawPath path;
 };
 
 const Variant kVariants[] = {
-    {"full work", {false, false}},
-    {"culled", {true, false}},
-    {"indexed", {false, true}},
-    {"both", {true, true}},
+    {"full work", {false, false, false}},
+    {"culled", {true, false, false}},
+    {"indexed", {false, true, false}},
+    {"both", {true, true, false}},
+    {"fused post", {false, false, true}},
+    {"all", {true, true, true}},
 };
 
 struct Options {
@@ -90,7 +95,9 @@ bool Parse(int argc, char** argv, Options& o) {
 
 struct Figures {
   std::vector<double> frame, scene, post, readBack;
-  SceneDrawCounts counts[2];
+  std::vector<double> sceneStages[std::size(scene::kSceneStages)];
+  std::vector<std::vector<double>> postSteps;   // by position in the path's step list
+  scene::SceneDrawCounts counts[2];
   std::vector<uint8_t> images[2];
 };
 
@@ -100,28 +107,28 @@ double Median(std::vector<double> v) {
 }
 
 template <class Session>
-void Measure(Scene& scene, RenderDevice& device, Session& session, const DrawPath& path, float t, Figures& f) {
-  FrameRenderer renderer(scene, path);
+void Measure(scene::Scene& scene, device::RenderDevice& device, Session& session, const scene::DrawPath& path, float t, Figures& f) {
+  scene::FrameRenderer renderer(scene, path);
   const auto frameStart = Clock::now();
   renderer.RenderFrame(session, t);   // each commit reads its eye back, so the frame has finished
   f.frame.push_back(MsSince(frameStart));
   for (int eye = 0; eye < 2; ++eye) f.images[eye] = session.images.Committed(eye);
 
-  // The same frame again, waiting after each stage.
-  const vell::ScriptValues values = vell::EvaluateScript(t);
+  // The same frame again, waiting after the scene pass, the post chain and
+  // the read-back of each eye.
+  const scene::ScriptValues values = scene::EvaluateScript(t);
   double sceneMs = 0, postMs = 0, readMs = 0;
   session.BeginFrame();
   for (int eye = 0; eye < 2; ++eye) {
     auto start = Clock::now();
-    const vell::EyeMatrices matrices = EyeMatricesFrom(session, eye, values);
+    const scene::EyeMatrices matrices = EyeMatricesFrom(session, eye, values);
     renderer.SetSceneConstants(matrices, values, t);
     renderer.DrawScene(matrices);
     device.GetContext()->Flush();
     sceneMs += MsSince(start);
     f.counts[eye] = renderer.LastSceneCounts();
     start = Clock::now();
-    session.SetEyeTarget(eye);
-    renderer.RunPostChain(values.fade);
+    renderer.RunPostChain(session.SetEyeTarget(eye), values.fade);
     device.GetContext()->Flush();
     postMs += MsSince(start);
     start = Clock::now();
@@ -132,6 +139,51 @@ void Measure(Scene& scene, RenderDevice& device, Session& session, const DrawPat
   f.scene.push_back(sceneMs);
   f.post.push_back(postMs);
   f.readBack.push_back(readMs);
+
+  // And once more, waiting after every scene stage and every post step; each
+  // wait adds a submission, so these sum to a little more than the above.
+  const std::span<const render::PostStep> steps = render::PostChain::Steps(path.fusedPost);
+  double stageMs[std::size(scene::kSceneStages)] = {};
+  std::vector<double> stepMs(steps.size(), 0.0);
+  f.postSteps.resize(steps.size());
+  session.BeginFrame();
+  for (int eye = 0; eye < 2; ++eye) {
+    const scene::EyeMatrices matrices = EyeMatricesFrom(session, eye, values);
+    renderer.SetSceneConstants(matrices, values, t);
+    for (size_t s = 0; s < std::size(scene::kSceneStages); ++s) {
+      const auto start = Clock::now();
+      renderer.DrawSceneStage(scene::kSceneStages[s], matrices);
+      device.GetContext()->Flush();
+      stageMs[s] += MsSince(start);
+    }
+    const render::DrawTarget eyeTarget = session.SetEyeTarget(eye);
+    for (size_t s = 0; s < steps.size(); ++s) {
+      const auto start = Clock::now();
+      scene.postChain.RunStep(steps[s], eyeTarget, values.fade, path.fusedPost);
+      device.GetContext()->Flush();
+      stepMs[s] += MsSince(start);
+    }
+    session.CommitEye(eye);
+  }
+  session.EndFrame();
+  for (size_t s = 0; s < std::size(scene::kSceneStages); ++s) f.sceneStages[s].push_back(stageMs[s]);
+  for (size_t s = 0; s < steps.size(); ++s) f.postSteps[s].push_back(stepMs[s]);
+}
+
+// Per path, each scene stage's and each post step's median, both eyes.
+void PrintStages(const std::vector<Figures>& figures) {
+  std::printf("  %-10s", "stage ms");
+  for (scene::SceneStage stage : scene::kSceneStages) std::printf(" %9s", SceneStageName(stage));
+  std::printf("  |  post steps\n");
+  for (size_t v = 0; v < std::size(kVariants); ++v) {
+    const Figures& f = figures[v];
+    std::printf("  %-10s", kVariants[v].name);
+    for (const auto& stage : f.sceneStages) std::printf(" %9.1f", Median(stage));
+    std::printf("  | ");
+    const std::span<const render::PostStep> steps = render::PostChain::Steps(kVariants[v].path.fusedPost);
+    for (size_t s = 0; s < steps.size(); ++s) std::printf(" %s %.1f", PostStepName(steps[s]), Median(f.postSteps[s]));
+    std::printf("\n");
+  }
 }
 
 double ResidentMiB() {
@@ -147,13 +199,13 @@ double ResidentMiB() {
 // drawn on a queue of its own.
 template <class Session>
 struct EyeRig {
-  RenderDevice device;
-  std::unique_ptr<Scene> scene;
+  device::RenderDevice device;
+  std::unique_ptr<scene::Scene> scene;
   std::unique_ptr<Session> session;
 
   bool Create(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
     if (!device.CreateHeadless()) return false;
-    scene = std::make_unique<Scene>(device, o.openvr ? vell::SpherePrecision::Single : vell::SpherePrecision::Double);
+    scene = std::make_unique<scene::Scene>(device, o.openvr ? geometry::SpherePrecision::Single : geometry::SpherePrecision::Double);
     platform::Srand(1);
     const bool made = scene->Create(o.width, o.height);
     device.GetContext()->Flush();
@@ -171,13 +223,13 @@ struct EyeRig {
 // Eye e of the frame at t on rig e, both at once.
 template <class Session>
 double SideBySide(EyeRig<Session> (&rigs)[2], float t, std::vector<uint8_t> (&images)[2]) {
-  const vell::ScriptValues values = vell::EvaluateScript(t);
+  const scene::ScriptValues values = scene::EvaluateScript(t);
   const auto start = Clock::now();
   std::thread second([&] {
-    FrameRenderer renderer(*rigs[1].scene, {true, true});
+    scene::FrameRenderer renderer(*rigs[1].scene, {true, true, true});
     renderer.RenderEye(*rigs[1].session, 1, values, t);
   });
-  FrameRenderer renderer(*rigs[0].scene, {true, true});
+  scene::FrameRenderer renderer(*rigs[0].scene, {true, true, true});
   renderer.RenderEye(*rigs[0].session, 0, values, t);
   second.join();
   const double ms = MsSince(start);
@@ -196,12 +248,12 @@ int Run(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
     std::fprintf(stderr, "scene_frame_bench: the scene or the eye images could not be made\n");
     return 1;
   }
-  Scene& scene = *rigs[0].scene;
-  RenderDevice& device = rigs[0].device;
+  scene::Scene& scene = *rigs[0].scene;
+  device::RenderDevice& device = rigs[0].device;
   Session& session = *rigs[0].session;
   // Pipelines are built on first use; keep that out of the figures. Memory
   // is counted after a frame, when the targets have been written.
-  FrameRenderer(scene, {true, true}).RenderFrame(session, 79.0f);
+  for (const Variant& variant : kVariants) scene::FrameRenderer(scene, variant.path).RenderFrame(session, 79.0f);
   if (o.twoDevices) {
     const double residentOne = ResidentMiB();
     if (!rigs[1].Create(o, eyes)) {
@@ -246,10 +298,11 @@ int Run(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
     if (o.twoDevices) {
       const bool identical = sameAsFull(sideBySideImages);
       allIdentical = allIdentical && identical;
-      std::printf("  %-10s %9.1f %6.2f %9s %8s %8s  %-13s %-11s %-19s %s\n", "both, 2 dev", Median(sideBySide),
-                  Median(sideBySide) / fullFrame, "-", "-", "-", "as both", "", "",
+      std::printf("  %-10s %9.1f %6.2f %9s %8s %8s  %-13s %-11s %-19s %s\n", "all, 2 dev", Median(sideBySide),
+                  Median(sideBySide) / fullFrame, "-", "-", "-", "as all", "", "",
                   identical ? "identical" : "DIFFERENT");
     }
+    PrintStages(figures);
     std::fflush(stdout);
   }
   std::printf("\nevery image %s\n", allIdentical ? "identical to the full work's" : "NOT identical");

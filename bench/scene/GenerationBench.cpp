@@ -37,37 +37,37 @@ double MedianMilliseconds(int runs, Work work) {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   size_t sink = 0;
-  std::vector<vell::InstanceRecord> scratch(vell::kTileCount);
+  std::vector<scene::InstanceRecord> scratch(scene::kTileCount);
 
-  const double streaks = MedianMilliseconds(runs, [&] { sink += vell::MakeStreakTexels().size(); });
+  const double streaks = MedianMilliseconds(runs, [&] { sink += scene::MakeStreakTexels().size(); });
   const double slab = MedianMilliseconds(runs, [&] {
     platform::Srand(1);
-    vell::VoxelGrid g;
-    vell::FillSlab(g);
-    sink += vell::BuildVoxelSurface(g).size();
+    geometry::VoxelGrid g;
+    geometry::FillSlab(g);
+    sink += geometry::BuildVoxelSurface(g).size();
   });
   const double walk = MedianMilliseconds(runs, [&] {
     platform::Srand(2);
-    vell::VoxelGrid g;
-    vell::FillWalk(g);
-    sink += vell::BuildVoxelSurface(g).size();
+    geometry::VoxelGrid g;
+    geometry::FillWalk(g);
+    sink += geometry::BuildVoxelSurface(g).size();
   });
   double sphere[2];
   for (int p = 0; p < 2; ++p) {
-    vell::BlockSphereDesc desc;
-    desc.precision = p == 0 ? vell::SpherePrecision::Double : vell::SpherePrecision::Single;
-    sphere[p] = MedianMilliseconds(runs, [&] { sink += vell::BuildBlockSphere(desc).size(); });
+    geometry::BlockSphereDesc desc;
+    desc.precision = p == 0 ? geometry::SpherePrecision::Double : geometry::SpherePrecision::Single;
+    sphere[p] = MedianMilliseconds(runs, [&] { sink += geometry::BuildBlockSphere(desc).size(); });
   }
   const double layouts = MedianMilliseconds(runs, [&] {
-    vell::LayOutTiles(scratch.data());
-    vell::LayOutRocks(scratch.data());
+    scene::LayOutTiles(scratch.data());
+    scene::LayOutRocks(scratch.data());
   });
 
   constexpr int kFrames = 10000;
   const double frames = MedianMilliseconds(runs, [&] {
     for (int f = 0; f < kFrames; ++f) {
-      const vell::ScriptValues v = vell::EvaluateScript(f * 0.0082f);
-      const vell::Matrix4 view = vell::ViewFromWorld(vell::WorldFromEye(vell::EyePose{}, v.pitch, v.camera));
+      const scene::ScriptValues v = scene::EvaluateScript(f * 0.0082f);
+      const geometry::Matrix4 view = scene::ViewFromWorld(scene::WorldFromEye(headset::EyePose{}, v.pitch, v.camera));
       sink += view.m[3][2] > 0.0f ? 1 : 0;
     }
   });

@@ -65,8 +65,8 @@ double RenderCost(const std::vector<uint8_t>& song, const synth::BankWaveReader&
 }  // namespace
 
 int main() {
-  const platform::SynthBank bank;
-  const std::vector<uint8_t> song(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
+  const data::SynthBank bank;
+  const std::vector<uint8_t> song(data::SongData, data::SongData + data::SongDataLength);
 
   const double whole = RenderCost(song, bank);
   if (whole <= 0) return 1;

@@ -62,7 +62,7 @@ class MeasuringHost : public synth::AudioHost {
   double cpuAtStart_ = 0.0;
 };
 
-const platform::SynthBank programBank;
+const data::SynthBank programBank;
 const synth::BankWaveReader* bank = &programBank;
 
 void OfflineFactor(int32_t framesPerStep) {
@@ -74,7 +74,7 @@ void OfflineFactor(int32_t framesPerStep) {
   std::string error;
   double cpu0 = ProcessCpuSeconds();
   auto wall0 = std::chrono::steady_clock::now();
-  if (!synth::RenderSong(vell_data::SongData, vell_data::SongDataLength, options, pcm, error)) {
+  if (!synth::RenderSong(data::SongData, data::SongDataLength, options, pcm, error)) {
     std::fprintf(stderr, "synth_bench: %s\n", error.c_str());
     std::exit(1);
   }
@@ -91,7 +91,7 @@ void PlaybackShare(double seconds) {
   synth::MusicPlayer player;
   player.Engine().SetBankWaveReader(bank);
   std::string error;
-  if (!player.InitAudio(ring, vell_data::SongData, vell_data::SongDataLength, &error)) {
+  if (!player.InitAudio(ring, data::SongData, data::SongDataLength, &error)) {
     std::fprintf(stderr, "synth_bench: %s\n", error.c_str());
     std::exit(1);
   }

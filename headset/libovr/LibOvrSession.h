@@ -7,12 +7,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "headset/EyePose.h"
 #include "gpu/Gpu.h"
+#include "gpu/RefPtr.h"
+#include "render/DrawTarget.h"
 #include "simhmd/LibOvr.h"
 
+namespace device {
 class RenderDevice;
+}
+
+namespace headset {
 
 // One eye's images: the chain and a render-target view of each texture.
 struct EyeSwapChain {
@@ -20,13 +27,13 @@ struct EyeSwapChain {
 
   ovrSession session = nullptr;
   ovrTextureSwapChain chain = nullptr;
-  gpu::RenderTargetView* views[kMaxImages] = {};
+  gpu::RefPtr<gpu::RenderTargetView> views[kMaxImages];
   int32_t count = 0;
 };
 
 class LibOvrSession {
  public:
-  explicit LibOvrSession(RenderDevice& device);
+  explicit LibOvrSession(device::RenderDevice& device);
   ~LibOvrSession();
   LibOvrSession(const LibOvrSession&) = delete;
   LibOvrSession& operator=(const LibOvrSession&) = delete;
@@ -41,8 +48,9 @@ class LibOvrSession {
   bool BeginFrame();
   // The eye's pose and field of view; also clears its current image to
   // (0, 0, 0, 0).
-  void GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov);
-  void SetEyeTarget(int eye);
+  void GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov);
+  // The view of the eye's current swap-chain texture and the eye's viewport size.
+  render::DrawTarget SetEyeTarget(int eye);
   void CommitEye(int eye);
   // Submits the layer; frameIndex advances only on success.
   bool EndFrame();
@@ -51,26 +59,28 @@ class LibOvrSession {
   // Asks the runtime, so the frame just submitted counts: the loop ends
   // without starting another.
   bool ShouldQuit();
-  int32_t FrameIndex() const { return frameIndex; }
-  const EyeSwapChain* EyeChain(int eye) const { return eyeChains[eye]; }
+  int32_t FrameIndex() const { return frameIndex_; }
+  const EyeSwapChain* EyeChain(int eye) const { return eyeChains_[eye].get(); }
   // The view of the texture the eye draws into now, or null.
   gpu::RenderTargetView* CurrentView(int eye);
 
  private:
   bool CreateEyeChain(EyeSwapChain& eyeChain);
 
-  RenderDevice& device;
-  ovrSession session = nullptr;
-  ovrGraphicsLuid adapterId{};
-  int32_t width = 0;
-  int32_t height = 0;
-  EyeSwapChain* eyeChains[2] = {nullptr, nullptr};
-  ovrHmdDesc hmdDesc{};
-  ovrLayerEyeFov layer{};
-  ovrRecti viewports[2]{};
-  ovrPosef eyePoses[2]{};
-  ovrEyeRenderDesc renderDescs[2]{};
-  int32_t frameIndex = 0;
-  bool shouldQuit = false;
-  bool initialized = false;   // ovr_Initialize succeeded, so ovr_Shutdown is owed
+  device::RenderDevice& device_;
+  ovrSession session_ = nullptr;
+  ovrGraphicsLuid adapterId_{};
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  std::unique_ptr<EyeSwapChain> eyeChains_[2];
+  ovrHmdDesc hmdDesc_{};
+  ovrLayerEyeFov layer_{};
+  ovrRecti viewports_[2]{};
+  ovrPosef eyePoses_[2]{};
+  ovrEyeRenderDesc renderDescs_[2]{};
+  int32_t frameIndex_ = 0;
+  bool shouldQuit_ = false;
+  bool initialized_ = false;   // ovr_Initialize succeeded, so ovr_Shutdown is owed
 };
+
+}  // namespace headset

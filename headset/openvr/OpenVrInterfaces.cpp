@@ -1,6 +1,6 @@
 #include "headset/openvr/OpenVrInterfaces.h"
 
-namespace openvr {
+namespace headset::openvr {
 namespace {
 
 struct InterfaceCache {
@@ -61,4 +61,4 @@ vr::IVRSystem* System() { return Fetch(g_cache.system, vr::IVRSystem_Version); }
 vr::IVRCompositor* Compositor() { return Fetch(g_cache.compositor, vr::IVRCompositor_Version); }
 vr::IVRSettings* Settings() { return Fetch(g_cache.settings, vr::IVRSettings_Version); }
 
-}  // namespace openvr
+}  // namespace headset::openvr

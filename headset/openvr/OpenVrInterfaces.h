@@ -7,7 +7,7 @@
 
 #include "simhmd/OpenVr.h"
 
-namespace openvr {
+namespace headset::openvr {
 
 // Connects to the runtime; the system interface, or null with *error set.
 vr::IVRSystem* Init(vr::EVRInitError* error, vr::EVRApplicationType type);
@@ -17,4 +17,4 @@ vr::IVRSystem* System();
 vr::IVRCompositor* Compositor();
 vr::IVRSettings* Settings();
 
-}  // namespace openvr
+}  // namespace headset::openvr

@@ -1,34 +1,34 @@
 #include "headset/openvr/OpenVrSession.h"
 
 #include "device/RenderDevice.h"
-#include "render/TargetBinding.h"
 #include "headset/openvr/OpenVrInterfaces.h"
-#include "gpu/ReleaseIfPresent.h"
 #include "simhmd/SimulatedHeadset.h"
+
+namespace headset {
 
 OpenVrSession::~OpenVrSession() { Shutdown(); }
 
 bool OpenVrSession::Create() {
   vr::EVRInitError error = vr::VRInitError_None;
-  system = openvr::Init(&error, vr::VRApplication_Scene);
-  connected = true;
-  if (!system) return false;
+  system_ = openvr::Init(&error, vr::VRApplication_Scene);
+  connected_ = true;
+  if (!system_) return false;
   // Our textures do not name the device they were made on; the simulated
   // compositor is told once so it can read submitted eyes back.
-  hmd::UseGraphicsDevice(device.GetDevice());
+  simhmd::UseGraphicsDevice(device_.GetDevice());
   // The play-area bounds stay fully transparent for the rest of the run; the
   // runtime keeps the value after we leave.
   if (vr::IVRSettings* settings = openvr::Settings()) {
     settings->SetInt32("collisionBounds", "CollisionBoundsColorGammaA", 0, nullptr);
   }
-  if (vr::IVRSystem* s = openvr::System()) s->GetRecommendedRenderTargetSize(&width, &height);
+  if (vr::IVRSystem* s = openvr::System()) s->GetRecommendedRenderTargetSize(&width_, &height_);
   for (int eye = 0; eye < 2; ++eye) {
-    eyeTargets[eye] = new EyeTarget;
-    gpu::Device* gpuDevice = device.GetDevice();
+    eyeTargets_[eye] = std::make_unique<EyeTarget>();
+    gpu::Device* gpuDevice = device_.GetDevice();
     if (!gpuDevice) continue;
     gpu::Texture2DDesc desc;
-    desc.Width = width;
-    desc.Height = height;
+    desc.Width = width_;
+    desc.Height = height_;
     desc.MipLevels = 1;
     desc.ArraySize = 1;
     desc.Format = gpu::kFormatR8G8B8A8UnormSrgb;
@@ -37,63 +37,57 @@ bool OpenVrSession::Create() {
     desc.BindFlags = gpu::kBindShaderResource | gpu::kBindRenderTarget;
     desc.CPUAccessFlags = 0;
     desc.MiscFlags = 0;
-    gpuDevice->CreateTexture2D(&desc, nullptr, &eyeTargets[eye]->texture);
+    gpuDevice->CreateTexture2D(&desc, nullptr, eyeTargets_[eye]->texture.Put());
     gpu::RenderTargetViewDesc viewDesc;
     viewDesc.Format = gpu::kFormatR8G8B8A8UnormSrgb;
     viewDesc.MipSlice = 0;
-    if (eyeTargets[eye]->texture) {
-      gpuDevice->CreateRenderTargetView(eyeTargets[eye]->texture, &viewDesc, &eyeTargets[eye]->view);
+    if (eyeTargets_[eye]->texture) {
+      gpuDevice->CreateRenderTargetView(eyeTargets_[eye]->texture.get(), &viewDesc, eyeTargets_[eye]->view.Put());
     }
   }
   return true;
 }
 
 bool OpenVrSession::Shutdown() {
-  for (EyeTarget*& target : eyeTargets) {
-    if (!target) continue;
-    ReleaseIfPresent(target->texture);
-    ReleaseIfPresent(target->view);
-    delete target;
-    target = nullptr;
-  }
-  if (connected) {
-    hmd::UseGraphicsDevice(nullptr);
+  for (std::unique_ptr<EyeTarget>& target : eyeTargets_) target.reset();
+  if (connected_) {
+    simhmd::UseGraphicsDevice(nullptr);
     openvr::Shutdown();
-    connected = false;
+    connected_ = false;
   }
-  system = nullptr;
+  system_ = nullptr;
   return true;
 }
 
 void OpenVrSession::GetEyeImageSize(uint32_t& outWidth, uint32_t& outHeight) {
-  outWidth = width;
-  outHeight = height;
+  outWidth = width_;
+  outHeight = height_;
 }
 
 void OpenVrSession::TakeEvents() {
   vr::VREvent_t event{};
-  while (system && system->PollNextEvent(&event, sizeof event)) {
-    if (event.eventType == vr::VREvent_Quit) shouldQuit = true;
+  while (system_ && system_->PollNextEvent(&event, sizeof event)) {
+    if (event.eventType == vr::VREvent_Quit) shouldQuit_ = true;
   }
 }
 
 bool OpenVrSession::ShouldQuit() {
   TakeEvents();
-  return shouldQuit;
+  return shouldQuit_;
 }
 
 bool OpenVrSession::BeginFrame() {
   TakeEvents();
   if (vr::IVRCompositor* compositor = openvr::Compositor()) {
-    compositor->WaitGetPoses(renderPoses, vr::k_unMaxTrackedDeviceCount, nullptr, 0);
+    compositor->WaitGetPoses(renderPoses_, vr::k_unMaxTrackedDeviceCount, nullptr, 0);
   }
   return true;
 }
 
 bool OpenVrSession::EndFrame() { return true; }
 
-vell::Matrix4 OpenVrSession::FromRows3x4(const vr::HmdMatrix34_t& m) {
-  vell::Matrix4 out;
+geometry::Matrix4 OpenVrSession::FromRows3x4(const vr::HmdMatrix34_t& m) {
+  geometry::Matrix4 out;
   for (int c = 0; c < 4; ++c) {
     for (int r = 0; r < 3; ++r) out.m[c][r] = m.m[r][c];
     out.m[c][3] = c == 3 ? 1.0f : 0.0f;
@@ -101,17 +95,17 @@ vell::Matrix4 OpenVrSession::FromRows3x4(const vr::HmdMatrix34_t& m) {
   return out;
 }
 
-vell::Matrix4 OpenVrSession::FromColumnVector4x4(const vr::HmdMatrix44_t& m) {
-  vell::Matrix4 out;
+geometry::Matrix4 OpenVrSession::FromColumnVector4x4(const vr::HmdMatrix44_t& m) {
+  geometry::Matrix4 out;
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) out.m[r][c] = m.m[c][r];
   return out;
 }
 
-void OpenVrSession::GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) {
+void OpenVrSession::GetEyeTransforms(int eye, geometry::Matrix4& eyeMatrix, geometry::Matrix4& headMatrix) {
   // Used whether or not the runtime marked the pose valid: the last pose it
   // wrote stays the best guess.
-  const vr::HmdMatrix34_t& head = renderPoses[vr::k_unTrackedDeviceIndex_Hmd].mDeviceToAbsoluteTracking;
+  const vr::HmdMatrix34_t& head = renderPoses_[vr::k_unTrackedDeviceIndex_Hmd].mDeviceToAbsoluteTracking;
   vr::HmdMatrix34_t eyeToHead{};
   if (vr::IVRSystem* s = openvr::System()) eyeToHead = s->GetEyeToHeadTransform(static_cast<vr::EVREye>(eye));
   headMatrix = FromRows3x4(head);
@@ -119,7 +113,7 @@ void OpenVrSession::GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Ma
   eyeMatrix.m[3][1] += kEyeHeightOffset;
 }
 
-void OpenVrSession::GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) {
+void OpenVrSession::GetProjection(int eye, geometry::Matrix4& matrix, float nearPlane, float farPlane) {
   vr::HmdMatrix44_t projection{};
   if (vr::IVRSystem* s = openvr::System()) {
     projection = s->GetProjectionMatrix(static_cast<vr::EVREye>(eye), nearPlane, farPlane);
@@ -127,14 +121,16 @@ void OpenVrSession::GetProjection(int eye, vell::Matrix4& matrix, float nearPlan
   matrix = FromColumnVector4x4(projection);
 }
 
-void OpenVrSession::SetEyeTarget(int eye) {
-  BindWholeTarget(device.GetContext(), eyeTargets[eye] ? eyeTargets[eye]->view : nullptr, nullptr, width, height);
+render::DrawTarget OpenVrSession::SetEyeTarget(int eye) {
+  return {eyeTargets_[eye] ? eyeTargets_[eye]->view.get() : nullptr, width_, height_};
 }
 
 void OpenVrSession::CommitEye(int eye) {
   vr::IVRCompositor* compositor = openvr::Compositor();
-  if (!compositor || !eyeTargets[eye]) return;
-  vr::Texture_t texture{eyeTargets[eye]->texture, vr::TextureType_DirectX, vr::ColorSpace_Auto};
+  if (!compositor || !eyeTargets_[eye]) return;
+  vr::Texture_t texture{eyeTargets_[eye]->texture.get(), vr::TextureType_DirectX, vr::ColorSpace_Auto};
   vr::VRTextureBounds_t bounds{0.0f, 0.0f, 1.0f, 1.0f};
   compositor->Submit(static_cast<vr::EVREye>(eye), &texture, &bounds, vr::Submit_Default);
 }
+
+}  // namespace headset

@@ -6,14 +6,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "headset/HeadsetSession.h"
 #include "gpu/Gpu.h"
+#include "gpu/RefPtr.h"
 #include "simhmd/OpenVr.h"
 
+namespace headset {
+
+// One eye's texture and the view drawn through; the texture is released
+// first, as the members go in reverse order.
 struct EyeTarget {
-  gpu::RenderTargetView* view = nullptr;
-  gpu::Texture2D* texture = nullptr;
+  gpu::RefPtr<gpu::RenderTargetView> view;
+  gpu::RefPtr<gpu::Texture2D> texture;
 };
 
 class OpenVrSession : public HeadsetSession {
@@ -21,7 +27,7 @@ class OpenVrSession : public HeadsetSession {
   // Added to the eye's height above the tracking origin.
   static constexpr float kEyeHeightOffset = 1.85f;
 
-  explicit OpenVrSession(RenderDevice& device) : HeadsetSession(device) {}
+  explicit OpenVrSession(device::RenderDevice& device) : HeadsetSession(device) {}
   ~OpenVrSession() override;
 
   bool Create() override;
@@ -29,29 +35,31 @@ class OpenVrSession : public HeadsetSession {
   void GetEyeImageSize(uint32_t& width, uint32_t& height) override;
   bool BeginFrame() override;
   bool EndFrame() override;
-  void GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) override;
-  void SetEyeTarget(int eye) override;
+  void GetEyeTransforms(int eye, geometry::Matrix4& eyeMatrix, geometry::Matrix4& headMatrix) override;
+  render::DrawTarget SetEyeTarget(int eye) override;
   void CommitEye(int eye) override;
-  void GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) override;
+  void GetProjection(int eye, geometry::Matrix4& matrix, float nearPlane, float farPlane) override;
 
-  const EyeTarget* Target(int eye) const { return eyeTargets[eye]; }
+  const EyeTarget* Target(int eye) const { return eyeTargets_[eye].get(); }
   // The runtime sent its quit event (its user left from its menu). Takes the
   // events that came since the last frame began, so the frame just submitted
   // counts: the loop ends without starting another.
   bool ShouldQuit();
 
   // The runtime's matrices in row-vector form.
-  static vell::Matrix4 FromRows3x4(const vr::HmdMatrix34_t& m);
-  static vell::Matrix4 FromColumnVector4x4(const vr::HmdMatrix44_t& m);
+  static geometry::Matrix4 FromRows3x4(const vr::HmdMatrix34_t& m);
+  static geometry::Matrix4 FromColumnVector4x4(const vr::HmdMatrix44_t& m);
 
  private:
   void TakeEvents();
 
-  vr::IVRSystem* system = nullptr;
-  EyeTarget* eyeTargets[2] = {nullptr, nullptr};
-  vr::TrackedDevicePose_t renderPoses[vr::k_unMaxTrackedDeviceCount] = {};
-  uint32_t width = 0;
-  uint32_t height = 0;
-  bool connected = false;
-  bool shouldQuit = false;   // the runtime connection that Shutdown ends
+  vr::IVRSystem* system_ = nullptr;
+  std::unique_ptr<EyeTarget> eyeTargets_[2];
+  vr::TrackedDevicePose_t renderPoses_[vr::k_unMaxTrackedDeviceCount] = {};
+  uint32_t width_ = 0;
+  uint32_t height_ = 0;
+  bool connected_ = false;
+  bool shouldQuit_ = false;   // the runtime connection that Shutdown ends
 };
+
+}  // namespace headset

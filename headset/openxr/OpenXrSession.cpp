@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "device/RenderDevice.h"
-#include "render/TargetBinding.h"
 #include "headset/openxr/XrViews.h"
-#include "gpu/ReleaseIfPresent.h"
 #include "gpu/VulkanInterop.h"
+#include "platform/Log.h"
+
+namespace headset {
 
 namespace {
 
@@ -25,8 +26,8 @@ constexpr int64_t kEyeImageFormat = VK_FORMAT_R8G8B8A8_SRGB;
 
 }  // namespace
 
-OpenXrSession::OpenXrSession(RenderDevice& device) : device(device) {
-  for (XrView& view : views) {
+OpenXrSession::OpenXrSession(device::RenderDevice& device) : device_(device) {
+  for (XrView& view : views_) {
     view.type = XR_TYPE_VIEW;
     view.pose.orientation.w = 1.0f;
   }
@@ -36,9 +37,8 @@ OpenXrSession::~OpenXrSession() { Shutdown(); }
 
 bool OpenXrSession::Check(XrResult result, const char* call) {
   if (XR_SUCCEEDED(result)) return true;
-  char text[XR_MAX_RESULT_STRING_SIZE];
-  std::fprintf(stderr, "openxr: %s failed: %s\n", call, XrResultName(instance, result, text));
-  if (result == XR_ERROR_INSTANCE_LOST || result == XR_ERROR_SESSION_LOST) lifecycle.Finish();
+  SayXrFailure(instance_, call, result);
+  if (result == XR_ERROR_INSTANCE_LOST || result == XR_ERROR_SESSION_LOST) lifecycle_.Finish();
   return false;
 }
 
@@ -56,7 +56,8 @@ bool OpenXrSession::Connect() {
     return std::strcmp(e.extensionName, XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME) == 0;
   });
   if (!vulkanEnable2) {
-    std::fprintf(stderr, "openxr: the runtime does not offer %s\n", XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME);
+    platform::Log("openxr", platform::LogLevel::Error, "the runtime does not offer %s",
+                  XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME);
     return false;
   }
 
@@ -68,34 +69,35 @@ bool OpenXrSession::Connect() {
   create.applicationInfo.apiVersion = XR_MAKE_VERSION(1, 0, 0);
   create.enabledExtensionCount = 1;
   create.enabledExtensionNames = enabled;
-  if (!Check(xrCreateInstance(&create, &instance), "xrCreateInstance")) {
-    instance = XR_NULL_HANDLE;
+  if (!Check(xrCreateInstance(&create, &instance_), "xrCreateInstance")) {
+    instance_ = XR_NULL_HANDLE;
     return false;
   }
   XrInstanceProperties properties{XR_TYPE_INSTANCE_PROPERTIES};
-  if (Check(xrGetInstanceProperties(instance, &properties), "xrGetInstanceProperties")) {
-    std::fprintf(stderr, "openxr: runtime \"%s\" version %u.%u.%u\n", properties.runtimeName,
-                 unsigned(XR_VERSION_MAJOR(properties.runtimeVersion)),
-                 unsigned(XR_VERSION_MINOR(properties.runtimeVersion)),
-                 unsigned(XR_VERSION_PATCH(properties.runtimeVersion)));
+  if (Check(xrGetInstanceProperties(instance_, &properties), "xrGetInstanceProperties")) {
+    platform::Log("openxr", platform::LogLevel::Note, "runtime \"%s\" version %u.%u.%u", properties.runtimeName,
+                  unsigned(XR_VERSION_MAJOR(properties.runtimeVersion)),
+                  unsigned(XR_VERSION_MINOR(properties.runtimeVersion)),
+                  unsigned(XR_VERSION_PATCH(properties.runtimeVersion)));
   }
 
   XrSystemGetInfo systemInfo{XR_TYPE_SYSTEM_GET_INFO};
   systemInfo.formFactor = XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY;
-  const XrResult found = xrGetSystem(instance, &systemInfo, &system);
+  const XrResult found = xrGetSystem(instance_, &systemInfo, &system_);
   if (found == XR_ERROR_FORM_FACTOR_UNAVAILABLE) {
-    std::fprintf(stderr, "openxr: no headset is connected (XR_ERROR_FORM_FACTOR_UNAVAILABLE)\n");
+    platform::Log("openxr", platform::LogLevel::Error, "no headset is connected (XR_ERROR_FORM_FACTOR_UNAVAILABLE)");
     return false;
   }
   if (!Check(found, "xrGetSystem")) return false;
 
-  if (!vulkan.Load(instance, system)) return false;
+  if (!vulkan_.Load(instance_, system_)) return false;
   XrGraphicsRequirementsVulkan2KHR requirements{XR_TYPE_GRAPHICS_REQUIREMENTS_VULKAN2_KHR};
-  if (!Check(vulkan.GraphicsRequirements(&requirements), "xrGetVulkanGraphicsRequirements2KHR")) return false;
+  if (!Check(vulkan_.GraphicsRequirements(&requirements), "xrGetVulkanGraphicsRequirements2KHR")) return false;
   if (requirements.minApiVersionSupported > kVulkanVersion) {
-    std::fprintf(stderr, "openxr: the runtime needs Vulkan %u.%u or newer; the GPU layer uses 1.3\n",
-                 unsigned(XR_VERSION_MAJOR(requirements.minApiVersionSupported)),
-                 unsigned(XR_VERSION_MINOR(requirements.minApiVersionSupported)));
+    platform::Log("openxr", platform::LogLevel::Error,
+                  "the runtime needs Vulkan %u.%u or newer; the GPU layer uses 1.3",
+                  unsigned(XR_VERSION_MAJOR(requirements.minApiVersionSupported)),
+                  unsigned(XR_VERSION_MINOR(requirements.minApiVersionSupported)));
     return false;
   }
   return PickViews();
@@ -103,43 +105,43 @@ bool OpenXrSession::Connect() {
 
 bool OpenXrSession::PickViews() {
   uint32_t count = 0;
-  if (!Check(xrEnumerateViewConfigurationViews(instance, system, kViewType, 0, &count, nullptr),
+  if (!Check(xrEnumerateViewConfigurationViews(instance_, system_, kViewType, 0, &count, nullptr),
              "xrEnumerateViewConfigurationViews"))
     return false;
   if (count != 2) {
-    std::fprintf(stderr, "openxr: the headset's stereo configuration has %u views, not 2\n", count);
+    platform::Log("openxr", platform::LogLevel::Error, "the headset's stereo configuration has %u views, not 2", count);
     return false;
   }
   XrViewConfigurationView configured[2] = {{XR_TYPE_VIEW_CONFIGURATION_VIEW}, {XR_TYPE_VIEW_CONFIGURATION_VIEW}};
-  if (!Check(xrEnumerateViewConfigurationViews(instance, system, kViewType, 2, &count, configured),
+  if (!Check(xrEnumerateViewConfigurationViews(instance_, system_, kViewType, 2, &count, configured),
              "xrEnumerateViewConfigurationViews"))
     return false;
   // Every eye-size target has one size: the larger eye's, within both maxima.
-  width = std::min(std::max(configured[0].recommendedImageRectWidth, configured[1].recommendedImageRectWidth),
+  width_ = std::min(std::max(configured[0].recommendedImageRectWidth, configured[1].recommendedImageRectWidth),
                    std::min(configured[0].maxImageRectWidth, configured[1].maxImageRectWidth));
-  height = std::min(std::max(configured[0].recommendedImageRectHeight, configured[1].recommendedImageRectHeight),
+  height_ = std::min(std::max(configured[0].recommendedImageRectHeight, configured[1].recommendedImageRectHeight),
                     std::min(configured[0].maxImageRectHeight, configured[1].maxImageRectHeight));
 
   uint32_t modes = 0;
-  if (!Check(xrEnumerateEnvironmentBlendModes(instance, system, kViewType, 0, &modes, nullptr),
+  if (!Check(xrEnumerateEnvironmentBlendModes(instance_, system_, kViewType, 0, &modes, nullptr),
              "xrEnumerateEnvironmentBlendModes") ||
       modes == 0)
     return false;
   std::vector<XrEnvironmentBlendMode> offered(modes);
-  if (!Check(xrEnumerateEnvironmentBlendModes(instance, system, kViewType, modes, &modes, offered.data()),
+  if (!Check(xrEnumerateEnvironmentBlendModes(instance_, system_, kViewType, modes, &modes, offered.data()),
              "xrEnumerateEnvironmentBlendModes"))
     return false;
   // The show is a whole world: opaque where offered, else the runtime's first.
   const bool opaque = std::find(offered.begin(), offered.end(), XR_ENVIRONMENT_BLEND_MODE_OPAQUE) != offered.end();
-  blendMode = opaque ? XR_ENVIRONMENT_BLEND_MODE_OPAQUE : offered[0];
+  blendMode_ = opaque ? XR_ENVIRONMENT_BLEND_MODE_OPAQUE : offered[0];
   return true;
 }
 
 bool OpenXrSession::Create() {
-  if (instance == XR_NULL_HANDLE) return false;
+  if (instance_ == XR_NULL_HANDLE) return false;
   gpu::VulkanHandles handles;
-  if (!gpu::GetVulkanHandles(device.GetDevice(), &handles)) {
-    std::fprintf(stderr, "openxr: there is no GPU device to share with the runtime\n");
+  if (!gpu::GetVulkanHandles(device_.GetDevice(), &handles)) {
+    platform::Log("openxr", platform::LogLevel::Error, "there is no GPU device to share with the runtime");
     return false;
   }
   XrGraphicsBindingVulkan2KHR binding{XR_TYPE_GRAPHICS_BINDING_VULKAN2_KHR};
@@ -150,32 +152,32 @@ bool OpenXrSession::Create() {
   binding.queueIndex = handles.queueIndex;
   XrSessionCreateInfo create{XR_TYPE_SESSION_CREATE_INFO};
   create.next = &binding;
-  create.systemId = system;
-  if (!Check(xrCreateSession(instance, &create, &session), "xrCreateSession")) {
-    session = XR_NULL_HANDLE;
+  create.systemId = system_;
+  if (!Check(xrCreateSession(instance_, &create, &session_), "xrCreateSession")) {
+    session_ = XR_NULL_HANDLE;
     return false;
   }
   if (!PickSpace()) return false;
 
   uint32_t count = 0;
-  if (!Check(xrEnumerateSwapchainFormats(session, 0, &count, nullptr), "xrEnumerateSwapchainFormats")) return false;
+  if (!Check(xrEnumerateSwapchainFormats(session_, 0, &count, nullptr), "xrEnumerateSwapchainFormats")) return false;
   std::vector<int64_t> formats(count);
-  if (!Check(xrEnumerateSwapchainFormats(session, count, &count, formats.data()), "xrEnumerateSwapchainFormats"))
+  if (!Check(xrEnumerateSwapchainFormats(session_, count, &count, formats.data()), "xrEnumerateSwapchainFormats"))
     return false;
   if (std::find(formats.begin(), formats.end(), kEyeImageFormat) == formats.end()) {
-    std::fprintf(stderr, "openxr: the runtime offers no R8G8B8A8 sRGB swapchain format\n");
+    platform::Log("openxr", platform::LogLevel::Error, "the runtime offers no R8G8B8A8 sRGB swapchain format");
     return false;
   }
-  for (EyeChain& chain : eyes)
+  for (EyeChain& chain : eyes_)
     if (!CreateEyeChain(chain, kEyeImageFormat)) return false;
   return true;
 }
 
 bool OpenXrSession::PickSpace() {
   uint32_t count = 0;
-  if (!Check(xrEnumerateReferenceSpaces(session, 0, &count, nullptr), "xrEnumerateReferenceSpaces")) return false;
+  if (!Check(xrEnumerateReferenceSpaces(session_, 0, &count, nullptr), "xrEnumerateReferenceSpaces")) return false;
   std::vector<XrReferenceSpaceType> types(count);
-  if (!Check(xrEnumerateReferenceSpaces(session, count, &count, types.data()), "xrEnumerateReferenceSpaces"))
+  if (!Check(xrEnumerateReferenceSpaces(session_, count, &count, types.data()), "xrEnumerateReferenceSpaces"))
     return false;
   // Floor level where the runtime knows the floor, as the other programs
   // track; eye level otherwise.
@@ -183,8 +185,8 @@ bool OpenXrSession::PickSpace() {
   XrReferenceSpaceCreateInfo create{XR_TYPE_REFERENCE_SPACE_CREATE_INFO};
   create.referenceSpaceType = stage ? XR_REFERENCE_SPACE_TYPE_STAGE : XR_REFERENCE_SPACE_TYPE_LOCAL;
   create.poseInReferenceSpace.orientation.w = 1.0f;
-  if (!Check(xrCreateReferenceSpace(session, &create, &space), "xrCreateReferenceSpace")) {
-    space = XR_NULL_HANDLE;
+  if (!Check(xrCreateReferenceSpace(session_, &create, &space_), "xrCreateReferenceSpace")) {
+    space_ = XR_NULL_HANDLE;
     return false;
   }
   return true;
@@ -197,12 +199,12 @@ bool OpenXrSession::CreateEyeChain(EyeChain& chain, int64_t format) {
                       XR_SWAPCHAIN_USAGE_MUTABLE_FORMAT_BIT;
   create.format = format;
   create.sampleCount = 1;
-  create.width = width;
-  create.height = height;
+  create.width = width_;
+  create.height = height_;
   create.faceCount = 1;
   create.arraySize = 1;
   create.mipCount = 1;
-  if (!Check(xrCreateSwapchain(session, &create, &chain.swapchain), "xrCreateSwapchain")) {
+  if (!Check(xrCreateSwapchain(session_, &create, &chain.swapchain), "xrCreateSwapchain")) {
     chain.swapchain = XR_NULL_HANDLE;
     return false;
   }
@@ -212,8 +214,8 @@ bool OpenXrSession::CreateEyeChain(EyeChain& chain, int64_t format) {
   // The view list has room for kMaxImages; a longer chain could not be drawn
   // into whole, so it is refused rather than written past the list.
   if (count == 0 || count > EyeChain::kMaxImages) {
-    std::fprintf(stderr, "openxr: a swapchain of %u images is more than the %u this program holds\n", count,
-                 EyeChain::kMaxImages);
+    platform::Log("openxr", platform::LogLevel::Error,
+                  "a swapchain of %u images is more than the %u this program holds", count, EyeChain::kMaxImages);
     return false;
   }
   XrSwapchainImageVulkan2KHR images[EyeChain::kMaxImages];
@@ -225,16 +227,13 @@ bool OpenXrSession::CreateEyeChain(EyeChain& chain, int64_t format) {
   gpu::RenderTargetViewDesc viewDesc;
   viewDesc.Format = gpu::kFormatR8G8B8A8Unorm;
   for (uint32_t i = 0; i < count; ++i) {
-    gpu::Texture2D* texture = nullptr;
-    gpu::WrapImage(device.GetDevice(), images[i].image, static_cast<VkFormat>(format), gpu::kFormatR8G8B8A8Typeless,
-                   width, height, kEyeImageLayout, &texture);
-    gpu::RenderTargetView* view = nullptr;
-    if (texture) device.GetDevice()->CreateRenderTargetView(texture, &viewDesc, &view);
-    chain.textures[i] = texture;
-    chain.views[i] = view;
+    gpu::WrapImage(device_.GetDevice(), images[i].image, static_cast<VkFormat>(format), gpu::kFormatR8G8B8A8Typeless,
+                   width_, height_, kEyeImageLayout, chain.textures[i].Put());
+    if (chain.textures[i])
+      device_.GetDevice()->CreateRenderTargetView(chain.textures[i].get(), &viewDesc, chain.views[i].Put());
     chain.count = i + 1;
-    if (!view) {
-      std::fprintf(stderr, "openxr: cannot draw into the runtime's swapchain image %u\n", i);
+    if (!chain.views[i]) {
+      platform::Log("openxr", platform::LogLevel::Error, "cannot draw into the runtime's swapchain image %u", i);
       return false;
     }
   }
@@ -242,78 +241,79 @@ bool OpenXrSession::CreateEyeChain(EyeChain& chain, int64_t format) {
 }
 
 bool OpenXrSession::Shutdown() {
-  if (frameBegun && session) {
-    for (EyeChain& chain : eyes) ReleaseEye(chain);
+  if (frameBegun_ && session_) {
+    for (EyeChain& chain : eyes_) ReleaseEye(chain);
     XrFrameEndInfo end{XR_TYPE_FRAME_END_INFO};
-    end.displayTime = displayTime;
-    end.environmentBlendMode = blendMode;
-    xrEndFrame(session, &end);
+    end.displayTime = displayTime_;
+    end.environmentBlendMode = blendMode_;
+    xrEndFrame(session_, &end);
   }
-  frameBegun = false;
-  drawing = false;
-  for (EyeChain& chain : eyes) {
+  frameBegun_ = false;
+  drawing_ = false;
+  for (EyeChain& chain : eyes_) {
     for (uint32_t i = 0; i < chain.count; ++i) {
-      ReleaseIfPresent(chain.views[i]);
-      ReleaseIfPresent(chain.textures[i]);
+      chain.views[i].Reset();
+      chain.textures[i].Reset();
     }
     chain.count = 0;
   }
   // Our views of the images go with the GPU's next completed submission; the
   // images themselves may go only after that.
-  if (gpu::DeviceContext* context = device.GetContext()) {
+  if (gpu::DeviceContext* context = device_.GetContext()) {
     context->OMSetRenderTargets(0, nullptr, nullptr);
     context->Flush();
   }
-  for (EyeChain& chain : eyes) {
+  for (EyeChain& chain : eyes_) {
     if (chain.swapchain) xrDestroySwapchain(chain.swapchain);
     chain = EyeChain{};
   }
-  if (space) xrDestroySpace(space);
-  space = XR_NULL_HANDLE;
-  if (session) xrDestroySession(session);
-  session = XR_NULL_HANDLE;
-  if (instance) xrDestroyInstance(instance);
-  instance = XR_NULL_HANDLE;
-  system = XR_NULL_SYSTEM_ID;
+  if (space_) xrDestroySpace(space_);
+  space_ = XR_NULL_HANDLE;
+  if (session_) xrDestroySession(session_);
+  session_ = XR_NULL_HANDLE;
+  if (instance_) xrDestroyInstance(instance_);
+  instance_ = XR_NULL_HANDLE;
+  system_ = XR_NULL_SYSTEM_ID;
   return true;
 }
 
 void OpenXrSession::GetEyeImageSize(uint32_t& outWidth, uint32_t& outHeight) {
-  outWidth = width;
-  outHeight = height;
+  outWidth = width_;
+  outHeight = height_;
 }
 
 void OpenXrSession::PollEvents() {
-  if (!instance) return;
+  if (!instance_) return;
   for (;;) {
     XrEventDataBuffer event{XR_TYPE_EVENT_DATA_BUFFER};
-    const XrResult result = xrPollEvent(instance, &event);
+    const XrResult result = xrPollEvent(instance_, &event);
     if (result == XR_EVENT_UNAVAILABLE || !Check(result, "xrPollEvent")) return;
     if (event.type == XR_TYPE_EVENT_DATA_SESSION_STATE_CHANGED) {
       OnStateChanged(reinterpret_cast<const XrEventDataSessionStateChanged&>(event).state);
     } else if (event.type == XR_TYPE_EVENT_DATA_INSTANCE_LOSS_PENDING) {
-      std::fprintf(stderr, "openxr: the runtime is going away; the show ends\n");
-      lifecycle.Finish();
+      platform::Log("openxr", platform::LogLevel::Warning, "the runtime is going away; the show ends");
+      lifecycle_.Finish();
     }
-    if (lifecycle.Finished()) return;
+    if (lifecycle_.Finished()) return;
   }
 }
 
 void OpenXrSession::OnStateChanged(XrSessionState state) {
-  switch (lifecycle.OnStateChanged(state)) {
+  switch (lifecycle_.OnStateChanged(state)) {
     case SessionLifecycle::Step::BeginSession: {
       XrSessionBeginInfo begin{XR_TYPE_SESSION_BEGIN_INFO};
       begin.primaryViewConfigurationType = kViewType;
-      if (Check(xrBeginSession(session, &begin), "xrBeginSession")) lifecycle.SessionBegan();
+      if (Check(xrBeginSession(session_, &begin), "xrBeginSession")) lifecycle_.SessionBegan();
       break;
     }
     case SessionLifecycle::Step::EndSession:
       // Whether we asked or the runtime decided, a stopping session is ended.
-      Check(xrEndSession(session), "xrEndSession");
-      lifecycle.SessionEnded();
+      Check(xrEndSession(session_), "xrEndSession");
+      lifecycle_.SessionEnded();
       break;
     case SessionLifecycle::Step::EndProgram:
-      if (state == XR_SESSION_STATE_LOSS_PENDING) std::fprintf(stderr, "openxr: the headset was lost; the show ends\n");
+      if (state == XR_SESSION_STATE_LOSS_PENDING)
+        platform::Log("openxr", platform::LogLevel::Warning, "the headset was lost; the show ends");
       break;
     case SessionLifecycle::Step::Nothing:
       break;
@@ -321,38 +321,38 @@ void OpenXrSession::OnStateChanged(XrSessionState state) {
 }
 
 bool OpenXrSession::BeginFrame() {
-  drawing = false;
+  drawing_ = false;
   PollEvents();
-  if (!session || !lifecycle.Running()) return false;
+  if (!session_ || !lifecycle_.Running()) return false;
   XrFrameWaitInfo wait{XR_TYPE_FRAME_WAIT_INFO};
   XrFrameState state{XR_TYPE_FRAME_STATE};
-  if (!Check(xrWaitFrame(session, &wait, &state), "xrWaitFrame")) return false;
+  if (!Check(xrWaitFrame(session_, &wait, &state), "xrWaitFrame")) return false;
   XrFrameBeginInfo begin{XR_TYPE_FRAME_BEGIN_INFO};
-  if (!Check(xrBeginFrame(session, &begin), "xrBeginFrame")) return false;
-  frameBegun = true;
-  displayTime = state.predictedDisplayTime;
+  if (!Check(xrBeginFrame(session_, &begin), "xrBeginFrame")) return false;
+  frameBegun_ = true;
+  displayTime_ = state.predictedDisplayTime;
   if (!state.shouldRender) return false;
 
   XrViewLocateInfo locate{XR_TYPE_VIEW_LOCATE_INFO};
   locate.viewConfigurationType = kViewType;
-  locate.displayTime = displayTime;
-  locate.space = space;
+  locate.displayTime = displayTime_;
+  locate.space = space_;
   XrViewState viewState{XR_TYPE_VIEW_STATE};
   uint32_t located = 0;
   XrView fresh[2] = {{XR_TYPE_VIEW}, {XR_TYPE_VIEW}};
-  if (!Check(xrLocateViews(session, &locate, &viewState, 2, &located, fresh), "xrLocateViews") || located != 2)
+  if (!Check(xrLocateViews(session_, &locate, &viewState, 2, &located, fresh), "xrLocateViews") || located != 2)
     return false;
   // Without a tracked orientation there is no picture to show this frame.
   if (!(viewState.viewStateFlags & XR_VIEW_STATE_ORIENTATION_VALID_BIT)) return false;
-  views[0] = fresh[0];
-  views[1] = fresh[1];
-  for (EyeChain& chain : eyes) {
+  views_[0] = fresh[0];
+  views_[1] = fresh[1];
+  for (EyeChain& chain : eyes_) {
     if (!AcquireEye(chain)) {
-      for (EyeChain& other : eyes) ReleaseEye(other);
+      for (EyeChain& other : eyes_) ReleaseEye(other);
       return false;
     }
   }
-  drawing = true;
+  drawing_ = true;
   return true;
 }
 
@@ -371,65 +371,68 @@ void OpenXrSession::ReleaseEye(EyeChain& chain) {
   if (!chain.acquired) return;
   // The runtime reads the image once released: our drawing must be done and
   // the image back in the layout it was handed out in.
-  if (chain.current < chain.count) gpu::ReturnImage(device.GetContext(), chain.textures[chain.current], kEyeImageLayout);
+  if (chain.current < chain.count)
+    gpu::ReturnImage(device_.GetContext(), chain.textures[chain.current].get(), kEyeImageLayout);
   XrSwapchainImageReleaseInfo release{XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO};
   Check(xrReleaseSwapchainImage(chain.swapchain, &release), "xrReleaseSwapchainImage");
   chain.acquired = false;
 }
 
 gpu::RenderTargetView* OpenXrSession::CurrentView(int eye) {
-  if (!drawing || (eye != 0 && eye != 1)) return nullptr;
-  const EyeChain& chain = eyes[eye];
-  return chain.acquired && chain.current < chain.count ? chain.views[chain.current] : nullptr;
+  if (!drawing_ || (eye != 0 && eye != 1)) return nullptr;
+  const EyeChain& chain = eyes_[eye];
+  return chain.acquired && chain.current < chain.count ? chain.views[chain.current].get() : nullptr;
 }
 
-void OpenXrSession::GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov) {
+void OpenXrSession::GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov) {
   static constexpr float kClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  if (gpu::RenderTargetView* view = CurrentView(eye); view && device.GetContext())
-    device.GetContext()->ClearRenderTargetView(view, kClear);
-  const XrView& located = views[eye == 1 ? 1 : 0];
-  pose = vell::MakeEyePose(located.pose.orientation, located.pose.position);
-  fov = xrviews::FovTangents(located.fov);
+  if (gpu::RenderTargetView* view = CurrentView(eye); view && device_.GetContext())
+    device_.GetContext()->ClearRenderTargetView(view, kClear);
+  const XrView& located = views_[eye == 1 ? 1 : 0];
+  pose = headset::MakeEyePose(located.pose.orientation, located.pose.position);
+  fov = openxr::FovTangents(located.fov);
 }
 
-void OpenXrSession::SetEyeTarget(int eye) { BindWholeTarget(device.GetContext(), CurrentView(eye), nullptr, width, height); }
+render::DrawTarget OpenXrSession::SetEyeTarget(int eye) { return {CurrentView(eye), width_, height_}; }
 
 void OpenXrSession::CommitEye(int eye) {
-  if (eye == 0 || eye == 1) ReleaseEye(eyes[eye]);
+  if (eye == 0 || eye == 1) ReleaseEye(eyes_[eye]);
 }
 
 bool OpenXrSession::EndFrame() {
-  if (!frameBegun) return false;
-  for (EyeChain& chain : eyes) ReleaseEye(chain);
+  if (!frameBegun_) return false;
+  for (EyeChain& chain : eyes_) ReleaseEye(chain);
   XrCompositionLayerProjectionView projected[2] = {{XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW},
                                                    {XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}};
   for (int eye = 0; eye < 2; ++eye) {
-    projected[eye].pose = views[eye].pose;
-    projected[eye].fov = views[eye].fov;
-    projected[eye].subImage.swapchain = eyes[eye].swapchain;
-    projected[eye].subImage.imageRect = {{0, 0}, {int32_t(width), int32_t(height)}};
+    projected[eye].pose = views_[eye].pose;
+    projected[eye].fov = views_[eye].fov;
+    projected[eye].subImage.swapchain = eyes_[eye].swapchain;
+    projected[eye].subImage.imageRect = {{0, 0}, {int32_t(width_), int32_t(height_)}};
     projected[eye].subImage.imageArrayIndex = 0;
   }
   XrCompositionLayerProjection layer{XR_TYPE_COMPOSITION_LAYER_PROJECTION};
-  layer.space = space;
+  layer.space = space_;
   layer.viewCount = 2;
   layer.views = projected;
   const XrCompositionLayerBaseHeader* layers[1] = {reinterpret_cast<const XrCompositionLayerBaseHeader*>(&layer)};
   XrFrameEndInfo end{XR_TYPE_FRAME_END_INFO};
-  end.displayTime = displayTime;
-  end.environmentBlendMode = blendMode;
+  end.displayTime = displayTime_;
+  end.environmentBlendMode = blendMode_;
   // A frame the runtime did not want drawn is ended with no layer.
-  end.layerCount = drawing ? 1 : 0;
-  end.layers = drawing ? layers : nullptr;
-  frameBegun = false;
-  drawing = false;
-  return Check(xrEndFrame(session, &end), "xrEndFrame");
+  end.layerCount = drawing_ ? 1 : 0;
+  end.layers = drawing_ ? layers : nullptr;
+  frameBegun_ = false;
+  drawing_ = false;
+  return Check(xrEndFrame(session_, &end), "xrEndFrame");
 }
 
 void OpenXrSession::RequestExit() {
-  if (exitRequested || lifecycle.Finished()) return;
-  exitRequested = true;
+  if (exitRequested_ || lifecycle_.Finished()) return;
+  exitRequested_ = true;
   // Outside a running session there is nothing for the runtime to wind down.
-  if (!session || !lifecycle.Running() || !Check(xrRequestExitSession(session), "xrRequestExitSession"))
-    lifecycle.Finish();
+  if (!session_ || !lifecycle_.Running() || !Check(xrRequestExitSession(session_), "xrRequestExitSession"))
+    lifecycle_.Finish();
 }
+
+}  // namespace headset

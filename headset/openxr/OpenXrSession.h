@@ -19,12 +19,18 @@
 #include "headset/openxr/XrHeaders.h"
 #include "headset/openxr/XrVulkanCreator.h"
 #include "gpu/Gpu.h"
+#include "gpu/RefPtr.h"
+#include "render/DrawTarget.h"
 
+namespace device {
 class RenderDevice;
+}
+
+namespace headset {
 
 class OpenXrSession {
  public:
-  explicit OpenXrSession(RenderDevice& device);
+  explicit OpenXrSession(device::RenderDevice& device);
   ~OpenXrSession();
   OpenXrSession(const OpenXrSession&) = delete;
   OpenXrSession& operator=(const OpenXrSession&) = delete;
@@ -34,7 +40,7 @@ class OpenXrSession {
   // has no headset.
   bool Connect();
   // Makes the GPU's Vulkan instance and device once Connect succeeded.
-  gpu::VulkanCreator* VulkanCreator() { return &vulkan; }
+  gpu::VulkanCreator* VulkanCreator() { return &vulkan_; }
   // Session, reference space and both eye swap chains on the device made
   // through VulkanCreator. False at the first step that fails.
   bool Create();
@@ -48,9 +54,9 @@ class OpenXrSession {
   bool BeginFrame();
   // The eye's located pose and field of view; also clears its image to
   // (0, 0, 0, 0).
-  void GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov);
-  // The eye's acquired image, or nothing outside a drawn frame.
-  void SetEyeTarget(int eye);
+  void GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov);
+  // The eye's acquired image, or no view outside a drawn frame.
+  render::DrawTarget SetEyeTarget(int eye);
   // Hands the drawn image back to the runtime.
   void CommitEye(int eye);
   // Ends a begun frame: with the projection layer when its eyes were drawn,
@@ -61,14 +67,14 @@ class OpenXrSession {
   // the program ends when the runtime says the session is over.
   void RequestExit();
   // The runtime ended the session for good, or the instance is lost.
-  bool Finished() const { return lifecycle.Finished(); }
+  bool Finished() const { return lifecycle_.Finished(); }
 
  private:
   struct EyeChain {
     static constexpr uint32_t kMaxImages = 8;
     XrSwapchain swapchain = XR_NULL_HANDLE;
-    gpu::Texture2D* textures[kMaxImages] = {};
-    gpu::RenderTargetView* views[kMaxImages] = {};
+    gpu::RefPtr<gpu::Texture2D> textures[kMaxImages];
+    gpu::RefPtr<gpu::RenderTargetView> views[kMaxImages];
     uint32_t count = 0;
     uint32_t current = 0;
     bool acquired = false;
@@ -84,20 +90,22 @@ class OpenXrSession {
   void ReleaseEye(EyeChain& chain);
   gpu::RenderTargetView* CurrentView(int eye);
 
-  RenderDevice& device;
-  XrVulkanCreator vulkan;
-  SessionLifecycle lifecycle;
-  XrInstance instance = XR_NULL_HANDLE;
-  XrSystemId system = XR_NULL_SYSTEM_ID;
-  XrSession session = XR_NULL_HANDLE;
-  XrSpace space = XR_NULL_HANDLE;
-  XrEnvironmentBlendMode blendMode = XR_ENVIRONMENT_BLEND_MODE_OPAQUE;
-  uint32_t width = 0;
-  uint32_t height = 0;
-  EyeChain eyes[2];
-  XrView views[2] = {};   // the last located views; a head at rest before the first
-  XrTime displayTime = 0;
-  bool frameBegun = false;   // xrBeginFrame succeeded; xrEndFrame is owed
-  bool drawing = false;      // this frame's views were located and its images acquired
-  bool exitRequested = false;
+  device::RenderDevice& device_;
+  XrVulkanCreator vulkan_;
+  SessionLifecycle lifecycle_;
+  XrInstance instance_ = XR_NULL_HANDLE;
+  XrSystemId system_ = XR_NULL_SYSTEM_ID;
+  XrSession session_ = XR_NULL_HANDLE;
+  XrSpace space_ = XR_NULL_HANDLE;
+  XrEnvironmentBlendMode blendMode_ = XR_ENVIRONMENT_BLEND_MODE_OPAQUE;
+  uint32_t width_ = 0;
+  uint32_t height_ = 0;
+  EyeChain eyes_[2];
+  XrView views_[2] = {};   // the last located views; a head at rest before the first
+  XrTime displayTime_ = 0;
+  bool frameBegun_ = false;   // xrBeginFrame succeeded; xrEndFrame is owed
+  bool drawing_ = false;      // this frame's views were located and its images acquired
+  bool exitRequested_ = false;
 };
+
+}  // namespace headset

@@ -1,16 +1,18 @@
 #include "headset/openxr/SessionLifecycle.h"
 
+namespace headset {
+
 SessionLifecycle::Step SessionLifecycle::OnStateChanged(XrSessionState state) {
-  if (finished) return Step::Nothing;
+  if (finished_) return Step::Nothing;
   switch (state) {
     case XR_SESSION_STATE_READY:
-      return running ? Step::Nothing : Step::BeginSession;
+      return running_ ? Step::Nothing : Step::BeginSession;
     case XR_SESSION_STATE_STOPPING:
-      return running ? Step::EndSession : Step::Nothing;
+      return running_ ? Step::EndSession : Step::Nothing;
     case XR_SESSION_STATE_EXITING:
     case XR_SESSION_STATE_LOSS_PENDING:
-      finished = true;
-      running = false;
+      finished_ = true;
+      running_ = false;
       return Step::EndProgram;
     default:
       return Step::Nothing;
@@ -18,6 +20,8 @@ SessionLifecycle::Step SessionLifecycle::OnStateChanged(XrSessionState state) {
 }
 
 void SessionLifecycle::Finish() {
-  finished = true;
-  running = false;
+  finished_ = true;
+  running_ = false;
 }
+
+}  // namespace headset

@@ -5,6 +5,8 @@
 
 #include "headset/openxr/XrHeaders.h"
 
+namespace headset {
+
 class SessionLifecycle {
  public:
   enum class Step { Nothing, BeginSession, EndSession, EndProgram };
@@ -16,14 +18,16 @@ class SessionLifecycle {
   // asked for with no running session to wind down.
   void Finish();
   // Results of the steps taken.
-  void SessionBegan() { running = true; }
-  void SessionEnded() { running = false; }
+  void SessionBegan() { running_ = true; }
+  void SessionEnded() { running_ = false; }
 
   // Frames may be waited for, begun and ended.
-  bool Running() const { return running && !finished; }
-  bool Finished() const { return finished; }
+  bool Running() const { return running_ && !finished_; }
+  bool Finished() const { return finished_; }
 
  private:
-  bool running = false;
-  bool finished = false;
+  bool running_ = false;
+  bool finished_ = false;
 };
+
+}  // namespace headset

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-namespace xrviews {
+namespace headset::openxr {
 
-vell::EyeFov FovTangents(const XrFovf& fov) {
-  vell::EyeFov out;
+headset::EyeFov FovTangents(const XrFovf& fov) {
+  headset::EyeFov out;
   out.upTan = std::tan(fov.angleUp);
   out.downTan = std::tan(-fov.angleDown);
   out.leftTan = std::tan(-fov.angleLeft);
@@ -13,4 +13,4 @@ vell::EyeFov FovTangents(const XrFovf& fov) {
   return out;
 }
 
-}  // namespace xrviews
+}  // namespace headset::openxr

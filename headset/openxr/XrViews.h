@@ -4,10 +4,10 @@
 #include "headset/EyePose.h"
 #include "headset/openxr/XrHeaders.h"
 
-namespace xrviews {
+namespace headset::openxr {
 
 // OpenXR gives signed half-angles (left and down negative for a field that
 // contains the view axis); the frame code wants the four positive tangents.
-vell::EyeFov FovTangents(const XrFovf& fov);
+headset::EyeFov FovTangents(const XrFovf& fov);
 
-}  // namespace xrviews
+}  // namespace headset::openxr

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include "platform/Log.h"
+
+namespace headset {
+
 namespace {
 
 template <typename Function>
@@ -11,15 +15,15 @@ bool Fetch(XrInstance instance, const char* name, Function* function) {
   *function = XR_SUCCEEDED(result) ? reinterpret_cast<Function>(found) : nullptr;
   if (!*function) {
     char text[XR_MAX_RESULT_STRING_SIZE];
-    std::fprintf(stderr, "openxr: the runtime has no %s (%s)\n", name, XrResultName(instance, result, text));
+    platform::Log("openxr", platform::LogLevel::Error, "the runtime has no %s (%s)", name,
+                  XrResultName(instance, result, text));
   }
   return *function != nullptr;
 }
 
 // A failed call of the runtime's own as a Vulkan result, after saying so.
 VkResult Reported(XrInstance instance, const char* call, XrResult result) {
-  char text[XR_MAX_RESULT_STRING_SIZE];
-  std::fprintf(stderr, "openxr: %s failed: %s\n", call, XrResultName(instance, result, text));
+  SayXrFailure(instance, call, result);
   return VK_ERROR_INITIALIZATION_FAILED;
 }
 
@@ -41,51 +45,58 @@ const char* XrResultName(XrInstance instance, XrResult result, char (&buffer)[XR
   return buffer;
 }
 
+void SayXrFailure(XrInstance instance, const char* call, XrResult result) {
+  char text[XR_MAX_RESULT_STRING_SIZE];
+  platform::Log("openxr", platform::LogLevel::Error, "%s failed: %s", call, XrResultName(instance, result, text));
+}
+
 bool XrVulkanCreator::Load(XrInstance xrInstance, XrSystemId xrSystem) {
-  instance = xrInstance;
-  system = xrSystem;
+  instance_ = xrInstance;
+  system_ = xrSystem;
   // Each is fetched even after a failure so that every missing one is named.
-  bool all = Fetch(instance, "xrGetVulkanGraphicsRequirements2KHR", &getRequirements);
-  all = Fetch(instance, "xrCreateVulkanInstanceKHR", &createInstance) && all;
-  all = Fetch(instance, "xrGetVulkanGraphicsDevice2KHR", &getDevice) && all;
-  all = Fetch(instance, "xrCreateVulkanDeviceKHR", &createDevice) && all;
+  bool all = Fetch(instance_, "xrGetVulkanGraphicsRequirements2KHR", &getRequirements_);
+  all = Fetch(instance_, "xrCreateVulkanInstanceKHR", &createInstance_) && all;
+  all = Fetch(instance_, "xrGetVulkanGraphicsDevice2KHR", &getDevice_) && all;
+  all = Fetch(instance_, "xrCreateVulkanDeviceKHR", &createDevice_) && all;
   return all;
 }
 
 XrResult XrVulkanCreator::GraphicsRequirements(XrGraphicsRequirementsVulkan2KHR* requirements) const {
-  if (!getRequirements) return XR_ERROR_FUNCTION_UNSUPPORTED;
-  return getRequirements(instance, system, requirements);
+  if (!getRequirements_) return XR_ERROR_FUNCTION_UNSUPPORTED;
+  return getRequirements_(instance_, system_, requirements);
 }
 
 VkResult XrVulkanCreator::CreateInstance(const VkInstanceCreateInfo& info, VkInstance* vulkanInstance) {
-  if (!createInstance) return VK_ERROR_INITIALIZATION_FAILED;
+  if (!createInstance_) return VK_ERROR_INITIALIZATION_FAILED;
   XrVulkanInstanceCreateInfoKHR create{XR_TYPE_VULKAN_INSTANCE_CREATE_INFO_KHR};
-  create.systemId = system;
+  create.systemId = system_;
   create.pfnGetInstanceProcAddr = vkGetInstanceProcAddr;
   create.vulkanCreateInfo = &info;
-  return CreateThroughRuntime(instance, "xrCreateVulkanInstanceKHR", createInstance, create, vulkanInstance);
+  return CreateThroughRuntime(instance_, "xrCreateVulkanInstanceKHR", createInstance_, create, vulkanInstance);
 }
 
 VkPhysicalDevice XrVulkanCreator::PhysicalDevice(VkInstance vulkanInstance) {
-  if (!getDevice) return VK_NULL_HANDLE;
+  if (!getDevice_) return VK_NULL_HANDLE;
   XrVulkanGraphicsDeviceGetInfoKHR get{XR_TYPE_VULKAN_GRAPHICS_DEVICE_GET_INFO_KHR};
-  get.systemId = system;
+  get.systemId = system_;
   get.vulkanInstance = vulkanInstance;
   VkPhysicalDevice physical = VK_NULL_HANDLE;
-  const XrResult result = getDevice(instance, &get, &physical);
+  const XrResult result = getDevice_(instance_, &get, &physical);
   if (XR_FAILED(result)) {
-    Reported(instance, "xrGetVulkanGraphicsDevice2KHR", result);
+    Reported(instance_, "xrGetVulkanGraphicsDevice2KHR", result);
     return VK_NULL_HANDLE;
   }
   return physical;
 }
 
 VkResult XrVulkanCreator::CreateDevice(VkPhysicalDevice physical, const VkDeviceCreateInfo& info, VkDevice* device) {
-  if (!createDevice) return VK_ERROR_INITIALIZATION_FAILED;
+  if (!createDevice_) return VK_ERROR_INITIALIZATION_FAILED;
   XrVulkanDeviceCreateInfoKHR create{XR_TYPE_VULKAN_DEVICE_CREATE_INFO_KHR};
-  create.systemId = system;
+  create.systemId = system_;
   create.pfnGetInstanceProcAddr = vkGetInstanceProcAddr;
   create.vulkanPhysicalDevice = physical;
   create.vulkanCreateInfo = &info;
-  return CreateThroughRuntime(instance, "xrCreateVulkanDeviceKHR", createDevice, create, device);
+  return CreateThroughRuntime(instance_, "xrCreateVulkanDeviceKHR", createDevice_, create, device);
 }
+
+}  // namespace headset

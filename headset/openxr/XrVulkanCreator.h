@@ -7,6 +7,8 @@
 #include "headset/openxr/XrHeaders.h"
 #include "gpu/VulkanInterop.h"
 
+namespace headset {
+
 class XrVulkanCreator final : public gpu::VulkanCreator {
  public:
   // Fetches the extension's functions; false (with a message) when the
@@ -21,13 +23,18 @@ class XrVulkanCreator final : public gpu::VulkanCreator {
   VkResult CreateDevice(VkPhysicalDevice physical, const VkDeviceCreateInfo& info, VkDevice* device) override;
 
  private:
-  XrInstance instance = XR_NULL_HANDLE;
-  XrSystemId system = XR_NULL_SYSTEM_ID;
-  PFN_xrGetVulkanGraphicsRequirements2KHR getRequirements = nullptr;
-  PFN_xrCreateVulkanInstanceKHR createInstance = nullptr;
-  PFN_xrGetVulkanGraphicsDevice2KHR getDevice = nullptr;
-  PFN_xrCreateVulkanDeviceKHR createDevice = nullptr;
+  XrInstance instance_ = XR_NULL_HANDLE;
+  XrSystemId system_ = XR_NULL_SYSTEM_ID;
+  PFN_xrGetVulkanGraphicsRequirements2KHR getRequirements_ = nullptr;
+  PFN_xrCreateVulkanInstanceKHR createInstance_ = nullptr;
+  PFN_xrGetVulkanGraphicsDevice2KHR getDevice_ = nullptr;
+  PFN_xrCreateVulkanDeviceKHR createDevice_ = nullptr;
 };
 
 // "XR_ERROR_..." for a result, through the runtime when there is an instance.
 const char* XrResultName(XrInstance instance, XrResult result, char (&buffer)[XR_MAX_RESULT_STRING_SIZE]);
+
+// "openxr: CALL failed: XR_ERROR_..." through the logger.
+void SayXrFailure(XrInstance instance, const char* call, XrResult result);
+
+}  // namespace headset

@@ -1,8 +1,8 @@
 #include "platform/audio/OpenAudioRing.h"
 
-#include <cstdio>
 #include <string>
 
+#include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/audio/AudioFault.h"
 #include "platform/audio/NullAudioRing.h"
@@ -22,8 +22,8 @@ std::unique_ptr<SoundRing> OpenAudioRing(const uint8_t* guid) {
     if (faults.Drops()) ring->ScheduleDeviceLoss(faults.dropAtSeconds);
     return ring;
   }
-  std::fprintf(stderr, "audio: no output device opened (%s); playing on the null output so the music clock still runs\n",
-               error.c_str());
+  Log("audio", LogLevel::Warning,
+      "no output device opened (%s); playing on the null output so the music clock still runs", error.c_str());
   return std::make_unique<NullAudioRing>();
 }
 

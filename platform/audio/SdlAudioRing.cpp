@@ -3,8 +3,9 @@
 #include <SDL.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
+
+#include "platform/Log.h"
 
 namespace platform::audio {
 
@@ -40,7 +41,7 @@ std::string FindDeviceName(const uint8_t* guid) {
     const char* name = SDL_GetAudioDeviceName(i, 0);
     if (name && std::memcmp(DeviceGuidForName(name).data(), guid, 16) == 0) return name;
   }
-  std::fprintf(stderr, "audio: the requested output device is not present; using the default\n");
+  Log("audio", LogLevel::Warning, "the requested output device is not present; using the default");
   return {};
 }
 
@@ -109,7 +110,7 @@ void SdlAudioRing::SwitchToClock(const char* reason) {
   if (lost_.load()) return;
   clock_.Start(cursorFrame_.load());
   lost_.store(true);
-  std::fprintf(stderr, "audio: %s; the music continues on the null output\n", reason);
+  Log("audio", LogLevel::Warning, "%s; the music continues on the null output", reason);
 }
 
 void SdlAudioRing::SimulateDeviceLoss() { SwitchToClock("output device lost (simulated)"); }

@@ -1,10 +1,11 @@
 #include "platform/audio/SystemAudioHost.h"
 
+#include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <thread>
 
+#include "platform/Log.h"
 #include "platform/os/ThreadPriority.h"
 
 #if defined(__SSE__) || defined(__x86_64__)
@@ -32,7 +33,7 @@ void SystemAudioHost::Sleep(uint32_t milliseconds) {
   if (stallAtNs_ >= 0 && std::this_thread::get_id() == audioThread_.load() && !stalled_.load() &&
       Counter() - threadStartNs_.load() >= stallAtNs_) {
     stalled_.store(true);
-    std::fprintf(stderr, "audio: the audio thread stalls for %u ms (injected fault)\n", stallMilliseconds_);
+    Log("audio", LogLevel::Note, "the audio thread stalls for %u ms (injected fault)", stallMilliseconds_);
     milliseconds = stallMilliseconds_;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -50,12 +51,11 @@ void SystemAudioHost::PrepareAudioThread() {
   audioThread_.store(std::this_thread::get_id());
   std::string why;
   if (!platform::os::RaiseThreadToRealTime(&why)) {
-    static bool said = false;
-    if (!said) {
-      said = true;
-      std::fprintf(stderr, "audio: real-time priority refused (%s); the audio thread runs at normal priority\n",
-                   why.c_str());
-    }
+    // Said once per process, however many audio threads start.
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true))
+      Log("audio", LogLevel::Warning, "real-time priority refused (%s); the audio thread runs at normal priority",
+          why.c_str());
   }
   SetDenormalsAreZero();
 }

@@ -6,7 +6,7 @@
 #include "VellVersion.h"
 #include "platform/cli/ExitCode.h"
 
-namespace cli {
+namespace platform::cli {
 namespace {
 
 const Option kHelp{"help", 'h', "", "show this help"};
@@ -30,6 +30,12 @@ const Option* FindShort(const ToolInfo& tool, char name) {
 // How the user writes the option: "-o" when it has a short name.
 std::string Spelling(const Option& o) {
   return o.shortName ? std::string("-") + o.shortName : "--" + std::string(o.name);
+}
+
+// "-o/--out", or "--seconds": either way of writing the option counts.
+std::string SpellingBoth(const Option& o) {
+  const std::string full = "--" + std::string(o.name);
+  return o.shortName && o.name.size() > 1 ? std::string("-") + o.shortName + "/" + full : Spelling(o);
 }
 
 std::string HelpLine(const Option& o) {
@@ -57,12 +63,7 @@ void Say(const ToolInfo& tool, const std::string& text) {
 
 std::string Arguments::Value(std::string_view option) const {
   const auto found = values_.find(std::string(option));
-  return found == values_.end() || found->second.empty() ? std::string() : found->second.back();
-}
-
-std::vector<std::string> Arguments::Values(std::string_view option) const {
-  const auto found = values_.find(std::string(option));
-  return found == values_.end() ? std::vector<std::string>() : found->second;
+  return found == values_.end() ? std::string() : found->second;
 }
 
 ParseResult ParseCommandLine(const ToolInfo& tool, int argc, const char* const* argv) {
@@ -100,6 +101,12 @@ ParseResult ParseCommandLine(const ToolInfo& tool, int argc, const char* const* 
       option = FindShort(tool, arg[1]);
     }
     if (!option) return usage("unknown option " + (written.empty() ? arg : written));
+    if (option->valueName.empty()) {
+      if (inlineValue) return usage(written + " takes no value");
+    } else if (!inlineValue) {
+      if (i + 1 >= argc) return usage(written + " needs a value (" + std::string(option->valueName) + ")");
+      value = argv[++i];
+    }
     if (option == &kHelp) {
       result.kind = ParseResult::Kind::Help;
       return result;
@@ -108,13 +115,10 @@ ParseResult ParseCommandLine(const ToolInfo& tool, int argc, const char* const* 
       result.kind = ParseResult::Kind::Version;
       return result;
     }
-    if (option->valueName.empty()) {
-      if (inlineValue) return usage(written + " takes no value");
-    } else if (!inlineValue) {
-      if (i + 1 >= argc) return usage(written + " needs a value (" + std::string(option->valueName) + ")");
-      value = argv[++i];
-    }
-    result.arguments.values_[std::string(option->name)].push_back(value);
+    // A flag given twice says the same thing twice; a value given twice
+    // leaves the run to guess which one was meant.
+    const bool first = result.arguments.values_.emplace(std::string(option->name), value).second;
+    if (!first && !option->valueName.empty()) return usage(SpellingBoth(*option) + " given more than once");
   }
   // --help and --version win over anything else; conflicts are only worth
   // reporting once the whole line was read.
@@ -159,4 +163,4 @@ void Warn(const ToolInfo& tool, const std::string& message) {
   Say(tool, "warning: " + message);
 }
 
-}  // namespace cli
+}  // namespace platform::cli

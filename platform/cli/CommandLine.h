@@ -1,8 +1,9 @@
 // One reading of the command line for every tool: a table of options, each
 // accepted as "--name value", "--name=value" or "-x value"; "-" is an
 // ordinary argument (standard input or output) and "--" ends the options.
-// The table also makes the --help text, so an option and its help live in
-// one row.
+// An option that takes a value takes one: given twice it is a usage error,
+// never a silent choice of the last. The table also makes the --help text,
+// so an option and its help live in one row.
 #pragma once
 
 #include <map>
@@ -11,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace cli {
+namespace platform::cli {
 
 struct Option {
   std::string_view name;       // "bank" is given as --bank
@@ -35,15 +36,13 @@ struct ParseResult;
 class Arguments {
  public:
   bool Has(std::string_view option) const { return values_.count(std::string(option)) != 0; }
-  // The value given last; empty when the option is absent.
+  // The value given; empty when the option is absent.
   std::string Value(std::string_view option) const;
-  // Every value given, in order.
-  std::vector<std::string> Values(std::string_view option) const;
   const std::vector<std::string>& Positional() const { return positional_; }
 
  private:
   friend ParseResult ParseCommandLine(const ToolInfo&, int, const char* const*);
-  std::map<std::string, std::vector<std::string>> values_;
+  std::map<std::string, std::string> values_;
   std::vector<std::string> positional_;
 };
 
@@ -68,4 +67,4 @@ int Fail(const ToolInfo& tool, const std::string& message);
 // "songc: warning: MESSAGE"; the run goes on.
 void Warn(const ToolInfo& tool, const std::string& message);
 
-}  // namespace cli
+}  // namespace platform::cli

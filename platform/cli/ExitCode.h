@@ -2,7 +2,7 @@
 // mistake in the command line from a run that failed.
 #pragma once
 
-namespace cli {
+namespace platform::cli {
 
 enum ExitCode : int {
   kExitDone = 0,
@@ -11,4 +11,4 @@ enum ExitCode : int {
   kExitInterrupted = 130,  // stopped by SIGINT or SIGTERM (128 + SIGINT)
 };
 
-}  // namespace cli
+}  // namespace platform::cli

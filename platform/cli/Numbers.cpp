@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace cli {
+namespace platform::cli {
 
 bool ReadNumber(std::string_view text, double& value) {
   // strtod would also take hex, "inf" and leading blanks.
@@ -28,4 +28,4 @@ WholeNumber ReadWholeNumber(std::string_view text, uint64_t most, uint64_t& valu
   return WholeNumber::Ok;
 }
 
-}  // namespace cli
+}  // namespace platform::cli

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace cli {
+namespace platform::cli {
 
 // A finite decimal number such as "82", "-2.5" or "1e3".
 bool ReadNumber(std::string_view text, double& value);
@@ -14,4 +14,4 @@ enum class WholeNumber { Ok, NotANumber, TooLarge };
 // Digits only; TooLarge above `most`.
 WholeNumber ReadWholeNumber(std::string_view text, uint64_t most, uint64_t& value);
 
-}  // namespace cli
+}  // namespace platform::cli

@@ -17,7 +17,7 @@
 
 #include "platform/os/Files.h"
 
-namespace cli {
+namespace platform::cli {
 namespace {
 
 // Temporary names the interrupt handler removes. Fixed storage: the handler
@@ -203,8 +203,10 @@ bool WriteOutputs(const std::vector<PlannedOutput>& outputs, std::string& error)
   }
   for (size_t i = 0; i < outputs.size(); ++i)
     if (!outputs[i].path.empty() && !files[i]->Write(outputs[i].bytes, error)) return false;
-  for (size_t i = 0; i < outputs.size(); ++i)
-    if (!outputs[i].path.empty() && !files[i]->Commit(error)) return false;
+  for (bool standardOutput : {true, false})
+    for (size_t i = 0; i < outputs.size(); ++i)
+      if (!outputs[i].path.empty() && files[i]->IsStandardOutput() == standardOutput && !files[i]->Commit(error))
+        return false;
   return true;
 }
 
@@ -257,4 +259,4 @@ bool FinishStandardOutput(std::string& error) {
   return false;
 }
 
-}  // namespace cli
+}  // namespace platform::cli

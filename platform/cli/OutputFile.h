@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cli {
+namespace platform::cli {
 
 class OutputFile {
  public:
@@ -58,7 +58,9 @@ struct PlannedOutput {
 
 // Writes several outputs of one run: every one is opened before any is
 // written and committed only when all were written, so one that cannot be
-// made leaves none of the others behind.
+// made leaves none of the others behind. Standard output ("-") is flushed
+// and checked before any file is renamed into place: it cannot be taken
+// back, a rename can be left undone.
 bool WriteOutputs(const std::vector<PlannedOutput>& outputs, std::string& error);
 
 // False, with the usage mistake in `message`, when one file (or standard
@@ -80,4 +82,4 @@ void RemoveUncommittedOutputs();
 // disk, a closed pipe's EPIPE). False with the reason.
 bool FinishStandardOutput(std::string& error);
 
-}  // namespace cli
+}  // namespace platform::cli

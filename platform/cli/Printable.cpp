@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace cli {
+namespace platform::cli {
 
 std::string Printable(const std::string& message) {
   std::string out;
@@ -18,4 +18,4 @@ std::string Printable(const std::string& message) {
   return out;
 }
 
-}  // namespace cli
+}  // namespace platform::cli

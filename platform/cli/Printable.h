@@ -4,10 +4,10 @@
 
 #include <string>
 
-namespace cli {
+namespace platform::cli {
 
 // Control bytes but line breaks and tabs shown as \xNN, so binary input can
 // neither cut a message short nor reach the terminal as escape sequences.
 std::string Printable(const std::string& message);
 
-}  // namespace cli
+}  // namespace platform::cli

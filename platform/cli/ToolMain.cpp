@@ -11,10 +11,19 @@
 #include "platform/os/Files.h"
 #include "platform/os/Signals.h"
 
-namespace cli {
+namespace platform::cli {
 namespace {
 
 void EndInterrupted(int) { EndInterruptedNow(); }
+
+// What --help and --version print is the run's whole result, checked as
+// any output is.
+int Answer(const ToolInfo& tool, const std::string& text) {
+  platform::os::WritesToClosedPipesFail();
+  std::fputs(text.c_str(), stdout);
+  std::string error;
+  return FinishStandardOutput(error) ? kExitDone : Fail(tool, error);
+}
 
 }  // namespace
 
@@ -26,6 +35,7 @@ void EndInterruptedNow() {
 void EndOnInterrupt() { platform::os::OnStopSignals(EndInterrupted, platform::os::StopRepeat::kEveryTime); }
 
 int RunGuarded(const ToolInfo& tool, const std::function<int()>& body) {
+  platform::os::WritesToClosedPipesFail();
   int code = kExitFailed;
   try {
     code = body();
@@ -45,11 +55,9 @@ int RunGuarded(const ToolInfo& tool, const std::function<int()>& body) {
 std::optional<int> AnswerCommandLine(const ToolInfo& tool, const ParseResult& parsed) {
   switch (parsed.kind) {
     case ParseResult::Kind::Help:
-      std::fputs(HelpText(tool).c_str(), stdout);
-      return kExitDone;
+      return Answer(tool, HelpText(tool));
     case ParseResult::Kind::Version:
-      std::printf("%s\n", VersionLine(tool.name).c_str());
-      return kExitDone;
+      return Answer(tool, VersionLine(tool.name) + "\n");
     case ParseResult::Kind::UsageError:
       return UsageError(tool, parsed.error);
     case ParseResult::Kind::Run:
@@ -68,4 +76,4 @@ int RunTool(const ToolInfo& tool, int argc, const char* const* argv, const ToolB
   });
 }
 
-}  // namespace cli
+}  // namespace platform::cli

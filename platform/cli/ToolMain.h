@@ -5,8 +5,9 @@
 // It answers --help and --version, turns a bad command line into exit code 2
 // with the usage line, runs the tool, reports an exception that escaped as a
 // failure (exit 1) instead of an abort, checks that standard output really
-// took everything written to it, and makes SIGINT and SIGTERM remove
-// uncommitted outputs and end with 130.
+// took everything written to it (a closed pipe is a failed write, not a
+// silent SIGPIPE), and makes SIGINT and SIGTERM remove uncommitted outputs
+// and end with 130.
 #pragma once
 
 #include <functional>
@@ -15,7 +16,7 @@
 #include "platform/cli/CommandLine.h"
 #include "platform/cli/ExitCode.h"
 
-namespace cli {
+namespace platform::cli {
 
 using ToolBody = std::function<int(const Arguments&)>;
 
@@ -38,4 +39,4 @@ void EndOnInterrupt();
 // handler.
 [[noreturn]] void EndInterruptedNow();
 
-}  // namespace cli
+}  // namespace platform::cli

@@ -46,6 +46,13 @@ void UseBinaryStandardStreams() {
   _setmode(_fileno(stdout), _O_BINARY);
 }
 
+// Folders carry no execute right on Windows; asking for one is an error there.
+bool CanMakeFilesIn(const std::string& folder) { return ::_access(folder.c_str(), 2) == 0; }
+
+bool IsOpenDescriptor(int fd) { return ::_get_osfhandle(fd) != -1; }
+
+bool IsTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
+
 unsigned long ProcessId() { return static_cast<unsigned long>(_getpid()); }
 #else
 int OpenForWriting(const std::string& path, OpenMode mode) {
@@ -77,6 +84,12 @@ bool IsFolder(const std::string& path) {
 }
 
 void UseBinaryStandardStreams() {}
+
+bool CanMakeFilesIn(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
+
+bool IsOpenDescriptor(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+
+bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 #endif

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 // Files as POSIX and Windows each keep them.
@@ -35,6 +36,16 @@ void UseBinaryStandardStreams();
 
 // True when PATH names a folder (a trailing separator allowed).
 bool IsFolder(const std::string& path);
+
+// True when new files can be made in the folder FOLDER; false with errno set.
+bool CanMakeFilesIn(const std::string& folder);
+
+// True when the descriptor FD is open: a program started with its standard
+// output closed would otherwise hand descriptor 1 to the first file it opens.
+bool IsOpenDescriptor(int fd);
+
+// True when STREAM goes to a terminal (a console window on Windows).
+bool IsTerminal(std::FILE* stream);
 
 // The process's id, to make file names of one run distinct.
 unsigned long ProcessId();

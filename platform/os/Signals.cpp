@@ -2,35 +2,55 @@
 
 #include <signal.h>
 
+#ifdef _WIN32
+#include <atomic>
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace platform::os {
 
 #ifdef _WIN32
-// The C runtime delivers Ctrl-C as SIGINT on a thread of its own and resets
-// the handler before each call, which is kOnce already; kEveryTime installs
-// it again first.
+// Ctrl-C, Ctrl-Break and the closing of the console window (or a log-off or
+// shut-down) arrive as console events, each on a thread of its own. Windows
+// ends the process as soon as the handler of a close returns, so that one
+// waits there while the rest of the program finishes its outputs and exits;
+// Windows grants it a few seconds.
 namespace {
-StopHandler g_handler = nullptr;
-void Reinstall(int signal) {
-  ::signal(signal, Reinstall);
-  g_handler(signal);
+std::atomic<StopHandler> g_handler{nullptr};
+std::atomic<bool> g_once{false};
+std::atomic<bool> g_stopped{false};
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  const StopHandler handler = g_handler.load();
+  if (!handler || (g_once && g_stopped.exchange(true))) return FALSE;  // the default: the process ends
+  const bool closing = event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
+  handler(closing ? SIGTERM : SIGINT);
+  if (closing) Sleep(INFINITE);
+  return TRUE;
 }
 }  // namespace
 
 void OnStopSignals(StopHandler handler, StopRepeat repeat) {
+  g_once = repeat == StopRepeat::kOnce;
+  g_stopped = false;
   g_handler = handler;
-  StopHandler installed = repeat == StopRepeat::kOnce ? handler : Reinstall;
-  ::signal(SIGINT, installed);
-  ::signal(SIGTERM, installed);
+  static const bool installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  (void)installed;
 }
+
+void WritesToClosedPipesFail() {}
 #else
 void OnStopSignals(StopHandler handler, StopRepeat repeat) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = repeat == StopRepeat::kOnce ? SA_RESETHAND | SA_RESTART : 0;
+  action.sa_flags = repeat == StopRepeat::kOnce ? SA_RESETHAND | SA_RESTART : SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }
+
+void WritesToClosedPipesFail() { ::signal(SIGPIPE, SIG_IGN); }
 #endif
 
 }  // namespace platform::os

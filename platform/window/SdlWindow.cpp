@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 
+#include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/os/ForkedHelpers.h"
 #include "platform/window/Window.h"
@@ -270,7 +270,7 @@ bool VideoAvailable(std::string* error) {
   return false;
 }
 
-Window* CreateWindow(const WindowDesc& desc, std::string* error) {
+std::unique_ptr<Window> CreateWindow(const WindowDesc& desc, std::string* error) {
   if (!InitVideo()) {
     if (error) *error = "no display: " + g_videoError;
     return nullptr;
@@ -290,7 +290,7 @@ Window* CreateWindow(const WindowDesc& desc, std::string* error) {
   SDL_RaiseWindow(window);
   SDL_SetWindowInputFocus(window);
   if (desc.hideCursor) SDL_ShowCursor(SDL_DISABLE);
-  return new SdlWindowImpl(window, desc.passesKeysOn);
+  return std::make_unique<SdlWindowImpl>(window, desc.passesKeysOn);
 }
 
 bool ScreenSize(uint32_t* width, uint32_t* height) {
@@ -324,8 +324,7 @@ bool NoDisplayNamed() {
 }
 
 void ShowErrorBox(const char* text, const char* caption) {
-  std::fprintf(stderr, "%s: %s\n", caption, text);
-  std::fflush(stderr);
+  Log(caption, LogLevel::Error, "%s", text);
   if (!Settings().Flag("VELL_ERROR_BOX", true)) return;
   if (!InitVideo()) return;
   // SDL draws the box in a child process (or a dialog program) and waits for it.

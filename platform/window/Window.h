@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,7 @@ class Window {
 bool VideoAvailable(std::string* error);
 
 // Null with a reason in *error when the window cannot be made.
-Window* CreateWindow(const WindowDesc& desc, std::string* error);
+std::unique_ptr<Window> CreateWindow(const WindowDesc& desc, std::string* error);
 
 // Size of the primary display; false when no display is reachable.
 bool ScreenSize(uint32_t* width, uint32_t* height);

@@ -11,7 +11,7 @@
 #include "simhmd/openxr/Handles.h"
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 class ActionSet;
 class Instance;
@@ -19,6 +19,7 @@ class Instance;
 class Action : public HandleObject {
  public:
   static constexpr HandleKind kKind = HandleKind::Action;
+  static constexpr const char* kTypeName = "XrAction";
   Action(ActionSet* set, const XrActionCreateInfo& info);
 
   ActionSet* Set() const { return set_; }
@@ -40,6 +41,7 @@ class Action : public HandleObject {
 class ActionSet : public HandleObject {
  public:
   static constexpr HandleKind kKind = HandleKind::ActionSet;
+  static constexpr const char* kTypeName = "XrActionSet";
   ActionSet(Instance* owner, const XrActionSetCreateInfo& info);
   Instance* Owner() const { return owner_; }
 
@@ -74,6 +76,4 @@ class ActionRegistry {
   std::map<XrPath, std::vector<XrActionSuggestedBinding>> suggestions_;
 };
 
-std::span<const EntryPoint> ActionEntryPoints();
-
-}  // namespace xrrt
+}  // namespace simhmd::openxr

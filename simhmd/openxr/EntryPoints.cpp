@@ -1,16 +1,12 @@
 #include "simhmd/openxr/EntryPoints.h"
 
-#include <array>
+#include <cstring>
 
-#include "simhmd/openxr/Actions.h"
-#include "simhmd/openxr/FrameLoop.h"
+#include "simhmd/openxr/Calls.h"
 #include "simhmd/openxr/Instance.h"
-#include "simhmd/openxr/Session.h"
-#include "simhmd/openxr/Spaces.h"
-#include "simhmd/openxr/Swapchain.h"
-#include "simhmd/openxr/VulkanEnable2.h"
+#include "simhmd/openxr/Verify.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 // The only functions that may be looked up before an instance exists.
@@ -27,9 +23,8 @@ const EntryPoint kSelf = XRRT_ENTRY(GetInstanceProcAddr);
 
 const EntryPoint* Lookup(const char* name) {
   using Group = std::span<const EntryPoint> (*)();
-  static constexpr Group kGroups[] = {InstanceEntryPoints, SystemEntryPoints,    VulkanEntryPoints,
-                                      SessionEntryPoints,  SpaceEntryPoints,     SwapchainEntryPoints,
-                                      FrameLoopEntryPoints, ActionEntryPoints};
+  static constexpr Group kGroups[] = {InstanceCalls, SystemCalls, VulkanCalls, SessionCalls,
+                                      SpaceCalls,    SwapchainCalls, FrameCalls, ActionCalls};
   if (std::strcmp(name, kSelf.name) == 0) return &kSelf;
   for (Group group : kGroups)
     for (const EntryPoint& entry : group())
@@ -40,17 +35,20 @@ const EntryPoint* Lookup(const char* name) {
 }  // namespace
 
 XRAPI_ATTR XrResult XRAPI_CALL GetInstanceProcAddr(XrInstance handle, const char* name, PFN_xrVoidFunction* function) {
-  if (!name || !function) return XR_ERROR_VALIDATION_FAILURE;
+  XRRT_CALL(call);
+  XRRT_VERIFY(call.Pointer(name, "name"));
+  XRRT_VERIFY(call.Pointer(function, "function"));
   *function = nullptr;
-  Lock lock(RuntimeLock());
-  Instance* instance = Find<Instance>(handle);
-  if (!instance && (handle != XR_NULL_HANDLE || !IsGlobal(name))) return XR_ERROR_HANDLE_INVALID;
+  Instance* instance = nullptr;
+  if (handle != XR_NULL_HANDLE || !IsGlobal(name)) XRRT_VERIFY(call.Find(handle, &instance, "instance"));
   const EntryPoint* entry = Lookup(name);
-  if (!entry) return XR_ERROR_FUNCTION_UNSUPPORTED;
   // Extension functions exist only for instances that enabled the extension.
-  if (entry->needsVulkanEnable2 && !(instance && instance->VulkanEnable2())) return XR_ERROR_FUNCTION_UNSUPPORTED;
+  // Neither case is logged as a refusal: the loader asks for every function
+  // it knows, whether the application will call it or not.
+  if (!entry || (entry->needsVulkanEnable2 && !(instance && instance->VulkanEnable2())))
+    return XR_ERROR_FUNCTION_UNSUPPORTED;
   *function = entry->function;
   return XR_SUCCESS;
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

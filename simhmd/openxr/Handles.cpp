@@ -1,6 +1,6 @@
 #include "simhmd/openxr/Handles.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 struct Entry {
@@ -27,4 +27,4 @@ HandleObject* FindHandle(uint64_t id, HandleKind kind) {
   return it->second.object;
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 enum class HandleKind { Instance, Session, Space, Swapchain, ActionSet, Action };
 
@@ -53,4 +53,4 @@ void Drop(std::vector<std::unique_ptr<T>>& owned, const T* object) {
               owned.end());
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -5,49 +5,61 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "simhmd/SimulatedHeadset.h"
 #include "simhmd/openxr/Actions.h"
 #include "simhmd/openxr/Handles.h"
 #include "simhmd/openxr/Paths.h"
+#include "simhmd/openxr/SwapchainBound.h"
 #include "simhmd/openxr/VulkanEnable2.h"
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 class Session;
 
 constexpr XrSystemId kHeadsetSystemId = 1;
-// Largest swapchain image side the headset's compositor takes.
-constexpr uint32_t kMaxImageSide = 16384;
 constexpr uint32_t kMaxLayers = 16;
 
 class Instance : public HandleObject {
  public:
   static constexpr HandleKind kKind = HandleKind::Instance;
-  Instance(hmd::SimulatedHeadset* headset, bool vulkanEnable2);
+  static constexpr const char* kTypeName = "XrInstance";
+  Instance(simhmd::SimulatedHeadset* headset, bool vulkanEnable2);
   ~Instance() override;
+  // How many instances exist: one at a time owns the connection to the headset.
+  static int Live();
 
   // The headset, or null when none is present (the runtime still loads).
-  hmd::SimulatedHeadset* Headset() const { return headset_; }
+  simhmd::SimulatedHeadset* Headset() const { return headset_; }
   bool VulkanEnable2() const { return vulkanEnable2_; }
-  // XR_ERROR_SYSTEM_INVALID unless `system` is the headset the instance found.
-  XrResult CheckSystem(XrSystemId system) const;
+  // The largest swapchain the headset's device takes, looked at once.
+  const SwapchainBound& Bound();
+  // The headset's eyes fit into the largest swapchain: a display larger than
+  // its device can render is no headset an application can use.
+  bool EyesFit();
+  // True after the first call: the eyes that do not fit are reported once.
+  bool TakeEyeSizeNotice() { return std::exchange(eyeSizeNoticed_, true); }
 
   void PushEvent(const XrEventDataBuffer& event);
   bool PopEvent(XrEventDataBuffer* event);
   void DropEventsOf(XrSession session);
 
   PathTable& Paths() { return paths_; }
+  const PathTable& Paths() const { return paths_; }
   VulkanGraphics& Vulkan() { return vulkan_; }
   ActionRegistry& Actions() { return actions_; }
 
   std::vector<std::unique_ptr<Session>>& Sessions() { return sessions_; }
 
  private:
-  hmd::SimulatedHeadset* headset_;
+  simhmd::SimulatedHeadset* headset_;
   bool vulkanEnable2_;
+  std::optional<SwapchainBound> bound_;
+  bool eyeSizeNoticed_ = false;
   std::deque<XrEventDataBuffer> events_;
   bool eventsLost_ = false;
   PathTable paths_;
@@ -56,8 +68,4 @@ class Instance : public HandleObject {
   std::vector<std::unique_ptr<Session>> sessions_;
 };
 
-std::span<const EntryPoint> InstanceEntryPoints();
-std::span<const EntryPoint> SystemEntryPoints();
-
-
-}  // namespace xrrt
+}  // namespace simhmd::openxr

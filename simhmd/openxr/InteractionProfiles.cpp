@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 constexpr const char* kTopLevelUserPaths[] = {"/user/head", "/user/hand/left", "/user/hand/right", "/user/gamepad",
@@ -99,4 +99,4 @@ bool ProfileHasBinding(const std::string& profile, const std::string& binding) {
   return false;
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

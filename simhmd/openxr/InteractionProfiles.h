@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 // /user/head, /user/hand/left, /user/hand/right, /user/gamepad, /user/treadmill.
 bool IsTopLevelUserPath(const std::string& path);
@@ -17,4 +17,4 @@ bool IsKnownProfile(const std::string& profile);
 // `profile`.
 bool ProfileHasBinding(const std::string& profile, const std::string& binding);
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 
+#include "platform/Log.h"
+#include "simhmd/RuntimeSettings.h"
 #include "simhmd/openxr/EntryPoints.h"
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 constexpr uint32_t kRuntimeInterfaceVersion = 1;
@@ -30,10 +32,13 @@ extern "C" __attribute__((visibility("default"))) XrResult xrNegotiateLoaderRunt
     return XR_ERROR_INITIALIZATION_FAILED;
   if (loader->maxApiVersion < XR_MAKE_VERSION(1, 0, 0) || loader->minApiVersion > kApiVersion)
     return XR_ERROR_INITIALIZATION_FAILED;
+  // The loader negotiates before its first call into the runtime: from here
+  // on every refusal may say why.
+  platform::ShowLogDetail("hmd", simhmd::ReadLogSetting());
   request->runtimeInterfaceVersion = kRuntimeInterfaceVersion;
   request->runtimeApiVersion = std::min(kApiVersion, loader->maxApiVersion);
   request->getInstanceProcAddr = GetInstanceProcAddr;
   return XR_SUCCESS;
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

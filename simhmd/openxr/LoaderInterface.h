@@ -8,7 +8,7 @@
 
 #include <openxr/openxr.h>
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 enum LoaderStructType : int {
   kLoaderStructUninitialized = 0,
@@ -41,4 +41,4 @@ struct RuntimeRequest {
 
 using NegotiateLoaderRuntimeInterface = XrResult (*)(const LoaderInfo*, RuntimeRequest*);
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -8,29 +8,28 @@
 
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
-// One path name (a component between slashes): lower-case letters, digits,
-// '-', '_' and '.', not starting with a '.'.
-bool IsPathName(const std::string& name);
-// "/name/name...": no empty component, no trailing slash, shorter than
-// XR_MAX_PATH_LENGTH with its terminator.
-bool IsWellFormedPath(const char* text);
+// One path name (a component between slashes, or an action's name): lower
+// case letters, digits, '-', '_' and '.', and not periods alone. False with
+// the reason in *why.
+bool IsPathName(const std::string& name, std::string* why = nullptr);
+// "/name/name...": path names between single slashes, none after a final
+// one, shorter than XR_MAX_PATH_LENGTH with its terminator.
+bool IsWellFormedPath(const char* text, std::string* why = nullptr);
 
 class PathTable {
  public:
-  // XR_ERROR_PATH_FORMAT_INVALID for a string that is no path.
-  XrResult ToPath(const char* text, XrPath* path);
+  // The atom of a well-formed path string, given out the first time it is asked for.
+  XrPath Intern(const std::string& text);
   // The path's string, or null for a value this instance never gave out.
   const std::string* ToString(XrPath path) const;
   // A path the application may use here: given out by this instance.
   bool Valid(XrPath path) const { return ToString(path) != nullptr; }
-  // The atom of a string the runtime itself knows, e.g. a profile path.
-  XrPath Intern(const std::string& text);
 
  private:
   std::map<std::string, XrPath> atoms_;
   std::vector<std::string> strings_;   // atom n is strings_[n - 1]
 };
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -7,17 +7,17 @@
 #include "simhmd/Compositor.h"
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
-inline XrTime ToXrTime(const hmd::Compositor& compositor, double seconds) {
-  auto at = compositor.Start() + std::chrono::duration_cast<hmd::Compositor::Clock::duration>(
+inline XrTime ToXrTime(const simhmd::Compositor& compositor, double seconds) {
+  auto at = compositor.Start() + std::chrono::duration_cast<simhmd::Compositor::Clock::duration>(
                                      std::chrono::duration<double>(seconds));
   return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
 }
 
-inline double ToSeconds(const hmd::Compositor& compositor, XrTime time) {
-  auto at = hmd::Compositor::Clock::time_point(std::chrono::nanoseconds(time));
+inline double ToSeconds(const simhmd::Compositor& compositor, XrTime time) {
+  auto at = simhmd::Compositor::Clock::time_point(std::chrono::nanoseconds(time));
   return std::chrono::duration<double>(at - compositor.Start()).count();
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -2,6 +2,7 @@
 // frame loop state, and the spaces, swapchains and action sets it owns.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <vector>
 
@@ -11,7 +12,7 @@
 #include "simhmd/openxr/VulkanDevice.h"
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 class Instance;
 class Space;
@@ -25,6 +26,8 @@ struct FrameLoopState {
   uint64_t framesEnded = 0;
 };
 
+// What an xrWaitFrame blocked until the frame before has begun sleeps on.
+std::condition_variable_any& FrameBegun();
 // Wakes every xrWaitFrame blocked until a frame begins, to look again (the
 // frame began, or the session ended or went away).
 void WakeFrameWaiters();
@@ -32,11 +35,12 @@ void WakeFrameWaiters();
 class Session : public HandleObject {
  public:
   static constexpr HandleKind kKind = HandleKind::Session;
+  static constexpr const char* kTypeName = "XrSession";
   explicit Session(Instance* owner);
   ~Session() override;
 
   Instance* Owner() const { return owner_; }
-  hmd::SimulatedHeadset& Headset() const;
+  simhmd::SimulatedHeadset& Headset() const;
   SessionLifecycle& Lifecycle() { return lifecycle_; }
   VulkanDevice& Device() { return device_; }
   FrameLoopState& Frames() { return frames_; }
@@ -59,6 +63,4 @@ class Session : public HandleObject {
   std::vector<ActionSet*> attachedSets_;
 };
 
-std::span<const EntryPoint> SessionEntryPoints();
-
-}  // namespace xrrt
+}  // namespace simhmd::openxr

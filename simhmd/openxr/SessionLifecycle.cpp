@@ -1,6 +1,6 @@
 #include "simhmd/openxr/SessionLifecycle.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 void SessionLifecycle::MoveTo(XrSessionState state) {
   state_ = state;
@@ -46,4 +46,4 @@ XrResult SessionLifecycle::End() {
   return XR_SUCCESS;
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -8,7 +8,7 @@
 
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 class SessionLifecycle {
  public:
@@ -47,4 +47,4 @@ class SessionLifecycle {
   bool exitRequested_ = false;
 };
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -7,7 +7,7 @@
 #include "simhmd/openxr/Handles.h"
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 class Session;
 class Action;
@@ -15,6 +15,7 @@ class Action;
 class Space : public HandleObject {
  public:
   static constexpr HandleKind kKind = HandleKind::Space;
+  static constexpr const char* kTypeName = "XrSpace";
   Space(Session* session, XrReferenceSpaceType type, const XrPosef& pose);
   Space(Session* session, Action* action, XrPath subactionPath, const XrPosef& pose);
 
@@ -22,21 +23,21 @@ class Space : public HandleObject {
   // Action spaces follow a controller, and the simulated headset has none.
   bool Locatable() const { return !followsAction_; }
   // The space's pose in the tracking space at `seconds` of runtime time.
-  hmd::Pose InTracking(double seconds) const;
+  simhmd::Pose InTracking(double seconds) const;
 
  private:
   Session* session_;
   XrReferenceSpaceType type_ = XR_REFERENCE_SPACE_TYPE_LOCAL;
   // Only the kind is kept: the space outlives a destroyed action.
   bool followsAction_ = false;
-  hmd::Pose offset_;
+  simhmd::Pose offset_;
 };
 
-// A pose the application hands in must have a unit orientation.
-bool IsUnitPose(const XrPosef& pose);
-hmd::Pose FromXr(const XrPosef& pose);
-XrPosef ToXr(const hmd::Pose& pose);
+// The reference spaces the headset has: VIEW, LOCAL, STAGE.
+std::span<const XrReferenceSpaceType> ReferenceSpaceTypes();
+bool IsReferenceSpaceType(XrReferenceSpaceType type);
 
-std::span<const EntryPoint> SpaceEntryPoints();
+simhmd::Pose FromXr(const XrPosef& pose);
+XrPosef ToXr(const simhmd::Pose& pose);
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -5,10 +5,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "simhmd/openxr/Instance.h"
+#include "platform/Log.h"
+
 #include "simhmd/openxr/Session.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 // What each offered format means to the compositor. An sRGB format's bytes
@@ -39,8 +40,6 @@ const FormatRow* FindFormat(int64_t format) {
   return nullptr;
 }
 
-constexpr uint32_t kImagesPerSwapchain = 3;
-
 const std::array<uint8_t, 256>& LinearToSrgb() {
   static const std::array<uint8_t, 256> table = [] {
     std::array<uint8_t, 256> t{};
@@ -54,15 +53,17 @@ const std::array<uint8_t, 256>& LinearToSrgb() {
   return table;
 }
 
+}  // namespace
+
+std::span<const int64_t> SwapchainFormats() { return kFormatCodes; }
+
+bool IsSwapchainFormat(int64_t format) { return FindFormat(format) != nullptr; }
+
 uint32_t MipLevelsFor(uint32_t width, uint32_t height) {
   uint32_t levels = 1;
   for (uint32_t side = std::max(width, height); side > 1; side /= 2) ++levels;
   return levels;
 }
-
-}  // namespace
-
-std::span<const int64_t> SwapchainFormats() { return kFormatCodes; }
 
 Swapchain::Swapchain(Session* owner, const XrSwapchainCreateInfo& info)
     : HandleObject(kKind), owner_(owner), info_(info) {
@@ -75,7 +76,7 @@ Swapchain::~Swapchain() {
   for (VulkanDevice::Image& image : images_) device.DestroyImage(&image);
 }
 
-XrResult Swapchain::Build() {
+XrResult Swapchain::Build(std::string* why) {
   VulkanDevice& device = owner_->Device();
   const XrSwapchainUsageFlags usage = info_.usageFlags;
   VkImageCreateInfo create{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
@@ -102,15 +103,21 @@ XrResult Swapchain::Build() {
     // UNORM) needs extended usage, which Vulkan has from 1.1 on.
     bool viaOtherFormat = (usage & XR_SWAPCHAIN_USAGE_MUTABLE_FORMAT_BIT) &&
                           device.InstanceApiVersion() >= VK_API_VERSION_1_1;
-    if (!viaOtherFormat) return XR_ERROR_FEATURE_UNSUPPORTED;
+    if (!viaOtherFormat) {
+      *why = "the device cannot store to this format, and no view of another format was asked for on Vulkan 1.1";
+      return XR_ERROR_FEATURE_UNSUPPORTED;
+    }
     create.flags |= VK_IMAGE_CREATE_EXTENDED_USAGE_BIT;
   }
   uint32_t count = (info_.createFlags & XR_SWAPCHAIN_CREATE_STATIC_IMAGE_BIT) ? 1 : kImagesPerSwapchain;
   for (uint32_t i = 0; i < count; ++i) {
     VulkanDevice::Image image;
     if (!device.CreateImage(create, &image)) {
-      std::fprintf(stderr, "hmd: cannot make a %ux%u swapchain image of format %lld on the application's device\n",
-                   info_.width, info_.height, static_cast<long long>(info_.format));
+      char line[160];
+      std::snprintf(line, sizeof line, "cannot make a %ux%u swapchain image of format %lld on the application's device",
+                    info_.width, info_.height, static_cast<long long>(info_.format));
+      platform::Log("hmd", platform::LogLevel::Error, "%s", line);
+      *why = line;
       for (VulkanDevice::Image& made : images_) device.DestroyImage(&made);
       images_.clear();
       return XR_ERROR_RUNTIME_FAILURE;
@@ -121,15 +128,23 @@ XrResult Swapchain::Build() {
   return XR_SUCCESS;
 }
 
-XrResult Swapchain::Acquire(uint32_t* index) {
-  if (acquired_.size() >= images_.size()) return XR_ERROR_CALL_ORDER_INVALID;
+XrResult Swapchain::Acquire(uint32_t* index, const char** why) {
+  if (acquired_.size() >= images_.size()) {
+    *why = "every image of the swapchain is acquired and not yet released";
+    return XR_ERROR_CALL_ORDER_INVALID;
+  }
   // A static swapchain is written once and never again.
-  if ((info_.createFlags & XR_SWAPCHAIN_CREATE_STATIC_IMAGE_BIT) && released_ >= 0) return XR_ERROR_CALL_ORDER_INVALID;
+  if ((info_.createFlags & XR_SWAPCHAIN_CREATE_STATIC_IMAGE_BIT) && released_ >= 0) {
+    *why = "the static swapchain's one image was released already";
+    return XR_ERROR_CALL_ORDER_INVALID;
+  }
   uint32_t image = nextImage_;
   if (!prepared_[image]) {
     if (!owner_->Device().PrepareForFirstUse(images_[image].image, info_.arraySize,
-                                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL))
+                                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL)) {
+      *why = "the image could not be moved to its attachment layout on the application's queue";
       return XR_ERROR_RUNTIME_FAILURE;
+    }
     prepared_[image] = true;
   }
   acquired_.push_back(image);
@@ -138,15 +153,21 @@ XrResult Swapchain::Acquire(uint32_t* index) {
   return XR_SUCCESS;
 }
 
-XrResult Swapchain::Wait() {
-  if (acquired_.empty() || oldestWaited_) return XR_ERROR_CALL_ORDER_INVALID;
+XrResult Swapchain::Wait(const char** why) {
+  if (acquired_.empty() || oldestWaited_) {
+    *why = acquired_.empty() ? "no image is acquired" : "the oldest acquired image was waited for already";
+    return XR_ERROR_CALL_ORDER_INVALID;
+  }
   // The compositor is done with an image when xrEndFrame returns: never a wait.
   oldestWaited_ = true;
   return XR_SUCCESS;
 }
 
-XrResult Swapchain::Release() {
-  if (acquired_.empty() || !oldestWaited_) return XR_ERROR_CALL_ORDER_INVALID;
+XrResult Swapchain::Release(const char** why) {
+  if (acquired_.empty() || !oldestWaited_) {
+    *why = acquired_.empty() ? "no image is acquired" : "the oldest acquired image was not waited for";
+    return XR_ERROR_CALL_ORDER_INVALID;
+  }
   released_ = acquired_.front();
   acquired_.pop_front();
   oldestWaited_ = false;
@@ -174,104 +195,4 @@ bool Swapchain::ReadShown(const XrRect2Di& rect, uint32_t layer, std::vector<uin
   return true;
 }
 
-namespace {
-
-XRAPI_ATTR XrResult XRAPI_CALL EnumerateSwapchainFormats(XrSession handle, uint32_t capacity, uint32_t* count,
-                                                        int64_t* out) {
-  Lock lock(RuntimeLock());
-  if (!Find<Session>(handle)) return XR_ERROR_HANDLE_INVALID;
-  return FillArray<int64_t>(capacity, count, out, SwapchainFormats());
-}
-
-XrResult CheckCreateInfo(const XrSwapchainCreateInfo& info) {
-  constexpr XrSwapchainCreateFlags kKnownFlags =
-      XR_SWAPCHAIN_CREATE_PROTECTED_CONTENT_BIT | XR_SWAPCHAIN_CREATE_STATIC_IMAGE_BIT;
-  if (info.createFlags & ~kKnownFlags) return XR_ERROR_VALIDATION_FAILURE;
-  if (info.createFlags & XR_SWAPCHAIN_CREATE_PROTECTED_CONTENT_BIT) return XR_ERROR_FEATURE_UNSUPPORTED;
-  if (!FindFormat(info.format)) return XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED;
-  // Colour formats only: a depth attachment cannot be one.
-  if (info.usageFlags & XR_SWAPCHAIN_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT) return XR_ERROR_FEATURE_UNSUPPORTED;
-  if (info.faceCount == 6) return XR_ERROR_FEATURE_UNSUPPORTED;   // no cube maps
-  if (info.faceCount != 1 || info.arraySize == 0 || info.sampleCount == 0 || info.mipCount == 0 || info.width == 0 ||
-      info.height == 0)
-    return XR_ERROR_VALIDATION_FAILURE;
-  if (info.sampleCount > 1) return XR_ERROR_FEATURE_UNSUPPORTED;
-  if (info.width > kMaxImageSide || info.height > kMaxImageSide || info.mipCount > MipLevelsFor(info.width, info.height))
-    return XR_ERROR_VALIDATION_FAILURE;
-  return XR_SUCCESS;
-}
-
-XRAPI_ATTR XrResult XRAPI_CALL CreateSwapchain(XrSession handle, const XrSwapchainCreateInfo* info, XrSwapchain* out) {
-  Lock lock(RuntimeLock());
-  Session* session = Find<Session>(handle);
-  if (!session) return XR_ERROR_HANDLE_INVALID;
-  if (!HasType(info, XR_TYPE_SWAPCHAIN_CREATE_INFO) || !out) return XR_ERROR_VALIDATION_FAILURE;
-  if (XrResult r = CheckCreateInfo(*info); r != XR_SUCCESS) return r;
-  auto swapchain = std::make_unique<Swapchain>(session, *info);
-  if (XrResult r = swapchain->Build(); r != XR_SUCCESS) return r;
-  Adopt(session->Swapchains(), std::move(swapchain), out);
-  return XR_SUCCESS;
-}
-
-XRAPI_ATTR XrResult XRAPI_CALL DestroySwapchain(XrSwapchain handle) {
-  Lock lock(RuntimeLock());
-  Swapchain* swapchain = Find<Swapchain>(handle);
-  if (!swapchain) return XR_ERROR_HANDLE_INVALID;
-  Drop(swapchain->Owner()->Swapchains(), swapchain);
-  return XR_SUCCESS;
-}
-
-XRAPI_ATTR XrResult XRAPI_CALL EnumerateSwapchainImages(XrSwapchain handle, uint32_t capacity, uint32_t* count,
-                                                       XrSwapchainImageBaseHeader* out) {
-  Lock lock(RuntimeLock());
-  Swapchain* swapchain = Find<Swapchain>(handle);
-  if (!swapchain) return XR_ERROR_HANDLE_INVALID;
-  if (!count) return XR_ERROR_VALIDATION_FAILURE;
-  const auto& images = swapchain->Images();
-  *count = static_cast<uint32_t>(images.size());
-  if (capacity == 0) return XR_SUCCESS;
-  if (capacity < images.size()) return XR_ERROR_SIZE_INSUFFICIENT;
-  if (!out) return XR_ERROR_VALIDATION_FAILURE;
-  auto* vulkanImages = reinterpret_cast<XrSwapchainImageVulkan2KHR*>(out);
-  if (!AllHaveType(vulkanImages, static_cast<uint32_t>(images.size()), XR_TYPE_SWAPCHAIN_IMAGE_VULKAN2_KHR))
-    return XR_ERROR_VALIDATION_FAILURE;
-  for (size_t i = 0; i < images.size(); ++i) vulkanImages[i].image = images[i].image;
-  return XR_SUCCESS;
-}
-
-XRAPI_ATTR XrResult XRAPI_CALL AcquireSwapchainImage(XrSwapchain handle, const XrSwapchainImageAcquireInfo* info,
-                                                    uint32_t* index) {
-  Lock lock(RuntimeLock());
-  Swapchain* swapchain = Find<Swapchain>(handle);
-  if (!swapchain) return XR_ERROR_HANDLE_INVALID;
-  if ((info && info->type != XR_TYPE_SWAPCHAIN_IMAGE_ACQUIRE_INFO) || !index) return XR_ERROR_VALIDATION_FAILURE;
-  return swapchain->Acquire(index);
-}
-
-XRAPI_ATTR XrResult XRAPI_CALL WaitSwapchainImage(XrSwapchain handle, const XrSwapchainImageWaitInfo* info) {
-  Lock lock(RuntimeLock());
-  Swapchain* swapchain = Find<Swapchain>(handle);
-  if (!swapchain) return XR_ERROR_HANDLE_INVALID;
-  if (!HasType(info, XR_TYPE_SWAPCHAIN_IMAGE_WAIT_INFO)) return XR_ERROR_VALIDATION_FAILURE;
-  return swapchain->Wait();
-}
-
-XRAPI_ATTR XrResult XRAPI_CALL ReleaseSwapchainImage(XrSwapchain handle, const XrSwapchainImageReleaseInfo* info) {
-  Lock lock(RuntimeLock());
-  Swapchain* swapchain = Find<Swapchain>(handle);
-  if (!swapchain) return XR_ERROR_HANDLE_INVALID;
-  if (info && info->type != XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO) return XR_ERROR_VALIDATION_FAILURE;
-  return swapchain->Release();
-}
-
-const EntryPoint kEntryPoints[] = {
-    XRRT_ENTRY(EnumerateSwapchainFormats), XRRT_ENTRY(CreateSwapchain),       XRRT_ENTRY(DestroySwapchain),
-    XRRT_ENTRY(EnumerateSwapchainImages),  XRRT_ENTRY(AcquireSwapchainImage), XRRT_ENTRY(WaitSwapchainImage),
-    XRRT_ENTRY(ReleaseSwapchainImage),
-};
-
-}  // namespace
-
-std::span<const EntryPoint> SwapchainEntryPoints() { return kEntryPoints; }
-
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -4,32 +4,35 @@
 #pragma once
 
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "simhmd/openxr/Handles.h"
 #include "simhmd/openxr/VulkanDevice.h"
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 class Session;
 
 class Swapchain : public HandleObject {
  public:
   static constexpr HandleKind kKind = HandleKind::Swapchain;
+  static constexpr const char* kTypeName = "XrSwapchain";
   Swapchain(Session* owner, const XrSwapchainCreateInfo& info);
   ~Swapchain() override;
 
-  // Makes the images; on failure the swapchain holds none.
-  XrResult Build();
+  // Makes the images; on failure the swapchain holds none, and *why says why.
+  XrResult Build(std::string* why);
 
   Session* Owner() const { return owner_; }
   const XrSwapchainCreateInfo& Info() const { return info_; }
   const std::vector<VulkanDevice::Image>& Images() const { return images_; }
 
-  XrResult Acquire(uint32_t* index);
-  XrResult Wait();
-  XrResult Release();
+  // The order the images go through; a refusal says why in *why.
+  XrResult Acquire(uint32_t* index, const char** why);
+  XrResult Wait(const char** why);
+  XrResult Release(const char** why);
   bool HasReleased() const { return released_ >= 0; }
 
   // The last released image's `rect` of layer `layer` as the headset shows it,
@@ -48,9 +51,12 @@ class Swapchain : public HandleObject {
   std::vector<uint8_t> texels_;
 };
 
+constexpr uint32_t kImagesPerSwapchain = 3;   // one for a static image
+
 // Swapchain formats, the runtime's preferred first.
 std::span<const int64_t> SwapchainFormats();
+bool IsSwapchainFormat(int64_t format);
+// A full mip chain's levels.
+uint32_t MipLevelsFor(uint32_t width, uint32_t height);
 
-std::span<const EntryPoint> SwapchainEntryPoints();
-
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -2,7 +2,7 @@
 
 #include "simhmd/openxr/VulkanEnable2.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 VulkanDevice::~VulkanDevice() {
   if (!device_) return;
@@ -198,4 +198,4 @@ void VulkanDevice::WaitIdle() {
   if (Ready()) vkQueueWaitIdle(queue_);
 }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

@@ -7,7 +7,7 @@
 
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 struct VulkanGraphics;
 
@@ -73,4 +73,4 @@ class VulkanDevice {
   void* readMapped_ = nullptr;
 };
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr

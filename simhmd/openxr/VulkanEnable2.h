@@ -5,7 +5,7 @@
 
 #include "simhmd/openxr/XrApi.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 
 // What an instance remembers of the Vulkan objects made for it.
 struct VulkanGraphics {
@@ -16,6 +16,4 @@ struct VulkanGraphics {
   VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;   // the one the runtime named
 };
 
-std::span<const EntryPoint> VulkanEntryPoints();
-
-}  // namespace xrrt
+}  // namespace simhmd::openxr

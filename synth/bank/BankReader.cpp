@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace platform {
+namespace synth::bank {
 namespace {
 
 bool IsFolder(const std::string& path) {
@@ -88,4 +88,4 @@ bool BankReader::ReadU32(uint64_t offset, uint32_t& value) const {
   return true;
 }
 
-}  // namespace platform
+}  // namespace synth::bank

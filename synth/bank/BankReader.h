@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-namespace platform {
+namespace synth::bank {
 
 class BankReader {
  public:
@@ -50,4 +50,4 @@ class BankReader {
   std::string error_;
 };
 
-}  // namespace platform
+}  // namespace synth::bank

@@ -4,7 +4,7 @@
 
 #include "synth/bank/WaveBank.h"
 
-namespace platform {
+namespace synth::bank {
 
 CheckedBank::CheckedBank(BankReader bank) : bank_(std::move(bank)), index_(ReadDlsIndex(bank_)) {
   error_ = index_.error;
@@ -45,4 +45,4 @@ std::string MissingWavesMessage(const std::string& bankName, const std::vector<u
          ", which the song names";
 }
 
-}  // namespace platform
+}  // namespace synth::bank

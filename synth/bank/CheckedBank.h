@@ -15,7 +15,7 @@
 #include "synth/bank/DlsIndex.h"
 #include "synth/klyMachine.h"
 
-namespace platform {
+namespace synth::bank {
 
 class CheckedBank final : public synth::BankWaveReader {
  public:
@@ -49,4 +49,4 @@ class CheckedBank final : public synth::BankWaveReader {
 // "FILE has no wave at offset N, which the song names" for one or more offsets.
 std::string MissingWavesMessage(const std::string& bankName, const std::vector<uint32_t>& offsets);
 
-}  // namespace platform
+}  // namespace synth::bank

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace platform {
+namespace synth::bank {
 
 namespace {
 
@@ -125,4 +125,4 @@ DlsIndex ReadDlsIndex(const BankReader& bank) {
   return index;
 }
 
-}  // namespace platform
+}  // namespace synth::bank

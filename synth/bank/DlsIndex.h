@@ -12,7 +12,7 @@
 
 #include "synth/bank/BankReader.h"
 
-namespace platform {
+namespace synth::bank {
 
 struct DlsWave {
   std::string name;          // the wave's INAM text, empty when it has none
@@ -36,4 +36,4 @@ struct DlsIndex {
 // out; a chunk that overruns its parent stops the walk with an error.
 DlsIndex ReadDlsIndex(const BankReader& bank);
 
-}  // namespace platform
+}  // namespace synth::bank

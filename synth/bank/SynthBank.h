@@ -21,7 +21,7 @@
 #include "synth/SongSymbols.h"
 #include "synth/klyMachine.h"
 
-namespace platform {
+namespace synth::bank {
 
 // One given bank (a file a tool was pointed at), read through the same
 // checked reader as the program's bank.
@@ -57,4 +57,4 @@ inline synth::SongSymbols BankSongSymbols(std::shared_ptr<const DlsIndex> index)
   return symbols;
 }
 
-}  // namespace platform
+}  // namespace synth::bank

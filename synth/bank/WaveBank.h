@@ -11,11 +11,11 @@
 #include "synth/bank/BankReader.h"
 #include "synth/bank/DlsIndex.h"
 
-namespace platform {
+namespace synth::bank {
 
 // Reads the u32 byte count at `offset` and count / 2 signed 16-bit
 // little-endian samples behind it. Fails, leaving `samples` empty, when
 // the bank is closed or the count runs past the bank's end.
 bool LoadBankWave(const BankReader& bank, uint32_t offset, std::vector<int16_t>& samples);
 
-}  // namespace platform
+}  // namespace synth::bank

@@ -1,6 +1,6 @@
 #include "synth/bank/WaveBank.h"
 
-namespace platform {
+namespace synth::bank {
 
 bool LoadBankWave(const BankReader& bank, uint32_t offset, std::vector<int16_t>& samples) {
   samples.clear();
@@ -17,4 +17,4 @@ bool LoadBankWave(const BankReader& bank, uint32_t offset, std::vector<int16_t>&
   return true;
 }
 
-}  // namespace platform
+}  // namespace synth::bank

@@ -7,7 +7,7 @@ extern "C" {
 #include <gsm.h>
 }
 
-namespace platform {
+namespace synth::gsm {
 
 namespace {
 
@@ -34,7 +34,7 @@ class GsmState {
   }
 
  private:
-  gsm handle_;
+  ::gsm handle_;
 };
 
 }  // namespace
@@ -59,4 +59,4 @@ size_t DecodeGsmWav49(const uint8_t* blocks, size_t blockCount, int16_t* out, si
   return written;
 }
 
-}  // namespace platform
+}  // namespace synth::gsm

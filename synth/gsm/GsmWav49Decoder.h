@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform {
+namespace synth::gsm {
 
 constexpr size_t kGsmWav49BlockBytes = 65;
 constexpr size_t kGsmWav49BlockSamples = 320;
@@ -16,4 +16,4 @@ constexpr size_t kGsmWav49BlockSamples = 320;
 // Returns the number of samples written.
 size_t DecodeGsmWav49(const uint8_t* blocks, size_t blockCount, int16_t* out, size_t maxSamples);
 
-}  // namespace platform
+}  // namespace synth::gsm

@@ -7,7 +7,7 @@
 namespace {
 
 const bool installed = [] {
-  synth::InstallGsmDecoder(&platform::DecodeGsmWav49);
+  synth::InstallGsmDecoder(&synth::gsm::DecodeGsmWav49);
   return true;
 }();
 

@@ -30,9 +30,9 @@ TEST(OutputBytes, ReplacingAFileKeepsEveryByte) {
   // Line ends of both kinds, the old end-of-file mark and a zero byte.
   const std::string bytes("a\nb\r\nc\x1a" "d\0e", 10);
   std::string error;
-  ASSERT_TRUE(cli::WriteOutput(target.string(), bytes, error)) << error;
+  ASSERT_TRUE(platform::cli::WriteOutput(target.string(), bytes, error)) << error;
   EXPECT_EQ(Read(target), bytes);
-  ASSERT_TRUE(cli::WriteOutput(target.string(), "second", error)) << error;
+  ASSERT_TRUE(platform::cli::WriteOutput(target.string(), "second", error)) << error;
   EXPECT_EQ(Read(target), "second");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "a temporary file stayed";
   fs::remove_all(dir);

@@ -27,61 +27,61 @@ std::string Read(const fs::path& path) {
 class OutputFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("vell_output_file_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "old") << "old";
+    dir_ = fs::temp_directory_path() / ("vell_output_file_" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "old") << "old";
   }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
 };
 
 TEST_F(OutputFileTest, OnlyACommitReplacesTheTarget) {
   std::string error;
   {
-    cli::OutputFile out;
-    ASSERT_TRUE(out.Open((dir / "old").string(), error)) << error;
+    platform::cli::OutputFile out;
+    ASSERT_TRUE(out.Open((dir_ / "old").string(), error)) << error;
     ASSERT_TRUE(out.Write("half", error)) << error;
-    EXPECT_EQ(Read(dir / "old"), "old");
+    EXPECT_EQ(Read(dir_ / "old"), "old");
   }
-  EXPECT_EQ(Read(dir / "old"), "old");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "a temporary file stayed";
+  EXPECT_EQ(Read(dir_ / "old"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "a temporary file stayed";
 
-  ASSERT_EQ(chmod((dir / "old").c_str(), 0640), 0);
-  ASSERT_TRUE(cli::WriteOutput((dir / "old").string(), "new", error)) << error;
-  EXPECT_EQ(Read(dir / "old"), "new");
-  EXPECT_EQ(fs::status(dir / "old").permissions(), fs::perms(0640));
+  ASSERT_EQ(chmod((dir_ / "old").c_str(), 0640), 0);
+  ASSERT_TRUE(platform::cli::WriteOutput((dir_ / "old").string(), "new", error)) << error;
+  EXPECT_EQ(Read(dir_ / "old"), "new");
+  EXPECT_EQ(fs::status(dir_ / "old").permissions(), fs::perms(0640));
 }
 
 TEST_F(OutputFileTest, ALinkKeepsPointingAtTheFileItNames) {
-  fs::create_symlink("old", dir / "link");
+  fs::create_symlink("old", dir_ / "link");
   std::string error;
-  ASSERT_TRUE(cli::WriteOutput((dir / "link").string(), "through", error)) << error;
-  EXPECT_TRUE(fs::is_symlink(dir / "link"));
-  EXPECT_EQ(Read(dir / "old"), "through");
+  ASSERT_TRUE(platform::cli::WriteOutput((dir_ / "link").string(), "through", error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+  EXPECT_EQ(Read(dir_ / "old"), "through");
   // A link to a file not made yet makes that file.
-  fs::create_symlink("new", dir / "ahead");
-  ASSERT_TRUE(cli::WriteOutput((dir / "ahead").string(), "made", error)) << error;
-  EXPECT_TRUE(fs::is_symlink(dir / "ahead"));
-  EXPECT_EQ(Read(dir / "new"), "made");
+  fs::create_symlink("new", dir_ / "ahead");
+  ASSERT_TRUE(platform::cli::WriteOutput((dir_ / "ahead").string(), "made", error)) << error;
+  EXPECT_TRUE(fs::is_symlink(dir_ / "ahead"));
+  EXPECT_EQ(Read(dir_ / "new"), "made");
 }
 
 // A pipe stands for any file that is not a regular one (/dev/null, a
 // terminal): renaming over it would replace it.
 TEST_F(OutputFileTest, APipeIsWrittenInPlaceAndAFolderIsRefused) {
-  const fs::path pipe = dir / "pipe";
+  const fs::path pipe = dir_ / "pipe";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   std::string error;
-  EXPECT_TRUE(cli::WriteOutput(pipe.string(), "through the pipe", error)) << error;
+  EXPECT_TRUE(platform::cli::WriteOutput(pipe.string(), "through the pipe", error)) << error;
   char got[64] = {};
   EXPECT_EQ(read(reader, got, sizeof got - 1), 16);
   close(reader);
   EXPECT_STREQ(got, "through the pipe");
   EXPECT_TRUE(fs::is_fifo(pipe));
 
-  EXPECT_FALSE(cli::WriteOutput(dir.string(), "x", error));
+  EXPECT_FALSE(platform::cli::WriteOutput(dir_.string(), "x", error));
   EXPECT_NE(error.find("it is a folder"), std::string::npos) << error;
 }
 
@@ -91,19 +91,19 @@ TEST_F(OutputFileTest, APipeIsWrittenInPlaceAndAFolderIsRefused) {
 // outputs without pause until it is stopped; whenever the signal lands, the
 // handler must know the file and take it away.
 TEST_F(OutputFileTest, AStopAtAnyMomentLeavesNoTemporaryFile) {
-  fs::remove(dir / "old");
+  fs::remove(dir_ / "old");
   for (int round = 0; round < 40; ++round) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      cli::EndOnInterrupt();
+      platform::cli::EndOnInterrupt();
       if (write(ready[1], "r", 1) != 1) _exit(4);
       std::string error;
       for (;;) {
-        cli::OutputFile out;
-        if (!out.Open((dir / "out").string(), error)) _exit(3);
+        platform::cli::OutputFile out;
+        if (!out.Open((dir_ / "out").string(), error)) _exit(3);
       }
     }
     char byte = 0;
@@ -116,7 +116,7 @@ TEST_F(OutputFileTest, AStopAtAnyMomentLeavesNoTemporaryFile) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "round " << round;
     ASSERT_EQ(WEXITSTATUS(status), 130) << "round " << round;
-    ASSERT_TRUE(fs::is_empty(dir)) << "round " << round << ": " << fs::directory_iterator(dir)->path();
+    ASSERT_TRUE(fs::is_empty(dir_)) << "round " << round << ": " << fs::directory_iterator(dir_)->path();
   }
 }
 

@@ -1,11 +1,13 @@
 """Every tool against the one set of command-line conventions: --help and
---version, a bad option, --opt=value, "-" for standard input and output, a
-full and an unwritable output, contradictory options, an interrupted run,
-and no file left behind by a run that failed.
+--version (the programs' too), a bad option, a bad value, an option given
+twice, --opt=value, "-" for standard input and output, a full, closed or
+unwritable output, contradictory options, an input larger than any song, an
+interrupted run, and no file left behind by a run that failed.
 
 Run by ctest with SONGC, SONGDUMP, SONGRENDER, BANKC and SHOWCAPTURE naming
 the tools (a tool not named is left out), SONGGEN and SONGCHECK the Python
-tools' scripts, and VELL_VERSION the project's version.
+tools' scripts, DEMO_OVR, DEMO_OPENVR and DEMO_OPENXR the programs, and
+VELL_VERSION the project's version.
 """
 import os
 import resource
@@ -35,7 +37,8 @@ def run(command, stdin=b"", stdout=subprocess.PIPE, cwd=None):
 
 # What each tool is given. Names in braces are filled in per run: {dir} the
 # run's scratch folder, {out} an output path in it, {song}, {text} and {wav}
-# the fixture's song bytes, song text and wave file.
+# the fixture's song bytes, song text and wave file, {input} the input an
+# "oversized" run reads.
 TOOLS = [
     {
         "name": "songc",
@@ -46,6 +49,9 @@ TOOLS = [
         "second_output": ["{text}", "-o", "{out}", "--embed", "{bad}"],
         "contradiction": ["{text}", "-o", "-", "--embed", "-"],
         "named_twice": ["{text}", "-o", "{out}", "--embed", "{dir}/./out"],
+        "repeated": ["{text}", "-o", "{out}", "-o", "{dir}/other"],
+        "beside_stdout": ["{text}", "-o", "{out}", "--embed", "-"],
+        "oversized": ["{input}", "-o", "{out}"],
     },
     {
         "name": "songdump",
@@ -54,6 +60,8 @@ TOOLS = [
         "stdin_run": ["-", "-o", "{out}"], "stdin": "song",
         "stdout_run": ["{song}"],
         "contradiction": ["{song}", "{song}"],
+        "repeated": ["{song}", "--out={out}", "-o", "{dir}/other"],
+        "oversized": ["{input}", "-o", "{out}"],
     },
     {
         "name": "songrender",
@@ -64,6 +72,9 @@ TOOLS = [
         "contradiction": ["{song}", "-o", "{out}", "--bank", "{song}", "--no-bank"],
         "summary": "wrote {out}: 0.5 s, peak -",
         "endless": ["{song}", "-o", "{out}", "--seconds", "3600"],
+        "repeated": ["{song}", "-o", "{out}", "--seconds", "0.5", "--seconds=1"],
+        "oversized": ["{input}", "-o", "{out}", "--seconds", "0.5"],
+        "bad_values": [["--seconds", v] for v in ("nan", "inf", "-5", "1e308")] + [["--step", "0"]],
     },
     {
         "name": "bankc",
@@ -73,6 +84,10 @@ TOOLS = [
         "second_output": ["w={wav}", "-o", "{out}", "--offsets", "{bad}"],
         "contradiction": ["w={wav}", "-o", "-", "--embed", "-"],
         "named_twice": ["w={wav}", "-o", "{out}", "--offsets", "{out}"],
+        "repeated": ["w={wav}", "-o", "{out}", "--max-bytes", "100000", "--max-bytes", "200000"],
+        # the table of waves goes to standard output
+        "beside_stdout": ["w={wav}", "-o", "{out}", "--offsets", "{dir}/offsets"],
+        "bad_values": [["--max-bytes", v] for v in ("0", "-1", "1e3", "5000000000")],
     },
     {
         "name": "showcapture", "gpu": True,
@@ -80,6 +95,7 @@ TOOLS = [
         "equals_run": ["--time=1", "--size=16x16", "--out={out}.png"],
         "stdout_run": ["--time", "1", "--size", "16x16", "-o", "-"],
         "contradiction": ["--time", "1", "--from", "2", "-o", "{out}.png"],
+        "repeated": ["--time", "1", "--time", "2", "--size", "16x16", "-o", "{out}.png"],
     },
     {
         "name": "songgen",
@@ -89,9 +105,19 @@ TOOLS = [
         "second_output": ["--text", "{out}", "--binary", "{bad}", "--offsets-file", "{offsets}"],
         "contradiction": ["--binary", "{out}"],
         "named_twice": ["--text", "{out}", "--binary", "{dir}/./out", "--offsets-file", "{offsets}"],
+        "repeated": ["--text", "{out}", "--text={dir}/other"],
+        "beside_stdout": ["--text", "-", "--binary", "{out}", "--offsets-file", "{offsets}"],
     },
     # Its runs take minutes and write nothing of their own.
-    {"name": "songcheck"},
+    {
+        "name": "songcheck",
+        "repeated": ["--seconds", "1", "--seconds", "2", "--workdir", "{dir}/work"],
+        "bad_values": [["--seconds", v] for v in ("nan", "inf", "-5", "1e308", "0", "ten")],
+    },
+    # The programs take only --help and --version.
+    {"name": "demo_ovr"},
+    {"name": "demo_openvr"},
+    {"name": "demo_openxr"},
 ]
 
 
@@ -125,9 +151,9 @@ class ToolConventions(unittest.TestCase):
             if command is not None and (needs is None or needs in row):
                 yield row, command
 
-    def args(self, row, key, scratch):
+    def args(self, row, key, scratch, **more):
         names = dict(self.paths, dir=scratch, out=os.path.join(scratch, "out"),
-                     bad="/proc/vell-cannot-be-here")
+                     bad="/proc/vell-cannot-be-here", **more)
         return [a.format(**names) for a in row[key]]
 
     def output_of(self, row, scratch):
@@ -197,11 +223,15 @@ class ToolConventions(unittest.TestCase):
     def test_full_and_unwritable_outputs_fail_and_leave_nothing(self):
         for row, command in self.tools("stdout_run"):
             with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
-                with open("/dev/full", "wb") as full:
-                    done = run(command + self.args(row, "stdout_run", scratch), stdout=full)
-                self.assertEqual(done.returncode, 1, done.stderr)
-                self.assertIn(b"standard output", done.stderr)
-                self.assertIn(b"No space left on device", done.stderr)
+                # a file written beside a full standard output is not left behind either
+                for key in ("stdout_run", "beside_stdout"):
+                    if key not in row:
+                        continue
+                    with open("/dev/full", "wb") as full:
+                        done = run(command + self.args(row, key, scratch), stdout=full)
+                    self.assertEqual(done.returncode, 1, f"{key}: {done.stderr}")
+                    self.assertIn(b"standard output: No space left on device", done.stderr, key)
+                    self.assertLeftNothing(scratch)
                 for key in ("file_run", "second_output"):
                     if key not in row:
                         continue
@@ -214,22 +244,133 @@ class ToolConventions(unittest.TestCase):
                     self.assertIn(b"cannot write", done.stderr, key)
                     self.assertLeftNothing(scratch)
 
-    def test_contradictory_options_are_usage_errors(self):
-        for row, command in self.tools("contradiction"):
+    def test_a_closed_standard_output_is_reported(self):
+        # With descriptor 1 closed, the first file a tool opens takes its
+        # number: what was meant for standard output must not land there.
+        for row, command in self.tools("stdout_run"):
             with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
-                done = run(command + self.args(row, "contradiction", scratch))
-                self.assertEqual(done.returncode, 2, done.stderr)
-                self.assertIn(b"--help", done.stderr)
+                done = subprocess.run(command + self.args(row, "stdout_run", scratch), stdin=subprocess.DEVNULL,
+                                      stderr=subprocess.PIPE, cwd=scratch, timeout=300,
+                                      preexec_fn=lambda: os.close(1))
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertIn(b"standard output", done.stderr)
+                self.assertIn(b"Bad file descriptor", done.stderr)
                 self.assertLeftNothing(scratch)
 
-    def test_one_file_named_for_two_outputs_is_a_usage_error(self):
-        # Else the second output would silently take the first one's place.
-        for row, command in self.tools("named_twice"):
+    def test_mistakes_in_the_command_line_are_usage_errors(self):
+        # What the first line names; a file named for two outputs and an
+        # option given twice would else silently lose one of the two.
+        mistakes = [("contradiction", ""), ("named_twice", "is named for two outputs"),
+                    ("repeated", "given more than once")]
+        for key, says in mistakes:
+            for row, command in self.tools(key):
+                with self.subTest(tool=row["name"], mistake=key), tempfile.TemporaryDirectory() as scratch:
+                    done = run(command + self.args(row, key, scratch))
+                    self.assertEqual(done.returncode, 2, done.stderr)
+                    lines = done.stderr.decode().splitlines()
+                    self.assertTrue(lines[0].startswith(f"{row['name']}: "), lines)
+                    self.assertIn(says, lines[0])
+                    self.assertIn(f"{row['name']} --help", lines[-1])
+                    self.assertLeftNothing(scratch)
+
+    def test_help_and_version_are_checked_like_any_output(self):
+        for row, command in self.tools():
+            with self.subTest(tool=row["name"]):
+                for flag in ("--help", "--version"):
+                    with open("/dev/full", "wb") as full:
+                        done = run(command + [flag], stdout=full)
+                    self.assertEqual(done.returncode, 1, f"{flag}: {done.stderr}")
+                    self.assertIn(b"standard output: No space left on device", done.stderr, flag)
+                    done = run(command + [flag + "=1"])
+                    self.assertEqual(done.returncode, 2, f"{flag}=1: {done.stderr}")
+                    self.assertEqual(done.stdout, b"", flag)
+                    self.assertIn(f"usage: {row['name']} ".encode(), done.stderr, flag)
+
+    def test_bad_values_are_usage_errors_of_the_tool_itself(self):
+        for row, command in self.tools("bad_values"):
+            for values in row["bad_values"]:
+                with self.subTest(tool=row["name"], values=values), tempfile.TemporaryDirectory() as scratch:
+                    args = ["-o", os.path.join(scratch, "out")] if row["name"] != "songcheck" else []
+                    if row["name"] == "bankc":
+                        args.append("--test-waves")
+                    done = run(command + args + values)
+                    self.assertEqual(done.returncode, 2, done.stderr)
+                    lines = done.stderr.decode().splitlines()
+                    self.assertTrue(lines[0].startswith(f"{row['name']}: "), lines)
+                    self.assertIn(values[0], lines[0])
+                    self.assertEqual(sum(line.startswith("usage: ") for line in lines), 1, lines)
+                    self.assertTrue(any(line.startswith(f"usage: {row['name']} ") for line in lines), lines)
+                    self.assertLeftNothing(scratch)
+
+    def test_a_closed_pipe_is_a_failed_write(self):
+        for row, command in self.tools("stdout_run"):
             with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
-                done = run(command + self.args(row, "named_twice", scratch))
-                self.assertEqual(done.returncode, 2, done.stderr)
-                self.assertIn(b"is named for two outputs", done.stderr)
+                reader, writer = os.pipe()
+                os.close(reader)
+                try:
+                    done = run(command + self.args(row, "stdout_run", scratch), stdout=writer)
+                finally:
+                    os.close(writer)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertIn(b"cannot write standard output: Broken pipe", done.stderr)
                 self.assertLeftNothing(scratch)
+
+    def test_an_input_larger_than_any_song_is_refused_at_the_limit(self):
+        for row, command in self.tools("oversized"):
+            with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
+                # a character device that never ends
+                done = run(command + self.args(row, "oversized", scratch, input="/dev/zero"))
+                self.assertEqual(done.returncode, 1, done.stderr)
+                message = done.stderr.decode()
+                self.assertIn("/dev/zero is larger than", message)
+                limit = int(message.split("at most ")[1].split(" ")[0])
+                self.assertLeftNothing(scratch)
+                # a file one byte over the limit is refused before it is read
+                sparse = os.path.join(self.fixture.name, f"over-{row['name']}")
+                with open(sparse, "wb") as f:
+                    f.truncate(limit + 1)
+                try:
+                    started = time.monotonic()
+                    done = run(command + self.args(row, "oversized", scratch, input=sparse))
+                    self.assertLess(time.monotonic() - started, 10)
+                finally:
+                    os.remove(sparse)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertIn(f"{sparse} is larger than", done.stderr.decode())
+                self.assertIn(f"at most {limit} bytes", done.stderr.decode())
+                self.assertLeftNothing(scratch)
+
+    def test_a_song_from_a_pipe_is_read_up_to_the_limit_and_no_further(self):
+        command = tool("songdump")
+        with tempfile.TemporaryDirectory() as scratch:
+            out = os.path.join(scratch, "out")
+            child = subprocess.Popen(command + ["-", "-o", out], stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+            sent, block = 0, bytes(1 << 20)
+            try:
+                while True:
+                    child.stdin.write(block)
+                    sent += len(block)
+            except BrokenPipeError:
+                pass
+            child.stdin = None
+            _, stderr = child.communicate(timeout=120)
+            self.assertEqual(child.returncode, 1, stderr)
+            message = stderr.decode()
+            self.assertIn("standard input is larger than", message)
+            limit = int(message.split("at most ")[1].split(" ")[0])
+            # what the pipe held besides what was read
+            self.assertLessEqual(sent, limit + 1 + (2 << 20))
+            self.assertLeftNothing(scratch)
+            # a song of exactly the limit is read whole: its bytes are what fails
+            exact = os.path.join(self.fixture.name, "exact")
+            with open(exact, "wb") as f:
+                f.truncate(limit)
+            try:
+                done = run(command + [exact, "-o", out])
+            finally:
+                os.remove(exact)
+            self.assertEqual(done.returncode, 1, done.stderr)
+            self.assertIn(b"tempo is 0", done.stderr)
 
     def test_an_interrupted_run_ends_with_130_and_leaves_nothing(self):
         for row, command in self.tools("endless"):
@@ -270,6 +411,41 @@ class BankBuilderMistakes(unittest.TestCase):
                 self.assertEqual(done.returncode, code, done.stderr)
                 self.assertIn(says, done.stderr.decode())
                 self.assertEqual(os.listdir(scratch), [])
+
+
+class WavePathsWithColons(unittest.TestCase):
+    def test_a_wave_path_may_hold_a_colon(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            folder = os.path.join(scratch, "take:2")
+            os.mkdir(folder)
+            path = os.path.join(folder, "a:b.wav")
+            with wave.open(path, "wb") as w:
+                w.setnchannels(1)
+                w.setsampwidth(2)
+                w.setframerate(44100)
+                w.writeframes(bytes(4000))
+            out = os.path.join(scratch, "bank.dls")
+            for arg, root, loop in ((f"x={path}", 60, "0..0"), (f"x={path}:61", 61, "0..0"),
+                                    (f"x={path}:62:10:100", 62, "10..100")):
+                with self.subTest(arg=arg):
+                    done = run(tool("bankc") + [arg, "-o", out])
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    self.assertRegex(done.stdout.decode(), rf"x +offset +\d+ +2000 samples +root +{root} +loop {loop}")
+
+
+class SongCheckShortRuns(unittest.TestCase):
+    def test_a_render_shorter_than_a_measuring_frame_is_measured_not_a_crash(self):
+        if tool("songcheck") is None:
+            self.skipTest("songcheck not named")
+        with tempfile.TemporaryDirectory() as scratch:
+            done = run(tool("songcheck") + ["--seconds", "0.05", "--workdir", scratch,
+                                            "--songrender", os.environ["SONGRENDER"],
+                                            "--songdump", os.environ["SONGDUMP"], "--songc", os.environ["SONGC"]])
+            text = done.stdout.decode() + done.stderr.decode()
+            self.assertIn(done.returncode, (0, 1), text)
+            self.assertNotIn("unexpected failure", text)
+            self.assertNotIn("reshape", text)
+            self.assertIn("songcheck: longest silence before 80 s: 0.0 s", text)
 
 
 class BankRefusal(unittest.TestCase):

@@ -24,11 +24,11 @@ TEST(MainWindowPlacement, ModesSizesAndCentring) {
       {0, 641, 361, 640, 360, 0, 0, 641, 361, WindowStyle::Captioned, false, false},
   };
   for (const PlacementCase& c : cases) {
-    DisplaySettings s;
+    device::DisplaySettings s;
     s.width = c.width;
     s.height = c.height;
     s.windowMode = c.mode;
-    MainWindowPlacement p = PlaceMainWindow(s, c.screenWidth, c.screenHeight);
+    device::MainWindowPlacement p = PlaceMainWindow(s, c.screenWidth, c.screenHeight);
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " " << c.width << "x" << c.height);
     EXPECT_EQ(p.x, c.x);
     EXPECT_EQ(p.y, c.y);
@@ -53,7 +53,7 @@ gpu::ModeDesc Mode(uint32_t w, uint32_t h, uint32_t hz, uint32_t scaling = 0) {
 TEST(PickDisplayMode, FirstModeOfTheSizeIsCopiedWhole) {
   std::vector<gpu::ModeDesc> modes = {Mode(1920, 1080, 60), Mode(640, 360, 60, 2), Mode(640, 360, 75)};
   gpu::ModeDesc out;
-  ASSERT_TRUE(PickDisplayMode(modes, 640, 360, &out));
+  ASSERT_TRUE(device::PickDisplayMode(modes, 640, 360, &out));
   EXPECT_EQ(out.RefreshRate.Numerator, 60u);
   EXPECT_EQ(out.Scaling, 2u);
 }
@@ -63,10 +63,10 @@ TEST(PickDisplayMode, NoMatchLeavesTheDescriptionUntouched) {
   gpu::ModeDesc out;
   out.Width = 640;
   out.Height = 360;
-  EXPECT_FALSE(PickDisplayMode(modes, 640, 360, &out));
+  EXPECT_FALSE(device::PickDisplayMode(modes, 640, 360, &out));
   EXPECT_EQ(out.RefreshRate.Numerator, 0u);
   EXPECT_EQ(out.RefreshRate.Denominator, 0u);
-  EXPECT_FALSE(PickDisplayMode({}, 640, 360, &out));
+  EXPECT_FALSE(device::PickDisplayMode({}, 640, 360, &out));
 }
 
 }  // namespace

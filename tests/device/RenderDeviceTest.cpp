@@ -33,19 +33,19 @@ class RenderDeviceOnDisplay : public ::testing::Test {
       GTEST_SKIP() << "needs a display (install Xvfb)";
     }
     gpu::EnableValidation(true);
-    ASSERT_TRUE(platform::ScreenSize(&screenWidth, &screenHeight));
+    ASSERT_TRUE(platform::ScreenSize(&screenWidth_, &screenHeight_));
   }
   void TearDown() override {
-    device.Destroy();
+    device_.Destroy();
     EXPECT_TRUE(gpu::TakeValidationMessages().empty());
   }
 
   bool Make(int32_t mode) {
-    DisplaySettings settings;
+    device::DisplaySettings settings;
     settings.width = 640;
     settings.height = 360;
     settings.windowMode = mode;
-    return device.Create(settings);
+    return device_.Create(settings);
   }
   // Pumps until nothing is pending; the window system's own start-up events
   // (shown, exposed, focus) are worked off one per call. A round trip on
@@ -56,26 +56,26 @@ class RenderDeviceOnDisplay : public ::testing::Test {
     ASSERT_TRUE(xwindows::Exists(kTitle, ::getpid()));
     const auto deadline = Clock::now() + 30s;
     while (Clock::now() < deadline) {
-      if (device.GetWindow()->PumpOne() == platform::WindowEvent::None) {
+      if (device_.GetWindow()->PumpOne() == platform::WindowEvent::None) {
         std::this_thread::sleep_for(20ms);
-        if (device.GetWindow()->PumpOne() == platform::WindowEvent::None) return;
+        if (device_.GetWindow()->PumpOne() == platform::WindowEvent::None) return;
       }
     }
     ADD_FAILURE() << "the window's events never ran out";
   }
   std::vector<uint8_t> BackBuffer(uint32_t* width) {
     gpu::RefPtr<gpu::Texture2D> texture;
-    EXPECT_EQ(device.GetSwapChain()->GetBuffer(0, texture.Put()), gpu::kOk);
+    EXPECT_EQ(device_.GetSwapChain()->GetBuffer(0, texture.Put()), gpu::kOk);
     gpu::Texture2DDesc desc;
     texture->GetDesc(&desc);
     *width = desc.Width;
     std::vector<uint8_t> texels;
-    device.GetContext()->ReadBack(texture.get(), &texels);
+    device_.GetContext()->ReadBack(texture.get(), &texels);
     return texels;
   }
 
-  RenderDevice device;
-  uint32_t screenWidth = 0, screenHeight = 0;
+  device::RenderDevice device_;
+  uint32_t screenWidth_ = 0, screenHeight_ = 0;
 };
 
 TEST_F(RenderDeviceOnDisplay, CaptionedModeIsCentredAndFullScreenModesCoverTheScreen) {
@@ -88,15 +88,15 @@ TEST_F(RenderDeviceOnDisplay, CaptionedModeIsCentredAndFullScreenModesCoverTheSc
     ASSERT_TRUE(Make(c.mode));
     int x = 0, y = 0;
     uint32_t w = 0, h = 0;
-    device.GetWindow()->GetPlacement(&x, &y, &w, &h);
+    device_.GetWindow()->GetPlacement(&x, &y, &w, &h);
     if (c.coversScreen) {
       EXPECT_EQ(x, 0);
       EXPECT_EQ(y, 0);
-      EXPECT_EQ(w, screenWidth);
-      EXPECT_EQ(h, screenHeight);
+      EXPECT_EQ(w, screenWidth_);
+      EXPECT_EQ(h, screenHeight_);
     } else {
-      EXPECT_EQ(x, static_cast<int>(screenWidth - 640) / 2);
-      EXPECT_EQ(y, static_cast<int>(screenHeight - 360) / 2);
+      EXPECT_EQ(x, static_cast<int>(screenWidth_ - 640) / 2);
+      EXPECT_EQ(y, static_cast<int>(screenHeight_ - 360) / 2);
       EXPECT_EQ(w, 640u);
       EXPECT_EQ(h, 360u);
     }
@@ -105,68 +105,68 @@ TEST_F(RenderDeviceOnDisplay, CaptionedModeIsCentredAndFullScreenModesCoverTheSc
     std::vector<uint8_t> texels = BackBuffer(&bufferWidth);
     EXPECT_EQ(bufferWidth, 640u);
     EXPECT_EQ(texels.size(), 640u * 360u * 4u);
-    device.Destroy();
+    device_.Destroy();
   }
 }
 
 TEST_F(RenderDeviceOnDisplay, PumpClearsTheBackBufferToOpaqueBlackOrTheColourGiven) {
   ASSERT_TRUE(Make(0));
   const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-  device.PumpMessages(red);
+  device_.PumpMessages(red);
   uint32_t width = 0;
   std::vector<uint8_t> texels = BackBuffer(&width);
   ASSERT_FALSE(texels.empty());
   EXPECT_EQ(texels[0], 255);
   EXPECT_EQ(texels[1], 0);
-  device.PumpMessages();
+  device_.PumpMessages();
   texels = BackBuffer(&width);
   for (size_t i = 0; i < texels.size(); i += 4) {
     ASSERT_EQ(texels[i] | texels[i + 1] | texels[i + 2], 0) << "texel " << i / 4;
     ASSERT_EQ(texels[i + 3], 255) << "texel " << i / 4;
   }
-  device.Present();
+  device_.Present();
 }
 
 TEST_F(RenderDeviceOnDisplay, OneEventPerPumpAndHeldEscQuitsOnItsFirstPress) {
   ASSERT_TRUE(Make(0));
   Drain();
-  EXPECT_FALSE(device.QuitRequested());
+  EXPECT_FALSE(device_.QuitRequested());
   // Two presses at the same instant read as Esc held down: a press, its
   // repeat, one release. One event per call; the first press already quits.
   ASSERT_TRUE(xwindows::SendEscape(kTitle, ::getpid()));
   ASSERT_TRUE(xwindows::SendEscape(kTitle, ::getpid()));
   std::vector<platform::WindowEvent> seen;
   for (auto deadline = Clock::now() + 30s; Clock::now() < deadline && seen.size() < 3;) {
-    platform::WindowEvent e = device.GetWindow()->PumpOne();
+    platform::WindowEvent e = device_.GetWindow()->PumpOne();
     if (e == platform::WindowEvent::None) {
       std::this_thread::sleep_for(20ms);
       continue;
     }
     seen.push_back(e);
-    RenderDevice::WindowProc(e);
+    device::RenderDevice::WindowProc(e);
     if (seen.size() == 1) {
-      EXPECT_TRUE(device.QuitRequested());
+      EXPECT_TRUE(device_.QuitRequested());
     }
   }
   using E = platform::WindowEvent;
   EXPECT_EQ(seen, (std::vector<E>{E::KeyEscape, E::KeyEscape, E::Other}));
-  EXPECT_TRUE(device.QuitRequested());
-  EXPECT_TRUE(device.GetWindow()->IsVisible());
+  EXPECT_TRUE(device_.QuitRequested());
+  EXPECT_TRUE(device_.GetWindow()->IsVisible());
 }
 
 TEST_F(RenderDeviceOnDisplay, ClosingSetsTheQuitFlagAndTakesTheWindowOffTheScreen) {
   ASSERT_TRUE(Make(0));
   Drain();
   ASSERT_TRUE(xwindows::SendClose(kTitle, ::getpid()));
-  for (auto deadline = Clock::now() + 30s; Clock::now() < deadline && !device.QuitRequested();) {
-    device.PumpMessages();
+  for (auto deadline = Clock::now() + 30s; Clock::now() < deadline && !device_.QuitRequested();) {
+    device_.PumpMessages();
     std::this_thread::sleep_for(10ms);
   }
-  EXPECT_TRUE(device.QuitRequested());
-  EXPECT_FALSE(device.GetWindow()->IsVisible());
+  EXPECT_TRUE(device_.QuitRequested());
+  EXPECT_FALSE(device_.GetWindow()->IsVisible());
   // The frame in which it was handled still clears and presents harmlessly.
-  device.PumpMessages();
-  device.Present();
+  device_.PumpMessages();
+  device_.Present();
 }
 
 TEST_F(RenderDeviceOnDisplay, MissingBackBufferViewIsNoFailureAndClearsAsNothing) {
@@ -176,18 +176,18 @@ TEST_F(RenderDeviceOnDisplay, MissingBackBufferViewIsNoFailureAndClearsAsNothing
   bool created = Make(0);
   gpu::InjectCreationFailure(0);
   EXPECT_TRUE(created);
-  device.PumpMessages();
-  device.SetBackBufferTarget(nullptr);
-  device.Present();
-  device.Destroy();
-  EXPECT_EQ(device.GetWindow(), nullptr);
-  EXPECT_EQ(device.GetDevice(), nullptr);
-  device.Destroy();   // twice is harmless
+  device_.PumpMessages();
+  device_.SetBackBufferTarget(nullptr);
+  device_.Present();
+  device_.Destroy();
+  EXPECT_EQ(device_.GetWindow(), nullptr);
+  EXPECT_EQ(device_.GetDevice(), nullptr);
+  device_.Destroy();   // twice is harmless
   EXPECT_TRUE(Make(0));
 }
 
 TEST(RenderDeviceHeadless, MakesADeviceWithoutWindowOrSwapChain) {
-  RenderDevice device;
+  device::RenderDevice device;
   ASSERT_TRUE(device.CreateHeadless());
   EXPECT_NE(device.GetDevice(), nullptr);
   EXPECT_NE(device.GetContext(), nullptr);

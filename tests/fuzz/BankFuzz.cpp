@@ -30,10 +30,10 @@ const std::string& ScratchPath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const platform::BankReader memory = platform::BankReader::FromMemory({data, size});
-  const platform::DlsIndex index = platform::ReadDlsIndex(memory);
+  const synth::bank::BankReader memory = synth::bank::BankReader::FromMemory({data, size});
+  const synth::bank::DlsIndex index = synth::bank::ReadDlsIndex(memory);
   std::vector<uint64_t> offsets;
-  for (const platform::DlsWave& wave : index.waves) {
+  for (const synth::bank::DlsWave& wave : index.waves) {
     FUZZ_EXPECT(memory.Holds(uint64_t(wave.dataOffset) + 4, wave.byteCount), "an indexed wave lies inside the bank");
     offsets.push_back(wave.dataOffset);
   }
@@ -49,13 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_EXPECT(f != nullptr, "the scratch bank file opens");
   if (size) std::fwrite(data, 1, size, f);
   std::fclose(f);
-  const platform::BankReader file = platform::BankReader::OpenFile(ScratchPath());
+  const synth::bank::BankReader file = synth::bank::BankReader::OpenFile(ScratchPath());
 
   for (uint64_t offset64 : offsets) {
     const uint32_t offset = uint32_t(offset64);
     std::vector<int16_t> fromMemory, fromFile;
-    const bool memoryOk = platform::LoadBankWave(memory, offset, fromMemory);
-    const bool fileOk = platform::LoadBankWave(file, offset, fromFile);
+    const bool memoryOk = synth::bank::LoadBankWave(memory, offset, fromMemory);
+    const bool fileOk = synth::bank::LoadBankWave(file, offset, fromFile);
     const uint32_t count = U32At(data, size, offset);
     const bool header = uint64_t(offset) + 4 <= size;
     const uint64_t behind = header ? size - offset - 4 : 0;

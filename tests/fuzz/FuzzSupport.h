@@ -29,18 +29,18 @@ namespace fuzz {
 // Bank waves from a reader, as the program's SynthBank hands them out.
 class ReaderBank final : public synth::BankWaveReader {
  public:
-  explicit ReaderBank(platform::BankReader reader) : reader_(std::move(reader)) {}
+  explicit ReaderBank(synth::bank::BankReader reader) : reader_(std::move(reader)) {}
   bool ReadWave(uint32_t offset, std::vector<int16_t>& samples) const override {
-    return platform::LoadBankWave(reader_, offset, samples);
+    return synth::bank::LoadBankWave(reader_, offset, samples);
   }
 
  private:
-  platform::BankReader reader_;
+  synth::bank::BankReader reader_;
 };
 
 // The bank built into the program.
 inline const ReaderBank& EmbeddedBank() {
-  static const ReaderBank bank(platform::BankReader::FromMemory(platform::EmbeddedBank()));
+  static const ReaderBank bank(synth::bank::BankReader::FromMemory(data::EmbeddedBank()));
   return bank;
 }
 

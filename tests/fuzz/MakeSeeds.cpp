@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   }
   const fs::path out = argv[1];
   for (const char* sub : {"text", "song", "gsm", "bank"}) fs::create_directories(out / sub);
-  const synth::SongSymbols symbols = platform::ProgramBankSongSymbols();
+  const synth::SongSymbols symbols = data::ProgramBankSongSymbols();
   int failures = 0;
   for (int i = 2; i < argc; ++i) {
     const fs::path source = argv[i];

@@ -13,7 +13,7 @@
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const synth::SongSymbols symbols = platform::ProgramBankSongSymbols();
+  static const synth::SongSymbols symbols = data::ProgramBankSongSymbols();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::vector<uint8_t> song;
   std::string error;

@@ -6,7 +6,7 @@
 
 #include "platform/Random.h"
 
-namespace vell {
+namespace geometry {
 namespace {
 
 float Length(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -122,4 +122,4 @@ TEST(BlockSphere, LongitudeZeroLiesTowardsPlusZAndLatitudeZeroAtTheTop) {
 }
 
 }  // namespace
-}  // namespace vell
+}  // namespace geometry

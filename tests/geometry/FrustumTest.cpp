@@ -6,7 +6,7 @@
 #include "geometry/Frustum.h"
 #include "platform/Random.h"
 
-namespace vell {
+namespace geometry {
 namespace {
 
 // Looking down -Z in row-vector form: x / -z from -left to right, y / -z
@@ -128,4 +128,4 @@ TEST(Frustum, EnclosingRadiusIsTheFarthestPointAtAnyStride) {
 }
 
 }  // namespace
-}  // namespace vell
+}  // namespace geometry

@@ -12,7 +12,7 @@
 #include "geometry/VoxelSurface.h"
 #include "platform/Random.h"
 
-namespace vell {
+namespace geometry {
 namespace {
 
 template <class Vertex>
@@ -71,4 +71,4 @@ TEST(IndexedVertices, NothingInGivesNothingOut) {
 }
 
 }  // namespace
-}  // namespace vell
+}  // namespace geometry

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vell {
+namespace geometry {
 namespace {
 
 void ExpectNear(const Vector3& v, float x, float y, float z, float eps = 1e-5f) {
@@ -66,4 +66,4 @@ TEST(Matrix, NormalizeGivesUnitLengthAndKeepsZero) {
 }
 
 }  // namespace
-}  // namespace vell
+}  // namespace geometry

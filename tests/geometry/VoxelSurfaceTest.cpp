@@ -10,7 +10,7 @@
 #include "geometry/VoxelSurface.h"
 #include "platform/Random.h"
 
-namespace vell {
+namespace geometry {
 namespace {
 
 VoxelGrid SlabWithoutBumps() {
@@ -203,9 +203,9 @@ TEST(VoxelFill, WalksAddStepsCellsThenOneFewerEach) {
 }
 
 }  // namespace
-}  // namespace vell
+}  // namespace geometry
 
-namespace vell {
+namespace geometry {
 namespace {
 
 // Regression pins of the two meshes the scene builds, from the generator's
@@ -227,4 +227,4 @@ TEST(VoxelFill, SceneMeshesFromTheirSeeds) {
 }
 
 }  // namespace
-}  // namespace vell
+}  // namespace geometry

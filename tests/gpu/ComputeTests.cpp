@@ -33,7 +33,7 @@ class ComputeTest : public GpuTest {
     RefPtr<Blob> code = CompileOrFail(source, "main", "cs_5_0");
     RefPtr<ComputeShader> cs;
     if (code) {
-      EXPECT_EQ(device->CreateComputeShader(code->GetBufferPointer(), code->GetBufferSize(), cs.Put()), kOk);
+      EXPECT_EQ(device_->CreateComputeShader(code->GetBufferPointer(), code->GetBufferSize(), cs.Put()), kOk);
     }
     if (codeOut) *codeOut = std::move(code);
     return cs;
@@ -42,31 +42,31 @@ class ComputeTest : public GpuTest {
   // Runs the pattern shader over w x h with the bias set by name.
   void WritePattern(Target& out, uint32_t w, uint32_t h, float bias) {
     RefPtr<Blob> code;
-    pattern = MakeCompute(kPatternSource, &code);
+    pattern_ = MakeCompute(kPatternSource, &code);
     RefPtr<ShaderReflection> r;
     ASSERT_EQ(Reflect(code->GetBufferPointer(), code->GetBufferSize(), r.Put()), kOk);
     ShaderVariableDesc v;
     ASSERT_EQ(r->GetConstantBufferByIndex(0)->GetVariableByName("fBias")->GetDesc(&v), kOk);
     ShaderInputBindDesc slot;
     ASSERT_EQ(r->GetResourceBindingDescByName("gOutputBuffer", &slot), kOk);
-    globals = MakeDynamicConstants(16);
-    ASSERT_TRUE(globals);
+    globals_ = MakeDynamicConstants(16);
+    ASSERT_TRUE(globals_);
     MappedSubresource m;
-    ASSERT_EQ(context->Map(globals.get(), 0, MapType::WriteDiscard, 0, &m), kOk);
+    ASSERT_EQ(context_->Map(globals_.get(), 0, MapType::WriteDiscard, 0, &m), kOk);
     std::memcpy(static_cast<uint8_t*>(m.pData) + v.StartOffset, &bias, 4);
-    context->Unmap(globals.get(), 0);
-    Buffer* cb = globals.get();
+    context_->Unmap(globals_.get(), 0);
+    Buffer* cb = globals_.get();
     UnorderedAccessView* uav = out.uav.get();
-    context->CSSetShader(pattern.get());
-    context->CSSetConstantBuffers(0, 1, &cb);
-    context->CSSetUnorderedAccessViews(slot.BindPoint, 1, &uav, nullptr);
-    context->Dispatch((w + 31) / 32, (h + 15) / 16, 1);
+    context_->CSSetShader(pattern_.get());
+    context_->CSSetConstantBuffers(0, 1, &cb);
+    context_->CSSetUnorderedAccessViews(slot.BindPoint, 1, &uav, nullptr);
+    context_->Dispatch((w + 31) / 32, (h + 15) / 16, 1);
     UnorderedAccessView* none = nullptr;
-    context->CSSetUnorderedAccessViews(slot.BindPoint, 1, &none, nullptr);
+    context_->CSSetUnorderedAccessViews(slot.BindPoint, 1, &none, nullptr);
   }
 
-  RefPtr<ComputeShader> pattern;
-  RefPtr<Buffer> globals;
+  RefPtr<ComputeShader> pattern_;
+  RefPtr<Buffer> globals_;
 };
 
 TEST_F(ComputeTest, DispatchWritesEveryTexelExactlyAndNothingBeyond) {
@@ -96,24 +96,24 @@ TEST_F(ComputeTest, OutputOfOnePassIsSeenByTheNextPassAndByADraw) {
   RefPtr<ComputeShader> twice = MakeCompute(kDoubleSource);
   ShaderResourceView* in = a.srv.get();
   UnorderedAccessView* out = b.uav.get();
-  context->CSSetShader(twice.get());
-  context->CSSetShaderResources(0, 1, &in);
-  context->CSSetUnorderedAccessViews(0, 1, &out, nullptr);
-  context->Dispatch(2, 2, 1);
+  context_->CSSetShader(twice.get());
+  context_->CSSetShaderResources(0, 1, &in);
+  context_->CSSetUnorderedAccessViews(0, 1, &out, nullptr);
+  context_->Dispatch(2, 2, 1);
   UnorderedAccessView* none = nullptr;
-  context->CSSetUnorderedAccessViews(0, 1, &none, nullptr);
+  context_->CSSetUnorderedAccessViews(0, 1, &none, nullptr);
 
   RefPtr<VertexShader> vs;
   RefPtr<PixelShader> ps;
   ASSERT_NO_FATAL_FAILURE(MakeGraphics(kShowSource, &vs, &ps));
   SetTarget(shown.rtv.get(), w, h);
   ShaderResourceView* view = b.srv.get();
-  context->VSSetShader(vs.get());
-  context->PSSetShader(ps.get());
-  context->PSSetShaderResources(0, 1, &view);
-  context->IASetInputLayout(nullptr);
-  context->IASetPrimitiveTopology(kTopologyTriangleList);
-  context->Draw(3, 0);
+  context_->VSSetShader(vs.get());
+  context_->PSSetShader(ps.get());
+  context_->PSSetShaderResources(0, 1, &view);
+  context_->IASetInputLayout(nullptr);
+  context_->IASetPrimitiveTopology(kTopologyTriangleList);
+  context_->Draw(3, 0);
   std::vector<float> px = ReadFloats(shown.texture.get());
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) {
@@ -127,16 +127,16 @@ TEST_F(ComputeTest, EmptyDispatchesChangeNothing) {
   const uint32_t w = 32, h = 16;
   Target out = MakeTarget(w, h);
   const float grey[4] = {0.5f, 0.5f, 0.5f, 0.5f};
-  context->ClearRenderTargetView(out.rtv.get(), grey);
+  context_->ClearRenderTargetView(out.rtv.get(), grey);
   RefPtr<ComputeShader> cs = MakeCompute(kPatternSource);
   UnorderedAccessView* uav = out.uav.get();
-  context->CSSetUnorderedAccessViews(0, 1, &uav, nullptr);
-  context->Dispatch(1, 1, 1);   // no shader set yet
-  context->CSSetShader(cs.get());
-  context->Dispatch(0, 1, 1);   // zero groups
+  context_->CSSetUnorderedAccessViews(0, 1, &uav, nullptr);
+  context_->Dispatch(1, 1, 1);   // no shader set yet
+  context_->CSSetShader(cs.get());
+  context_->Dispatch(0, 1, 1);   // zero groups
   for (float v : ReadFloats(out.texture.get())) ASSERT_EQ(v, 0.5f);
   // With no constant buffer bound the shader reads zeros, and still runs.
-  context->Dispatch(1, 1, 1);
+  context_->Dispatch(1, 1, 1);
   std::vector<float> px = ReadFloats(out.texture.get());
   EXPECT_EQ(px[(3 * w + 2) * 4 + 2], 2003.0f);
 }
@@ -158,12 +158,12 @@ TEST_F(ComputeTest, SamplerFilterAndAddressingFollowTheDescription) {
   SubresourceData init{row, sizeof row, 0};
   RefPtr<Texture2D> tex;
   RefPtr<ShaderResourceView> srv;
-  ASSERT_EQ(device->CreateTexture2D(&d, &init, tex.Put()), kOk);
-  ASSERT_EQ(device->CreateShaderResourceView(tex.get(), nullptr, srv.Put()), kOk);
+  ASSERT_EQ(device_->CreateTexture2D(&d, &init, tex.Put()), kOk);
+  ASSERT_EQ(device_->CreateShaderResourceView(tex.get(), nullptr, srv.Put()), kOk);
   RefPtr<ComputeShader> cs = MakeCompute(kSampleSource);
   Target out = MakeTarget(1, 1);
-  globals = MakeDynamicConstants(16);
-  ASSERT_TRUE(globals);
+  globals_ = MakeDynamicConstants(16);
+  ASSERT_TRUE(globals_);
   struct Case {
     const char* what;
     Filter filter;
@@ -181,20 +181,20 @@ TEST_F(ComputeTest, SamplerFilterAndAddressingFollowTheDescription) {
     sd.Filter = c.filter;
     sd.AddressU = sd.AddressV = sd.AddressW = c.address;
     RefPtr<SamplerState> sampler;
-    ASSERT_EQ(device->CreateSamplerState(&sd, sampler.Put()), kOk);
+    ASSERT_EQ(device_->CreateSamplerState(&sd, sampler.Put()), kOk);
     MappedSubresource m;
-    ASSERT_EQ(context->Map(globals.get(), 0, MapType::WriteDiscard, 0, &m), kOk);
+    ASSERT_EQ(context_->Map(globals_.get(), 0, MapType::WriteDiscard, 0, &m), kOk);
     std::memcpy(m.pData, &c.u, 4);
-    Buffer* cb = globals.get();
+    Buffer* cb = globals_.get();
     SamplerState* s = sampler.get();
     ShaderResourceView* view = srv.get();
     UnorderedAccessView* uav = out.uav.get();
-    context->CSSetShader(cs.get());
-    context->CSSetConstantBuffers(0, 1, &cb);
-    context->CSSetSamplers(0, 1, &s);
-    context->CSSetShaderResources(0, 1, &view);
-    context->CSSetUnorderedAccessViews(0, 1, &uav, nullptr);
-    context->Dispatch(1, 1, 1);
+    context_->CSSetShader(cs.get());
+    context_->CSSetConstantBuffers(0, 1, &cb);
+    context_->CSSetSamplers(0, 1, &s);
+    context_->CSSetShaderResources(0, 1, &view);
+    context_->CSSetUnorderedAccessViews(0, 1, &uav, nullptr);
+    context_->Dispatch(1, 1, 1);
     // Filtering weights may be quantised to 1/256 of a texel.
     EXPECT_NEAR(ReadFloats(out.texture.get())[0], c.expected, 0.02f) << c.what;
   }

@@ -62,18 +62,18 @@ class DrawTest : public GpuTest {
 
   void SetUp() override {
     GpuTest::SetUp();
-    ASSERT_TRUE(vs.Init(device.get(), kFlatSource, "vs_main", "vs_4_0"));
-    ASSERT_TRUE(ps.Init(device.get(), kFlatSource, "ps_main", "ps_4_0"));
-    ASSERT_EQ(device->CreateVertexShader(vs.code->GetBufferPointer(), vs.code->GetBufferSize(), vertexShader.Put()), kOk);
-    ASSERT_EQ(device->CreatePixelShader(ps.code->GetBufferPointer(), ps.code->GetBufferSize(), pixelShader.Put()), kOk);
+    ASSERT_TRUE(vs_.Init(device_.get(), kFlatSource, "vs_main", "vs_4_0"));
+    ASSERT_TRUE(ps_.Init(device_.get(), kFlatSource, "ps_main", "ps_4_0"));
+    ASSERT_EQ(device_->CreateVertexShader(vs_.code->GetBufferPointer(), vs_.code->GetBufferSize(), vertexShader_.Put()), kOk);
+    ASSERT_EQ(device_->CreatePixelShader(ps_.code->GetBufferPointer(), ps_.code->GetBufferSize(), pixelShader_.Put()), kOk);
     InputElementDesc e{"POSITION", 0, kFormatR32G32B32Float, 0, 0, InputClassification::PerVertex, 0};
-    ASSERT_EQ(device->CreateInputLayout(&e, 1, vs.code->GetBufferPointer(), vs.code->GetBufferSize(), layout.Put()), kOk);
-    target = MakeTarget(kSize, kSize);
+    ASSERT_EQ(device_->CreateInputLayout(&e, 1, vs_.code->GetBufferPointer(), vs_.code->GetBufferSize(), layout_.Put()), kOk);
+    target_ = MakeTarget(kSize, kSize);
     const float black[4] = {0, 0, 0, 0};
-    context->ClearRenderTargetView(target.rtv.get(), black);
-    SetTarget(target.rtv.get(), kSize, kSize);
-    vs.Set("fScale", {1});
-    ps.Set("v4Colour", {1, 0, 0, 1});
+    context_->ClearRenderTargetView(target_.rtv.get(), black);
+    SetTarget(target_.rtv.get(), kSize, kSize);
+    vs_.Set("fScale", {1});
+    ps_.Set("v4Colour", {1, 0, 0, 1});
   }
 
   RefPtr<Buffer> Vertices(const float* data, size_t floats) {
@@ -82,36 +82,36 @@ class DrawTest : public GpuTest {
     d.BindFlags = kBindVertexBuffer;
     SubresourceData init{data, 0, 0};
     RefPtr<Buffer> b;
-    EXPECT_EQ(device->CreateBuffer(&d, &init, b.Put()), kOk);
+    EXPECT_EQ(device_->CreateBuffer(&d, &init, b.Put()), kOk);
     return b;
   }
 
   // Uploads both stages' constants, binds everything and draws.
   void DrawFlat(Buffer* vertices, uint32_t count, PrimitiveTopology topology = kTopologyTriangleList) {
     const uint32_t stride = 12;
-    vs.Upload(context.get());
-    ps.Upload(context.get());
-    Buffer* vcb = vs.constants.get();
-    Buffer* pcb = ps.constants.get();
-    context->VSSetShader(vertexShader.get());
-    context->PSSetShader(pixelShader.get());
-    context->VSSetConstantBuffers(0, 1, &vcb);
-    context->PSSetConstantBuffers(0, 1, &pcb);
-    context->IASetInputLayout(layout.get());
+    vs_.Upload(context_.get());
+    ps_.Upload(context_.get());
+    Buffer* vcb = vs_.constants.get();
+    Buffer* pcb = ps_.constants.get();
+    context_->VSSetShader(vertexShader_.get());
+    context_->PSSetShader(pixelShader_.get());
+    context_->VSSetConstantBuffers(0, 1, &vcb);
+    context_->PSSetConstantBuffers(0, 1, &pcb);
+    context_->IASetInputLayout(layout_.get());
     const uint32_t offset = 0;
-    context->IASetVertexBuffers(0, 1, &vertices, &stride, &offset);
-    context->IASetPrimitiveTopology(topology);
-    context->Draw(count, 0);
+    context_->IASetVertexBuffers(0, 1, &vertices, &stride, &offset);
+    context_->IASetPrimitiveTopology(topology);
+    context_->Draw(count, 0);
   }
 
   // Red component at pixel (x, y), top row first.
   static float Red(const std::vector<float>& px, uint32_t x, uint32_t y) { return px[(y * kSize + x) * 4]; }
 
-  Stage vs, ps;
-  RefPtr<VertexShader> vertexShader;
-  RefPtr<PixelShader> pixelShader;
-  RefPtr<InputLayout> layout;
-  Target target;
+  Stage vs_, ps_;
+  RefPtr<VertexShader> vertexShader_;
+  RefPtr<PixelShader> pixelShader_;
+  RefPtr<InputLayout> layout_;
+  Target target_;
 };
 
 TEST_F(DrawTest, ClipSpaceTopIsTheTopRowAndClockwiseFacesAreFront) {
@@ -120,7 +120,7 @@ TEST_F(DrawTest, ClipSpaceTopIsTheTopRowAndClockwiseFacesAreFront) {
   std::memcpy(both + 9, kLowerRightHalfBackFacing, sizeof kLowerRightHalfBackFacing);
   RefPtr<Buffer> vb = Vertices(both, 18);
   DrawFlat(vb.get(), 6);
-  std::vector<float> px = ReadFloats(target.texture.get());
+  std::vector<float> px = ReadFloats(target_.texture.get());
   EXPECT_EQ(Red(px, 1, 1), 1.0f);     // top left
   EXPECT_EQ(Red(px, 12, 1), 1.0f);    // top right, above the diagonal
   EXPECT_EQ(Red(px, 1, 12), 1.0f);    // bottom left, above the diagonal
@@ -131,15 +131,15 @@ TEST_F(DrawTest, ClipSpaceTopIsTheTopRowAndClockwiseFacesAreFront) {
   RasterizerDesc rd;
   rd.CullMode = CullMode::None;
   RefPtr<RasterizerState> noCull;
-  ASSERT_EQ(device->CreateRasterizerState(&rd, noCull.Put()), kOk);
-  context->RSSetState(noCull.get());
+  ASSERT_EQ(device_->CreateRasterizerState(&rd, noCull.Put()), kOk);
+  context_->RSSetState(noCull.get());
   DrawFlat(vb.get(), 6);
-  EXPECT_EQ(Red(ReadFloats(target.texture.get()), 14, 14), 1.0f);
+  EXPECT_EQ(Red(ReadFloats(target_.texture.get()), 14, 14), 1.0f);
 }
 
 TEST_F(DrawTest, EveryDiscardingMapGivesItsDrawItsOwnConstants) {
   RefPtr<Buffer> vb = Vertices(kQuad, 18);
-  vs.Set("fScale", {0.5f});
+  vs_.Set("fScale", {0.5f});
   struct Quadrant {
     float offset[2];
     float colour[4];
@@ -149,42 +149,42 @@ TEST_F(DrawTest, EveryDiscardingMapGivesItsDrawItsOwnConstants) {
                                 {{0.5f, -0.5f}, {0.5f, 0, 0, 1}, 12, 12},
                                 {{0.5f, 0.5f}, {0.75f, 0, 0, 1}, 12, 4}};
   for (const Quadrant& q : quadrants) {   // all recorded before one submission
-    vs.Set("v2Offset", {q.offset[0], q.offset[1]});
-    ps.Set("v4Colour", {q.colour[0], q.colour[1], q.colour[2], q.colour[3]});
+    vs_.Set("v2Offset", {q.offset[0], q.offset[1]});
+    ps_.Set("v4Colour", {q.colour[0], q.colour[1], q.colour[2], q.colour[3]});
     DrawFlat(vb.get(), 6);
   }
-  std::vector<float> px = ReadFloats(target.texture.get());
+  std::vector<float> px = ReadFloats(target_.texture.get());
   for (const Quadrant& q : quadrants) EXPECT_EQ(Red(px, q.x, q.y), q.colour[0]) << q.x << "," << q.y;
   EXPECT_EQ(Red(px, 4, 12), 0.0f);   // the quadrant nobody drew
 }
 
 TEST_F(DrawTest, MappedConstantsOutliveTheSubmissionTheyWereWrittenIn) {
   RefPtr<Buffer> vb = Vertices(kQuad, 18);
-  ps.Set("v4Colour", {0.25f, 0, 0, 1});
+  ps_.Set("v4Colour", {0.25f, 0, 0, 1});
   DrawFlat(vb.get(), 6);
-  EXPECT_EQ(Red(ReadFloats(target.texture.get()), 8, 8), 0.25f);   // submits
+  EXPECT_EQ(Red(ReadFloats(target_.texture.get()), 8, 8), 0.25f);   // submits
   const float black[4] = {0, 0, 0, 0};
-  context->ClearRenderTargetView(target.rtv.get(), black);
-  context->Draw(6, 0);   // the same constants, not mapped again
-  EXPECT_EQ(Red(ReadFloats(target.texture.get()), 8, 8), 0.25f);
+  context_->ClearRenderTargetView(target_.rtv.get(), black);
+  context_->Draw(6, 0);   // the same constants, not mapped again
+  EXPECT_EQ(Red(ReadFloats(target_.texture.get()), 8, 8), 0.25f);
 }
 
 TEST_F(DrawTest, RepeatedStateReusesItsPipeline) {
   RefPtr<Buffer> vb = Vertices(kQuad, 18);
   DrawFlat(vb.get(), 6);
-  context->Flush();
+  context_->Flush();
   const uint32_t afterFirst = PipelinesCreated();
   for (int i = 0; i < 3; ++i) DrawFlat(vb.get(), 6);
-  context->Flush();
+  context_->Flush();
   EXPECT_EQ(PipelinesCreated(), afterFirst);
   RasterizerDesc rd;
   rd.CullMode = CullMode::Front;
   RefPtr<RasterizerState> state;
-  ASSERT_EQ(device->CreateRasterizerState(&rd, state.Put()), kOk);
-  context->RSSetState(state.get());
+  ASSERT_EQ(device_->CreateRasterizerState(&rd, state.Put()), kOk);
+  context_->RSSetState(state.get());
   DrawFlat(vb.get(), 6);
   DrawFlat(vb.get(), 6);
-  context->Flush();
+  context_->Flush();
   EXPECT_EQ(PipelinesCreated(), afterFirst + 1);
 }
 
@@ -195,69 +195,69 @@ TEST_F(DrawTest, DepthDefaultsToLessWithWrites) {
   dd.BindFlags = kBindDepthStencil;
   RefPtr<Texture2D> depth;
   RefPtr<DepthStencilView> dsv;
-  ASSERT_EQ(device->CreateTexture2D(&dd, nullptr, depth.Put()), kOk);
-  ASSERT_EQ(device->CreateDepthStencilView(depth.get(), nullptr, dsv.Put()), kOk);
-  context->ClearDepthStencilView(dsv.get(), kClearDepth, 1.0f, 0);
-  SetTarget(target.rtv.get(), kSize, kSize, dsv.get());
+  ASSERT_EQ(device_->CreateTexture2D(&dd, nullptr, depth.Put()), kOk);
+  ASSERT_EQ(device_->CreateDepthStencilView(depth.get(), nullptr, dsv.Put()), kOk);
+  context_->ClearDepthStencilView(dsv.get(), kClearDepth, 1.0f, 0);
+  SetTarget(target_.rtv.get(), kSize, kSize, dsv.get());
   const float z[3] = {0.7f, 0.3f, 0.5f}, red[3] = {0.7f, 0.3f, 0.5f};
   for (int i = 0; i < 3; ++i) {
     float quad[18];
     std::memcpy(quad, kQuad, sizeof quad);
     for (int v = 0; v < 6; ++v) quad[v * 3 + 2] = z[i];
     RefPtr<Buffer> vb = Vertices(quad, 18);
-    ps.Set("v4Colour", {red[i], 0, 0, 1});
+    ps_.Set("v4Colour", {red[i], 0, 0, 1});
     DrawFlat(vb.get(), 6);
   }
-  std::vector<float> px = ReadFloats(target.texture.get());
+  std::vector<float> px = ReadFloats(target_.texture.get());
   EXPECT_FLOAT_EQ(Red(px, 8, 8), 0.3f);   // the nearest quad, whatever the order
 }
 
 TEST_F(DrawTest, MissingStagesOrInputsDrawNothing) {
   RefPtr<Buffer> vb = Vertices(kQuad, 18);
-  context->PSSetShader(nullptr);
-  vs.Upload(context.get());
-  context->VSSetShader(vertexShader.get());
-  context->IASetInputLayout(layout.get());
+  context_->PSSetShader(nullptr);
+  vs_.Upload(context_.get());
+  context_->VSSetShader(vertexShader_.get());
+  context_->IASetInputLayout(layout_.get());
   const uint32_t stride = 12, offset = 0;
   Buffer* b = vb.get();
-  context->IASetVertexBuffers(0, 1, &b, &stride, &offset);
-  context->IASetPrimitiveTopology(kTopologyTriangleList);
-  context->Draw(6, 0);                                     // no pixel stage
-  context->PSSetShader(pixelShader.get());
-  context->IASetInputLayout(nullptr);
-  context->Draw(6, 0);                                     // the vertex stage's input is not supplied
-  context->IASetInputLayout(layout.get());
-  context->IASetPrimitiveTopology(kTopologyUndefined);
-  context->Draw(6, 0);                                     // no topology
-  std::vector<float> px = ReadFloats(target.texture.get());
+  context_->IASetVertexBuffers(0, 1, &b, &stride, &offset);
+  context_->IASetPrimitiveTopology(kTopologyTriangleList);
+  context_->Draw(6, 0);                                     // no pixel stage
+  context_->PSSetShader(pixelShader_.get());
+  context_->IASetInputLayout(nullptr);
+  context_->Draw(6, 0);                                     // the vertex stage's input is not supplied
+  context_->IASetInputLayout(layout_.get());
+  context_->IASetPrimitiveTopology(kTopologyUndefined);
+  context_->Draw(6, 0);                                     // no topology
+  std::vector<float> px = ReadFloats(target_.texture.get());
   EXPECT_EQ(Red(px, 8, 8), 0.0f);
 }
 
 TEST_F(DrawTest, DroppedDrawsAreCountedByReasonAndPrintedWhenTheDeviceGoes) {
   RefPtr<Buffer> vb = Vertices(kQuad, 18);
   DrawFlat(vb.get(), 6);
-  EXPECT_EQ(SkippedWork(context.get()), std::vector<std::string>{}) << "a draw that runs is not counted";
+  EXPECT_EQ(SkippedWork(context_.get()), std::vector<std::string>{}) << "a draw that runs is not counted";
   DrawFlat(vb.get(), 0);
-  context->IASetPrimitiveTopology(kTopologyUndefined);
-  context->Draw(6, 0);
-  context->Draw(6, 0);   // the failed pipeline is kept, yet each draw it drops counts
-  context->IASetPrimitiveTopology(kTopologyTriangleList);
-  context->RSSetViewports(0, nullptr);
-  context->Draw(6, 0);
-  context->Dispatch(1, 1, 1);   // no compute shader bound
+  context_->IASetPrimitiveTopology(kTopologyUndefined);
+  context_->Draw(6, 0);
+  context_->Draw(6, 0);   // the failed pipeline is kept, yet each draw it drops counts
+  context_->IASetPrimitiveTopology(kTopologyTriangleList);
+  context_->RSSetViewports(0, nullptr);
+  context_->Draw(6, 0);
+  context_->Dispatch(1, 1, 1);   // no compute shader bound
   const std::vector<std::string> expected = {
       "draws skipped, zero vertices, instances or groups: 1",
       "draws skipped, no viewport of non-zero size: 1",
       "draws skipped, no primitive topology: 2",
       "dispatches skipped, no compute shader: 1",
   };
-  EXPECT_EQ(SkippedWork(context.get()), expected);
+  EXPECT_EQ(SkippedWork(context_.get()), expected);
 
   const char* validation = std::getenv("VELL_GPU_VALIDATION");
   if (!validation || validation[0] != '1') GTEST_SKIP() << "the counts are printed only with VELL_GPU_VALIDATION=1";
   ::testing::internal::CaptureStderr();
-  context.Reset();
-  device.Reset();
+  context_.Reset();
+  device_.Reset();
   const std::string printed = ::testing::internal::GetCapturedStderr();
   for (const std::string& line : expected) EXPECT_NE(printed.find("gpu: " + line + "\n"), std::string::npos) << printed;
 }
@@ -279,19 +279,19 @@ TEST_F(DrawTest, InstancedDrawAdvancesTheSecondStreamOncePerInstance) {
       {"POSITION", 0, kFormatR32G32B32Float, 0, 0, InputClassification::PerVertex, 0},
       {"TEXCOORD", 0, kFormatR32G32Float, 1, 0, InputClassification::PerInstance, 1}};
   RefPtr<InputLayout> il;
-  ASSERT_EQ(device->CreateInputLayout(elements, 2, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), il.Put()), kOk);
+  ASSERT_EQ(device_->CreateInputLayout(elements, 2, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), il.Put()), kOk);
   RefPtr<Buffer> mesh = Vertices(kQuad, 18);
   const float offsets[] = {-0.75f, 0.75f, 0.25f, 0.75f, -0.25f, -0.25f, 0.75f, -0.75f};
   RefPtr<Buffer> instances = Vertices(offsets, 8);
   Buffer* streams[2] = {mesh.get(), instances.get()};
   const uint32_t strides[2] = {12, 8}, zero[2] = {0, 0};
-  context->IASetInputLayout(il.get());
-  context->IASetVertexBuffers(0, 2, streams, strides, zero);
-  context->IASetPrimitiveTopology(kTopologyTriangleList);
-  context->VSSetShader(ivs.get());
-  context->PSSetShader(ips.get());   // its texture slot stays empty and reads zero
-  context->DrawInstanced(6, 4, 0, 0);
-  std::vector<float> px = ReadFloats(target.texture.get());
+  context_->IASetInputLayout(il.get());
+  context_->IASetVertexBuffers(0, 2, streams, strides, zero);
+  context_->IASetPrimitiveTopology(kTopologyTriangleList);
+  context_->VSSetShader(ivs.get());
+  context_->PSSetShader(ips.get());   // its texture slot stays empty and reads zero
+  context_->DrawInstanced(6, 4, 0, 0);
+  std::vector<float> px = ReadFloats(target_.texture.get());
   // Instance centres in pixels: (2,2), (10,2), (6,10), (14,14); one pixel either side of each.
   const uint32_t lit[][2] = {{2, 2}, {10, 2}, {6, 10}, {14, 14}};
   for (const auto& p : lit) EXPECT_EQ(Red(px, p[0], p[1]), 1.0f) << p[0] << "," << p[1];
@@ -312,7 +312,7 @@ TEST_F(DrawTest, IndexedDrawsReadTheirVerticesThroughTheIndexBuffer) {
     d.BindFlags = bind;
     SubresourceData init{data, 0, 0};
     RefPtr<Buffer> b;
-    EXPECT_EQ(device->CreateBuffer(&d, &init, b.Put()), kOk);
+    EXPECT_EQ(device_->CreateBuffer(&d, &init, b.Put()), kOk);
     return b;
   };
   RefPtr<Buffer> wideIndices = indexBuffer(wide, sizeof wide, kBindIndexBuffer);
@@ -335,21 +335,21 @@ TEST_F(DrawTest, IndexedDrawsReadTheirVerticesThroughTheIndexBuffer) {
   };
   const float black[4] = {0, 0, 0, 0};
   for (const Case& c : cases) {
-    context->ClearRenderTargetView(target.rtv.get(), black);
+    context_->ClearRenderTargetView(target_.rtv.get(), black);
     DrawFlat(vb.get(), 0);   // binds everything, draws nothing
-    context->IASetIndexBuffer(c.indices, c.format, 0);
-    context->DrawIndexed(c.count, c.start, 0);
-    std::vector<float> px = ReadFloats(target.texture.get());
+    context_->IASetIndexBuffer(c.indices, c.format, 0);
+    context_->DrawIndexed(c.count, c.start, 0);
+    std::vector<float> px = ReadFloats(target_.texture.get());
     EXPECT_EQ(Red(px, 2, 2), c.upperLeftLit ? 1.0f : 0.0f) << c.what;
     EXPECT_EQ(Red(px, 13, 13), c.lowerRightLit ? 1.0f : 0.0f) << c.what;
   }
   // The base vertex is added to each index: corners 2, 1, 3 from indices 1, 0, 2.
   const uint32_t shifted[] = {1, 0, 2};
   RefPtr<Buffer> shiftedIndices = indexBuffer(shifted, sizeof shifted, kBindIndexBuffer);
-  context->ClearRenderTargetView(target.rtv.get(), black);
-  context->IASetIndexBuffer(shiftedIndices.get(), kFormatR32Uint, 0);
-  context->DrawIndexedInstanced(3, 1, 0, 1, 0);
-  std::vector<float> px = ReadFloats(target.texture.get());
+  context_->ClearRenderTargetView(target_.rtv.get(), black);
+  context_->IASetIndexBuffer(shiftedIndices.get(), kFormatR32Uint, 0);
+  context_->DrawIndexedInstanced(3, 1, 0, 1, 0);
+  std::vector<float> px = ReadFloats(target_.texture.get());
   EXPECT_EQ(Red(px, 13, 13), 1.0f);
   EXPECT_EQ(Red(px, 2, 2), 0.0f);
 }
@@ -369,23 +369,23 @@ void gs_main(point GO i[1], inout TriangleStream<GO> s) {
 
 TEST_F(DrawTest, GeometryStageTakesItsOwnConstantBuffer) {
   Stage gs;
-  ASSERT_TRUE(gs.Init(device.get(), kExpandSource, "gs_main", "gs_4_0"));
+  ASSERT_TRUE(gs.Init(device_.get(), kExpandSource, "gs_main", "gs_4_0"));
   RefPtr<GeometryShader> geometry;
-  ASSERT_EQ(device->CreateGeometryShader(gs.code->GetBufferPointer(), gs.code->GetBufferSize(), geometry.Put()), kOk);
+  ASSERT_EQ(device_->CreateGeometryShader(gs.code->GetBufferPointer(), gs.code->GetBufferSize(), geometry.Put()), kOk);
   gs.Set("fHalfSize", {0.25f});
-  gs.Upload(context.get());
+  gs.Upload(context_.get());
   Buffer* gcb = gs.constants.get();
-  context->GSSetShader(geometry.get());
-  context->GSSetConstantBuffers(0, 1, &gcb);
+  context_->GSSetShader(geometry.get());
+  context_->GSSetConstantBuffers(0, 1, &gcb);
   RasterizerDesc rd;
   rd.CullMode = CullMode::None;
   RefPtr<RasterizerState> noCull;
-  ASSERT_EQ(device->CreateRasterizerState(&rd, noCull.Put()), kOk);
-  context->RSSetState(noCull.get());
+  ASSERT_EQ(device_->CreateRasterizerState(&rd, noCull.Put()), kOk);
+  context_->RSSetState(noCull.get());
   const float centre[3] = {0, 0, 0.5f};
   RefPtr<Buffer> point = Vertices(centre, 3);
   DrawFlat(point.get(), 1, kTopologyPointList);
-  std::vector<float> px = ReadFloats(target.texture.get());
+  std::vector<float> px = ReadFloats(target_.texture.get());
   uint32_t lit = 0;
   for (uint32_t y = 0; y < kSize; ++y)
     for (uint32_t x = 0; x < kSize; ++x) {
@@ -394,7 +394,7 @@ TEST_F(DrawTest, GeometryStageTakesItsOwnConstantBuffer) {
       lit += Red(px, x, y) == 1.0f;
     }
   EXPECT_EQ(lit, 16u);
-  context->GSSetShader(nullptr);
+  context_->GSSetShader(nullptr);
 }
 
 TEST_F(DrawTest, InputLayoutsAreCheckedAgainstTheSignature) {
@@ -420,7 +420,7 @@ TEST_F(DrawTest, InputLayoutsAreCheckedAgainstTheSignature) {
                         {"integer for a float input", {integer, instance}, kInvalidArg}};
   for (const Case& c : cases) {
     RefPtr<InputLayout> il;
-    EXPECT_EQ(device->CreateInputLayout(c.elements.data(), static_cast<uint32_t>(c.elements.size()),
+    EXPECT_EQ(device_->CreateInputLayout(c.elements.data(), static_cast<uint32_t>(c.elements.size()),
                                         vsCode->GetBufferPointer(), vsCode->GetBufferSize(), il.Put()),
               c.expected)
         << c.what;

@@ -48,11 +48,11 @@ class GpuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TakeValidationMessages();
-    ASSERT_EQ(CreateDevice(device.Put(), context.Put()), kOk);
+    ASSERT_EQ(CreateDevice(device_.Put(), context_.Put()), kOk);
   }
   void TearDown() override {
-    context.Reset();
-    device.Reset();
+    context_.Reset();
+    device_.Reset();
     for (const std::string& m : TakeValidationMessages()) ADD_FAILURE() << "validation: " << m;
   }
 
@@ -70,41 +70,41 @@ class GpuTest : public ::testing::Test {
     d.Height = h;
     d.Format = format;
     d.BindFlags = bind;
-    EXPECT_EQ(device->CreateTexture2D(&d, nullptr, t.texture.Put()), kOk);
+    EXPECT_EQ(device_->CreateTexture2D(&d, nullptr, t.texture.Put()), kOk);
     if (!t.texture) return t;
     if (bind & kBindRenderTarget) {
-      EXPECT_EQ(device->CreateRenderTargetView(t.texture.get(), nullptr, t.rtv.Put()), kOk);
+      EXPECT_EQ(device_->CreateRenderTargetView(t.texture.get(), nullptr, t.rtv.Put()), kOk);
     }
     if (bind & kBindShaderResource) {
-      EXPECT_EQ(device->CreateShaderResourceView(t.texture.get(), nullptr, t.srv.Put()), kOk);
+      EXPECT_EQ(device_->CreateShaderResourceView(t.texture.get(), nullptr, t.srv.Put()), kOk);
     }
     if (bind & kBindUnorderedAccess) {
-      EXPECT_EQ(device->CreateUnorderedAccessView(t.texture.get(), nullptr, t.uav.Put()), kOk);
+      EXPECT_EQ(device_->CreateUnorderedAccessView(t.texture.get(), nullptr, t.uav.Put()), kOk);
     }
     return t;
   }
   void SetTarget(RenderTargetView* rtv, uint32_t w, uint32_t h, DepthStencilView* dsv = nullptr) {
-    context->OMSetRenderTargets(1, &rtv, dsv);
+    context_->OMSetRenderTargets(1, &rtv, dsv);
     Viewport vp;
     vp.Width = static_cast<float>(w);
     vp.Height = static_cast<float>(h);
-    context->RSSetViewports(1, &vp);
+    context_->RSSetViewports(1, &vp);
   }
   void MakeGraphics(const std::string& source, RefPtr<VertexShader>* vs, RefPtr<PixelShader>* ps,
                     RefPtr<Blob>* vsCodeOut = nullptr) {
-    testing::MakeGraphics(device.get(), source, vs, ps, vsCodeOut);
+    testing::MakeGraphics(device_.get(), source, vs, ps, vsCodeOut);
   }
-  RefPtr<Buffer> MakeDynamicConstants(uint32_t bytes) { return testing::MakeDynamicConstants(device.get(), bytes); }
+  RefPtr<Buffer> MakeDynamicConstants(uint32_t bytes) { return testing::MakeDynamicConstants(device_.get(), bytes); }
   std::vector<float> ReadFloats(Texture2D* t) {
     std::vector<uint8_t> bytes;
-    EXPECT_EQ(context->ReadBack(t, &bytes), kOk);
+    EXPECT_EQ(context_->ReadBack(t, &bytes), kOk);
     std::vector<float> f(bytes.size() / 4);
     std::memcpy(f.data(), bytes.data(), f.size() * 4);
     return f;
   }
 
-  RefPtr<Device> device;
-  RefPtr<DeviceContext> context;
+  RefPtr<Device> device_;
+  RefPtr<DeviceContext> context_;
 };
 
 }  // namespace gpu::testing

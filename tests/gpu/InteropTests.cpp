@@ -117,34 +117,34 @@ TEST_F(WrappedImage, AnSrgbImageStoresWhatTheViewWrites) {
     uint8_t half;
   } cases[] = {{kFormatR8G8B8A8Unorm, 128}, {kFormatR8G8B8A8UnormSrgb, 188}};
   for (const Case& c : cases) {
-    ForeignImage foreign(device.get(), VK_FORMAT_R8G8B8A8_SRGB, VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT);
+    ForeignImage foreign(device_.get(), VK_FORMAT_R8G8B8A8_SRGB, VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT);
     ASSERT_TRUE(foreign.image);
     RefPtr<Texture2D> texture;
-    ASSERT_EQ(WrapImage(device.get(), foreign.image, VK_FORMAT_R8G8B8A8_SRGB, kFormatR8G8B8A8Typeless, 4, 4,
+    ASSERT_EQ(WrapImage(device_.get(), foreign.image, VK_FORMAT_R8G8B8A8_SRGB, kFormatR8G8B8A8Typeless, 4, 4,
                         VK_IMAGE_LAYOUT_UNDEFINED, texture.Put()),
               kOk);
     RenderTargetViewDesc viewDesc;
     viewDesc.Format = c.view;
     RefPtr<RenderTargetView> view;
-    ASSERT_EQ(device->CreateRenderTargetView(texture.get(), &viewDesc, view.Put()), kOk);
+    ASSERT_EQ(device_->CreateRenderTargetView(texture.get(), &viewDesc, view.Put()), kOk);
     const float colour[4] = {0.5f, 0.0f, 1.0f, 1.0f};
-    context->ClearRenderTargetView(view.get(), colour);
+    context_->ClearRenderTargetView(view.get(), colour);
     // Handed back as a runtime wants it, then read as a compositor would.
-    EXPECT_TRUE(ReturnImage(context.get(), texture.get(), VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL));
+    EXPECT_TRUE(ReturnImage(context_.get(), texture.get(), VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL));
     std::vector<uint8_t> texels;
-    ASSERT_EQ(context->ReadBack(texture.get(), &texels), kOk);
+    ASSERT_EQ(context_->ReadBack(texture.get(), &texels), kOk);
     ASSERT_EQ(texels.size(), 4u * 4u * 4u);
     EXPECT_EQ(texels[0], c.half) << "view format " << c.view;
     EXPECT_EQ(texels[2], 255);
     view.Reset();
     texture.Reset();
-    context->Flush();   // the views go before the image does
+    context_->Flush();   // the views go before the image does
   }
 }
 
 TEST_F(WrappedImage, FormatsThatCannotServeAreRefused) {
-  ForeignImage bgra(device.get(), VK_FORMAT_B8G8R8A8_SRGB, 0);
-  ForeignImage rgba(device.get(), VK_FORMAT_R8G8B8A8_UNORM, 0);
+  ForeignImage bgra(device_.get(), VK_FORMAT_B8G8R8A8_SRGB, 0);
+  ForeignImage rgba(device_.get(), VK_FORMAT_R8G8B8A8_UNORM, 0);
   struct Case {
     VkImage image;
     VkFormat imageFormat;
@@ -157,7 +157,7 @@ TEST_F(WrappedImage, FormatsThatCannotServeAreRefused) {
   };
   for (const Case& c : cases) {
     RefPtr<Texture2D> texture;
-    EXPECT_EQ(WrapImage(device.get(), c.image, c.imageFormat, c.format, 4, 4, VK_IMAGE_LAYOUT_UNDEFINED,
+    EXPECT_EQ(WrapImage(device_.get(), c.image, c.imageFormat, c.format, 4, 4, VK_IMAGE_LAYOUT_UNDEFINED,
                         texture.Put()),
               kInvalidArg)
         << c.imageFormat << " as " << c.format;

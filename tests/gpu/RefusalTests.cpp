@@ -27,11 +27,11 @@ class RefusalTest : public GpuTest {
     EnableValidation(true);
     GpuTest::SetUp();
     platform::SetLogSink([this](platform::LogLevel level, const std::string& line) {
-      if (level == platform::LogLevel::Detail) detail.push_back(line);
+      if (level == platform::LogLevel::Detail) detail_.push_back(line);
     });
-    vsCode = CompileOrFail(kShaders, "vs_main", "vs_4_0");
-    psCode = CompileOrFail(kShaders, "ps_main", "ps_4_0");
-    ASSERT_TRUE(vsCode && psCode);
+    vsCode_ = CompileOrFail(kShaders, "vs_main", "vs_4_0");
+    psCode_ = CompileOrFail(kShaders, "ps_main", "ps_4_0");
+    ASSERT_TRUE(vsCode_ && psCode_);
   }
   void TearDown() override {
     platform::SetLogSink({});
@@ -47,7 +47,7 @@ class RefusalTest : public GpuTest {
     SubresourceData init;
     edit(d, init);
     Texture2D* out = reinterpret_cast<Texture2D*>(1);
-    const Result r = device->CreateTexture2D(&d, init.pSysMem ? &init : nullptr, &out);
+    const Result r = device_->CreateTexture2D(&d, init.pSysMem ? &init : nullptr, &out);
     EXPECT_EQ(out, nullptr);
     return r;
   }
@@ -57,14 +57,14 @@ class RefusalTest : public GpuTest {
     d.BindFlags = kBindVertexBuffer;
     edit(d);
     gpu::Buffer* out = reinterpret_cast<gpu::Buffer*>(1);
-    const Result r = device->CreateBuffer(&d, nullptr, &out);
+    const Result r = device_->CreateBuffer(&d, nullptr, &out);
     EXPECT_EQ(out, nullptr);
     return r;
   }
   Result Layout(std::vector<InputElementDesc> elements, Blob* code = nullptr) {
-    code = code ? code : vsCode.get();
+    code = code ? code : vsCode_.get();
     InputLayout* out = reinterpret_cast<InputLayout*>(1);
-    const Result r = device->CreateInputLayout(elements.data(), static_cast<uint32_t>(elements.size()),
+    const Result r = device_->CreateInputLayout(elements.data(), static_cast<uint32_t>(elements.size()),
                                                code->GetBufferPointer(), code->GetBufferSize(), &out);
     EXPECT_EQ(out, nullptr);
     return r;
@@ -72,7 +72,7 @@ class RefusalTest : public GpuTest {
   template <typename View, typename Desc, typename Make>
   Result MakeView(Resource* resource, const Desc* desc, Make make) {
     View* out = reinterpret_cast<View*>(1);
-    const Result r = (device.get()->*make)(resource, desc, &out);
+    const Result r = (device_.get()->*make)(resource, desc, &out);
     EXPECT_EQ(out, nullptr);
     return r;
   }
@@ -82,12 +82,12 @@ class RefusalTest : public GpuTest {
     d.Format = format;
     d.BindFlags = bind;
     RefPtr<Texture2D> t;
-    EXPECT_EQ(device->CreateTexture2D(&d, nullptr, t.Put()), kOk);
+    EXPECT_EQ(device_->CreateTexture2D(&d, nullptr, t.Put()), kOk);
     return t;
   }
 
-  std::vector<std::string> detail;
-  RefPtr<Blob> vsCode, psCode;
+  std::vector<std::string> detail_;
+  RefPtr<Blob> vsCode_, psCode_;
 };
 
 // Never touched: each refusal comes before the image is looked at.
@@ -114,7 +114,7 @@ TEST_F(RefusalTest, EachBrokenRuleGivesItsNamedReason) {
     BufferDesc bd;
     bd.ByteWidth = 16;
     bd.BindFlags = kBindVertexBuffer;
-    ASSERT_EQ(device->CreateBuffer(&bd, nullptr, vertices.Put()), kOk);
+    ASSERT_EQ(device_->CreateBuffer(&bd, nullptr, vertices.Put()), kOk);
   }
   ASSERT_TRUE(readOnly && typeless && depth);
 
@@ -128,7 +128,7 @@ TEST_F(RefusalTest, EachBrokenRuleGivesItsNamedReason) {
       {"CreateTexture2D", Refusal::NoDescription,
        [&] {
          Texture2D* out = nullptr;
-         return device->CreateTexture2D(nullptr, nullptr, &out);
+         return device_->CreateTexture2D(nullptr, nullptr, &out);
        }},
       {"CreateTexture2D", Refusal::UnknownTextureFormat,
        [&] { return Texture([](auto& d, auto&) { d.Format = kFormatR32G32B32Float; }); }},
@@ -252,14 +252,14 @@ TEST_F(RefusalTest, EachBrokenRuleGivesItsNamedReason) {
       {"CreateSamplerState", Refusal::NoOutPointer,
        [&] {
          SamplerDesc d;
-         return device->CreateSamplerState(&d, nullptr);
+         return device_->CreateSamplerState(&d, nullptr);
        }},
       {"CreateSamplerState", Refusal::Injected,
        [&] {
          SamplerDesc d;
          RefPtr<SamplerState> s;
          InjectCreationFailure(1);
-         const Result r = device->CreateSamplerState(&d, s.Put());
+         const Result r = device_->CreateSamplerState(&d, s.Put());
          InjectCreationFailure(0);
          EXPECT_FALSE(s);
          return r;
@@ -269,21 +269,21 @@ TEST_F(RefusalTest, EachBrokenRuleGivesItsNamedReason) {
          RasterizerDesc d;
          d.FillMode = static_cast<FillMode>(7);
          RefPtr<RasterizerState> s;
-         return device->CreateRasterizerState(&d, s.Put());
+         return device_->CreateRasterizerState(&d, s.Put());
        }},
       {"CreateRasterizerState", Refusal::CullMode,
        [&] {
          RasterizerDesc d;
          d.CullMode = static_cast<CullMode>(0);
          RefPtr<RasterizerState> s;
-         return device->CreateRasterizerState(&d, s.Put());
+         return device_->CreateRasterizerState(&d, s.Put());
        }},
       // Input layouts against `float4 pos : POSITION`.
       {"CreateInputLayout", Refusal::NoElements, [&] { return Layout({}); }},
       {"CreateInputLayout", Refusal::TooManyElements,
        [&] { return Layout(std::vector<InputElementDesc>(33, Element("POSITION"))); }},
       {"CreateInputLayout", Refusal::LayoutCodeNotVertexShader,
-       [&] { return Layout({Element("POSITION")}, psCode.get()); }},
+       [&] { return Layout({Element("POSITION")}, psCode_.get()); }},
       {"CreateInputLayout", Refusal::NoSemanticName, [&] { return Layout({Element(nullptr)}); }},
       {"CreateInputLayout", Refusal::VertexFormat,
        [&] { return Layout({Element("POSITION", kFormatR8G8B8A8UnormSrgb)}); }},
@@ -335,12 +335,12 @@ TEST_F(RefusalTest, EachBrokenRuleGivesItsNamedReason) {
       {"CreateVertexShader", Refusal::NotCompiledCode,
        [&] {
          RefPtr<VertexShader> s;
-         return device->CreateVertexShader(texels, sizeof texels, s.Put());
+         return device_->CreateVertexShader(texels, sizeof texels, s.Put());
        }},
       {"CreatePixelShader", Refusal::WrongStage,
        [&] {
          RefPtr<PixelShader> s;
-         return device->CreatePixelShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), s.Put());
+         return device_->CreatePixelShader(vsCode_->GetBufferPointer(), vsCode_->GetBufferSize(), s.Put());
        }},
       // Wrapped images and devices.
       {"WrapImage", Refusal::NotThisLayersDevice,
@@ -352,13 +352,13 @@ TEST_F(RefusalTest, EachBrokenRuleGivesItsNamedReason) {
       {"WrapImage", Refusal::NoImage,
        [&] {
          RefPtr<Texture2D> t;
-         return WrapImage(device.get(), VK_NULL_HANDLE, VK_FORMAT_R8G8B8A8_UNORM, kFormatR8G8B8A8Unorm, 4, 4,
+         return WrapImage(device_.get(), VK_NULL_HANDLE, VK_FORMAT_R8G8B8A8_UNORM, kFormatR8G8B8A8Unorm, 4, 4,
                           VK_IMAGE_LAYOUT_UNDEFINED, t.Put());
        }},
       {"WrapImage", Refusal::ImageFormat,
        [&] {
          RefPtr<Texture2D> t;
-         return WrapImage(device.get(), kSomeImage, VK_FORMAT_B8G8R8A8_UNORM, kFormatR8G8B8A8Unorm, 4, 4,
+         return WrapImage(device_.get(), kSomeImage, VK_FORMAT_B8G8R8A8_UNORM, kFormatR8G8B8A8Unorm, 4, 4,
                           VK_IMAGE_LAYOUT_UNDEFINED, t.Put());
        }},
       {"CreateDeviceAndSwapChain", Refusal::NoOutputWindow,
@@ -372,9 +372,9 @@ TEST_F(RefusalTest, EachBrokenRuleGivesItsNamedReason) {
   for (const Case& c : cases) {
     const RefusalInfo expected = Describe(c.reason);
     SCOPED_TRACE(std::string(c.call) + ": " + expected.text);
-    detail.clear();
+    detail_.clear();
     EXPECT_EQ(c.attempt(), expected.result);
-    EXPECT_EQ(detail, std::vector<std::string>{std::string("gpu: ") + c.call + " refused: " + expected.text});
+    EXPECT_EQ(detail_, std::vector<std::string>{std::string("gpu: ") + c.call + " refused: " + expected.text});
   }
 }
 
@@ -382,7 +382,7 @@ TEST_F(RefusalTest, ReasonsAreSaidOnlyWithValidation) {
   EnableValidation(false);
   EXPECT_EQ(Texture([](auto& d, auto&) { d.Width = 0; }), kInvalidArg);
   EnableValidation(true);
-  EXPECT_EQ(detail, std::vector<std::string>{});
+  EXPECT_EQ(detail_, std::vector<std::string>{});
 }
 
 TEST(RefusalNames, EveryReasonHasItsOwnText) {

@@ -10,7 +10,7 @@ using ResourceTest = GpuTest;
 TEST_F(ResourceTest, ClearOfAFloatTargetReadsBackExactly) {
   Target t = MakeTarget(8, 4);
   const float colour[4] = {0.25f, -0.5f, 1e6f, 1.0f};
-  context->ClearRenderTargetView(t.rtv.get(), colour);
+  context_->ClearRenderTargetView(t.rtv.get(), colour);
   std::vector<float> px = ReadFloats(t.texture.get());
   ASSERT_EQ(px.size(), 8u * 4u * 4u);
   for (size_t i = 0; i < px.size(); ++i) ASSERT_EQ(px[i], colour[i % 4]) << "component " << i;
@@ -35,15 +35,15 @@ TEST_P(ByteClearTest, ClearGoesThroughTheViewFormat) {
   d.Format = c.texture;
   d.BindFlags = kBindRenderTarget | kBindShaderResource;
   RefPtr<Texture2D> tex;
-  ASSERT_EQ(device->CreateTexture2D(&d, nullptr, tex.Put()), kOk);
+  ASSERT_EQ(device_->CreateTexture2D(&d, nullptr, tex.Put()), kOk);
   RenderTargetViewDesc rd;
   rd.Format = c.view;
   RefPtr<RenderTargetView> rtv;
-  ASSERT_EQ(device->CreateRenderTargetView(tex.get(), &rd, rtv.Put()), kOk);
+  ASSERT_EQ(device_->CreateRenderTargetView(tex.get(), &rd, rtv.Put()), kOk);
   const float colour[4] = {0.2f, 0.6f, 1.0f, 0.2f};
-  context->ClearRenderTargetView(rtv.get(), colour);
+  context_->ClearRenderTargetView(rtv.get(), colour);
   std::vector<uint8_t> bytes;
-  ASSERT_EQ(context->ReadBack(tex.get(), &bytes), kOk);
+  ASSERT_EQ(context_->ReadBack(tex.get(), &bytes), kOk);
   ASSERT_EQ(bytes.size(), 4u * 2u * 4u);
   for (size_t i = 0; i < bytes.size(); ++i) EXPECT_NEAR(bytes[i], c.expected[i % 4], 1) << "byte " << i;
 }
@@ -66,7 +66,7 @@ TEST_F(ResourceTest, InitialDataHonoursTheRowPitch) {
   d.BindFlags = kBindShaderResource;
   SubresourceData init{data, 5 * sizeof(float), 0};
   RefPtr<Texture2D> tex;
-  ASSERT_EQ(device->CreateTexture2D(&d, &init, tex.Put()), kOk);
+  ASSERT_EQ(device_->CreateTexture2D(&d, &init, tex.Put()), kOk);
   EXPECT_EQ(ReadFloats(tex.get()), (std::vector<float>{1, 2, 3, 4, 5, 6}));
 }
 
@@ -79,7 +79,7 @@ TEST_F(ResourceTest, InvalidDescriptionsAreRefusedWithoutAnObject) {
     d.BindFlags = kBindShaderResource;
     edit(d);
     Texture2D* out = reinterpret_cast<Texture2D*>(1);
-    Result r = device->CreateTexture2D(&d, nullptr, &out);
+    Result r = device_->CreateTexture2D(&d, nullptr, &out);
     EXPECT_EQ(out, nullptr);
     return r;
   };
@@ -100,7 +100,7 @@ TEST_F(ResourceTest, InvalidDescriptionsAreRefusedWithoutAnObject) {
     d.BindFlags = bind;
     d.CPUAccessFlags = cpu;
     Buffer* out = reinterpret_cast<Buffer*>(1);
-    Result r = device->CreateBuffer(&d, nullptr, &out);
+    Result r = device_->CreateBuffer(&d, nullptr, &out);
     EXPECT_EQ(out, nullptr);
     return r;
   };
@@ -113,12 +113,12 @@ TEST_F(ResourceTest, InvalidDescriptionsAreRefusedWithoutAnObject) {
   td.Format = kFormatR8G8B8A8Typeless;
   td.BindFlags = kBindShaderResource;
   RefPtr<Texture2D> typeless;
-  ASSERT_EQ(device->CreateTexture2D(&td, nullptr, typeless.Put()), kOk);
+  ASSERT_EQ(device_->CreateTexture2D(&td, nullptr, typeless.Put()), kOk);
   ShaderResourceView* srv = reinterpret_cast<ShaderResourceView*>(1);
-  EXPECT_EQ(device->CreateShaderResourceView(typeless.get(), nullptr, &srv), kInvalidArg);   // needs a typed view
+  EXPECT_EQ(device_->CreateShaderResourceView(typeless.get(), nullptr, &srv), kInvalidArg);   // needs a typed view
   EXPECT_EQ(srv, nullptr);
   RenderTargetView* rtv = reinterpret_cast<RenderTargetView*>(1);
-  EXPECT_EQ(device->CreateRenderTargetView(typeless.get(), nullptr, &rtv), kInvalidArg);   // no RT bind flag
+  EXPECT_EQ(device_->CreateRenderTargetView(typeless.get(), nullptr, &rtv), kInvalidArg);   // no RT bind flag
   EXPECT_EQ(rtv, nullptr);
 }
 
@@ -127,24 +127,49 @@ TEST_F(ResourceTest, InjectedFailureHitsExactlyTheNthCreation) {
   RefPtr<SamplerState> a, b, c;
   const uint32_t before = CreationCount();
   InjectCreationFailure(2);
-  EXPECT_EQ(device->CreateSamplerState(&sd, a.Put()), kOk);
-  EXPECT_EQ(device->CreateSamplerState(&sd, b.Put()), kFail);
+  EXPECT_EQ(device_->CreateSamplerState(&sd, a.Put()), kOk);
+  EXPECT_EQ(device_->CreateSamplerState(&sd, b.Put()), kFail);
   EXPECT_FALSE(b);
-  EXPECT_EQ(device->CreateSamplerState(&sd, c.Put()), kOk);
+  EXPECT_EQ(device_->CreateSamplerState(&sd, c.Put()), kOk);
   EXPECT_EQ(CreationCount(), before + 3);
   InjectCreationFailure(0);
+}
+
+// The account sees what owners leave behind: a reference kept, and a
+// release too many, which would otherwise free an object twice.
+TEST_F(ResourceTest, ObjectAccountTellsObjectsStillHeldFromObjectsReleasedTooOften) {
+  SamplerDesc sd;
+  StartObjectAccount();
+  { Target released = MakeTarget(4, 4); }   // a texture and its three views, each released once
+  ObjectAccount account = FinishObjectAccount();
+  EXPECT_EQ(account.made, 4u);
+  EXPECT_EQ(account.stillHeld, 0u);
+  EXPECT_EQ(account.releasedTooOften, 0u);
+
+  StartObjectAccount();
+  SamplerState* kept = nullptr;
+  SamplerState* twice = nullptr;
+  ASSERT_EQ(device_->CreateSamplerState(&sd, &kept), kOk);
+  ASSERT_EQ(device_->CreateSamplerState(&sd, &twice), kOk);
+  twice->Release();
+  twice->Release();
+  account = FinishObjectAccount();
+  EXPECT_EQ(account.made, 2u);
+  EXPECT_EQ(account.stillHeld, 1u);
+  EXPECT_EQ(account.releasedTooOften, 1u);
+  EXPECT_EQ(kept->Release(), 0u) << "the account left its own references on the kept object";
 }
 
 TEST_F(ResourceTest, ObjectsReleasedWhileTheirCommandsArePendingStayValidUntilSubmitted) {
   {
     Target t = MakeTarget(16, 16);
     const float colour[4] = {1, 0, 0, 1};
-    context->ClearRenderTargetView(t.rtv.get(), colour);
+    context_->ClearRenderTargetView(t.rtv.get(), colour);
   }   // every reference dropped with the clear still unsubmitted
-  context->Flush();
+  context_->Flush();
   Target other = MakeTarget(4, 4);
   const float colour[4] = {0, 1, 0, 1};
-  context->ClearRenderTargetView(other.rtv.get(), colour);
+  context_->ClearRenderTargetView(other.rtv.get(), colour);
   EXPECT_EQ(ReadFloats(other.texture.get())[1], 1.0f);
 }
 
@@ -155,19 +180,19 @@ TEST_F(ResourceTest, StagingBufferMapsWhatACopyPutThere) {
   vd.BindFlags = kBindVertexBuffer;
   SubresourceData init{words, 0, 0};
   RefPtr<Buffer> source, staging;
-  ASSERT_EQ(device->CreateBuffer(&vd, &init, source.Put()), kOk);
+  ASSERT_EQ(device_->CreateBuffer(&vd, &init, source.Put()), kOk);
   BufferDesc sd;
   sd.ByteWidth = sizeof words;
   sd.Usage = Usage::Staging;
   sd.CPUAccessFlags = kCpuAccessRead;
-  ASSERT_EQ(device->CreateBuffer(&sd, nullptr, staging.Put()), kOk);
-  context->CopyResource(staging.get(), source.get());
+  ASSERT_EQ(device_->CreateBuffer(&sd, nullptr, staging.Put()), kOk);
+  context_->CopyResource(staging.get(), source.get());
   MappedSubresource m;
-  ASSERT_EQ(context->Map(staging.get(), 0, MapType::Read, 0, &m), kOk);
+  ASSERT_EQ(context_->Map(staging.get(), 0, MapType::Read, 0, &m), kOk);
   EXPECT_EQ(std::memcmp(m.pData, words, sizeof words), 0);
-  context->Unmap(staging.get(), 0);
+  context_->Unmap(staging.get(), 0);
   // Buffers the CPU may not touch refuse to map.
-  EXPECT_EQ(context->Map(source.get(), 0, MapType::WriteDiscard, 0, &m), kInvalidArg);
+  EXPECT_EQ(context_->Map(source.get(), 0, MapType::WriteDiscard, 0, &m), kInvalidArg);
 }
 
 }  // namespace

@@ -35,11 +35,11 @@ uint32_t ReadClockFor(double seconds, ReadClock read) {
 
 TEST(MusicThreads, TheProgramsSongPlaysWhileTheMainThreadReadsAndStops) {
   platform::os::SetEnvironment("VELL_AUDIO", "null");
-  synth::StartMusic(vell_data::SongData, vell_data::SongDataLength);
-  const uint32_t last = ReadClockFor(2.6, [] { return synth::GetMusicTime(); });
-  synth::StopMusic();
+  programs::StartMusic(data::SongData, data::SongDataLength);
+  const uint32_t last = ReadClockFor(2.6, [] { return programs::GetMusicTime(); });
+  programs::StopMusic();
   EXPECT_GT(last, 0u) << "the music was heard";
-  EXPECT_EQ(synth::TheMusicPlayer().StopState(), -1);
+  EXPECT_EQ(programs::TheMusicPlayer().StopState(), -1);
 }
 
 TEST(MusicThreads, ADeviceRingLostWhileBothThreadsUseIt) {
@@ -52,7 +52,7 @@ TEST(MusicThreads, ADeviceRingLostWhileBothThreadsUseIt) {
   programs::SystemHostSeam host(system);
   programs::SoundRingSeam seam(*ring);
   synth::MusicPlayer player;
-  ASSERT_TRUE(player.InitAudio(seam, vell_data::SongData, vell_data::SongDataLength, &error)) << error;
+  ASSERT_TRUE(player.InitAudio(seam, data::SongData, data::SongDataLength, &error)) << error;
   player.StartAudioThread(host);
   const uint32_t last = ReadClockFor(2.8, [&] { return player.GetMusicTime(); });
   player.StopMusic();

@@ -32,7 +32,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 TEST(SceneCreationFailure, EachFailedCreationStillLetsTheFrameRun) {
-  RenderDevice device;
+  device::RenderDevice device;
   ASSERT_TRUE(device.CreateHeadless());
   ImageSession session(device, kEyeWidth, kEyeHeight, kFovTan);
   ASSERT_TRUE(session.Create());
@@ -40,10 +40,10 @@ TEST(SceneCreationFailure, EachFailedCreationStillLetsTheFrameRun) {
   uint32_t creations = 0;
   {
     const uint32_t before = gpu::CreationCount();
-    Scene whole(device, vell::SpherePrecision::Single);
+    scene::Scene whole(device, geometry::SpherePrecision::Single);
     EXPECT_TRUE(whole.Create(kEyeWidth, kEyeHeight));
     creations = gpu::CreationCount() - before;
-    FrameRenderer(whole).RenderFrame(session, kShowTime);
+    scene::FrameRenderer(whole).RenderFrame(session, kShowTime);
     whole.ReleaseFixedStates();
   }
   ASSERT_GT(creations, 20u);
@@ -53,13 +53,13 @@ TEST(SceneCreationFailure, EachFailedCreationStillLetsTheFrameRun) {
     SCOPED_TRACE("creation " + std::to_string(nth) + " of " + std::to_string(creations) + " fails");
     const int commitsBefore[2] = {session.images.commits[0], session.images.commits[1]};
     {
-      Scene broken(device, vell::SpherePrecision::Single);
+      scene::Scene broken(device, geometry::SpherePrecision::Single);
       const uint32_t before = gpu::CreationCount();
       gpu::InjectCreationFailure(nth);
       broken.Create(kEyeWidth, kEyeHeight);
       gpu::InjectCreationFailure(0);
       EXPECT_GE(gpu::CreationCount() - before + kMostDependents, creations) << "the set-up ran to its end";
-      FrameRenderer(broken).RenderFrame(session, kShowTime);
+      scene::FrameRenderer(broken).RenderFrame(session, kShowTime);
       broken.ReleaseFixedStates();
     }
     for (int eye = 0; eye < 2; ++eye)

@@ -23,15 +23,15 @@ struct StartUpCreations {
 };
 
 template <class Session>
-StartUpCreations CountStartUp(int32_t windowMode, vell::SpherePrecision precision) {
+StartUpCreations CountStartUp(int32_t windowMode, geometry::SpherePrecision precision) {
   setenv("VELL_HMD_EYE", "64x64", 1);
   setenv("VELL_HMD_PREVIEW", "0", 1);
   StartUpCreations counts;
-  DisplaySettings settings;
+  device::DisplaySettings settings;
   settings.width = 640;
   settings.height = 360;
   settings.windowMode = windowMode;
-  RenderDevice device;
+  device::RenderDevice device;
   uint32_t mark = gpu::CreationCount();
   EXPECT_TRUE(device.Create(settings));
   counts.device = gpu::CreationCount() - mark;
@@ -43,7 +43,7 @@ StartUpCreations CountStartUp(int32_t windowMode, vell::SpherePrecision precisio
     uint32_t width = 0, height = 0;
     session.GetEyeImageSize(width, height);
     {
-      Scene scene(device, precision);
+      scene::Scene scene(device, precision);
       mark = gpu::CreationCount();
       scene.Create(width, height);
       counts.scene = gpu::CreationCount() - mark;
@@ -57,8 +57,8 @@ StartUpCreations CountStartUp(int32_t windowMode, vell::SpherePrecision precisio
 
 StartUpCreations Count(const Program& program) {
   if (std::string(program.name) == "demo_ovr")
-    return CountStartUp<LibOvrSession>(1, vell::SpherePrecision::Double);
-  return CountStartUp<OpenVrSession>(0, vell::SpherePrecision::Single);
+    return CountStartUp<headset::LibOvrSession>(1, geometry::SpherePrecision::Double);
+  return CountStartUp<headset::OpenVrSession>(0, geometry::SpherePrecision::Single);
 }
 
 class ProgramFaults : public Programs {
@@ -67,24 +67,24 @@ class ProgramFaults : public Programs {
   // then presses Esc: the show must have run and end as usual.
   void RunWithFailureAndStop(uint32_t nth, bool bothEyes) {
     const std::string at = std::to_string(nth);
-    environment["VELL_GPU_FAIL_AT"] = at.c_str();
-    programs::ProgramRun run(GetParam().path, environment, OutputPath());
+    environment_["VELL_GPU_FAIL_AT"] = at.c_str();
+    programs::ProgramRun run(GetParam().path, environment_, OutputPath());
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(3); }, 120s)) << run.Output();
     ASSERT_TRUE(run.WaitFor([&] { return xwindows::SendEscape(kMirrorTitle, run.Pid()); }, 10s));
     ASSERT_TRUE(run.WaitForExit(60s)) << run.Output();
-    output = run.Output();
-    EXPECT_EQ(run.ExitCode(), 0) << output;
-    const FrameStats stats = ReadStats(output);
-    EXPECT_GE(stats.frames, 4) << output;
+    output_ = run.Output();
+    EXPECT_EQ(run.ExitCode(), 0) << output_;
+    const FrameStats stats = ReadStats(output_);
+    EXPECT_GE(stats.frames, 4) << output_;
     if (bothEyes) {
-      EXPECT_EQ(stats.bothEyes, stats.frames) << output;
+      EXPECT_EQ(stats.bothEyes, stats.frames) << output_;
     }
-    EXPECT_EQ(output.find("gpu validation:"), std::string::npos) << output;
-    EXPECT_TRUE(fs::exists(audioFile)) << "the music never started";
+    EXPECT_EQ(output_.find("gpu validation:"), std::string::npos) << output_;
+    EXPECT_TRUE(fs::exists(audioFile_)) << "the music never started";
   }
 
-  std::string output;   // the last run's stdout and stderr
+  std::string output_;   // the last run's stdout and stderr
 };
 
 size_t Occurrences(const std::string& text, const std::string& part) {
@@ -107,7 +107,7 @@ TEST_P(ProgramFaults, AFailedFirstEyeImage) {
   const std::string at = std::to_string(counts.device + 1);
   if (std::string(GetParam().name) == "demo_ovr") {
     // The eye's texture chain cannot be made, so the headset's Create fails.
-    environment["VELL_GPU_FAIL_AT"] = at.c_str();
+    environment_["VELL_GPU_FAIL_AT"] = at.c_str();
     RunToStartUpError("Vell error: Error creating VR!");
   } else {
     // The left eye's texture is not examined: the show runs, that eye
@@ -125,9 +125,9 @@ TEST_P(ProgramFaults, FailedSceneCreationsLeaveAShowThatRuns) {
   for (uint32_t nth : {first, first + counts.scene / 2, first + counts.scene - 1}) {
     SCOPED_TRACE("creation " + std::to_string(nth) + " fails");
     RunWithFailureAndStop(nth, true);
-    fs::remove_all(dir / "eyes");
-    fs::create_directories(dir / "eyes");
-    fs::remove(audioFile);
+    fs::remove_all(dir_ / "eyes");
+    fs::create_directories(dir_ / "eyes");
+    fs::remove(audioFile_);
   }
 }
 
@@ -135,14 +135,14 @@ TEST_P(ProgramFaults, AFailedSceneCreationIsSaidOnceWithoutValidation) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
   const StartUpCreations counts = Count(GetParam());
   ASSERT_GT(counts.scene, 20u);
-  environment["VELL_GPU_VALIDATION"] = "0";
+  environment_["VELL_GPU_VALIDATION"] = "0";
   const uint32_t nth = counts.device + counts.session + counts.scene / 2;
   RunWithFailureAndStop(nth, true);
   // The injected failure is the only one, and only the first failure is said.
-  EXPECT_EQ(Occurrences(output, "the show goes on without it"), 1u) << output;
-  EXPECT_EQ(Occurrences(output, "gpu: Create"), 1u) << output;
-  EXPECT_NE(output.find("failed: the injected failure"), std::string::npos) << output;
-  EXPECT_EQ(Occurrences(output, "refused:"), 0u) << output;
+  EXPECT_EQ(Occurrences(output_, "the show goes on without it"), 1u) << output_;
+  EXPECT_EQ(Occurrences(output_, "gpu: Create"), 1u) << output_;
+  EXPECT_NE(output_.find("failed: the injected failure"), std::string::npos) << output_;
+  EXPECT_EQ(Occurrences(output_, "refused:"), 0u) << output_;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramFaults, VELL_BOTH_PROGRAMS);
@@ -151,12 +151,12 @@ class WholeShowFaults : public Programs {};
 
 TEST_P(WholeShowFaults, TheShowEndsOnTheMusicClockAfterTheDeviceGoesAndTheThreadStalls) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
-  environment["VELL_HMD_DUMP"] = nullptr;
+  environment_["VELL_HMD_DUMP"] = nullptr;
   // The device goes after 5 s. At 20 s the audio thread sleeps 3.5 s, which
   // leaves the play cursor more than a second past its write position; it
   // then waits for the cursor to come round, so the music falls 4 s behind.
-  environment["VELL_AUDIO_FAULT"] = "drop-at:5,stall-at:20:3500";
-  programs::ProgramRun run(GetParam().path, environment, OutputPath());
+  environment_["VELL_AUDIO_FAULT"] = "drop-at:5,stall-at:20:3500";
+  programs::ProgramRun run(GetParam().path, environment_, OutputPath());
   ASSERT_TRUE(run.Started());
   ASSERT_TRUE(run.WaitFor([&] { return MusicStarted(); }, 120s)) << run.Output();
   ASSERT_TRUE(run.WaitForExit(150s)) << run.Output();

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Step = SessionLifecycle::Step;
+using Step = headset::SessionLifecycle::Step;
 
 struct Transition {
   XrSessionState state;
@@ -26,7 +26,7 @@ struct Lifecycle {
 class SessionStates : public ::testing::TestWithParam<Lifecycle> {};
 
 TEST_P(SessionStates, EachStateGetsItsStep) {
-  SessionLifecycle lifecycle;
+  headset::SessionLifecycle lifecycle;
   for (const Transition& t : GetParam().transitions) {
     const Step step = lifecycle.OnStateChanged(t.state);
     EXPECT_EQ(step, t.step) << "state " << t.state;
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SessionLifecycle, FinishEndsTheProgramWhateverTheState) {
-  SessionLifecycle lifecycle;
+  headset::SessionLifecycle lifecycle;
   lifecycle.OnStateChanged(XR_SESSION_STATE_READY);
   lifecycle.SessionBegan();
   ASSERT_TRUE(lifecycle.Running());
@@ -76,7 +76,7 @@ TEST(SessionLifecycle, FinishEndsTheProgramWhateverTheState) {
 TEST(XrViews, SignedHalfAnglesBecomePositiveTangents) {
   // left, right, up, down as OpenXR gives them
   const XrFovf fov{-0.8f, 0.7f, 0.75f, -0.9f};
-  const vell::EyeFov tangents = xrviews::FovTangents(fov);
+  const headset::EyeFov tangents = headset::openxr::FovTangents(fov);
   EXPECT_FLOAT_EQ(tangents.leftTan, std::tan(0.8f));
   EXPECT_FLOAT_EQ(tangents.rightTan, std::tan(0.7f));
   EXPECT_FLOAT_EQ(tangents.upTan, std::tan(0.75f));

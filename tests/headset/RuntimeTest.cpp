@@ -26,7 +26,7 @@ const char* FakeEnv(const char* name) {
 
 TEST(RuntimeSettings, DefaultsWithoutAnyVariable) {
   g_env.clear();
-  hmd::RuntimeSettings s = hmd::ReadRuntimeSettings(FakeEnv);
+  simhmd::RuntimeSettings s = simhmd::ReadRuntimeSettings(FakeEnv);
   EXPECT_TRUE(s.present);
   EXPECT_EQ(s.eyeWidth, 1344u);
   EXPECT_EQ(s.eyeHeight, 1600u);
@@ -39,7 +39,7 @@ TEST(RuntimeSettings, ReadsEveryVariable) {
   g_env = {{"VELL_HMD", "absent"},         {"VELL_HMD_EYE", "64x48"}, {"VELL_HMD_PREVIEW", "0"},
            {"VELL_HMD_DUMP", "/tmp/eyes"}, {"VELL_HMD_DUMP_EVERY", "7"}, {"VELL_HMD_LOOK", "1"},
            {"VELL_HMD_STATS", "0"}, {"VELL_HMD_EXIT_AFTER", "12"}};
-  hmd::RuntimeSettings s = hmd::ReadRuntimeSettings(FakeEnv);
+  simhmd::RuntimeSettings s = simhmd::ReadRuntimeSettings(FakeEnv);
   EXPECT_FALSE(s.present);
   EXPECT_EQ(s.eyeWidth, 64u);
   EXPECT_EQ(s.eyeHeight, 48u);
@@ -53,7 +53,7 @@ TEST(RuntimeSettings, ReadsEveryVariable) {
 
 TEST(RuntimeSettings, MalformedValuesKeepTheDefaults) {
   g_env = {{"VELL_HMD_EYE", "64x"}, {"VELL_HMD_DUMP_EVERY", "0"}, {"VELL_HMD_PREVIEW", "maybe"}};
-  hmd::RuntimeSettings s = hmd::ReadRuntimeSettings(FakeEnv);
+  simhmd::RuntimeSettings s = simhmd::ReadRuntimeSettings(FakeEnv);
   EXPECT_EQ(s.eyeWidth, 1344u);
   EXPECT_EQ(s.dumpEvery.frames, 0u);
   EXPECT_EQ(s.dumpEvery.seconds, 1.0);
@@ -71,7 +71,7 @@ TEST(RuntimeSettings, EyeSizeParsing) {
                         {"10x-1", false, 0, 0},      {"10 x 10", false, 0, 0},        {"99999999999x1", false, 0, 0}};
   for (const Case& c : cases) {
     uint32_t w = 0, h = 0;
-    EXPECT_EQ(hmd::ParseEyeSize(c.text, &w, &h), c.ok) << c.text;
+    EXPECT_EQ(simhmd::ParseEyeSize(c.text, &w, &h), c.ok) << c.text;
     if (c.ok) {
       EXPECT_EQ(w, c.w) << c.text;
       EXPECT_EQ(h, c.h) << c.text;
@@ -82,23 +82,23 @@ TEST(RuntimeSettings, EyeSizeParsing) {
 class PngFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("vell_png_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    dir_ = std::filesystem::temp_directory_path() / ("vell_png_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::filesystem::path dir;
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
 };
 
 TEST_F(PngFiles, RoundTripKeepsEveryByte) {
   const uint32_t w = 37, h = 11;
   std::vector<uint8_t> image(w * h * 4);
   for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 31 + i / 7);
-  std::string path = (dir / "a.png").string();
+  std::string path = (dir_ / "a.png").string();
   std::string error;
-  ASSERT_TRUE(hmd::WritePng(path, image.data(), w, h, &error)) << error;
+  ASSERT_TRUE(simhmd::WritePng(path, image.data(), w, h, &error)) << error;
   std::vector<uint8_t> back;
   uint32_t bw = 0, bh = 0;
-  ASSERT_TRUE(hmd::ReadPng(path, &back, &bw, &bh));
+  ASSERT_TRUE(simhmd::ReadPng(path, &back, &bw, &bh));
   EXPECT_EQ(bw, w);
   EXPECT_EQ(bh, h);
   EXPECT_EQ(back, image);
@@ -107,8 +107,8 @@ TEST_F(PngFiles, RoundTripKeepsEveryByte) {
 
 TEST_F(PngFiles, FileStartsWithTheSignatureAndHeader) {
   uint8_t pixel[4] = {1, 2, 3, 4};
-  std::string path = (dir / "one.png").string();
-  ASSERT_TRUE(hmd::WritePng(path, pixel, 1, 1, nullptr));
+  std::string path = (dir_ / "one.png").string();
+  ASSERT_TRUE(simhmd::WritePng(path, pixel, 1, 1, nullptr));
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> head(33);
   in.read(reinterpret_cast<char*>(head.data()), 33);
@@ -119,8 +119,8 @@ TEST_F(PngFiles, FileStartsWithTheSignatureAndHeader) {
 
 TEST_F(PngFiles, DamagedFileAndUnwritablePathAreReported) {
   uint8_t pixels[16] = {};
-  std::string path = (dir / "b.png").string();
-  ASSERT_TRUE(hmd::WritePng(path, pixels, 2, 2, nullptr));
+  std::string path = (dir_ / "b.png").string();
+  ASSERT_TRUE(simhmd::WritePng(path, pixels, 2, 2, nullptr));
   {
     std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(40);
@@ -128,9 +128,9 @@ TEST_F(PngFiles, DamagedFileAndUnwritablePathAreReported) {
   }
   std::vector<uint8_t> back;
   uint32_t w, h;
-  EXPECT_FALSE(hmd::ReadPng(path, &back, &w, &h));
+  EXPECT_FALSE(simhmd::ReadPng(path, &back, &w, &h));
   std::string error;
-  EXPECT_FALSE(hmd::WritePng((dir / "missing" / "c.png").string(), pixels, 2, 2, &error));
+  EXPECT_FALSE(simhmd::WritePng((dir_ / "missing" / "c.png").string(), pixels, 2, 2, &error));
   EXPECT_NE(error.find("missing"), std::string::npos);
 }
 
@@ -143,9 +143,9 @@ void Project(const float m[4][4], float x, float y, float z, float out[3]) {
 }
 
 TEST(HeadsetMath, ProjectionMapsTheFieldEdgesAndPlanes) {
-  hmd::FovTangents fov{1.3f, 1.1f, 1.2f, 0.9f};
+  simhmd::FovTangents fov{1.3f, 1.1f, 1.2f, 0.9f};
   float m[4][4];
-  hmd::ProjectionColumnMajorRows(fov, 1.0f, 3000.0f, m);
+  simhmd::ProjectionColumnMajorRows(fov, 1.0f, 3000.0f, m);
   float p[3];
   Project(m, 0.0f, 0.0f, -1.0f, p);
   EXPECT_NEAR(p[2], 0.0f, 1e-6f);
@@ -181,45 +181,45 @@ TEST(HeadsetMath, LibOvrProjectionTakesTheTangentsInItsFieldOrder) {
 }
 
 TEST(HeadsetMath, ComposedEyeFollowsTheTurnedHead) {
-  hmd::Pose head;
-  head.orientation = hmd::QuatFromYawPitch(1.5707964f, 0.0f);   // quarter turn left
+  simhmd::Pose head;
+  head.orientation = simhmd::QuatFromYawPitch(1.5707964f, 0.0f);   // quarter turn left
   head.position = {1.0f, 2.0f, 3.0f};
-  hmd::Pose eye;
+  simhmd::Pose eye;
   eye.position = {0.5f, 0.0f, 0.0f};   // to the head's right
-  hmd::Pose composed = hmd::Compose(head, eye);
+  simhmd::Pose composed = simhmd::Compose(head, eye);
   // Turned left by a quarter, the head's right points along -Z.
   EXPECT_NEAR(composed.position.x, 1.0f, 1e-6f);
   EXPECT_NEAR(composed.position.y, 2.0f, 1e-6f);
   EXPECT_NEAR(composed.position.z, 2.5f, 1e-6f);
   float rows[3][4];
-  hmd::PoseToRows3x4(composed, rows);
+  simhmd::PoseToRows3x4(composed, rows);
   EXPECT_NEAR(rows[2][0], -1.0f, 1e-6f);   // the X axis now points along -Z
   EXPECT_NEAR(rows[0][2], 1.0f, 1e-6f);    // the Z axis along +X
   EXPECT_FLOAT_EQ(rows[2][3], 2.5f);
 }
 
 TEST(Tracking, HeadRestsAtTheOriginUnlessLookingAround) {
-  hmd::Tracking rest(false, 0.064f);
+  simhmd::Tracking rest(false, 0.064f);
   for (double t : {0.0, 3.0, 40.0}) {
-    hmd::Pose p = rest.HeadAt(t);
+    simhmd::Pose p = rest.HeadAt(t);
     EXPECT_EQ(p.orientation.w, 1.0f);
     EXPECT_EQ(p.position.x, 0.0f);
   }
   EXPECT_FLOAT_EQ(rest.HeadToEye(0).position.x, -0.032f);
   EXPECT_FLOAT_EQ(rest.HeadToEye(1).position.x, 0.032f);
 
-  hmd::Tracking look(true, 0.064f);
+  simhmd::Tracking look(true, 0.064f);
   float smallestW = 1.0f;
   for (double t = 0.0; t < 30.0; t += 0.5) smallestW = std::min(smallestW, look.HeadAt(t).orientation.w);
   EXPECT_LT(smallestW, 0.99f);   // it does turn
   EXPECT_GT(smallestW, 0.9f);    // but only slowly and a little
   look.Recenter(4.0);            // the heading at 4 s becomes straight ahead
-  hmd::Pose centred = look.HeadAt(4.0);
+  simhmd::Pose centred = look.HeadAt(4.0);
   EXPECT_NEAR(std::fabs(centred.orientation.y), 0.0f, 1e-3f);
 }
 
 TEST(Compositor, PacesOnTheRefreshGridAndCountsMissedRefreshes) {
-  hmd::RuntimeSettings settings;
+  simhmd::RuntimeSettings settings;
   settings.preview = false;
   // A loaded machine may wake the test a whole refresh late, and then the
   // compositor rightly counts a miss. Such an attempt says nothing about a
@@ -228,7 +228,7 @@ TEST(Compositor, PacesOnTheRefreshGridAndCountsMissedRefreshes) {
   bool judged = false;
   for (int attempt = 0; attempt < 5 && !judged; ++attempt) {
     auto start = std::chrono::steady_clock::now();
-    hmd::Compositor compositor(settings, kHz);
+    simhmd::Compositor compositor(settings, kHz);
     bool overslept = false;
     for (int i = 0; i < 5; ++i) {
       // Half a refresh of margin for the moment between this reading and
@@ -255,9 +255,9 @@ TEST(Compositor, PacesOnTheRefreshGridAndCountsMissedRefreshes) {
 }
 
 TEST(Compositor, CountsFramesAndEyes) {
-  hmd::RuntimeSettings settings;
+  simhmd::RuntimeSettings settings;
   settings.preview = false;
-  hmd::Compositor compositor(settings, 90.0);
+  simhmd::Compositor compositor(settings, 90.0);
   compositor.SubmitEye(0, nullptr, nullptr);
   compositor.SubmitEye(1, nullptr, nullptr);
   compositor.EndFrame();

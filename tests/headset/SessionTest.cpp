@@ -41,7 +41,7 @@ bool InOrder(const Calls& calls, const Calls& wanted) {
 }
 
 Calls CallsFrom(size_t start) {
-  const Calls& all = hmd::Journal().Calls();
+  const Calls& all = simhmd::Journal().Calls();
   return Calls(all.begin() + static_cast<long>(std::min(start, all.size())), all.end());
 }
 
@@ -49,9 +49,9 @@ class Sessions : public ::testing::Test {
  protected:
   void SetUp() override {
     gpu::EnableValidation(true);
-    ASSERT_TRUE(device.CreateHeadless());
-    dumpDir = fs::temp_directory_path() / ("vell_sessions_" + std::to_string(::getpid()));
-    fs::remove_all(dumpDir);
+    ASSERT_TRUE(device_.CreateHeadless());
+    dumpDir_ = fs::temp_directory_path() / ("vell_sessions_" + std::to_string(::getpid()));
+    fs::remove_all(dumpDir_);
     platform::os::SetEnvironment("VELL_HMD_EYE", "32x24");
     platform::os::SetEnvironment("VELL_HMD_PREVIEW", "0");
     platform::os::SetEnvironment("VELL_HMD_STATS", "0");
@@ -59,18 +59,18 @@ class Sessions : public ::testing::Test {
     platform::os::UnsetEnvironment("VELL_HMD_DUMP");
     platform::os::UnsetEnvironment("VELL_HMD_LOOK");
     platform::os::UnsetEnvironment("VELL_HMD_EXIT_AFTER");
-    hmd::Journal().Clear();
-    hmd::Journal().recording = true;
+    simhmd::Journal().Clear();
+    simhmd::Journal().recording = true;
   }
   void TearDown() override {
-    hmd::Journal().Clear();
-    device.Destroy();
-    fs::remove_all(dumpDir);
+    simhmd::Journal().Clear();
+    device_.Destroy();
+    fs::remove_all(dumpDir_);
     EXPECT_TRUE(gpu::TakeValidationMessages().empty());
   }
 
   void DumpEveryFrame() {
-    platform::os::SetEnvironment("VELL_HMD_DUMP", dumpDir.string());
+    platform::os::SetEnvironment("VELL_HMD_DUMP", dumpDir_.string());
     platform::os::SetEnvironment("VELL_HMD_DUMP_EVERY", "1");
   }
   // The first texel of an eye image the compositor wrote.
@@ -79,7 +79,7 @@ class Sessions : public ::testing::Test {
     std::snprintf(name, sizeof name, "frame-%06d-%s.png", frame, eye);
     std::vector<uint8_t> rgba;
     uint32_t w = 0, h = 0;
-    if (!hmd::ReadPng((dumpDir / name).string(), &rgba, &w, &h)) return {};
+    if (!simhmd::ReadPng((dumpDir_ / name).string(), &rgba, &w, &h)) return {};
     return std::vector<uint8_t>(rgba.begin(), rgba.begin() + 4);
   }
   // Each session's eye images are the size SetUp gave the runtime.
@@ -92,56 +92,60 @@ class Sessions : public ::testing::Test {
   }
   void Clear(gpu::RenderTargetView* view, float value) {
     const float colour[4] = {value, value, value, 1.0f};
-    device.GetContext()->ClearRenderTargetView(view, colour);
+    device_.GetContext()->ClearRenderTargetView(view, colour);
   }
 
-  RenderDevice device;
-  fs::path dumpDir;
+  device::RenderDevice device_;
+  fs::path dumpDir_;
 };
 
 // ---- LibOVR ---------------------------------------------------------------
 
 // One frame in the main loop's order for either session; `draw` stands for
-// the eye's passes.
+// the eye's passes into the target the session gave.
+using EyeDraw = std::function<void(int eye, const render::DrawTarget& target)>;
 template <class Session>
-void RunFrame(Session& session, const std::function<void(int)>& draw = {}) {
+void RunFrame(Session& session, const EyeDraw& draw = {}) {
   session.BeginFrame();
   for (int eye = 0; eye < 2; ++eye) {
-    if constexpr (PoseAndFovSession<Session>) {
-      vell::EyePose pose;
-      vell::EyeFov fov;
+    if constexpr (headset::PoseAndFovSession<Session>) {
+      headset::EyePose pose;
+      headset::EyeFov fov;
       session.GetEyeView(eye, pose, fov);
     } else {
-      vell::Matrix4 eyeMatrix, head, projection;
+      geometry::Matrix4 eyeMatrix, head, projection;
       session.GetEyeTransforms(eye, eyeMatrix, head);
       session.GetProjection(eye, projection, 1.0f, 3000.0f);
     }
-    session.SetEyeTarget(eye);
-    if (draw) draw(eye);
+    const render::DrawTarget target = session.SetEyeTarget(eye);
+    if (draw) draw(eye, target);
     session.CommitEye(eye);
   }
   session.EndFrame();
 }
 
 TEST_F(Sessions, LibOvrCreatesFramesAndShutsDownInOrder) {
-  LibOvrSession session(device);
+  headset::LibOvrSession session(device_);
   ASSERT_TRUE(session.Create());
   ExpectTheSetUpEyeSize(session);
   for (int eye = 0; eye < 2; ++eye) {
     ASSERT_NE(session.EyeChain(eye), nullptr);
     EXPECT_EQ(session.EyeChain(eye)->count, 3);
-    for (int i = 0; i < 3; ++i) EXPECT_NE(session.EyeChain(eye)->views[i], nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(session.EyeChain(eye)->views[i].get(), nullptr);
   }
   EXPECT_EQ(session.FrameIndex(), 0);
-  vell::EyePose pose;
-  vell::EyeFov fov;
+  headset::EyePose pose;
+  headset::EyeFov fov;
   session.BeginFrame();
   session.GetEyeView(0, pose, fov);
   // The left eye sits half the eye distance to the left of the resting head;
   // its field is wider on the outer side.
   EXPECT_NEAR(pose.position[0], -0.032f, 1e-6f);
   EXPECT_GT(fov.leftTan, fov.rightTan);
-  session.SetEyeTarget(0);
+  const render::DrawTarget target = session.SetEyeTarget(0);
+  EXPECT_EQ(target.view, session.CurrentView(0));
+  EXPECT_EQ(target.width, 32u);
+  EXPECT_EQ(target.height, 24u);
   session.CommitEye(0);
   session.GetEyeView(1, pose, fov);
   EXPECT_NEAR(pose.position[0], 0.032f, 1e-6f);
@@ -150,11 +154,11 @@ TEST_F(Sessions, LibOvrCreatesFramesAndShutsDownInOrder) {
   EXPECT_TRUE(session.EndFrame());
   RunFrame(session);
   EXPECT_EQ(session.FrameIndex(), 2);
-  EXPECT_EQ(hmd::CurrentHeadset()->Compositor().Stats().completeFrames, 2u);
+  EXPECT_EQ(simhmd::CurrentHeadset()->Compositor().Stats().completeFrames, 2u);
   EXPECT_TRUE(session.Shutdown());
   EXPECT_EQ(session.EyeChain(0), nullptr);
 
-  const Calls& calls = hmd::Journal().Calls();
+  const Calls& calls = simhmd::Journal().Calls();
   EXPECT_TRUE(InOrder(calls, {"ovr_Initialize", "ovr_Create", "ovr_GetHmdDesc", "ovr_GetFovTextureSize",
                               "ovr_CreateTextureSwapChainDX", "ovr_GetTextureSwapChainLength",
                               "ovr_GetTextureSwapChainBufferDX", "ovr_GetFovTextureSize",
@@ -183,10 +187,10 @@ TEST_F(Sessions, LibOvrFailedCreateLeavesExactlyWhatShutdownReleases) {
   };
   for (const OvrFailure& c : cases) {
     SCOPED_TRACE(testing::Message() << c.call << " #" << c.nth);
-    hmd::Journal().Clear();
-    hmd::Journal().recording = true;
-    hmd::Journal().FailCall(c.call, c.nth);
-    LibOvrSession session(device);
+    simhmd::Journal().Clear();
+    simhmd::Journal().recording = true;
+    simhmd::Journal().FailCall(c.call, c.nth);
+    headset::LibOvrSession session(device_);
     EXPECT_FALSE(session.Create());
     if (c.firstEyeViews < 0) {
       EXPECT_EQ(session.EyeChain(0), nullptr);
@@ -194,22 +198,22 @@ TEST_F(Sessions, LibOvrFailedCreateLeavesExactlyWhatShutdownReleases) {
       ASSERT_NE(session.EyeChain(0), nullptr);
       EXPECT_EQ(session.EyeChain(0)->count, c.firstEyeViews);
     }
-    size_t mark = hmd::Journal().Calls().size();
+    size_t mark = simhmd::Journal().Calls().size();
     EXPECT_TRUE(session.Shutdown());
     Calls after = CallsFrom(mark);
     EXPECT_EQ(Count(after, "ovr_Destroy"), c.destroysSession ? 1 : 0);
     EXPECT_EQ(Count(after, "ovr_DestroyTextureSwapChain"), c.chainsDestroyed);
     EXPECT_EQ(Count(after, "ovr_Shutdown"), c.shutsDown ? 1 : 0);
-    EXPECT_EQ(hmd::CurrentHeadset(), nullptr) << "the runtime connection outlived Shutdown";
+    EXPECT_EQ(simhmd::CurrentHeadset(), nullptr) << "the runtime connection outlived Shutdown";
     EXPECT_TRUE(session.Shutdown());   // twice is harmless
   }
 }
 
 TEST_F(Sessions, LibOvrRefusesChainsLongerThanItsViewList) {
   for (int length : {16, 17}) {
-    hmd::Journal().swapChainLength = length;
-    LibOvrSession session(device);
-    EXPECT_EQ(session.Create(), length <= EyeSwapChain::kMaxImages) << length;
+    simhmd::Journal().swapChainLength = length;
+    headset::LibOvrSession session(device_);
+    EXPECT_EQ(session.Create(), length <= headset::EyeSwapChain::kMaxImages) << length;
     session.Shutdown();
   }
 }
@@ -217,7 +221,7 @@ TEST_F(Sessions, LibOvrRefusesChainsLongerThanItsViewList) {
 // The runtime's user quits once three frames were handed over: each session
 // says so right after the third, before a fourth begins, and keeps saying it.
 template <class Session>
-void ExpectQuitSeenAfterThreeFrames(RenderDevice& device) {
+void ExpectQuitSeenAfterThreeFrames(device::RenderDevice& device) {
   platform::os::SetEnvironment("VELL_HMD_EXIT_AFTER", "3");
   Session session(device);
   ASSERT_TRUE(session.Create());
@@ -233,53 +237,54 @@ void ExpectQuitSeenAfterThreeFrames(RenderDevice& device) {
 }
 
 TEST_F(Sessions, BothSessionsSeeTheRuntimeQuit) {
-  ExpectQuitSeenAfterThreeFrames<LibOvrSession>(device);
-  ExpectQuitSeenAfterThreeFrames<OpenVrSession>(device);
+  ExpectQuitSeenAfterThreeFrames<headset::LibOvrSession>(device_);
+  ExpectQuitSeenAfterThreeFrames<headset::OpenVrSession>(device_);
 }
 
 TEST_F(Sessions, LibOvrRecentresInTheSameBeginFrameBeforeReadingPoses) {
-  LibOvrSession session(device);
+  headset::LibOvrSession session(device_);
   ASSERT_TRUE(session.Create());
   RunFrame(session);
-  hmd::CurrentHeadset()->RequestRecenter();
-  size_t mark = hmd::Journal().Calls().size();
+  simhmd::CurrentHeadset()->RequestRecenter();
+  size_t mark = simhmd::Journal().Calls().size();
   session.BeginFrame();
   Calls frame = CallsFrom(mark);
   EXPECT_TRUE(InOrder(frame, {"ovr_GetSessionStatus", "ovr_RecenterTrackingOrigin", "ovr_GetEyePoses2"}));
-  mark = hmd::Journal().Calls().size();
+  mark = simhmd::Journal().Calls().size();
   session.BeginFrame();
   EXPECT_EQ(Count(CallsFrom(mark), "ovr_RecenterTrackingOrigin"), 0) << "recentred again unasked";
   session.Shutdown();
 }
 
 TEST_F(Sessions, LibOvrFrameIndexMatchesPosesAndSubmitAndHoldsOnFailure) {
-  LibOvrSession session(device);
+  headset::LibOvrSession session(device_);
   ASSERT_TRUE(session.Create());
   for (int frame = 0; frame < 3; ++frame) {
     RunFrame(session);
-    EXPECT_EQ(hmd::Journal().poseFrameIndex, frame);
-    EXPECT_EQ(hmd::Journal().submitFrameIndex, frame);
+    EXPECT_EQ(simhmd::Journal().poseFrameIndex, frame);
+    EXPECT_EQ(simhmd::Journal().submitFrameIndex, frame);
   }
-  hmd::Journal().FailCall("ovr_SubmitFrame2", 1);
+  simhmd::Journal().FailCall("ovr_SubmitFrame2", 1);
   session.BeginFrame();
   EXPECT_FALSE(session.EndFrame());
   EXPECT_EQ(session.FrameIndex(), 3);
   RunFrame(session);
-  EXPECT_EQ(hmd::Journal().poseFrameIndex, 3);
-  EXPECT_EQ(hmd::Journal().submitFrameIndex, 3);
+  EXPECT_EQ(simhmd::Journal().poseFrameIndex, 3);
+  EXPECT_EQ(simhmd::Journal().submitFrameIndex, 3);
   EXPECT_EQ(session.FrameIndex(), 4);
   session.Shutdown();
 }
 
 TEST_F(Sessions, LibOvrHandsOverTheImageItBoundAcrossTheChainsRotation) {
   DumpEveryFrame();
-  LibOvrSession session(device);
+  headset::LibOvrSession session(device_);
   ASSERT_TRUE(session.Create());
   // Four frames over chains of three: every image is reused once. Each eye
   // and frame gets its own grey, stored unchanged (the views are UNORM).
   for (int frame = 0; frame < 4; ++frame) {
-    RunFrame(session, [&](int eye) {
-      Clear(session.CurrentView(eye), (20.0f + 40.0f * frame + 20.0f * eye) / 255.0f);
+    RunFrame(session, [&](int eye, const render::DrawTarget& target) {
+      EXPECT_EQ(target.view, session.CurrentView(eye));
+      Clear(target.view, (20.0f + 40.0f * frame + 20.0f * eye) / 255.0f);
     });
   }
   session.Shutdown();
@@ -294,13 +299,13 @@ TEST_F(Sessions, LibOvrHandsOverTheImageItBoundAcrossTheChainsRotation) {
 
 TEST_F(Sessions, LibOvrEyeViewClearsTheCurrentImage) {
   DumpEveryFrame();
-  LibOvrSession session(device);
+  headset::LibOvrSession session(device_);
   ASSERT_TRUE(session.Create());
   // Fill every image of the left chain, then run a frame that only clears.
-  for (int i = 0; i < 3; ++i) Clear(session.EyeChain(0)->views[i], 1.0f);
+  for (int i = 0; i < 3; ++i) Clear(session.EyeChain(0)->views[i].get(), 1.0f);
   session.BeginFrame();
-  vell::EyePose pose;
-  vell::EyeFov fov;
+  headset::EyePose pose;
+  headset::EyeFov fov;
   session.GetEyeView(0, pose, fov);
   session.CommitEye(0);
   session.EndFrame();
@@ -312,13 +317,13 @@ TEST_F(Sessions, LibOvrEyeViewClearsTheCurrentImage) {
 // ---- OpenVR ---------------------------------------------------------------
 
 TEST_F(Sessions, OpenVrCreatesSetsTheBoundsAlphaAndShutsDown) {
-  OpenVrSession session(device);
+  headset::OpenVrSession session(device_);
   ASSERT_TRUE(session.Create());
   ExpectTheSetUpEyeSize(session);
   for (int eye = 0; eye < 2; ++eye) {
     ASSERT_NE(session.Target(eye), nullptr);
-    EXPECT_NE(session.Target(eye)->texture, nullptr);
-    EXPECT_NE(session.Target(eye)->view, nullptr);
+    EXPECT_NE(session.Target(eye)->texture.get(), nullptr);
+    EXPECT_NE(session.Target(eye)->view.get(), nullptr);
   }
   auto* settings = static_cast<vr::IVRSettings*>(VR_GetGenericInterface(vr::IVRSettings_Version, nullptr));
   ASSERT_NE(settings, nullptr);
@@ -329,7 +334,7 @@ TEST_F(Sessions, OpenVrCreatesSetsTheBoundsAlphaAndShutsDown) {
   for (int i = 0; i < 3; ++i) RunFrame(session);
   EXPECT_TRUE(session.Shutdown());
   EXPECT_EQ(session.Target(0), nullptr);
-  const Calls& calls = hmd::Journal().Calls();
+  const Calls& calls = simhmd::Journal().Calls();
   EXPECT_TRUE(InOrder(calls, {"VR_InitInternal2", "VR_IsInterfaceVersionValid", "VR_GetGenericInterface", "SetInt32",
                               "GetRecommendedRenderTargetSize", "WaitGetPoses", "GetEyeToHeadTransform",
                               "GetProjectionMatrix", "Submit", "Submit", "VR_ShutdownInternal"}));
@@ -341,46 +346,46 @@ TEST_F(Sessions, OpenVrCreatesSetsTheBoundsAlphaAndShutsDown) {
 
 TEST_F(Sessions, OpenVrInterfacesAreFetchedAgainAfterANewConnection) {
   {
-    OpenVrSession first(device);
+    headset::OpenVrSession first(device_);
     ASSERT_TRUE(first.Create());
     RunFrame(first);
     first.Shutdown();
   }
-  size_t mark = hmd::Journal().Calls().size();
-  OpenVrSession second(device);
+  size_t mark = simhmd::Journal().Calls().size();
+  headset::OpenVrSession second(device_);
   ASSERT_TRUE(second.Create());
   RunFrame(second);
   // The old pointers were dropped with the old token: system, settings and
   // compositor are asked for again.
   EXPECT_EQ(Count(CallsFrom(mark), "VR_GetGenericInterface"), 3);
   second.BeginFrame();   // the frame ends when the next pose wait begins
-  EXPECT_EQ(hmd::CurrentHeadset()->Compositor().Stats().completeFrames, 1u);
+  EXPECT_EQ(simhmd::CurrentHeadset()->Compositor().Stats().completeFrames, 1u);
   second.Shutdown();
 }
 
 TEST_F(Sessions, OpenVrWithoutARuntimeFailsAndShutdownOnlyDisconnects) {
   platform::os::SetEnvironment("VELL_HMD", "absent");
-  OpenVrSession session(device);
+  headset::OpenVrSession session(device_);
   EXPECT_FALSE(session.Create());
   EXPECT_EQ(session.Target(0), nullptr);
-  size_t mark = hmd::Journal().Calls().size();
+  size_t mark = simhmd::Journal().Calls().size();
   EXPECT_TRUE(session.Shutdown());
   EXPECT_EQ(CallsFrom(mark), Calls{"VR_ShutdownInternal"});
 }
 
 TEST_F(Sessions, OpenVrEyeMatricesCarryTheHeightOffsetAndTheHeadDoesNot) {
-  OpenVrSession session(device);
+  headset::OpenVrSession session(device_);
   ASSERT_TRUE(session.Create());
   session.BeginFrame();
   for (int eye = 0; eye < 2; ++eye) {
-    vell::Matrix4 eyeMatrix, head;
+    geometry::Matrix4 eyeMatrix, head;
     session.GetEyeTransforms(eye, eyeMatrix, head);
     EXPECT_FLOAT_EQ(eyeMatrix.m[3][0], eye == 0 ? -0.032f : 0.032f);
     EXPECT_FLOAT_EQ(eyeMatrix.m[3][1], 1.85f);
     EXPECT_FLOAT_EQ(eyeMatrix.m[3][3], 1.0f);
     EXPECT_FLOAT_EQ(head.m[3][1], 0.0f);
     EXPECT_FLOAT_EQ(head.m[1][1], 1.0f);
-    vell::Matrix4 projection;
+    geometry::Matrix4 projection;
     session.GetProjection(eye, projection, 1.0f, 3000.0f);
     // Row-vector form: w comes from the third row's last column, and a point
     // on the near plane gets depth 0.
@@ -393,11 +398,11 @@ TEST_F(Sessions, OpenVrEyeMatricesCarryTheHeightOffsetAndTheHeadDoesNot) {
 
 TEST_F(Sessions, OpenVrUsesTheHeadPoseEvenWhenMarkedInvalid) {
   platform::os::SetEnvironment("VELL_HMD_LOOK", "1");
-  hmd::Journal().headPoseInvalid = true;
-  OpenVrSession session(device);
+  simhmd::Journal().headPoseInvalid = true;
+  headset::OpenVrSession session(device_);
   ASSERT_TRUE(session.Create());
   // A second or so into the look-around the head has turned away from +Z.
-  vell::Matrix4 eyeMatrix, head;
+  geometry::Matrix4 eyeMatrix, head;
   float turned = 0.0f;
   for (int frame = 0; frame < 120 && turned < 1e-3f; ++frame) {
     session.BeginFrame();
@@ -417,17 +422,17 @@ TEST_F(Sessions, EyeImagesAreEncodedToSrgbOnlyInTheOpenVrProgram) {
   DumpEveryFrame();
   const float half = 0.5f;
   {
-    OpenVrSession session(device);
+    headset::OpenVrSession session(device_);
     ASSERT_TRUE(session.Create());
-    RunFrame(session, [&](int eye) { Clear(session.Target(eye)->view, half); });
+    RunFrame(session, [&](int, const render::DrawTarget& target) { Clear(target.view, half); });
     session.Shutdown();
   }
   std::vector<uint8_t> encoded = DumpedTexel(0, "left");
-  fs::remove_all(dumpDir);
+  fs::remove_all(dumpDir_);
   {
-    LibOvrSession session(device);
+    headset::LibOvrSession session(device_);
     ASSERT_TRUE(session.Create());
-    RunFrame(session, [&](int eye) { Clear(session.CurrentView(eye), half); });
+    RunFrame(session, [&](int, const render::DrawTarget& target) { Clear(target.view, half); });
     session.Shutdown();
   }
   std::vector<uint8_t> stored = DumpedTexel(0, "left");

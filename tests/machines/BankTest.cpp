@@ -23,7 +23,7 @@
 namespace machines_test {
 namespace {
 
-using platform::BankReader;
+using synth::bank::BankReader;
 
 std::vector<bankc::BankWave> SmallWaves() {
   bankc::BankWave a;
@@ -75,16 +75,16 @@ TEST(WaveBank, WrittenBankReadsBackFromMemoryAndFile) {
   const TempFile file(bank.bytes);
   for (const BankReader& reader : {BankReader::FromMemory(bank.bytes), BankReader::OpenFile(file.path())}) {
     SCOPED_TRACE(reader.Name());
-    const platform::DlsIndex index = platform::ReadDlsIndex(reader);
+    const synth::bank::DlsIndex index = synth::bank::ReadDlsIndex(reader);
     ASSERT_EQ(index.error, "");
     ASSERT_EQ(index.waves.size(), 2u);
     for (size_t i = 0; i < waves.size(); ++i) {
-      const platform::DlsWave* found = index.Find(waves[i].name);
+      const synth::bank::DlsWave* found = index.Find(waves[i].name);
       ASSERT_NE(found, nullptr);
       EXPECT_EQ(found->dataOffset, bank.dataOffsets[i]);
       EXPECT_EQ(found->rootKey, waves[i].rootKey);
       std::vector<int16_t> samples;
-      ASSERT_TRUE(platform::LoadBankWave(reader, found->dataOffset, samples));
+      ASSERT_TRUE(synth::bank::LoadBankWave(reader, found->dataOffset, samples));
       EXPECT_EQ(samples, waves[i].samples);
     }
     EXPECT_TRUE(index.waves[0].looped);
@@ -122,11 +122,11 @@ TEST(WaveBank, ReadsThatLeaveTheBankGiveNoWave) {
     const TempFile file(*c.bytes);
     for (const BankReader& reader : {BankReader::FromMemory(*c.bytes), BankReader::OpenFile(file.path())}) {
       std::vector<int16_t> samples = {7};
-      EXPECT_FALSE(platform::LoadBankWave(reader, c.offset, samples)) << c.what << " in " << reader.Name();
+      EXPECT_FALSE(synth::bank::LoadBankWave(reader, c.offset, samples)) << c.what << " in " << reader.Name();
       EXPECT_TRUE(samples.empty()) << c.what;
     }
   }
-  EXPECT_FALSE(platform::ReadDlsIndex(BankReader::FromMemory(truncated)).error.empty());
+  EXPECT_FALSE(synth::bank::ReadDlsIndex(BankReader::FromMemory(truncated)).error.empty());
 }
 
 TEST(WaveBank, MalformedBanksGiveAnErrorNotACrash) {
@@ -136,7 +136,7 @@ TEST(WaveBank, MalformedBanksGiveAnErrorNotACrash) {
   overrun[pool + 4] = overrun[pool + 5] = 0xFF;
   const std::vector<uint8_t> notDls = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
   for (const std::vector<uint8_t>* bytes : {&std::as_const(overrun), &notDls}) {
-    const platform::DlsIndex index = platform::ReadDlsIndex(BankReader::FromMemory(*bytes));
+    const synth::bank::DlsIndex index = synth::bank::ReadDlsIndex(BankReader::FromMemory(*bytes));
     EXPECT_FALSE(index.error.empty());
   }
   const BankReader missing = BankReader::OpenFile("/nonexistent/vell.dls");
@@ -147,16 +147,16 @@ TEST(WaveBank, MalformedBanksGiveAnErrorNotACrash) {
 TEST(WaveBank, ProgramBankIsVellBankOrTheBuiltInOne) {
   {
     const ScopedEnv env("VELL_BANK", nullptr);
-    const platform::DlsIndex index = platform::ReadDlsIndex(platform::OpenProgramBank());
+    const synth::bank::DlsIndex index = synth::bank::ReadDlsIndex(data::OpenProgramBank());
     ASSERT_EQ(index.error, "");
     for (const char* name : {"voice", "glass", "breath"}) {
-      const platform::DlsWave* wave = index.Find(name);
+      const synth::bank::DlsWave* wave = index.Find(name);
       ASSERT_NE(wave, nullptr) << name;
       std::vector<int16_t> samples;
-      EXPECT_TRUE(platform::LoadBankWave(wave->dataOffset, samples)) << name;
+      EXPECT_TRUE(data::LoadBankWave(wave->dataOffset, samples)) << name;
       EXPECT_GT(samples.size(), wave->loopEnd) << name;
     }
-    EXPECT_LE(platform::EmbeddedBank().size(), 2u * 1024 * 1024);
+    EXPECT_LE(data::EmbeddedBank().size(), 2u * 1024 * 1024);
   }
   const auto waves = SmallWaves();
   const bankc::WrittenBank bank = bankc::WriteDls(waves, "test");
@@ -164,26 +164,26 @@ TEST(WaveBank, ProgramBankIsVellBankOrTheBuiltInOne) {
   {
     const ScopedEnv env("VELL_BANK", file.path().c_str());
     std::vector<int16_t> samples;
-    ASSERT_TRUE(platform::LoadBankWave(bank.dataOffsets[0], samples));
+    ASSERT_TRUE(data::LoadBankWave(bank.dataOffsets[0], samples));
     EXPECT_EQ(samples, waves[0].samples);
   }
   {
     // A wave the song names but the setting's bank lacks stays silent.
     const ScopedEnv env("VELL_BANK", file.path().c_str());
     std::vector<int16_t> samples;
-    EXPECT_FALSE(platform::LoadBankWave(bank.dataOffsets[1] + 2, samples));
+    EXPECT_FALSE(data::LoadBankWave(bank.dataOffsets[1] + 2, samples));
   }
   // A setting that names no bank gives way to the built-in bank: the music
   // plays on.
-  const platform::DlsIndex builtIn = platform::ReadDlsIndex(BankReader::FromMemory(platform::EmbeddedBank()));
+  const synth::bank::DlsIndex builtIn = synth::bank::ReadDlsIndex(BankReader::FromMemory(data::EmbeddedBank()));
   ASSERT_FALSE(builtIn.waves.empty());
   std::vector<int16_t> expected;
-  ASSERT_TRUE(platform::LoadBankWave(BankReader::FromMemory(platform::EmbeddedBank()), builtIn.waves[0].dataOffset,
+  ASSERT_TRUE(synth::bank::LoadBankWave(BankReader::FromMemory(data::EmbeddedBank()), builtIn.waves[0].dataOffset,
                                      expected));
   for (const char* bad : {"/nonexistent/vell.dls", "/tmp"}) {
     const ScopedEnv env("VELL_BANK", bad);
     std::vector<int16_t> samples;
-    EXPECT_TRUE(platform::LoadBankWave(builtIn.waves[0].dataOffset, samples)) << bad;
+    EXPECT_TRUE(data::LoadBankWave(builtIn.waves[0].dataOffset, samples)) << bad;
     EXPECT_EQ(samples, expected) << bad;
   }
 }
@@ -208,14 +208,14 @@ TEST(WaveBank, CheckedBankRefusesWhatIsNoBankAndNamesMissingWaves) {
       {"/nonexistent/vell.dls", "No such file"},
   };
   for (const Case& c : refused) {
-    const platform::CheckedBank checked(BankReader::OpenFile(c.path));
+    const synth::bank::CheckedBank checked(BankReader::OpenFile(c.path));
     EXPECT_NE(checked.Error().find(c.says), std::string::npos) << c.path << ": " << checked.Error();
     EXPECT_NE(checked.Error().find(c.path), std::string::npos) << checked.Error();
     std::vector<int16_t> samples;
     EXPECT_FALSE(checked.ReadWave(bank.dataOffsets[0], samples));
   }
 
-  const platform::CheckedBank checked(BankReader::OpenFile(bankFile.path()));
+  const synth::bank::CheckedBank checked(BankReader::OpenFile(bankFile.path()));
   ASSERT_EQ(checked.Error(), "");
   std::vector<int16_t> samples;
   ASSERT_TRUE(checked.ReadWave(bank.dataOffsets[0], samples));
@@ -234,8 +234,8 @@ TEST(WaveBank, SongTextNamesBankWaves) {
   const auto waves = SmallWaves();
   const bankc::WrittenBank bank = bankc::WriteDls(waves, "test");
   const auto index =
-      std::make_shared<const platform::DlsIndex>(platform::ReadDlsIndex(BankReader::FromMemory(bank.bytes)));
-  const synth::SongSymbols symbols = platform::BankSongSymbols(index);
+      std::make_shared<const synth::bank::DlsIndex>(synth::bank::ReadDlsIndex(BankReader::FromMemory(bank.bytes)));
+  const synth::SongSymbols symbols = synth::bank::BankSongSymbols(index);
   const std::string text =
       "tag TST\ntempo 120\nrows-per-beat 4\norder 1 0\nconnect 1 0 255\n"
       "machine 0 master\nend\n"

@@ -55,7 +55,7 @@ std::string ReadText(const std::string& path) {
 // The song's granular headers name waves of the built-in bank.
 bool CompileEveryMachineSong(std::vector<uint8_t>& song, std::string& error) {
   platform::os::UnsetEnvironment("VELL_BANK");
-  const synth::SongSymbols symbols = platform::ProgramBankSongSymbols();
+  const synth::SongSymbols symbols = data::ProgramBankSongSymbols();
   const std::string text = ReadText(VELL_MACHINES_TEST_DIR "/every-machine.song.txt");
   if (text.empty()) {
     error = "every-machine.song.txt is missing or empty";
@@ -70,7 +70,7 @@ TEST(AllMachinesSong, EveryTypeRunsAndIsHeard) {
   ASSERT_TRUE(CompileEveryMachineSong(song, error)) << error;
 
   std::map<uint8_t, TypeStats> stats;
-  const platform::SynthBank bank;
+  const data::SynthBank bank;
   synth::OfflineRenderOptions options;
   options.seconds = 5.0;
   options.bank = &bank;
@@ -108,7 +108,7 @@ TEST(AllMachinesSong, EveryMachineSoundsAndTheMixStaysFinite) {
   std::vector<uint8_t> song;
   std::string error;
   ASSERT_TRUE(CompileEveryMachineSong(song, error)) << error;
-  const platform::SynthBank bank;
+  const data::SynthBank bank;
 
   platform::Srand(1);
   auto synth = std::make_unique<synth::Synthesizer>();

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: song_bytes TEXT OUT.song | song_bytes --check OUT.wav\n");
     return 2;
   }
-  const synth::SongSymbols symbols = platform::ProgramBankSongSymbols();
+  const synth::SongSymbols symbols = data::ProgramBankSongSymbols();
   std::vector<uint8_t> song;
   std::string error;
   if (!synth::CompileSongText(Read(argv[1]), song, error, &symbols)) {

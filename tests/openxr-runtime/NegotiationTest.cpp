@@ -7,22 +7,22 @@
 
 namespace {
 
-using xrrt::LoaderInfo;
-using xrrt::RuntimeRequest;
+using simhmd::openxr::LoaderInfo;
+using simhmd::openxr::RuntimeRequest;
 
 LoaderInfo GoodLoader() {
-  return LoaderInfo{xrrt::kLoaderStructLoaderInfo, xrrt::kLoaderInfoVersion, sizeof(LoaderInfo), 1, 1,
+  return LoaderInfo{simhmd::openxr::kLoaderStructLoaderInfo, simhmd::openxr::kLoaderInfoVersion, sizeof(LoaderInfo), 1, 1,
                     XR_MAKE_VERSION(1, 0, 0), XR_MAKE_VERSION(1, 0, 20)};
 }
 RuntimeRequest GoodRequest() {
-  return RuntimeRequest{xrrt::kLoaderStructRuntimeRequest, xrrt::kRuntimeRequestVersion, sizeof(RuntimeRequest), 0, 0,
+  return RuntimeRequest{simhmd::openxr::kLoaderStructRuntimeRequest, simhmd::openxr::kRuntimeRequestVersion, sizeof(RuntimeRequest), 0, 0,
                         nullptr};
 }
 
 TEST(Negotiation, AnswersTheLoaderAndRefusesWhatItCannotBe) {
   void* library = dlopen(VELL_OPENXR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
-  auto negotiate = reinterpret_cast<xrrt::NegotiateLoaderRuntimeInterface>(
+  auto negotiate = reinterpret_cast<simhmd::openxr::NegotiateLoaderRuntimeInterface>(
       dlsym(library, "xrNegotiateLoaderRuntimeInterface"));
   ASSERT_NE(negotiate, nullptr);
 
@@ -42,7 +42,7 @@ TEST(Negotiation, AnswersTheLoaderAndRefusesWhatItCannotBe) {
     void (*spoil)(LoaderInfo*, RuntimeRequest*);
   };
   const Wrong wrong[] = {
-      {"loader info of another type", [](LoaderInfo* l, RuntimeRequest*) { l->structType = xrrt::kLoaderStructApiLayerRequest; }},
+      {"loader info of another type", [](LoaderInfo* l, RuntimeRequest*) { l->structType = simhmd::openxr::kLoaderStructApiLayerRequest; }},
       {"loader info of another size", [](LoaderInfo* l, RuntimeRequest*) { l->structSize -= 8; }},
       {"request of another version", [](LoaderInfo*, RuntimeRequest* r) { r->structVersion = 2; }},
       {"request of another size", [](LoaderInfo*, RuntimeRequest* r) { r->structSize += 8; }},

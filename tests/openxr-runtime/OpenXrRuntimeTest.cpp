@@ -7,11 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <SDL2/SDL.h>
 
 #include "simhmd/Png.h"
+#include "platform/os/Files.h"
 #include "platform/window/Window.h"
 #include "tests/openxr-runtime/XrTestClient.h"
 
@@ -53,6 +55,12 @@ struct WrongCall {
 
 void ExpectResults(const std::vector<WrongCall>& calls) {
   for (const WrongCall& c : calls) EXPECT_EQ(c.call(), c.expected) << c.what;
+}
+
+// A temporary path of this test process: test runs of other checkouts may
+// share the folder at the same time.
+std::filesystem::path TempPath(const std::string& name) {
+  return std::filesystem::path(testing::TempDir()) / (name + "-" + std::to_string(platform::os::ProcessId()));
 }
 
 // --- lifecycle ----------------------------------------------------------------
@@ -127,8 +135,21 @@ TEST(WrongCalls, InstanceLevelNamesPathsAndStructureTypes) {
   XrSystemGetInfo wrongType{XR_TYPE_SESSION_BEGIN_INFO};
   XrSystemGetInfo handheld{XR_TYPE_SYSTEM_GET_INFO};
   handheld.formFactor = XR_FORM_FACTOR_HANDHELD_DISPLAY;
+  XrSystemGetInfo noFormFactor{XR_TYPE_SYSTEM_GET_INFO};
+  noFormFactor.formFactor = XrFormFactor(0x7fff);
   XrSystemId system = 0;
   XrSystemProperties properties{XR_TYPE_SYSTEM_PROPERTIES};
+  const XrViewConfigurationType stereo = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+  const XrViewConfigurationType mono = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_MONO;
+  XrViewConfigurationProperties configuration{XR_TYPE_VIEW_CONFIGURATION_PROPERTIES};
+  XrViewConfigurationView eyes[2] = {{XR_TYPE_VIEW_CONFIGURATION_VIEW}, {XR_TYPE_VIEW_CONFIGURATION_VIEW}};
+  XrEnvironmentBlendMode blend;
+  XrViewConfigurationType configurations[1];
+  XrGraphicsRequirementsVulkan2KHR requirements{XR_TYPE_GRAPHICS_REQUIREMENTS_VULKAN2_KHR};
+  auto requirementsOf = client.Function<PFN_xrGetVulkanGraphicsRequirements2KHR>("xrGetVulkanGraphicsRequirements2KHR");
+  XrPath known = Path(instance, "/user/hand/left");
+  PFN_xrVoidFunction function = nullptr;
+  const XrInstance stranger = reinterpret_cast<XrInstance>(uintptr_t{424242});
   ExpectResults({
       {"path without leading slash", XR_ERROR_PATH_FORMAT_INVALID, [&] { return xrStringToPath(instance, "user/head", &path); }},
       {"path with empty component", XR_ERROR_PATH_FORMAT_INVALID, [&] { return xrStringToPath(instance, "/user//head", &path); }},
@@ -144,6 +165,15 @@ TEST(WrongCalls, InstanceLevelNamesPathsAndStructureTypes) {
       {"system info of the wrong type", XR_ERROR_VALIDATION_FAILURE, [&] { return xrGetSystem(instance, &wrongType, &system); }},
       {"handheld form factor", XR_ERROR_FORM_FACTOR_UNSUPPORTED, [&] { return xrGetSystem(instance, &handheld, &system); }},
       {"system id never given out", XR_ERROR_SYSTEM_INVALID, [&] { return xrGetSystemProperties(instance, client.system + 7, &properties); }},
+      {"form factor that is no enum value", XR_ERROR_FORM_FACTOR_UNSUPPORTED, [&] { return xrGetSystem(instance, &noFormFactor, &system); }},
+      {"view configurations of no system", XR_ERROR_SYSTEM_INVALID, [&] { return xrEnumerateViewConfigurations(instance, 99, 1, &count, configurations); }},
+      {"mono view configuration", XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED, [&] { return xrGetViewConfigurationProperties(instance, client.system, mono, &configuration); }},
+      {"views of the mono configuration", XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED, [&] { return xrEnumerateViewConfigurationViews(instance, client.system, mono, 2, &count, eyes); }},
+      {"one view for two eyes", XR_ERROR_SIZE_INSUFFICIENT, [&] { return xrEnumerateViewConfigurationViews(instance, client.system, stereo, 1, &count, eyes); }},
+      {"blend modes of the mono configuration", XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED, [&] { return xrEnumerateEnvironmentBlendModes(instance, client.system, mono, 1, &count, &blend); }},
+      {"graphics requirements of no system", XR_ERROR_SYSTEM_INVALID, [&] { return requirementsOf(instance, 99, &requirements); }},
+      {"path string longer than its buffer", XR_ERROR_SIZE_INSUFFICIENT, [&] { return xrPathToString(instance, known, 4, &count, buffer); }},
+      {"function of no instance", XR_ERROR_HANDLE_INVALID, [&] { return xrGetInstanceProcAddr(stranger, "xrPollEvent", &function); }},
   });
   // A path round trip, so the errors above are not all the table can say.
   ASSERT_EQ(xrStringToPath(instance, "/user/hand/left", &path), XR_SUCCESS);
@@ -203,6 +233,12 @@ TEST(WrongCalls, InstanceCreationNamesAndVersions) {
     EXPECT_EQ(xrCreateInstance(&info, &instance), c.expected) << c.what;
     if (instance) xrDestroyInstance(instance);
   }
+  {
+    // The headset takes one instance at a time.
+    XrTestClient first, second;
+    ASSERT_EQ(first.CreateInstance(), XR_SUCCESS);
+    EXPECT_EQ(second.CreateInstance(), XR_ERROR_LIMIT_REACHED);
+  }
   // Without the Vulkan extension enabled its functions do not exist.
   XrInstanceCreateInfo plain{XR_TYPE_INSTANCE_CREATE_INFO};
   std::strcpy(plain.applicationInfo.applicationName, "test");
@@ -254,7 +290,49 @@ TEST(WrongCalls, SessionFrameAndSwapchainOrder) {
   XrSwapchain swapchain = chain.handle;
   XrTestClient::Chain unused;
   uint32_t index = 0;
+  uint32_t count = 0;
+  XrReferenceSpaceType spaceTypes[1];
+  int64_t formats[1];
+  XrSwapchainImageVulkan2KHR images[1] = {{XR_TYPE_SWAPCHAIN_IMAGE_VULKAN2_KHR}};
+  XrExtent2Df bounds;
+  XrSpaceLocation location{XR_TYPE_SPACE_LOCATION};
+  XrViewLocateInfo locate{XR_TYPE_VIEW_LOCATE_INFO};
+  locate.viewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+  locate.space = client.local;
+  XrViewLocateInfo monoLocate = locate;
+  monoLocate.viewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_MONO;
+  monoLocate.displayTime = 1;
+  XrViewState viewState{XR_TYPE_VIEW_STATE};
+  XrView views2[2] = {{XR_TYPE_VIEW}, {XR_TYPE_VIEW}};
+  auto chainOf = [&](std::function<void(XrSwapchainCreateInfo&)> spoil) {
+    XrSwapchainCreateInfo info{XR_TYPE_SWAPCHAIN_CREATE_INFO};
+    info.usageFlags = XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT;
+    info.format = VK_FORMAT_R8G8B8A8_SRGB;
+    info.sampleCount = info.faceCount = info.arraySize = info.mipCount = 1;
+    info.width = info.height = 8;
+    spoil(info);
+    XrSwapchain made = XR_NULL_HANDLE;
+    return xrCreateSwapchain(session, &info, &made);
+  };
+  XrSystemProperties properties{XR_TYPE_SYSTEM_PROPERTIES};
+  ASSERT_EQ(xrGetSystemProperties(client.instance, client.system, &properties), XR_SUCCESS);
+  const uint32_t largest = properties.graphicsProperties.maxSwapchainImageWidth;
   ExpectResults({
+      {"second session of the instance", XR_ERROR_LIMIT_REACHED, [&] { return client.CreateSession(); }},
+      {"session of no system", XR_ERROR_SYSTEM_INVALID, [&] { XrSessionCreateInfo info{XR_TYPE_SESSION_CREATE_INFO}; info.systemId = 99; XrSession s; return xrCreateSession(client.instance, &info, &s); }},
+      {"reference space types into one", XR_ERROR_SIZE_INSUFFICIENT, [&] { return xrEnumerateReferenceSpaces(session, 1, &count, spaceTypes); }},
+      {"bounds of a reference space without its extension", XR_ERROR_REFERENCE_SPACE_UNSUPPORTED, [&] { return xrGetReferenceSpaceBoundsRect(session, XR_REFERENCE_SPACE_TYPE_UNBOUNDED_MSFT, &bounds); }},
+      {"space located at time zero", XR_ERROR_TIME_INVALID, [&] { return xrLocateSpace(client.local, client.local, 0, &location); }},
+      {"views at time zero", XR_ERROR_TIME_INVALID, [&] { return xrLocateViews(session, &locate, &viewState, 2, &count, views2); }},
+      {"views of the mono configuration", XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED, [&] { return xrLocateViews(session, &monoLocate, &viewState, 2, &count, views2); }},
+      {"swapchain formats into one", XR_ERROR_SIZE_INSUFFICIENT, [&] { return xrEnumerateSwapchainFormats(session, 1, &count, formats); }},
+      {"swapchain images into one", XR_ERROR_SIZE_INSUFFICIENT, [&] { return xrEnumerateSwapchainImages(swapchain, 1, &count, reinterpret_cast<XrSwapchainImageBaseHeader*>(images)); }},
+      {"four samples", XR_ERROR_FEATURE_UNSUPPORTED, [&] { return chainOf([](auto& i) { i.sampleCount = 4; }); }},
+      {"a cube map", XR_ERROR_FEATURE_UNSUPPORTED, [&] { return chainOf([](auto& i) { i.faceCount = 6; }); }},
+      {"protected content", XR_ERROR_FEATURE_UNSUPPORTED, [&] { return chainOf([](auto& i) { i.createFlags = XR_SWAPCHAIN_CREATE_PROTECTED_CONTENT_BIT; }); }},
+      {"a depth attachment", XR_ERROR_FEATURE_UNSUPPORTED, [&] { return chainOf([](auto& i) { i.usageFlags = XR_SWAPCHAIN_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT; }); }},
+      {"wider than the largest swapchain", XR_ERROR_VALIDATION_FAILURE, [&] { return chainOf([&](auto& i) { i.width = largest + 1; }); }},
+      {"more mip levels than the image has", XR_ERROR_VALIDATION_FAILURE, [&] { return chainOf([](auto& i) { i.mipCount = 5; }); }},
       {"wait frame before begin session", XR_ERROR_SESSION_NOT_RUNNING, [&] { return xrWaitFrame(session, nullptr, &frame); }},
       {"begin frame before begin session", XR_ERROR_SESSION_NOT_RUNNING, [&] { return xrBeginFrame(session, nullptr); }},
       {"end session never begun", XR_ERROR_SESSION_NOT_RUNNING, [&] { return xrEndSession(session); }},
@@ -314,12 +392,17 @@ TEST(WrongCalls, SessionFrameAndSwapchainOrder) {
       {"end session while running", XR_ERROR_SESSION_NOT_STOPPING, [&] { return xrEndSession(session); }},
       {"frame state of the wrong type", XR_ERROR_VALIDATION_FAILURE, [&] { return xrWaitFrame(session, nullptr, &wrongFrame); }},
   });
+  XrFrameEndInfo tooMany = end;
+  tooMany.layerCount = properties.graphicsProperties.maxLayerCount + 1;
+  std::vector<const XrCompositionLayerBaseHeader*> manyLayers(tooMany.layerCount, layers[0]);
+  tooMany.layers = manyLayers.data();
   ASSERT_EQ(xrWaitFrame(session, nullptr, &frame), XR_SUCCESS);
   ASSERT_EQ(xrBeginFrame(session, nullptr), XR_SUCCESS);
   end.displayTime = frame.predictedDisplayTime;
   ExpectResults({
       {"additive blending", XR_ERROR_ENVIRONMENT_BLEND_MODE_UNSUPPORTED, [&] { return xrEndFrame(session, &additive); }},
       {"zero display time", XR_ERROR_TIME_INVALID, [&] { return xrEndFrame(session, &noTime); }},
+      {"more layers than the headset takes", XR_ERROR_LAYER_LIMIT_EXCEEDED, [&] { return xrEndFrame(session, &tooMany); }},
       {"one view", XR_ERROR_VALIDATION_FAILURE, [&] { return endWith([&] { projection.viewCount = 1; }); }},
       {"unknown layer type", XR_ERROR_LAYER_INVALID, [&] { return endWith([&] { projection.type = XR_TYPE_VIEW; }); }},
       {"view of the wrong type", XR_ERROR_VALIDATION_FAILURE, [&] { return endWith([&] { views[1].type = XR_TYPE_VIEW; }); }},
@@ -414,7 +497,39 @@ TEST(WrongCalls, ActionsBindingsAndStates) {
   XrSessionActionSetsAttachInfo attach{XR_TYPE_SESSION_ACTION_SETS_ATTACH_INFO};
   attach.countActionSets = 1;
   attach.actionSets = &set;
+  constexpr XrPath kNeverGiven = 987654;
+  XrInteractionProfileState profileState{XR_TYPE_INTERACTION_PROFILE_STATE};
+  XrInputSourceLocalizedNameGetInfo sourceName{XR_TYPE_INPUT_SOURCE_LOCALIZED_NAME_GET_INFO};
+  sourceName.sourcePath = hands[0];
+  sourceName.whichComponents = XR_INPUT_SOURCE_LOCALIZED_NAME_USER_PATH_BIT;
+  char nameBuffer[64];
+  uint32_t count = 0;
+  XrBoundSourcesForActionEnumerateInfo sources{XR_TYPE_BOUND_SOURCES_FOR_ACTION_ENUMERATE_INFO};
+  sources.action = select;
+  XrPath bound[1];
+  auto actionSpace = [&](XrAction action, XrPath subactionPath, float w) {
+    XrActionSpaceCreateInfo info{XR_TYPE_ACTION_SPACE_CREATE_INFO};
+    info.action = action;
+    info.subactionPath = subactionPath;
+    info.poseInActionSpace.orientation.w = w;
+    XrSpace made = XR_NULL_HANDLE;
+    return xrCreateActionSpace(client.session, &info, &made);
+  };
+  XrHapticActionInfo haptic{XR_TYPE_HAPTIC_ACTION_INFO};
+  haptic.action = select;
   ExpectResults({
+      {"binding path never given out", XR_ERROR_PATH_INVALID, [&] { XrActionSuggestedBinding b{select, kNeverGiven}; XrInteractionProfileSuggestedBinding info{XR_TYPE_INTERACTION_PROFILE_SUGGESTED_BINDING}; info.interactionProfile = Path(instance, simple); info.countSuggestedBindings = 1; info.suggestedBindings = &b; return xrSuggestInteractionProfileBindings(instance, &info); }},
+      {"subaction path never given out", XR_ERROR_PATH_INVALID, [&] { return makeAction(set, "grab", XR_ACTION_TYPE_FLOAT_INPUT, {kNeverGiven}, &spare); }},
+      {"profile of a path that is no user path", XR_ERROR_PATH_UNSUPPORTED, [&] { return xrGetCurrentInteractionProfile(client.session, Path(instance, "/user"), &profileState); }},
+      {"profile of a path never given out", XR_ERROR_PATH_INVALID, [&] { return xrGetCurrentInteractionProfile(client.session, kNeverGiven, &profileState); }},
+      {"profile before any set is attached", XR_ERROR_ACTIONSET_NOT_ATTACHED, [&] { return xrGetCurrentInteractionProfile(client.session, hands[0], &profileState); }},
+      {"source name before any set is attached", XR_ERROR_ACTIONSET_NOT_ATTACHED, [&] { return xrGetInputSourceLocalizedName(client.session, &sourceName, sizeof nameBuffer, &count, nameBuffer); }},
+      {"bound sources before the set is attached", XR_ERROR_ACTIONSET_NOT_ATTACHED, [&] { return xrEnumerateBoundSourcesForAction(client.session, &sources, 1, &count, bound); }},
+      {"haptics before the set is attached", XR_ERROR_ACTIONSET_NOT_ATTACHED, [&] { return xrStopHapticFeedback(client.session, &haptic); }},
+      {"action space of a boolean action", XR_ERROR_ACTION_TYPE_MISMATCH, [&] { return actionSpace(select, XR_NULL_PATH, 1.0f); }},
+      {"action space of a path never given out", XR_ERROR_PATH_INVALID, [&] { return actionSpace(pose, kNeverGiven, 1.0f); }},
+      {"action space of a path the action lacks", XR_ERROR_PATH_UNSUPPORTED, [&] { return actionSpace(pose, Path(instance, "/user/head"), 1.0f); }},
+      {"action space pose that is not a turn", XR_ERROR_POSE_INVALID, [&] { return actionSpace(pose, hands[1], 3.0f); }},
       {"simple controller select", XR_SUCCESS, [&] { return suggest(simple, select, "/user/hand/left/input/select/click"); }},
       {"touch trigger without component", XR_SUCCESS, [&] { return suggest(touch, select, "/user/hand/right/input/trigger"); }},
       {"menu on the right touch controller", XR_ERROR_PATH_UNSUPPORTED, [&] { return suggest(touch, select, "/user/hand/right/input/menu/click"); }},
@@ -438,6 +553,11 @@ TEST(WrongCalls, ActionsBindingsAndStates) {
       {"state of the wrong type", XR_ERROR_ACTION_TYPE_MISMATCH, [&] { return xrGetActionStateFloat(client.session, &get, &floating); }},
       {"state for a path the action lacks", XR_ERROR_PATH_UNSUPPORTED, [&] { return xrGetActionStateBoolean(client.session, &right, &boolean); }},
       {"sync of a set never attached", XR_ERROR_ACTIONSET_NOT_ATTACHED, [&] { return xrSyncActions(client.session, &sync); }},
+      {"state for a path never given out", XR_ERROR_PATH_INVALID, [&] { XrActionStateGetInfo g = get; g.subactionPath = kNeverGiven; return xrGetActionStateBoolean(client.session, &g, &boolean); }},
+      {"sync for a path that is no user path", XR_ERROR_PATH_UNSUPPORTED, [&] { XrActiveActionSet a{set, Path(instance, "/user")}; XrActionsSyncInfo info = sync; info.activeActionSets = &a; return xrSyncActions(client.session, &info); }},
+      {"source name of a path never given out", XR_ERROR_PATH_INVALID, [&] { XrInputSourceLocalizedNameGetInfo i = sourceName; i.sourcePath = kNeverGiven; return xrGetInputSourceLocalizedName(client.session, &i, sizeof nameBuffer, &count, nameBuffer); }},
+      {"source name of a path bound to nothing", XR_ERROR_PATH_UNSUPPORTED, [&] { return xrGetInputSourceLocalizedName(client.session, &sourceName, sizeof nameBuffer, &count, nameBuffer); }},
+      {"haptics on an input action", XR_ERROR_ACTION_TYPE_MISMATCH, [&] { return xrStopHapticFeedback(client.session, &haptic); }},
   });
   // Inputs are never active, whatever the application asks.
   boolean.currentState = XR_TRUE;
@@ -447,6 +567,161 @@ TEST(WrongCalls, ActionsBindingsAndStates) {
   EXPECT_FALSE(boolean.currentState);
   active.actionSet = set;
   EXPECT_EQ(xrSyncActions(client.session, &sync), XR_SESSION_NOT_FOCUSED);
+}
+
+// Path strings as OpenXR 1.0 spells them out: lower-case letters, digits,
+// '-', '_', '.' and '/'; a leading slash; no empty path name and none of
+// periods only; shorter than XR_MAX_PATH_LENGTH with the terminator.
+TEST(Paths, WellFormedStringsBecomePathsAndOthersAreRefused) {
+  xrtest::UseRuntime();
+  XrTestClient client;
+  ASSERT_EQ(client.CreateInstance(), XR_SUCCESS);
+  const std::string longest = "/" + std::string(XR_MAX_PATH_LENGTH - 2, 'a');
+  const std::string tooLong = longest + "a";
+  const struct {
+    std::string text;
+    bool wellFormed;
+  } cases[] = {
+      {"/.f", true},          {"/..f", true},          {"/f.", true},        {"/a.b/c..d", true},
+      {"/-_/0", true},        {"/user/hand/left", true}, {longest, true},
+      {"", false},            {"user/head", false},    {"/", false},         {"//", false},
+      {"/a//b", false},       {"/a/", false},          {"/.", false},        {"/..", false},
+      {"/...", false},        {"/a/./b", false},       {"/a/../b", false},   {"/a/..", false},
+      {"/A", false},          {"/a b", false},         {"/a\\b", false},     {"/a:b", false},
+      {"/\xc3\xa9", false},   {tooLong, false},
+  };
+  for (const auto& c : cases) {
+    XrPath path = XR_NULL_PATH;
+    const XrResult r = xrStringToPath(client.instance, c.text.c_str(), &path);
+    EXPECT_EQ(r, c.wellFormed ? XR_SUCCESS : XR_ERROR_PATH_FORMAT_INVALID) << '"' << c.text << '"';
+    if (r != XR_SUCCESS) continue;
+    char buffer[XR_MAX_PATH_LENGTH];
+    uint32_t count = 0;
+    ASSERT_EQ(xrPathToString(client.instance, path, sizeof buffer, &count, buffer), XR_SUCCESS);
+    EXPECT_EQ(std::string(buffer), c.text);
+  }
+}
+
+// The loader owns API layers: an application that names one in its create
+// info gets an instance, and the runtime sees the list as the loader passes it.
+TEST(Instances, AnApplicationMayEnableAnApiLayerByName) {
+  const std::filesystem::path messages = TempPath("xr-layer-messages.txt");
+  std::filesystem::remove(messages);
+  xrtest::UseRuntime({{"XR_CORE_VALIDATION_EXPORT_TYPE", "text"},
+                      {"XR_CORE_VALIDATION_FILE_NAME", messages.string()}});
+  const char* layers[] = {"XR_APILAYER_LUNARG_core_validation"};
+  const char* extensions[] = {XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME};
+  XrInstanceCreateInfo info{XR_TYPE_INSTANCE_CREATE_INFO};
+  std::strcpy(info.applicationInfo.applicationName, "openxr-runtime-test");
+  info.applicationInfo.apiVersion = XR_MAKE_VERSION(1, 0, 0);
+  info.enabledApiLayerCount = 1;
+  info.enabledApiLayerNames = layers;
+  info.enabledExtensionCount = 1;
+  info.enabledExtensionNames = extensions;
+  XrInstance instance = XR_NULL_HANDLE;
+  ASSERT_EQ(xrCreateInstance(&info, &instance), XR_SUCCESS);
+  XrSystemGetInfo systemInfo{XR_TYPE_SYSTEM_GET_INFO};
+  systemInfo.formFactor = XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY;
+  XrSystemId system = XR_NULL_SYSTEM_ID;
+  EXPECT_EQ(xrGetSystem(instance, &systemInfo, &system), XR_SUCCESS);
+  EXPECT_EQ(xrDestroyInstance(instance), XR_SUCCESS);
+  // The layer was there and watched every call: it wrote nothing.
+  EXPECT_TRUE(!std::filesystem::exists(messages) || std::filesystem::file_size(messages) == 0);
+  // A layer nobody installed is the loader's refusal, before the runtime is asked.
+  const char* missing[] = {"XR_APILAYER_nobody_installed_this"};
+  info.enabledApiLayerNames = missing;
+  EXPECT_EQ(xrCreateInstance(&info, &instance), XR_ERROR_API_LAYER_NOT_PRESENT);
+}
+
+// With VELL_HMD_LOG=1 every refused call says, in one line, which call it
+// was, what it answered and why; without it the runtime says nothing.
+TEST(Refusals, EachRefusalSaysWhyWithTheLogOn) {
+  for (const char* log : {"1", "0"}) {
+    xrtest::UseRuntime({{"VELL_HMD_LOG", log}});
+    testing::internal::CaptureStderr();
+    std::vector<std::pair<XrResult, XrResult>> results;
+    {
+      XrTestClient client;
+      client.Start();
+      XrTestClient::Chain chain;
+      XrPath path = XR_NULL_PATH;
+      XrFrameState frame{XR_TYPE_FRAME_STATE};
+      results = {
+          {client.CreateChain(VK_FORMAT_R16G16B16A16_SFLOAT, 8, 8, &chain), XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED},
+          {xrStringToPath(client.instance, "/a//b", &path), XR_ERROR_PATH_FORMAT_INVALID},
+          {xrWaitFrame(client.session, nullptr, &frame), XR_ERROR_SESSION_NOT_RUNNING},
+          {xrDestroySpace(XR_NULL_HANDLE), XR_ERROR_HANDLE_INVALID},
+      };
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const auto& [got, expected] : results) EXPECT_EQ(got, expected);
+    const char* lines[] = {
+        "hmd: xrCreateSwapchain: XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED: format 0x61 is not one of 0x2b 0x32 0x25 0x2c\n",
+        "hmd: xrStringToPath: XR_ERROR_PATH_FORMAT_INVALID: \"/a//b\" has an empty path name\n",
+        "hmd: xrWaitFrame: XR_ERROR_SESSION_NOT_RUNNING: xrBeginSession has not begun the session\n",
+        "hmd: xrDestroySpace: XR_ERROR_HANDLE_INVALID: space is XR_NULL_HANDLE\n",
+    };
+    for (const char* line : lines) {
+      if (std::string(log) == "1")
+        EXPECT_NE(said.find(line), std::string::npos) << line << "in:\n" << said;
+      else
+        EXPECT_EQ(said.find(line), std::string::npos) << line;
+    }
+    // One line per refusal, and nothing else that looks like one.
+    size_t refusals = 0;
+    for (size_t at = said.find(": XR_ERROR_"); at != std::string::npos; at = said.find(": XR_ERROR_", at + 1)) ++refusals;
+    EXPECT_EQ(refusals, std::string(log) == "1" ? results.size() : 0u) << said;
+  }
+}
+
+// The largest swapchain the runtime offers is one the device can make, hold
+// and draw into: the application that asks for the maximum gets it.
+TEST(Swapchains, TheLargestOfferedFitsTheDeviceAndCanBeDrawnInto) {
+  xrtest::UseRuntime();
+  XrTestClient client;
+  client.Start();
+  XrSystemProperties properties{XR_TYPE_SYSTEM_PROPERTIES};
+  ASSERT_EQ(xrGetSystemProperties(client.instance, client.system, &properties), XR_SUCCESS);
+  const uint32_t width = properties.graphicsProperties.maxSwapchainImageWidth;
+  const uint32_t height = properties.graphicsProperties.maxSwapchainImageHeight;
+  XrViewConfigurationView views[2] = {{XR_TYPE_VIEW_CONFIGURATION_VIEW}, {XR_TYPE_VIEW_CONFIGURATION_VIEW}};
+  uint32_t count = 0;
+  ASSERT_EQ(xrEnumerateViewConfigurationViews(client.instance, client.system, XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO,
+                                              2, &count, views),
+            XR_SUCCESS);
+  EXPECT_EQ(views[0].maxImageRectWidth, width);
+  EXPECT_EQ(views[0].maxImageRectHeight, height);
+
+  // Every image with its whole mip chain, as the device itself measures it,
+  // within one allocation each and within the device's memory together.
+  const int64_t format = VK_FORMAT_R8G8B8A8_SRGB;
+  uint32_t mips = 1;
+  for (uint32_t side = std::max(width, height); side > 1; side /= 2) ++mips;
+  XrTestClient::Chain chain;
+  ASSERT_EQ(client.CreateChain(format, width, height, &chain, XrTestClient::kClearable, mips), XR_SUCCESS);
+  VkPhysicalDeviceMaintenance3Properties maintenance3{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MAINTENANCE_3_PROPERTIES};
+  VkPhysicalDeviceProperties2 device{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2, &maintenance3};
+  vkGetPhysicalDeviceProperties2(client.physicalDevice, &device);
+  VkPhysicalDeviceMemoryProperties memory{};
+  vkGetPhysicalDeviceMemoryProperties(client.physicalDevice, &memory);
+  VkDeviceSize heap = 0, total = 0;
+  for (uint32_t i = 0; i < memory.memoryHeapCount; ++i)
+    if (memory.memoryHeaps[i].flags & VK_MEMORY_HEAP_DEVICE_LOCAL_BIT) heap = std::max(heap, memory.memoryHeaps[i].size);
+  for (VkImage image : chain.images) {
+    VkMemoryRequirements needs{};
+    vkGetImageMemoryRequirements(client.device, image, &needs);
+    EXPECT_LE(needs.size, maintenance3.maxMemoryAllocationSize);
+    total += needs.size;
+  }
+  EXPECT_LE(total, heap) << width << "x" << height << " in " << chain.images.size() << " images";
+  EXPECT_LE(width, device.properties.limits.maxFramebufferWidth);
+  EXPECT_LE(height, device.properties.limits.maxFramebufferHeight);
+
+  ASSERT_EQ(client.BeginSession(), XR_SUCCESS);
+  const float colour[4] = {0.5f, 0.0f, 1.0f, 1.0f};
+  client.DrawNextImage(chain, format, colour);
+  EXPECT_EQ(client.Frame(&chain, &chain), XR_SUCCESS);
+  EXPECT_TRUE(client.VulkanMessages().empty()) << client.VulkanMessages().front();
 }
 
 // --- what the headset shows ---------------------------------------------------------
@@ -461,7 +736,7 @@ class EyeImages : public testing::TestWithParam<FormatCase> {};
 // Both eyes are cleared to linear colours; the eye images must hold them as
 // an sRGB picture stores them whatever the swapchain format.
 TEST_P(EyeImages, HoldWhatEachEyeWasGivenInSrgb) {
-  std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("xr-eyes-" + std::string(GetParam().name));
+  std::filesystem::path dir = TempPath("xr-eyes-" + std::string(GetParam().name));
   std::filesystem::remove_all(dir);
   xrtest::UseRuntime({{"VELL_HMD_DUMP", dir.string()}, {"VELL_HMD_DUMP_EVERY", "1"}});
   {
@@ -485,7 +760,7 @@ TEST_P(EyeImages, HoldWhatEachEyeWasGivenInSrgb) {
   for (const auto& e : expected) {
     std::vector<uint8_t> pixels;
     uint32_t width = 0, height = 0;
-    ASSERT_TRUE(hmd::ReadPng((dir / e.file).string(), &pixels, &width, &height)) << e.file;
+    ASSERT_TRUE(simhmd::ReadPng((dir / e.file).string(), &pixels, &width, &height)) << e.file;
     EXPECT_EQ(width, 32u);
     EXPECT_EQ(height, 24u);
     for (size_t at : {size_t{0}, pixels.size() / 2, pixels.size() - 4})
@@ -584,7 +859,7 @@ TEST(Preview, LeavesTheProgramsWindowEventsToTheProgram) {
   desc.width = 64;
   desc.height = 36;
   desc.forSwapChain = false;
-  platform::Window* mirror = platform::CreateWindow(desc, &error);
+  std::unique_ptr<platform::Window> mirror = platform::CreateWindow(desc, &error);
   ASSERT_NE(mirror, nullptr) << error;
   xrtest::UseRuntime({{"VELL_HMD_PREVIEW", "1"}});
   {
@@ -623,8 +898,6 @@ TEST(Preview, LeavesTheProgramsWindowEventsToTheProgram) {
     seen = collect();
     EXPECT_NE(std::find(seen.begin(), seen.end(), platform::WindowEvent::KeyEscape), seen.end());
   }
-  mirror->Destroy();
-  delete mirror;
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ std::vector<XrSessionState> XrTestClient::PollStates() {
 }
 
 XrResult XrTestClient::CreateChain(int64_t format, uint32_t width, uint32_t height, Chain* chain,
-                                   XrSwapchainUsageFlags usage) {
+                                   XrSwapchainUsageFlags usage, uint32_t mipCount) {
   XrSwapchainCreateInfo info{XR_TYPE_SWAPCHAIN_CREATE_INFO};
   info.usageFlags = usage;
   info.format = format;
@@ -171,7 +171,7 @@ XrResult XrTestClient::CreateChain(int64_t format, uint32_t width, uint32_t heig
   info.height = height;
   info.faceCount = 1;
   info.arraySize = 1;
-  info.mipCount = 1;
+  info.mipCount = mipCount;
   if (XrResult r = xrCreateSwapchain(session, &info, &chain->handle); r != XR_SUCCESS) return r;
   uint32_t count = 0;
   xrEnumerateSwapchainImages(chain->handle, 0, &count, nullptr);
@@ -184,21 +184,40 @@ XrResult XrTestClient::CreateChain(int64_t format, uint32_t width, uint32_t heig
   return r;
 }
 
-void XrTestClient::FillNextImage(const Chain& chain, const float rgba[4]) {
+uint32_t XrTestClient::NextImage(const Chain& chain) {
   uint32_t index = 0;
-  ASSERT_EQ(xrAcquireSwapchainImage(chain.handle, nullptr, &index), XR_SUCCESS);
+  EXPECT_EQ(xrAcquireSwapchainImage(chain.handle, nullptr, &index), XR_SUCCESS);
   XrSwapchainImageWaitInfo waitInfo{XR_TYPE_SWAPCHAIN_IMAGE_WAIT_INFO};
   waitInfo.timeout = XR_INFINITE_DURATION;
-  ASSERT_EQ(xrWaitSwapchainImage(chain.handle, &waitInfo), XR_SUCCESS);
+  EXPECT_EQ(xrWaitSwapchainImage(chain.handle, &waitInfo), XR_SUCCESS);
+  return index;
+}
 
+void XrTestClient::SubmitAndRelease(const Chain& chain, VkCommandBuffer cmd) {
+  vkEndCommandBuffer(cmd);
+  VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+  submit.commandBufferCount = 1;
+  submit.pCommandBuffers = &cmd;
+  ASSERT_EQ(vkQueueSubmit(queue, 1, &submit, VK_NULL_HANDLE), VK_SUCCESS);
+  // Released right after submitting: the runtime must order its reads after this work.
+  ASSERT_EQ(xrReleaseSwapchainImage(chain.handle, nullptr), XR_SUCCESS);
+}
+
+VkCommandBuffer XrTestClient::BeginCommands() {
   VkCommandBufferAllocateInfo allocInfo{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
   allocInfo.commandPool = pool_;
   allocInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
   allocInfo.commandBufferCount = 1;
-  VkCommandBuffer cmd;
-  ASSERT_EQ(vkAllocateCommandBuffers(device, &allocInfo, &cmd), VK_SUCCESS);
+  VkCommandBuffer cmd = VK_NULL_HANDLE;
+  EXPECT_EQ(vkAllocateCommandBuffers(device, &allocInfo, &cmd), VK_SUCCESS);
   VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
   vkBeginCommandBuffer(cmd, &begin);
+  return cmd;
+}
+
+void XrTestClient::FillNextImage(const Chain& chain, const float rgba[4]) {
+  const uint32_t index = NextImage(chain);
+  VkCommandBuffer cmd = BeginCommands();
   VkImageMemoryBarrier barrier{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
   barrier.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
   barrier.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
@@ -219,13 +238,64 @@ void XrTestClient::FillNextImage(const Chain& chain, const float rgba[4]) {
   barrier.newLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
   vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, 0, 0,
                        nullptr, 0, nullptr, 1, &barrier);
-  vkEndCommandBuffer(cmd);
-  VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
-  submit.commandBufferCount = 1;
-  submit.pCommandBuffers = &cmd;
-  ASSERT_EQ(vkQueueSubmit(queue, 1, &submit, VK_NULL_HANDLE), VK_SUCCESS);
-  // Released right after submitting: the runtime must order its reads after this work.
-  ASSERT_EQ(xrReleaseSwapchainImage(chain.handle, nullptr), XR_SUCCESS);
+  SubmitAndRelease(chain, cmd);
+}
+
+void XrTestClient::DrawNextImage(const Chain& chain, int64_t format, const float rgba[4]) {
+  const uint32_t index = NextImage(chain);
+  VkImageViewCreateInfo viewInfo{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+  viewInfo.image = chain.images[index];
+  viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
+  viewInfo.format = static_cast<VkFormat>(format);
+  viewInfo.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+  VkImageView view = VK_NULL_HANDLE;
+  ASSERT_EQ(vkCreateImageView(device, &viewInfo, nullptr, &view), VK_SUCCESS);
+  VkAttachmentDescription attachment{};
+  attachment.format = viewInfo.format;
+  attachment.samples = VK_SAMPLE_COUNT_1_BIT;
+  attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+  attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+  attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+  attachment.initialLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  attachment.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  VkAttachmentReference reference{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
+  VkSubpassDescription subpass{};
+  subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+  subpass.colorAttachmentCount = 1;
+  subpass.pColorAttachments = &reference;
+  VkRenderPassCreateInfo passInfo{VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO};
+  passInfo.attachmentCount = 1;
+  passInfo.pAttachments = &attachment;
+  passInfo.subpassCount = 1;
+  passInfo.pSubpasses = &subpass;
+  VkRenderPass pass = VK_NULL_HANDLE;
+  ASSERT_EQ(vkCreateRenderPass(device, &passInfo, nullptr, &pass), VK_SUCCESS);
+  VkFramebufferCreateInfo framebufferInfo{VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO};
+  framebufferInfo.renderPass = pass;
+  framebufferInfo.attachmentCount = 1;
+  framebufferInfo.pAttachments = &view;
+  framebufferInfo.width = chain.width;
+  framebufferInfo.height = chain.height;
+  framebufferInfo.layers = 1;
+  VkFramebuffer framebuffer = VK_NULL_HANDLE;
+  ASSERT_EQ(vkCreateFramebuffer(device, &framebufferInfo, nullptr, &framebuffer), VK_SUCCESS);
+  VkCommandBuffer cmd = BeginCommands();
+  VkClearValue clear{};
+  std::memcpy(clear.color.float32, rgba, sizeof clear.color.float32);
+  VkRenderPassBeginInfo begin{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
+  begin.renderPass = pass;
+  begin.framebuffer = framebuffer;
+  begin.renderArea = {{0, 0}, {chain.width, chain.height}};
+  begin.clearValueCount = 1;
+  begin.pClearValues = &clear;
+  vkCmdBeginRenderPass(cmd, &begin, VK_SUBPASS_CONTENTS_INLINE);
+  vkCmdEndRenderPass(cmd);
+  SubmitAndRelease(chain, cmd);
+  vkQueueWaitIdle(queue);
+  vkDestroyFramebuffer(device, framebuffer, nullptr);
+  vkDestroyRenderPass(device, pass, nullptr);
+  vkDestroyImageView(device, view, nullptr);
 }
 
 XrResult XrTestClient::Frame(const Chain* left, const Chain* right, XrFrameState* stateOut) {

@@ -51,10 +51,12 @@ class XrTestClient {
   static constexpr XrSwapchainUsageFlags kClearable =
       XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_TRANSFER_DST_BIT;
   XrResult CreateChain(int64_t format, uint32_t width, uint32_t height, Chain* chain,
-                       XrSwapchainUsageFlags usage = kClearable);
+                       XrSwapchainUsageFlags usage = kClearable, uint32_t mipCount = 1);
   // Acquires, waits, fills with `rgba` (linear values, stored as the
   // format stores them) and releases one image of the chain.
   void FillNextImage(const Chain& chain, const float rgba[4]);
+  // The same, drawn: a render pass clears the image as its colour attachment.
+  void DrawNextImage(const Chain& chain, int64_t format, const float rgba[4]);
 
   // One frame: wait, begin, and end with a projection of `left` and `right`
   // (or no layer when either is null). Returns xrEndFrame's result.
@@ -81,6 +83,11 @@ class XrTestClient {
   }
 
  private:
+  // Acquires and waits for the next image; returns its index.
+  uint32_t NextImage(const Chain& chain);
+  VkCommandBuffer BeginCommands();
+  // Ends, submits and releases the image the commands wrote.
+  void SubmitAndRelease(const Chain& chain, VkCommandBuffer cmd);
   static VKAPI_ATTR VkBool32 VKAPI_CALL OnVulkanMessage(VkDebugUtilsMessageSeverityFlagBitsEXT,
                                                          VkDebugUtilsMessageTypeFlagsEXT,
                                                          const VkDebugUtilsMessengerCallbackDataEXT*, void*);

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Debian's hello_xr (Vulkan 2 binding) on the simulated runtime through the
 # loader, with the core validation layer writing to a file: it must run until
-# the runtime ends the session, exit with 0, and leave the file empty.
+# the runtime ends the session, exit with 0, and leave the file empty. Then
+# once with eyes larger than the device renders: refused at once, saying why.
 set -u
 manifest=$1
 hello=$(command -v hello_xr) || { echo "hello_xr missing (package libopenxr-utils)"; exit 1; }
@@ -26,9 +27,18 @@ check "$frames frames with both eyes but the first" \
   'grep -q "hmd: $frames frames submitted, $((frames - 1)) with both eyes" "$work/log"'
 check "eye images written" '[ -s "$work/eyes/frame-000030-left.png" ] && [ -s "$work/eyes/frame-000030-right.png" ]'
 check "core validation layer silent" '[ ! -s "$work/validation.txt" ]'
+# Eyes larger than the device can render are refused at once, with the reason,
+# before the application makes a swapchain it could not draw into.
+XR_RUNTIME_JSON=$manifest VELL_HMD_EYE=16384x16384 VELL_HMD_PREVIEW=0 timeout 60 "$hello" -g Vulkan2 <&3 \
+  >"$work/large" 2>&1
+rc=$?
+check "eyes too large: refused, not run (exit $rc)" '[ $rc -ne 0 ] && [ $rc -ne 124 ]'
+check "eyes too large: the runtime says why" 'grep -q "eye images of 16384x16384 are too large for" "$work/large"'
+check "eyes too large: no swapchain made" '! grep -q "Creating swapchain" "$work/large"'
 if [ $fail -ne 0 ]; then
   echo "--- validation"; head -c 2000 "$work/validation.txt"
   echo "--- log"; tail -40 "$work/log"
+  echo "--- eyes too large"; tail -20 "$work/large"
   exit 1
 fi
 echo "hello_xr ran $frames frames on the runtime and ended with it"

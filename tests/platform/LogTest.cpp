@@ -16,23 +16,25 @@ struct Captured {
 class LogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetLogSink([this](platform::LogLevel level, const std::string& line) { lines.push_back({level, line}); });
+    platform::SetLogSink([this](platform::LogLevel level, const std::string& line) { lines_.push_back({level, line}); });
   }
   void TearDown() override {
     platform::SetLogSink({});
     platform::ShowLogDetail("hmd", false);
     platform::ShowLogDetail("gpu", false);
   }
-  std::vector<Captured> lines;
+  std::vector<Captured> lines_;
 };
 
 TEST_F(LogTest, LinesCarryTheirTagAndFormattedText) {
   platform::Log("hmd", platform::LogLevel::Note, "writing eye images to %s, one frame in %u", "out", 3u);
   platform::Log("gpu", platform::LogLevel::Error, "%s", "");
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].line, "hmd: writing eye images to out, one frame in 3");
-  EXPECT_EQ(lines[0].level, platform::LogLevel::Note);
-  EXPECT_EQ(lines[1].line, "gpu: ");
+  platform::Log("", platform::LogLevel::Warning, "ignoring VELL_%s=%d", "T", 7);
+  ASSERT_EQ(lines_.size(), 3u);
+  EXPECT_EQ(lines_[0].line, "hmd: writing eye images to out, one frame in 3");
+  EXPECT_EQ(lines_[0].level, platform::LogLevel::Note);
+  EXPECT_EQ(lines_[1].line, "gpu: ");
+  EXPECT_EQ(lines_[2].line, "ignoring VELL_T=7") << "the empty tag adds nothing in front";
 }
 
 TEST_F(LogTest, DetailLinesAreShownOnlyForTagsThatAskedForThem) {
@@ -45,8 +47,8 @@ TEST_F(LogTest, DetailLinesAreShownOnlyForTagsThatAskedForThem) {
   platform::Log("gpu", platform::LogLevel::Detail, "hidden too");
   platform::ShowLogDetail("hmd", false);
   platform::Log("hmd", platform::LogLevel::Detail, "hidden again");
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].line, "hmd: shown");
+  ASSERT_EQ(lines_.size(), 1u);
+  EXPECT_EQ(lines_[0].line, "hmd: shown");
   for (auto level : {platform::LogLevel::Note, platform::LogLevel::Warning, platform::LogLevel::Error})
     EXPECT_TRUE(platform::LogShown("gpu", level));
 }
@@ -59,8 +61,8 @@ TEST_F(LogTest, LinesFromManyThreadsArriveWhole) {
       for (int i = 0; i < 50; ++i) platform::Log("audio", platform::LogLevel::Warning, "%s", long_text.c_str());
     });
   for (auto& t : threads) t.join();
-  ASSERT_EQ(lines.size(), 400u);
-  for (const auto& c : lines) EXPECT_EQ(c.line, "audio: " + long_text);
+  ASSERT_EQ(lines_.size(), 400u);
+  for (const auto& c : lines_) EXPECT_EQ(c.line, "audio: " + long_text);
 }
 
 }  // namespace

@@ -72,8 +72,8 @@ TEST(Settings, EachKindReadsGoodValuesAndRefusesBadOnesWithWhatItUses) {
 
 TEST(Settings, HeadsetSettingsRefuseWithTheValueTheyKeep) {
   g_env = {{"VELL_HMD_EYE", "0x0"}, {"VELL_HMD", "gone"}, {"VELL_HMD_DUMP_EVERY", "2m"}};
-  hmd::RuntimeSettings s;
-  const std::string said = Refusal([&] { s = hmd::ReadRuntimeSettings(FakeEnv); });
+  simhmd::RuntimeSettings s;
+  const std::string said = Refusal([&] { s = simhmd::ReadRuntimeSettings(FakeEnv); });
   EXPECT_NE(said.find("ignoring VELL_HMD_EYE=0x0: expected WIDTHxHEIGHT, each 1 to 16384; using 1344x1600\n"),
             std::string::npos)
       << said;
@@ -86,9 +86,9 @@ TEST(Settings, HeadsetSettingsRefuseWithTheValueTheyKeep) {
   EXPECT_TRUE(s.present);
 
   g_env = {{"VELL_HMD_DUMP_EVERY", "5s"}};
-  EXPECT_EQ(hmd::ReadRuntimeSettings(FakeEnv).dumpEvery.seconds, 5.0);
+  EXPECT_EQ(simhmd::ReadRuntimeSettings(FakeEnv).dumpEvery.seconds, 5.0);
   g_env = {{"VELL_HMD_DUMP_EVERY", "5"}};
-  EXPECT_EQ(hmd::ReadRuntimeSettings(FakeEnv).dumpEvery.frames, 5u);
+  EXPECT_EQ(simhmd::ReadRuntimeSettings(FakeEnv).dumpEvery.frames, 5u);
 }
 
 // The readers of the sound output, the GPU layer and the bank read the real
@@ -111,12 +111,12 @@ TEST(Settings, EveryLayerRefusesItsSettingTheSameWay) {
        "ignoring VELL_GPU_FAIL_AT=abc: expected a whole number from 0 to 4294967295; using no injected failure\n"},
       {"VELL_BANK", "/", [] {
          std::vector<int16_t> samples;
-         platform::LoadBankWave(0, samples);
+         data::LoadBankWave(0, samples);
        },
        "ignoring VELL_BANK=/: expected a bank file (cannot open bank '/': it is a folder); using the built-in bank\n"},
-      {"VELL_SHOW_FROM", "90", [] { program::ReadShowFrom(82.0); },
+      {"VELL_SHOW_FROM", "90", [] { programs::ReadShowFrom(82.0); },
        "ignoring VELL_SHOW_FROM=90: expected seconds of music time from 0 to 82; using 0, the start\n"},
-      {"VELL_SHOW_FROM", "1e", [] { program::ReadShowFrom(82.0); },
+      {"VELL_SHOW_FROM", "1e", [] { programs::ReadShowFrom(82.0); },
        "ignoring VELL_SHOW_FROM=1e: expected seconds of music time from 0 to 82; using 0, the start\n"},
   };
   // No sound card is needed for the output's refusal.

@@ -14,18 +14,18 @@ class OpenXrProgram : public Programs {
   // The core validation layer writes what it finds into a file; an empty
   // file is silence.
   void WatchWithCoreValidation() {
-    validationFile = (dir / "core-validation.txt").string();
-    std::ofstream(validationFile).flush();
-    environment["XR_ENABLE_API_LAYERS"] = "XR_APILAYER_LUNARG_core_validation";
-    environment["XR_CORE_VALIDATION_EXPORT_TYPE"] = "text";
-    environment["XR_CORE_VALIDATION_FILE_NAME"] = validationFile.c_str();
+    validationFile_ = (dir_ / "core-validation.txt").string();
+    std::ofstream(validationFile_).flush();
+    environment_["XR_ENABLE_API_LAYERS"] = "XR_APILAYER_LUNARG_core_validation";
+    environment_["XR_CORE_VALIDATION_EXPORT_TYPE"] = "text";
+    environment_["XR_CORE_VALIDATION_FILE_NAME"] = validationFile_.c_str();
   }
   std::string ValidationMessages() const {
-    std::ifstream in(validationFile);
+    std::ifstream in(validationFile_);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::string validationFile;
+  std::string validationFile_;
 };
 
 struct SessionEnding {
@@ -39,8 +39,8 @@ TEST_P(OpenXrProgram, WhoeverEndsTheSessionTheShowEndsCleanlyWithValidationSilen
   for (const SessionEnding& ending : endings) {
     SCOPED_TRACE(ending.name);
     WatchWithCoreValidation();
-    environment["VELL_HMD_EXIT_AFTER"] = ending.exitAfter;
-    programs::ProgramRun run(GetParam().path, environment, OutputPath());
+    environment_["VELL_HMD_EXIT_AFTER"] = ending.exitAfter;
+    programs::ProgramRun run(GetParam().path, environment_, OutputPath());
     ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(3); }, 120s)) << run.Output();
     if (!ending.exitAfter) {
       ASSERT_TRUE(run.WaitFor([&] { return xwindows::SendEscape(kMirrorTitle, run.Pid()); }, 10s));
@@ -57,20 +57,20 @@ TEST_P(OpenXrProgram, WhoeverEndsTheSessionTheShowEndsCleanlyWithValidationSilen
     EXPECT_GE(stats.bothEyes, 3) << output;
     EXPECT_EQ(output.find("gpu validation:"), std::string::npos) << output;
     EXPECT_EQ(ValidationMessages(), "");
-    fs::remove_all(dir / "eyes");
-    fs::create_directories(dir / "eyes");
+    fs::remove_all(dir_ / "eyes");
+    fs::create_directories(dir_ / "eyes");
   }
 }
 
 TEST_P(OpenXrProgram, ARuntimeThatIsMissingOrDoesNotLoadIsReported) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
   // A manifest naming a library that is not there.
-  const std::string broken = (dir / "broken-runtime.json").string();
+  const std::string broken = (dir_ / "broken-runtime.json").string();
   std::ofstream(broken) << R"({"file_format_version": "1.0.0", "runtime": {"library_path": "./missing.so"}})";
-  const std::string missing = (dir / "no-such-runtime.json").string();
+  const std::string missing = (dir_ / "no-such-runtime.json").string();
   for (const std::string* manifest : {&missing, &broken}) {
     SCOPED_TRACE(*manifest);
-    environment["XR_RUNTIME_JSON"] = manifest->c_str();
+    environment_["XR_RUNTIME_JSON"] = manifest->c_str();
     RunToStartUpError("Vell error: Error creating VR!");
     EXPECT_FALSE(FrameWritten(0));
   }

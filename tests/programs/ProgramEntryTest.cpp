@@ -12,7 +12,7 @@
 namespace {
 
 TEST(ProgramEntry, AnExceptionThatReachesTheTopIsReportedWithExitOne) {
-  const cli::ToolInfo program{"demo", "", "", {}, {}, ""};
+  const platform::cli::ToolInfo program{"demo", "", "", {}, {}, ""};
   struct Case {
     int (*body)();
     std::string said;
@@ -25,11 +25,11 @@ TEST(ProgramEntry, AnExceptionThatReachesTheTopIsReportedWithExitOne) {
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
-    const int code = cli::RunGuarded(program, c.body);
+    const int code = platform::cli::RunGuarded(program, c.body);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
     EXPECT_EQ(code, 1) << c.said;
   }
-  EXPECT_EQ(cli::RunGuarded(program, [] { return 130; }), 130) << "a show's own exit code passes through";
+  EXPECT_EQ(platform::cli::RunGuarded(program, [] { return 130; }), 130) << "a show's own exit code passes through";
 }
 
 }  // namespace

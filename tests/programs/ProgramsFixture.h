@@ -60,7 +60,7 @@ struct Image {
 
 inline Image Load(const fs::path& path) {
   Image image;
-  hmd::ReadPng(path.string(), &image.rgba, &image.width, &image.height);
+  simhmd::ReadPng(path.string(), &image.rgba, &image.width, &image.height);
   return image;
 }
 
@@ -69,16 +69,16 @@ class Programs : public ::testing::TestWithParam<Program> {
   void SetUp() override {
     std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(test.begin(), test.end(), '/', '_');
-    dir = fs::temp_directory_path() / ("vell_" + test + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "eyes");
-    eyes = (dir / "eyes").string();
-    audioFile = (dir / "audio.raw").string();
-    environment = {
+    dir_ = fs::temp_directory_path() / ("vell_" + test + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "eyes");
+    eyes_ = (dir_ / "eyes").string();
+    audioFile_ = (dir_ / "audio.raw").string();
+    environment_ = {
         {"VELL_HMD", nullptr},
         {"VELL_HMD_EYE", "64x64"},
         {"VELL_HMD_PREVIEW", "0"},
-        {"VELL_HMD_DUMP", eyes.c_str()},
+        {"VELL_HMD_DUMP", eyes_.c_str()},
         {"VELL_HMD_DUMP_EVERY", "1"},
         {"VELL_HMD_LOOK", nullptr},
         {"VELL_HMD_EXIT_AFTER", nullptr},
@@ -86,7 +86,7 @@ class Programs : public ::testing::TestWithParam<Program> {
         // The disk driver writes what would be heard into a file, which only
         // exists once the music has started.
         {"SDL_AUDIODRIVER", "disk"},
-        {"SDL_DISKAUDIOFILE", audioFile.c_str()},
+        {"SDL_DISKAUDIOFILE", audioFile_.c_str()},
         // demo_openxr reaches the simulated headset through the OpenXR loader.
         {"XR_RUNTIME_JSON", VELL_OPENXR_RUNTIME_JSON},
         {"XR_ENABLE_API_LAYERS", nullptr},
@@ -94,7 +94,7 @@ class Programs : public ::testing::TestWithParam<Program> {
     };
   }
   void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir);
+    if (!HasFailure()) fs::remove_all(dir_);
   }
 
   // The runs of a test get an X server of their own (see PrivateDisplay.h),
@@ -108,18 +108,18 @@ class Programs : public ::testing::TestWithParam<Program> {
   // True once the music has started; notes when this was first seen, which
   // is never before it started.
   bool MusicStarted() {
-    if (!musicSeen && fs::exists(audioFile)) musicSeen = std::chrono::steady_clock::now();
-    return musicSeen.has_value();
+    if (!musicSeen_ && fs::exists(audioFile_)) musicSeen_ = std::chrono::steady_clock::now();
+    return musicSeen_.has_value();
   }
   // Seconds of music until the run ended, never more than it had: a loaded
   // machine's slow start-up does not count.
   double MusicSecondsRun(const programs::ProgramRun& run) const {
-    return musicSeen ? run.SecondsFrom(*musicSeen) : 0.0;
+    return musicSeen_ ? run.SecondsFrom(*musicSeen_) : 0.0;
   }
   bool FrameWritten(int frame) const {
     char name[64];
     std::snprintf(name, sizeof name, "frame-%06d-right.png", frame);
-    return fs::exists(dir / "eyes" / name);
+    return fs::exists(dir_ / "eyes" / name);
   }
   // The first frame whose eye images were written, or -1: an OpenXR runtime
   // ends its first frames without pictures.
@@ -128,13 +128,13 @@ class Programs : public ::testing::TestWithParam<Program> {
       if (FrameWritten(frame)) return frame;
     return -1;
   }
-  std::string OutputPath() const { return (dir / "output.txt").string(); }
+  std::string OutputPath() const { return (dir_ / "output.txt").string(); }
 
   // Runs until the compositor has written frame 3, then lets `stop` end it;
   // the run then ends cleanly with `exitCode`.
   void RunAndStop(bool (*stop)(const char*, int), int exitCode = 0) {
     if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
-    programs::ProgramRun run(GetParam().path, environment, OutputPath());
+    programs::ProgramRun run(GetParam().path, environment_, OutputPath());
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitFor([&] {
       MusicStarted();
@@ -173,7 +173,7 @@ class Programs : public ::testing::TestWithParam<Program> {
   // without, it ends by itself and no box ever appears.
   enum class Box { kShown, kNone };
   void RunToStartUpError(const char* message, Box box = Box::kShown) {
-    programs::ProgramRun run(GetParam().path, environment, OutputPath());
+    programs::ProgramRun run(GetParam().path, environment_, OutputPath());
     if (box == Box::kShown) {
       AwaitErrorBox(run);
       if (HasFatalFailure()) return;
@@ -194,16 +194,16 @@ class Programs : public ::testing::TestWithParam<Program> {
       EXPECT_FALSE(boxSeen) << "an error box appeared";
     }
     EXPECT_EQ(run.ExitCode(), 1);
-    lastOutput = run.Output();
-    EXPECT_NE(lastOutput.find(message), std::string::npos) << lastOutput;
-    EXPECT_FALSE(fs::exists(audioFile)) << "music started after a start-up error";
+    lastOutput_ = run.Output();
+    EXPECT_NE(lastOutput_.find(message), std::string::npos) << lastOutput_;
+    EXPECT_FALSE(fs::exists(audioFile_)) << "music started after a start-up error";
   }
 
-  fs::path dir;
-  std::string eyes, audioFile;
-  std::map<std::string, const char*> environment;
-  std::optional<std::chrono::steady_clock::time_point> musicSeen;
-  std::string lastOutput;   // what the last RunToStartUpError run said
+  fs::path dir_;
+  std::string eyes_, audioFile_;
+  std::map<std::string, const char*> environment_;
+  std::optional<std::chrono::steady_clock::time_point> musicSeen_;
+  std::string lastOutput_;   // what the last RunToStartUpError run said
 };
 
 

@@ -43,7 +43,7 @@ TEST_P(Programs, CommandLineTakesHelpAndVersionOnly) {
       {{"extra"}, 2, name + ": unexpected argument 'extra'\nusage: "},
   };
   for (const Case& c : cases) {
-    programs::ProgramRun run(GetParam().path, environment, OutputPath(), c.arguments);
+    programs::ProgramRun run(GetParam().path, environment_, OutputPath(), c.arguments);
     ASSERT_TRUE(run.WaitForExit(30s)) << c.arguments[0];
     EXPECT_EQ(run.ExitCode(), c.exitCode) << c.arguments[0];
     EXPECT_NE(run.Output().find(c.said), std::string::npos) << c.arguments[0] << " said:\n" << run.Output();
@@ -56,11 +56,11 @@ TEST_P(Programs, CommandLineTakesHelpAndVersionOnly) {
 // a machine drawing a frame a second would reach only once in a show.
 TEST_P(Programs, TheDefaultDumpStrideWritesAFrameEverySecond) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
-  environment["VELL_HMD_DUMP_EVERY"] = nullptr;
-  programs::ProgramRun run(GetParam().path, environment, OutputPath());
+  environment_["VELL_HMD_DUMP_EVERY"] = nullptr;
+  programs::ProgramRun run(GetParam().path, environment_, OutputPath());
   const auto writtenFrames = [&] {
     std::set<long> frames;
-    for (const auto& entry : fs::directory_iterator(dir / "eyes")) {
+    for (const auto& entry : fs::directory_iterator(dir_ / "eyes")) {
       const std::string name = entry.path().filename().string();
       if (name.size() > 12 && name.ends_with("-right.png")) frames.insert(std::stol(name.substr(6, 6)));
     }
@@ -81,8 +81,8 @@ TEST_P(Programs, TheDefaultDumpStrideWritesAFrameEverySecond) {
 // although the post chain's alpha falls with the fade.
 TEST_P(Programs, ShowFromStartsAtThatMomentWithOpaqueEyeImages) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
-  environment["VELL_SHOW_FROM"] = "74";
-  programs::ProgramRun run(GetParam().path, environment, OutputPath());
+  environment_["VELL_SHOW_FROM"] = "74";
+  programs::ProgramRun run(GetParam().path, environment_, OutputPath());
   ASSERT_TRUE(run.WaitFor([&] { return FirstFrameWritten() >= 0; }, 120s)) << run.Output();
   ASSERT_TRUE(run.WaitFor([&] { return kill(run.Pid(), SIGTERM) == 0; }, 10s));
   ASSERT_TRUE(run.WaitForExit(60s)) << run.Output();
@@ -93,13 +93,13 @@ TEST_P(Programs, ShowFromStartsAtThatMomentWithOpaqueEyeImages) {
   // demo_openxr stores its eye images as demo_ovr does.
   const std::string program = std::string(GetParam().name) == "demo_openvr" ? "openvr" : "ovr";
   for (const char* eye : {"left", "right"}) {
-    const std::string captured = (dir / (std::string("capture-") + eye + ".png")).string();
-    programs::ProgramRun capture(SHOWCAPTURE_PATH, environment, (dir / "capture.txt").string(),
+    const std::string captured = (dir_ / (std::string("capture-") + eye + ".png")).string();
+    programs::ProgramRun capture(SHOWCAPTURE_PATH, environment_, (dir_ / "capture.txt").string(),
                                  {"--time", "74", "--view", eye, "--size", "64x64", "--program", program, "-q", "-o",
                                   captured});
     ASSERT_TRUE(capture.WaitForExit(120s));
     ASSERT_EQ(capture.ExitCode(), 0) << capture.Output();
-    const Image shown = Load(dir / "eyes" / (first + std::string(eye) + ".png"));
+    const Image shown = Load(dir_ / "eyes" / (first + std::string(eye) + ".png"));
     const Image expected = Load(captured);
     ASSERT_EQ(shown.width, 64u) << eye;
     size_t lit = 0, seeThrough = 0;
@@ -121,22 +121,22 @@ TEST_P(Programs, ShowFromStartsAtThatMomentWithOpaqueEyeImages) {
 // the program says so and stops like any other headset error.
 TEST_P(Programs, EyeImagesTooLargeForTheDeviceAreAStartUpError) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
-  environment["VELL_HMD_EYE"] = "16384x16384";
+  environment_["VELL_HMD_EYE"] = "16384x16384";
   RunToStartUpError("Vell error: Error creating VR!");
-  EXPECT_NE(lastOutput.find("eye images of 16384x16384 are too large"), std::string::npos) << lastOutput;
+  EXPECT_NE(lastOutput_.find("eye images of 16384x16384 are too large"), std::string::npos) << lastOutput_;
 }
 
 TEST_P(Programs, EyeImagesAreTheSceneAndDifferBetweenTheEyes) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
-  environment["VELL_HMD_EYE"] = "96x96";
-  programs::ProgramRun run(GetParam().path, environment, OutputPath());
+  environment_["VELL_HMD_EYE"] = "96x96";
+  programs::ProgramRun run(GetParam().path, environment_, OutputPath());
   ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(5); }, 120s)) << run.Output();
   ASSERT_TRUE(run.WaitFor([&] { return xwindows::SendEscape(kMirrorTitle, run.Pid()); }, 10s));
   ASSERT_TRUE(run.WaitForExit(60s));
   EXPECT_EQ(run.Output().find("gpu validation:"), std::string::npos) << run.Output();
 
-  Image left = Load(dir / "eyes" / "frame-000005-left.png");
-  Image right = Load(dir / "eyes" / "frame-000005-right.png");
+  Image left = Load(dir_ / "eyes" / "frame-000005-left.png");
+  Image right = Load(dir_ / "eyes" / "frame-000005-right.png");
   ASSERT_EQ(left.width, 96u);
   ASSERT_EQ(right.width, 96u);
   for (const Image* image : {&left, &right}) {
@@ -156,9 +156,9 @@ TEST_P(Programs, EyeImagesAreTheSceneAndDifferBetweenTheEyes) {
 
 TEST_P(Programs, PreviewShowsBothEyesAndPassesEscOn) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
-  environment["VELL_HMD_PREVIEW"] = "1";
-  environment["VELL_HMD_EYE"] = "96x96";
-  programs::ProgramRun run(GetParam().path, environment, OutputPath());
+  environment_["VELL_HMD_PREVIEW"] = "1";
+  environment_["VELL_HMD_EYE"] = "96x96";
+  programs::ProgramRun run(GetParam().path, environment_, OutputPath());
   ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(4); }, 120s)) << run.Output();
   std::vector<uint8_t> rgb;
   int w = 0, h = 0;
@@ -195,12 +195,12 @@ TEST_P(Programs, PreviewShowsBothEyesAndPassesEscOn) {
 // program submits those N frames and no more, whichever runtime it talks to.
 TEST_P(Programs, TheRuntimeQuittingEndsTheRunAfterItsFramesWithExitZero) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
-  environment["VELL_HMD_EYE"] = "32x32";
-  environment["VELL_HMD_STATS"] = "1";
+  environment_["VELL_HMD_EYE"] = "32x32";
+  environment_["VELL_HMD_STATS"] = "1";
   for (const char* frames : {"1", "2", "3", "10"}) {
     SCOPED_TRACE(std::string("VELL_HMD_EXIT_AFTER=") + frames);
-    environment["VELL_HMD_EXIT_AFTER"] = frames;
-    programs::ProgramRun run(GetParam().path, environment, OutputPath());
+    environment_["VELL_HMD_EXIT_AFTER"] = frames;
+    programs::ProgramRun run(GetParam().path, environment_, OutputPath());
     ASSERT_TRUE(run.WaitForExit(120s)) << run.Output();
     const std::string output = run.Output();
     EXPECT_EQ(run.ExitCode(), 0) << output;
@@ -210,7 +210,7 @@ TEST_P(Programs, TheRuntimeQuittingEndsTheRunAfterItsFramesWithExitZero) {
 
 TEST_P(Programs, AbsentRuntimeIsReportedAndNoMusicStarts) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
-  environment["VELL_HMD"] = "absent";
+  environment_["VELL_HMD"] = "absent";
   RunToStartUpError("Vell error: Error creating VR!");
   EXPECT_FALSE(FrameWritten(0));
 }
@@ -218,27 +218,27 @@ TEST_P(Programs, AbsentRuntimeIsReportedAndNoMusicStarts) {
 TEST_P(Programs, WithoutAGpuTheDeviceErrorIsShownAndTheExitCodeIsOne) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
   // No Vulkan driver to be found: the window opens, the device does not.
-  environment["VK_ICD_FILENAMES"] = "/nonexistent/icd.json";
-  environment["VK_DRIVER_FILES"] = "/nonexistent/icd.json";
+  environment_["VK_ICD_FILENAMES"] = "/nonexistent/icd.json";
+  environment_["VK_DRIVER_FILES"] = "/nonexistent/icd.json";
   RunToStartUpError("Vell error: Error creating Vell window / D3D11 device!");
 }
 
 TEST_P(Programs, WithoutADisplayTheStartUpErrorIsPrintedAndTheExitCodeIsOne) {
-  environment["DISPLAY"] = nullptr;
-  environment["WAYLAND_DISPLAY"] = nullptr;
+  environment_["DISPLAY"] = nullptr;
+  environment_["WAYLAND_DISPLAY"] = nullptr;
   RunToStartUpError("Vell error: Error creating Vell window / D3D11 device!", Box::kNone);
-  EXPECT_NE(lastOutput.find("no display; to run without one: bash scripts/run-demo.sh, or VELL_ERROR_BOX=0 "
+  EXPECT_NE(lastOutput_.find("no display; to run without one: bash scripts/run-demo.sh, or VELL_ERROR_BOX=0 "
                             "xvfb-run -a "),
             std::string::npos)
-      << lastOutput;
+      << lastOutput_;
 }
 
 // On a display nobody watches, VELL_ERROR_BOX=0 leaves the start-up error on
 // stderr alone: the program ends at once, with the same exit code.
 TEST_P(Programs, WithTheErrorBoxOffTheStartUpErrorIsOnStderrOnly) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
-  environment["VELL_HMD"] = "absent";
-  environment["VELL_ERROR_BOX"] = "0";
+  environment_["VELL_HMD"] = "absent";
+  environment_["VELL_ERROR_BOX"] = "0";
   RunToStartUpError("Vell error: Error creating VR!", Box::kNone);
 }
 
@@ -246,10 +246,10 @@ TEST_P(Programs, WithTheErrorBoxOffTheStartUpErrorIsOnStderrOnly) {
 // box with it: the process SDL draws it from does not stay on the display.
 TEST_P(Programs, OneStopSignalEndsTheErrorBoxWithTheProgram) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
-  environment["VELL_HMD"] = "absent";
+  environment_["VELL_HMD"] = "absent";
   for (int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal));
-    programs::ProgramRun run(GetParam().path, environment, OutputPath());
+    programs::ProgramRun run(GetParam().path, environment_, OutputPath());
     AwaitErrorBox(run);
     if (HasFatalFailure()) return;
     ASSERT_EQ(kill(run.Pid(), signal), 0);

@@ -7,8 +7,8 @@ namespace {
 
 TEST_P(Programs, WholeShowEndsByTheMusicClock) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
-  environment["VELL_HMD_DUMP"] = nullptr;
-  programs::ProgramRun run(GetParam().path, environment, OutputPath());
+  environment_["VELL_HMD_DUMP"] = nullptr;
+  programs::ProgramRun run(GetParam().path, environment_, OutputPath());
   // Start-up is timed apart from the show: on a loaded machine it alone may
   // take a minute.
   ASSERT_TRUE(run.WaitFor([&] { return MusicStarted(); }, 150s)) << "the music never started\n" << run.Output();

@@ -14,24 +14,24 @@
 namespace {
 
 template <size_t N>
-void CompilePass(ComputeShader& pass, const unsigned char (&source)[N]) {
+void CompilePass(render::ComputeShader& pass, const unsigned char (&source)[N]) {
   ASSERT_TRUE(pass.Compile(SourceText(source), StoredLength(source), "main"));
 }
 
 class ComputePassTest : public GpuTest {
  protected:
   // Runs `pass` from `inputs` (names and images) into a fresh output.
-  Image Run(ComputeShader& pass, std::vector<std::pair<const char*, Image>> inputs, uint32_t width, uint32_t height,
-            ComputeParameter parameter = {}) {
-    std::vector<std::unique_ptr<RenderTarget>> sources;
-    std::vector<ComputeInput> bindings;
+  Image Run(render::ComputeShader& pass, std::vector<std::pair<const char*, Image>> inputs, uint32_t width, uint32_t height,
+            render::ComputeParameter parameter = {}) {
+    std::vector<std::unique_ptr<render::RenderTarget>> sources;
+    std::vector<render::ComputeInput> bindings;
     for (auto& [name, image] : inputs) {
-      sources.push_back(std::make_unique<RenderTarget>(Device()));
+      sources.push_back(std::make_unique<render::RenderTarget>(Device()));
       EXPECT_TRUE(CreateEyeTarget(*sources.back(), image.width, image.height, true));
       Upload(*sources.back(), image);
       bindings.push_back({name, sources.back().get()});
     }
-    RenderTarget output(Device());
+    render::RenderTarget output(Device());
     EXPECT_TRUE(CreateEyeTarget(output, width, height, true));
     RunComputePass(pass, bindings, output, parameter);
     return ReadBack(output);
@@ -41,7 +41,7 @@ class ComputePassTest : public GpuTest {
 }  // namespace
 
 TEST_F(ComputePassTest, BlurAveragesTheThirtyTwoTapsAndHalvesTheImage) {
-  ComputeShader blur(Device());
+  render::ComputeShader blur(Device());
   CompilePass(blur, kBlurPassSource);
   Image input = RandomImage(38, 22, 7);
   for (float width : {0.0f, 0.03f, 0.09f, 0.4f}) {
@@ -52,7 +52,7 @@ TEST_F(ComputePassTest, BlurAveragesTheThirtyTwoTapsAndHalvesTheImage) {
 }
 
 TEST_F(ComputePassTest, AddStretchesTheSmallGlowOverTheFullImage) {
-  ComputeShader add(Device());
+  render::ComputeShader add(Device());
   CompilePass(add, kAddPassSource);
   Image full = RandomImage(40, 24, 11);
   Image glow = RandomImage(5, 3, 12);
@@ -61,7 +61,7 @@ TEST_F(ComputePassTest, AddStretchesTheSmallGlowOverTheFullImage) {
 }
 
 TEST_F(ComputePassTest, SharpenBlendsTheKernelAndBrightensTheBorder) {
-  ComputeShader sharpen(Device());
+  render::ComputeShader sharpen(Device());
   CompilePass(sharpen, kSharpenPassSource);
   Image input = RandomImage(37, 19, 5);
   for (float strength : {0.25f, 0.0f, 1.0f}) {
@@ -78,7 +78,7 @@ TEST_F(ComputePassTest, SharpenBlendsTheKernelAndBrightensTheBorder) {
 }
 
 TEST_F(ComputePassTest, FxaaKeepsFlatAreasAndSoftensEdgesWithOpaqueAlpha) {
-  ComputeShader fxaa(Device());
+  render::ComputeShader fxaa(Device());
   CompilePass(fxaa, kFxaaPassSource);
   const float colour[4] = {0.2f, 0.6f, 0.3f, 0.25f};
   Image flat = Run(fxaa, {{"gInputBuffer", ConstantImage(40, 20, colour)}}, 40, 20);
@@ -139,7 +139,7 @@ TEST_F(ComputePassTest, FxaaKeepsFlatAreasAndSoftensEdgesWithOpaqueAlpha) {
 // it runs out on) and on noise. Texels whose result hinges on a
 // comparison too close to call are left out; most are not.
 TEST_F(ComputePassTest, FxaaMatchesItsReferenceOnEdgesAndNoise) {
-  ComputeShader fxaa(Device());
+  render::ComputeShader fxaa(Device());
   CompilePass(fxaa, kFxaaPassSource);
   Image shapes(48, 32);
   for (uint32_t y = 0; y < shapes.height; ++y)
@@ -177,12 +177,12 @@ TEST_F(ComputePassTest, FxaaMatchesItsReferenceOnEdgesAndNoise) {
 }
 
 TEST_F(ComputePassTest, DispatchCoversOutputsOfPartialGroups) {
-  ComputeShader sharpen(Device());
+  render::ComputeShader sharpen(Device());
   CompilePass(sharpen, kSharpenPassSource);
-  RenderTarget output(Device());
+  render::RenderTarget output(Device());
   ASSERT_TRUE(CreateEyeTarget(output, 100, 50, true));
   sharpen.SetUnorderedAccess("gOutputBuffer", &output);
-  GroupCounts groups = sharpen.GetGroupCounts();
+  render::GroupCounts groups = sharpen.GetGroupCounts();
   EXPECT_EQ(groups.x, 4u);
   EXPECT_EQ(groups.y, 4u);
   EXPECT_EQ(groups.z, 1u);

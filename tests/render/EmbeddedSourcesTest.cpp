@@ -20,6 +20,7 @@ struct Embedded {
 const Embedded kSources[] = {
     EMBEDDED(TileProgram), EMBEDDED(RockProgram), EMBEDDED(SphereProgram), EMBEDDED(BackdropProgram),
     EMBEDDED(FinalProgram), EMBEDDED(FxaaPass), EMBEDDED(BlurPass), EMBEDDED(AddPass), EMBEDDED(SharpenPass),
+    EMBEDDED(GlowSharpenPass),
 };
 #undef EMBEDDED
 

@@ -5,8 +5,8 @@
 
 #include "gpu/RefPtr.h"
 
-RenderDevice* GpuTest::device = nullptr;
-FixedStates* GpuTest::states = nullptr;
+device::RenderDevice* GpuTest::device = nullptr;
+render::FixedStates* GpuTest::states = nullptr;
 
 Image RandomImage(uint32_t width, uint32_t height, uint32_t seed) {
   Image image(width, height);
@@ -27,9 +27,9 @@ Image ConstantImage(uint32_t width, uint32_t height, const float colour[4]) {
 void GpuTest::SetUpTestSuite() {
   if (device) return;   // one device for the whole binary, kept to the end
   gpu::EnableValidation(true);
-  device = new RenderDevice();
+  device = new device::RenderDevice();
   ASSERT_TRUE(device->CreateHeadless());
-  states = new FixedStates(*device);
+  states = new render::FixedStates(*device);
   ASSERT_TRUE(states->CreateSamplers());
   ASSERT_TRUE(states->CreateRasterizerState());
 }
@@ -46,7 +46,7 @@ void GpuTest::TearDown() {
   for (const std::string& message : messages) ADD_FAILURE() << "validation: " << message;
 }
 
-void GpuTest::Upload(RenderTarget& target, const Image& image) {
+void GpuTest::Upload(render::RenderTarget& target, const Image& image) {
   ASSERT_EQ(target.GetWidth(), image.width);
   ASSERT_EQ(target.GetHeight(), image.height);
   gpu::Texture2DDesc desc;
@@ -62,7 +62,7 @@ void GpuTest::Upload(RenderTarget& target, const Image& image) {
   device->GetContext()->CopyResource(target.GetTexture(), staging.get());
 }
 
-Image GpuTest::ReadBack(Texture& texture) {
+Image GpuTest::ReadBack(render::Texture& texture) {
   Image image(texture.GetWidth(), texture.GetHeight());
   std::vector<uint8_t> bytes;
   EXPECT_EQ(device->GetContext()->ReadBack(texture.GetTexture(), &bytes), gpu::kOk);

@@ -33,11 +33,11 @@ class GpuTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  static RenderDevice& Device() { return *device; }
+  static device::RenderDevice& Device() { return *device; }
   // Copies `image` into a target of its size.
-  void Upload(RenderTarget& target, const Image& image);
-  Image ReadBack(Texture& texture);
+  void Upload(render::RenderTarget& target, const Image& image);
+  Image ReadBack(render::Texture& texture);
 
-  static RenderDevice* device;
-  static FixedStates* states;
+  static device::RenderDevice* device;
+  static render::FixedStates* states;
 };

@@ -24,21 +24,21 @@ struct Vertex {
   float normal[3];
 };
 
-class SquareMesh final : public Mesh {
+class SquareMesh final : public render::Mesh {
  public:
   using Mesh::Mesh;
   uint32_t GetInputElements(const gpu::InputElementDesc** elements) override {
-    *elements = kPositionNormalElements;
+    *elements = render::kPositionNormalElements;
     return 2;
   }
-  const void* GetVertexData() override { return vertices; }
+  const void* GetVertexData() override { return vertices_; }
   uint32_t GetVertexStride() override { return sizeof(Vertex); }
   uint32_t GetVertexCount() override { return 6; }
   gpu::PrimitiveTopology GetTopology() override { return gpu::kTopologyTriangleList; }
 
  private:
   static constexpr float h = 0.15f;
-  Vertex vertices[6] = {{{-h, -h, 0}, {0, 0, 1}}, {{-h, h, 0}, {0, 0, 1}}, {{h, -h, 0}, {0, 0, 1}},
+  Vertex vertices_[6] = {{{-h, -h, 0}, {0, 0, 1}}, {{-h, h, 0}, {0, 0, 1}}, {{h, -h, 0}, {0, 0, 1}},
                         {{h, -h, 0}, {0, 0, 1}},  {{-h, h, 0}, {0, 0, 1}}, {{h, h, 0}, {0, 0, 1}}};
 };
 
@@ -47,19 +47,19 @@ class InstancedDrawTest : public GpuTest {};
 }  // namespace
 
 TEST_F(InstancedDrawTest, EveryRecordDrawsOneCopy) {
-  ShaderProgram program(Device());
-  ASSERT_TRUE(program.Compile(kInstancedSource, kZeroTerminated, kPixelStage | kVertexStage));
+  render::ShaderProgram program(Device());
+  ASSERT_TRUE(program.Compile(kInstancedSource, render::kZeroTerminated, render::kPixelStage | render::kVertexStage));
   SquareMesh mesh(Device(), program.GetVertexShader());
   EXPECT_FALSE(mesh.CreateBuffers()) << "the stage wants instance inputs the mesh lacks";
   ASSERT_NE(mesh.GetVertexBuffer(), nullptr);
 
-  InstanceBuffer instances(Device());
+  render::InstanceBuffer instances(Device());
   ASSERT_TRUE(instances.Attach(mesh));
-  InstanceData records[3] = {{{-0.6f, 0, 0}, {1, 0, 0}}, {{0, 0, 0}, {0, 1, 0}}, {{0.6f, 0, 0}, {0, 0, 1}}};
+  render::InstanceData records[3] = {{{-0.6f, 0, 0}, {1, 0, 0}}, {{0, 0, 0}, {0, 1, 0}}, {{0.6f, 0, 0}, {0, 0, 1}}};
   ASSERT_TRUE(instances.Create(records, 3));
   records[1].rotation[1] = 0.5f;   // the buffer holds its own copy
 
-  RenderTarget target(Device());
+  render::RenderTarget target(Device());
   ASSERT_TRUE(target.Create(50, 10, gpu::kFormatR32G32B32A32Float, nullptr));
   const float black[4] = {0, 0, 0, 0};
   target.Clear(black);
@@ -77,8 +77,8 @@ TEST_F(InstancedDrawTest, EveryRecordDrawsOneCopy) {
 }
 
 TEST_F(InstancedDrawTest, DrawWithoutAttachedMeshDoesNothing) {
-  InstanceBuffer instances(Device());
-  InstanceData record = {{0, 0, 0}, {1, 1, 1}};
+  render::InstanceBuffer instances(Device());
+  render::InstanceData record = {{0, 0, 0}, {1, 1, 1}};
   ASSERT_TRUE(instances.Create(&record, 1));
   instances.Draw();
   EXPECT_EQ(instances.GetInstanceCount(), 1u);

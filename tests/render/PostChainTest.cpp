@@ -16,19 +16,18 @@ namespace {
 class PostChainTest : public GpuTest {
  protected:
   // Draws the final quad from a constant PostTargetA into a fresh eye image.
-  Image DrawFinal(PostResources& post, const float colour[4], float fade) {
+  Image DrawFinal(render::PostResources& post, const float colour[4], float fade) {
     Upload(post.postTargetA, ConstantImage(post.postTargetA.GetWidth(), post.postTargetA.GetHeight(), colour));
-    RenderTarget eye(Device());
+    render::RenderTarget eye(Device());
     EXPECT_TRUE(CreateEyeTarget(eye, post.postTargetA.GetWidth(), post.postTargetA.GetHeight(), false));
     const float sentinel[4] = {-1, -1, -1, -1};
     eye.Clear(sentinel);
-    eye.SetAsTarget(nullptr);
-    post.chain.DrawFinal(fade);
+    post.chain.DrawFinal(eye.GetDrawTarget(), fade);
     return ReadBack(eye);
   }
 };
 
-float FirstConstant(const Shader& shader) {
+float FirstConstant(const render::Shader& shader) {
   float value = 0;
   std::memcpy(&value, shader.GetShadow(), sizeof value);
   return value;
@@ -41,10 +40,10 @@ float Shaped(float value, float exponent, float fade) {
 }  // namespace
 
 TEST_F(PostChainTest, BlurLevelsHalveWithIntegerShifts) {
-  PostResources post(Device());
+  render::PostResources post(Device());
   ASSERT_TRUE(post.Create(100, 60));
   const uint32_t widths[] = {50, 25, 12}, heights[] = {30, 15, 7};
-  for (int level = 0; level < kBlurLevels; ++level) {
+  for (int level = 0; level < render::kBlurLevels; ++level) {
     EXPECT_EQ(post.blurTargets[level].GetWidth(), widths[level]);
     EXPECT_EQ(post.blurTargets[level].GetHeight(), heights[level]);
     EXPECT_EQ(post.blurTargets[level].GetDepth(), 1u);
@@ -58,20 +57,20 @@ TEST_F(PostChainTest, BlurLevelsHalveWithIntegerShifts) {
 // anti-aliased scene is blurred over 0.03, 0.06 and 0.09, the eighth-size
 // level is added to the anti-aliased image and the sum is sharpened at 0.25.
 TEST_F(PostChainTest, EachStepTakesThePreviousResultAndItsParameter) {
-  PostResources post(Device());
+  render::PostResources post(Device());
   ASSERT_TRUE(post.Create(64, 40));
   Upload(post.sceneTarget, RandomImage(64, 40, 17));
   post.chain.RunComputePasses();
 
-  RenderTarget antiAliased(Device());
+  render::RenderTarget antiAliased(Device());
   ASSERT_TRUE(CreateEyeTarget(antiAliased, 64, 40, true));
-  const ComputeInput scene[] = {{"gInputBuffer", &post.sceneTarget}};
+  const render::ComputeInput scene[] = {{"gInputBuffer", &post.sceneTarget}};
   RunComputePass(post.fxaaPass, scene, antiAliased);
   const Image fxaa = ReadBack(antiAliased);
 
-  const float widths[kBlurLevels] = {0.03f, 0.06f, 0.09f};
+  const float widths[render::kBlurLevels] = {0.03f, 0.06f, 0.09f};
   Image source = fxaa;
-  for (int level = 0; level < kBlurLevels; ++level) {
+  for (int level = 0; level < render::kBlurLevels; ++level) {
     SCOPED_TRACE(level);
     const Image blurred = ReadBack(post.blurTargets[level]);
     EXPECT_LT(MaxDifference(blurred, ReferenceBlur(source, blurred.width, blurred.height, widths[level])), 4e-3f);
@@ -86,7 +85,7 @@ TEST_F(PostChainTest, EachStepTakesThePreviousResultAndItsParameter) {
 }
 
 TEST_F(PostChainTest, FinalQuadShapesEachChannelAndFades) {
-  PostResources post(Device());
+  render::PostResources post(Device());
   ASSERT_TRUE(post.Create(24, 16));
   struct Case {
     float colour[4];
@@ -109,31 +108,85 @@ TEST_F(PostChainTest, FinalQuadShapesEachChannelAndFades) {
   }
 }
 
+// The final quad lands in the target the chain is given and covers it whole,
+// whatever target and viewport were bound before: here a smaller one.
+TEST_F(PostChainTest, FinalQuadDrawsIntoTheTargetItIsGivenWhole) {
+  render::PostResources post(Device());
+  ASSERT_TRUE(post.Create(24, 16));
+  const float colour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  Upload(post.postTargetA, ConstantImage(24, 16, colour));
+  render::RenderTarget before(Device()), given(Device());
+  ASSERT_TRUE(render::CreateEyeTarget(before, 8, 4, false));
+  ASSERT_TRUE(render::CreateEyeTarget(given, 24, 16, false));
+  const float sentinel[4] = {-1, -1, -1, -1};
+  before.Clear(sentinel);
+  given.Clear(sentinel);
+  before.SetAsTarget(nullptr);
+  post.chain.DrawFinal(given.GetDrawTarget(), 1.0f);
+  for (float v : ReadBack(before).texels) ASSERT_EQ(v, -1.0f) << "drawn into the target bound before";
+  const Image result = ReadBack(given);
+  for (uint32_t y = 0; y < result.height; ++y)
+    for (uint32_t x = 0; x < result.width; ++x)
+      ASSERT_NEAR(result.at(x, y, 1), Shaped(0.5f, 1.05f, 1.0f), 1e-5f) << x << "," << y;
+}
+
 TEST_F(PostChainTest, FinalQuadKeepsImageRowsUpright) {
-  PostResources post(Device());
+  render::PostResources post(Device());
   ASSERT_TRUE(post.Create(16, 12));
   Image gradient(16, 12);
   for (uint32_t y = 0; y < 12; ++y)
     for (uint32_t x = 0; x < 16; ++x) gradient.at(x, y, 1) = y / 16.0f + x / 256.0f;
   Upload(post.postTargetA, gradient);
-  RenderTarget eye(Device());
+  render::RenderTarget eye(Device());
   ASSERT_TRUE(CreateEyeTarget(eye, 16, 12, false));
-  eye.SetAsTarget(nullptr);
-  post.chain.DrawFinal(1.0f);
+  post.chain.DrawFinal(eye.GetDrawTarget(), 1.0f);
   Image result = ReadBack(eye);
   for (uint32_t y = 0; y < 12; ++y)
     for (uint32_t x = 0; x < 16; ++x)
       EXPECT_NEAR(result.at(x, y, 1), std::pow(gradient.at(x, y, 1), 1.05f), 1e-4f) << x << "," << y;
 }
 
+// The fused form gives the separate passes' bytes: the sharpened image and
+// the eye image, at sizes with and without whole groups, blur levels of one
+// texel, and images that are all border.
+TEST_F(PostChainTest, FusedFormGivesTheSeparatePassesBytes) {
+  struct Size {
+    uint32_t width, height;
+  };
+  const Size sizes[] = {{8, 8}, {9, 17}, {64, 40}, {100, 60}, {333, 201}, {1344, 1600}};
+  uint32_t seed = 30;
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
+    render::PostResources post(Device());
+    ASSERT_TRUE(post.Create(size.width, size.height));
+    // Values beyond 1 too, so the sharpen's clamp at zero and the final
+    // quad's saturation are both reached.
+    Image scene = RandomImage(size.width, size.height, ++seed);
+    for (float& v : scene.texels) v = v * 3.0f - 0.5f;
+    Upload(post.sceneTarget, scene);
+    render::RenderTarget eye(Device());
+    ASSERT_TRUE(CreateEyeTarget(eye, size.width, size.height, false));
+    Image results[2], eyes[2];
+    for (bool fused : {false, true}) {
+      post.chain.Run(eye.GetDrawTarget(), 0.75f, fused);
+      results[fused] = ReadBack(post.chain.ResultTarget(fused));
+      eyes[fused] = ReadBack(eye);
+    }
+    ASSERT_EQ(results[0].texels.size(), results[1].texels.size());
+    EXPECT_EQ(std::memcmp(results[0].texels.data(), results[1].texels.data(), results[0].texels.size() * 4), 0);
+    EXPECT_EQ(std::memcmp(eyes[0].texels.data(), eyes[1].texels.data(), eyes[0].texels.size() * 4), 0);
+    // Not a comparison of two empty images.
+    EXPECT_GT(*std::max_element(results[0].texels.begin(), results[0].texels.end()), 0.0f);
+  }
+}
+
 TEST_F(PostChainTest, ChainLeavesNothingBoundForTheNextEye) {
-  PostResources post(Device());
+  render::PostResources post(Device());
   ASSERT_TRUE(post.Create(64, 40));
   Upload(post.sceneTarget, RandomImage(64, 40, 21));
-  RenderTarget eye(Device());
+  render::RenderTarget eye(Device());
   ASSERT_TRUE(CreateEyeTarget(eye, 64, 40, false));
-  eye.SetAsTarget(nullptr);
-  post.chain.Run(1.0f);
+  post.chain.Run(eye.GetDrawTarget(), 1.0f);
   Image sharpened = ReadBack(post.postTargetA);
   Image glowLevel = ReadBack(post.blurTargets[2]);
 
@@ -149,7 +202,7 @@ TEST_F(PostChainTest, ChainLeavesNothingBoundForTheNextEye) {
   EXPECT_EQ(ReadBack(post.postTargetA).texels, sharpened.texels);
 
   // The add pass's inputs were removed: into a fresh output it adds nothing.
-  RenderTarget probe(Device());
+  render::RenderTarget probe(Device());
   ASSERT_TRUE(CreateEyeTarget(probe, 64, 40, true));
   const float sentinel[4] = {7, 7, 7, 7};
   probe.Clear(sentinel);
@@ -169,7 +222,6 @@ TEST_F(PostChainTest, ChainLeavesNothingBoundForTheNextEye) {
   for (float v : ReadBack(eye).texels) ASSERT_TRUE(v == -1.0f || v == 0.0f) << v;
 
   // The second eye sees the same result through the same targets.
-  eye.SetAsTarget(nullptr);
-  post.chain.Run(1.0f);
+  post.chain.Run(eye.GetDrawTarget(), 1.0f);
   EXPECT_EQ(ReadBack(post.postTargetA).texels, sharpened.texels);
 }

@@ -14,16 +14,16 @@ class ResourceTest : public GpuTest {};
 }  // namespace
 
 TEST(FormatSize, OnlySingleFloatTexelsAreKnown) {
-  EXPECT_EQ(FormatSize(gpu::kFormatR32Float), 4u);
-  EXPECT_EQ(FormatSize(gpu::kFormatR32G32B32A32Float), 0u);
-  EXPECT_EQ(FormatSize(gpu::kFormatD24UnormS8Uint), 0u);
+  EXPECT_EQ(render::FormatSize(gpu::kFormatR32Float), 4u);
+  EXPECT_EQ(render::FormatSize(gpu::kFormatR32G32B32A32Float), 0u);
+  EXPECT_EQ(render::FormatSize(gpu::kFormatD24UnormS8Uint), 0u);
 }
 
 TEST_F(ResourceTest, SingleFloatUploadKeepsEveryRow) {
   // 512 wide: a pitch of 2048 bytes; a wrong pitch would shear the rows.
   std::vector<float> texels(512 * 512);
   for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<float>(i % 509) / 509.0f;
-  Texture texture(Device());
+  render::Texture texture(Device());
   ASSERT_TRUE(texture.Create(512, 512, gpu::kFormatR32Float, texels.data()));
   EXPECT_EQ(texture.GetWidth(), 512u);
   EXPECT_EQ(texture.GetHeight(), 512u);
@@ -37,7 +37,7 @@ TEST_F(ResourceTest, SingleFloatUploadKeepsEveryRow) {
 }
 
 TEST_F(ResourceTest, TargetsHaveComputeViewsOnlyWhenAsked) {
-  RenderTarget plain(Device()), writable(Device());
+  render::RenderTarget plain(Device()), writable(Device());
   ASSERT_TRUE(plain.Create(10, 6, gpu::kFormatR32G32B32A32Float, nullptr));
   ASSERT_TRUE(writable.Create(10, 6, gpu::kFormatR32G32B32A32Float, nullptr));
   ASSERT_TRUE(writable.CreateUnorderedAccessView());
@@ -53,13 +53,13 @@ TEST_F(ResourceTest, TargetsHaveComputeViewsOnlyWhenAsked) {
 }
 
 TEST_F(ResourceTest, FailedCreationLeavesAnObjectThatBindsAsNone) {
-  Texture texture(Device());
+  render::Texture texture(Device());
   EXPECT_FALSE(texture.Create(0, 0, gpu::kFormatR32Float, nullptr));
   EXPECT_EQ(texture.GetShaderResourceView(), nullptr);
   EXPECT_FALSE(texture.CreateUnorderedAccessView());
 
   gpu::InjectCreationFailure(3);   // the target's render-target view
-  RenderTarget target(Device());
+  render::RenderTarget target(Device());
   EXPECT_FALSE(target.Create(4, 4, gpu::kFormatR32G32B32A32Float, nullptr));
   gpu::InjectCreationFailure(0);
   EXPECT_NE(target.GetShaderResourceView(), nullptr);
@@ -68,7 +68,7 @@ TEST_F(ResourceTest, FailedCreationLeavesAnObjectThatBindsAsNone) {
   target.Clear(colour);
   target.SetAsTarget(nullptr);
 
-  DepthBuffer depth(Device());
+  render::DepthBuffer depth(Device());
   ASSERT_TRUE(depth.Create(4, 4));
   depth.Clear(1.0f);
   EXPECT_NE(depth.GetDepthStencilView(), nullptr);

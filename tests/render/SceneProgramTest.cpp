@@ -128,45 +128,45 @@ Vec3 ObjectAt(uint32_t x, uint32_t y) {
 
 // A flat square from -kExtent to kExtent in x and y at z = 0.5, as two
 // triangles.
-class SquareMesh final : public Mesh {
+class SquareMesh final : public render::Mesh {
  public:
   // Each vertex: position, normal, texture coordinate (0..range).
-  SquareMesh(RenderDevice& device, VertexShader& stage, const gpu::InputElementDesc* elements, uint32_t count,
+  SquareMesh(device::RenderDevice& device, render::VertexShader& stage, const gpu::InputElementDesc* elements, uint32_t count,
              bool withNormal, float range)
-      : Mesh(device, stage), elements(elements), count(count) {
+      : Mesh(device, stage), elements_(elements), count_(count) {
     const float corners[6][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     for (const auto& c : corners) {
-      data.insert(data.end(), {c[0] * kExtent, c[1] * kExtent, 0.5f});
-      if (withNormal) data.insert(data.end(), kNormal.begin(), kNormal.end());
+      data_.insert(data_.end(), {c[0] * kExtent, c[1] * kExtent, 0.5f});
+      if (withNormal) data_.insert(data_.end(), kNormal.begin(), kNormal.end());
       // Texture v runs down the image, u to the right.
-      data.insert(data.end(), {(c[0] + 1) / 2 * range, (1 - c[1]) / 2 * range});
+      data_.insert(data_.end(), {(c[0] + 1) / 2 * range, (1 - c[1]) / 2 * range});
     }
-    stride = (withNormal ? 8 : 5) * sizeof(float);
+    stride_ = (withNormal ? 8 : 5) * sizeof(float);
   }
   uint32_t GetInputElements(const gpu::InputElementDesc** out) override {
-    *out = elements;
-    return count;
+    *out = elements_;
+    return count_;
   }
-  const void* GetVertexData() override { return data.data(); }
-  uint32_t GetVertexStride() override { return stride; }
+  const void* GetVertexData() override { return data_.data(); }
+  uint32_t GetVertexStride() override { return stride_; }
   uint32_t GetVertexCount() override { return 6; }
   gpu::PrimitiveTopology GetTopology() override { return gpu::kTopologyTriangleList; }
 
  private:
-  const gpu::InputElementDesc* elements;
-  uint32_t count;
-  std::vector<float> data;
-  uint32_t stride = 0;
+  const gpu::InputElementDesc* elements_;
+  uint32_t count_;
+  std::vector<float> data_;
+  uint32_t stride_ = 0;
 };
 
 template <size_t N>
-void CompileProgram(ShaderProgram& program, const unsigned char (&source)[N]) {
-  ASSERT_TRUE(program.Compile(SourceText(source), StoredLength(source), kPixelStage | kVertexStage));
+void CompileProgram(render::ShaderProgram& program, const unsigned char (&source)[N]) {
+  ASSERT_TRUE(program.Compile(SourceText(source), StoredLength(source), render::kPixelStage | render::kVertexStage));
 }
 
 class SceneProgramTest : public GpuTest {
  protected:
-  void SetShared(ShaderProgram& program, const Matrix& view) {
+  void SetShared(render::ShaderProgram& program, const Matrix& view) {
     program.SetVector3("v3CameraPosition", kCamera.data());
     program.SetVector3("v3LightPosition", kLight.data());
     program.SetMatrix("matView", view.data());
@@ -175,7 +175,7 @@ class SceneProgramTest : public GpuTest {
 
   // Draws with `draw` into a fresh target and compares every pixel.
   void Expect(const std::function<void()>& draw, const std::function<Colour(uint32_t, uint32_t)>& expected) {
-    RenderTarget target(Device());
+    render::RenderTarget target(Device());
     ASSERT_TRUE(target.Create(kWidth, kHeight, gpu::kFormatR32G32B32A32Float, nullptr));
     const float clear[4] = {-1, -1, -1, -1};
     target.Clear(clear);
@@ -190,12 +190,12 @@ class SceneProgramTest : public GpuTest {
   }
 
   // Tile and rock: one instance turned and moved, undone by the view.
-  void DrawInstanced(ShaderProgram& program, Vec3 rotation, Vec3 position) {
-    SquareMesh mesh(Device(), program.GetVertexShader(), kPositionNormalElements, 2, true, 1.0f);
+  void DrawInstanced(render::ShaderProgram& program, Vec3 rotation, Vec3 position) {
+    SquareMesh mesh(Device(), program.GetVertexShader(), render::kPositionNormalElements, 2, true, 1.0f);
     mesh.CreateBuffers();   // the layout fails by design: the stage wants instance inputs
-    InstanceBuffer instances(Device());
+    render::InstanceBuffer instances(Device());
     ASSERT_TRUE(instances.Attach(mesh));
-    InstanceData record = {{position[0], position[1], position[2]}, {rotation[0], rotation[1], rotation[2]}};
+    render::InstanceData record = {{position[0], position[1], position[2]}, {rotation[0], rotation[1], rotation[2]}};
     ASSERT_TRUE(instances.Create(&record, 1));
     SetShared(program, Inverse(InstanceMatrix(rotation, position)));
     // Never applied by these programs: a scale here would shrink the image.
@@ -206,7 +206,7 @@ class SceneProgramTest : public GpuTest {
   }
 
   // Sphere and backdrop: the square placed by matWorld, undone by the view.
-  void DrawPlaced(ShaderProgram& program, const gpu::InputElementDesc* elements, uint32_t count, bool withNormal,
+  void DrawPlaced(render::ShaderProgram& program, const gpu::InputElementDesc* elements, uint32_t count, bool withNormal,
                   float range, const Matrix& world) {
     SquareMesh mesh(Device(), program.GetVertexShader(), elements, count, withNormal, range);
     ASSERT_TRUE(mesh.CreateBuffers());
@@ -260,11 +260,11 @@ StreakTexels WavyStreaks() {
 }  // namespace
 
 TEST_F(SceneProgramTest, TileGlowsAtItsBorderAndAddsStreaks) {
-  ShaderProgram tile(Device());
+  render::ShaderProgram tile(Device());
   CompileProgram(tile, kTileProgramSource);
   const float scroll = 3.0f;
   for (const StreakTexels& streakTexels : {ConstantStreaks(0.5f), WavyStreaks()}) {
-    Texture streaks(Device());
+    render::Texture streaks(Device());
     ASSERT_TRUE(streaks.Create(streakTexels.size, streakTexels.size, gpu::kFormatR32Float, streakTexels.texels.data()));
     for (auto strength : {std::array<float, 4>{0, 0, 0, 0}, std::array<float, 4>{0.2f, 0.5f, 1.0f, 7.0f}}) {
       SCOPED_TRACE(strength[2]);
@@ -306,7 +306,7 @@ TEST_F(SceneProgramTest, TileGlowsAtItsBorderAndAddsStreaks) {
 }
 
 TEST_F(SceneProgramTest, RockDrawsCellLinesInsideEveryCell) {
-  ShaderProgram rock(Device());
+  render::ShaderProgram rock(Device());
   CompileProgram(rock, kRockProgramSource);
   Expect([&] { DrawInstanced(rock, kRotation, kPosition); },
          [&](uint32_t x, uint32_t y) {
@@ -343,10 +343,10 @@ Matrix PlacedWorld() {
 }  // namespace
 
 TEST_F(SceneProgramTest, SphereLightsTheEdgesOfEveryFace) {
-  ShaderProgram sphere(Device());
+  render::ShaderProgram sphere(Device());
   CompileProgram(sphere, kSphereProgramSource);
   const Matrix world = PlacedWorld();
-  Expect([&] { DrawPlaced(sphere, kPositionNormalTexcoordElements, 3, true, 1.0f, world); },
+  Expect([&] { DrawPlaced(sphere, render::kPositionNormalTexcoordElements, 3, true, 1.0f, world); },
       [&](uint32_t x, uint32_t y) {
         Vec3 position = Transform(world, ObjectAt(x, y));
         Vec3 n = Normalize(TransformNormal(world, kNormal));
@@ -363,13 +363,13 @@ TEST_F(SceneProgramTest, SphereLightsTheEdgesOfEveryFace) {
 }
 
 TEST_F(SceneProgramTest, BackdropDrawsAThirtyTwoCellGrid) {
-  ShaderProgram backdrop(Device());
+  render::ShaderProgram backdrop(Device());
   CompileProgram(backdrop, kBackdropProgramSource);
   const Matrix world = PlacedWorld();
   // Texture coordinates over 1/32 put the pixel centres 0.025 apart in a
   // grid cell, so the ridges at 0.025 show.
   const float range = 1.0f / 32;
-  Expect([&] { DrawPlaced(backdrop, kPositionTexcoordElements, 2, false, range, world); },
+  Expect([&] { DrawPlaced(backdrop, render::kPositionTexcoordElements, 2, false, range, world); },
       [&](uint32_t x, uint32_t y) {
         float u = (x + 0.5f) / kWidth * range, v = (y + 0.5f) / kHeight * range;
         auto thin = [](float value) { return Saturate(1 - std::fabs(value - 0.025f) * (1 / 0.025f)); };

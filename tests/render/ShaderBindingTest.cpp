@@ -68,20 +68,20 @@ std::vector<Layout> Layouts() {
 
 class ShaderBindingTest : public GpuTest {
  protected:
-  std::unique_ptr<Shader> Compiled(const Layout& layout) {
-    std::unique_ptr<Shader> shader;
+  std::unique_ptr<render::Shader> Compiled(const Layout& layout) {
+    std::unique_ptr<render::Shader> shader;
     const char* entry = "main";
     switch (layout.stage) {
       case Stage::Vertex:
-        shader = std::make_unique<VertexShader>(Device());
+        shader = std::make_unique<render::VertexShader>(Device());
         entry = "vs_main";
         break;
       case Stage::Pixel:
-        shader = std::make_unique<PixelShader>(Device());
+        shader = std::make_unique<render::PixelShader>(Device());
         entry = "ps_main";
         break;
       case Stage::Compute:
-        shader = std::make_unique<ComputeShader>(Device());
+        shader = std::make_unique<render::ComputeShader>(Device());
         break;
     }
     EXPECT_TRUE(shader->Compile(layout.source, layout.length, entry)) << layout.label;
@@ -89,7 +89,7 @@ class ShaderBindingTest : public GpuTest {
   }
 };
 
-std::vector<uint8_t> Shadow(const Shader& shader) {
+std::vector<uint8_t> Shadow(const render::Shader& shader) {
   return std::vector<uint8_t>(shader.GetShadow(), shader.GetShadow() + shader.GetConstantBufferSize());
 }
 
@@ -98,7 +98,7 @@ std::vector<uint8_t> Shadow(const Shader& shader) {
 TEST_F(ShaderBindingTest, EveryVariableLandsAtItsOffsetAndNowhereElse) {
   for (const Layout& layout : Layouts()) {
     SCOPED_TRACE(layout.label);
-    std::unique_ptr<Shader> shader = Compiled(layout);
+    std::unique_ptr<render::Shader> shader = Compiled(layout);
     ASSERT_EQ(shader->GetConstantBufferSize(), layout.bufferSize);
     std::vector<uint8_t> expected(layout.bufferSize, 0);
     EXPECT_EQ(Shadow(*shader), expected) << "the shadow starts zero-filled";
@@ -118,19 +118,19 @@ TEST_F(ShaderBindingTest, StagesWithoutConstantsIgnoreSettersAndNeverUpload) {
   for (const Layout& layout : Layouts()) {
     if (layout.bufferSize != 0) continue;
     SCOPED_TRACE(layout.label);
-    std::unique_ptr<Shader> shader = Compiled(layout);
+    std::unique_ptr<render::Shader> shader = Compiled(layout);
     const float m[16] = {1, 2, 3};
     shader->SetFloat("fBlurWidth", 1.0f);
     shader->SetMatrix("matWorld", m);
     shader->Bind();
-    if (auto* compute = dynamic_cast<ComputeShader*>(shader.get())) compute->Dispatch();
+    if (auto* compute = dynamic_cast<render::ComputeShader*>(shader.get())) compute->Dispatch();
     EXPECT_EQ(shader->GetConstantBufferSize(), 0u);
     EXPECT_EQ(shader->GetUploadCount(), 0u);
   }
 }
 
 TEST_F(ShaderBindingTest, RefusedWritesLeaveTheShadowIntact) {
-  VertexShader shader(Device());
+  render::VertexShader shader(Device());
   ASSERT_TRUE(shader.Compile(SOURCE(TileProgram), "vs_main"));
   const float strength[4] = {1, 2, 3, 4};
   shader.SetVector4("fScrollStrength", strength);
@@ -151,7 +151,7 @@ TEST_F(ShaderBindingTest, RefusedWritesLeaveTheShadowIntact) {
 }
 
 TEST_F(ShaderBindingTest, WritesBeforeABindMakeOneUpload) {
-  PixelShader shader(Device());
+  render::PixelShader shader(Device());
   ASSERT_TRUE(shader.Compile(SOURCE(FinalProgram), "ps_main"));
   shader.Bind();
   EXPECT_EQ(shader.GetUploadCount(), 1u) << "the first bind uploads even with nothing set";
@@ -165,12 +165,12 @@ TEST_F(ShaderBindingTest, WritesBeforeABindMakeOneUpload) {
 }
 
 TEST_F(ShaderBindingTest, ProgramSettersReachEveryStageThatKeepsTheBuffer) {
-  ShaderProgram program(Device());
-  ASSERT_TRUE(program.Compile(SOURCE(FinalProgram), kPixelStage | kVertexStage));
+  render::ShaderProgram program(Device());
+  ASSERT_TRUE(program.Compile(SOURCE(FinalProgram), render::kPixelStage | render::kVertexStage));
   const float sizes[2] = {0.5f, 2.0f};
   program.SetVector2("v2Sizes", sizes);   // read by the vertex stage only
   program.SetFloat("fFade", 0.75f);       // read by the pixel stage only
-  for (Shader* stage : {static_cast<Shader*>(&program.GetPixelShader()), static_cast<Shader*>(&program.GetVertexShader())}) {
+  for (render::Shader* stage : {static_cast<render::Shader*>(&program.GetPixelShader()), static_cast<render::Shader*>(&program.GetVertexShader())}) {
     float stored[3];
     std::memcpy(stored, stage->GetShadow(), sizeof(stored));
     EXPECT_EQ(stored[0], 0.5f);
@@ -178,8 +178,8 @@ TEST_F(ShaderBindingTest, ProgramSettersReachEveryStageThatKeepsTheBuffer) {
     EXPECT_EQ(stored[2], 0.75f);
   }
 
-  ShaderProgram backdrop(Device());
-  ASSERT_TRUE(backdrop.Compile(SOURCE(BackdropProgram), kPixelStage | kVertexStage));
+  render::ShaderProgram backdrop(Device());
+  ASSERT_TRUE(backdrop.Compile(SOURCE(BackdropProgram), render::kPixelStage | render::kVertexStage));
   const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   backdrop.SetMatrix("matWorld", m);
   float stored[16];
@@ -190,8 +190,8 @@ TEST_F(ShaderBindingTest, ProgramSettersReachEveryStageThatKeepsTheBuffer) {
 
 TEST_F(ShaderBindingTest, CompileTakesStoredOrZeroTerminatedLengthAndReportsErrors) {
   std::string text(SourceText(kSharpenPassSource), StoredLength(kSharpenPassSource));
-  ComputeShader terminated(Device());
-  EXPECT_TRUE(terminated.Compile(text.c_str(), kZeroTerminated, "main"));
+  render::ComputeShader terminated(Device());
+  EXPECT_TRUE(terminated.Compile(text.c_str(), render::kZeroTerminated, "main"));
   uint32_t x, y, z;
   terminated.GetThreadGroupSize(&x, &y, &z);
   EXPECT_EQ(x, 32u);
@@ -199,14 +199,14 @@ TEST_F(ShaderBindingTest, CompileTakesStoredOrZeroTerminatedLengthAndReportsErro
   EXPECT_EQ(z, 1u);
 
   // Cut inside the text: the compiler must not read past the given length.
-  ComputeShader truncated(Device());
+  render::ComputeShader truncated(Device());
   EXPECT_FALSE(truncated.Compile(text.c_str(), static_cast<int32_t>(text.size() / 2), "main"));
   EXPECT_FALSE(truncated.Compile(text.c_str(), -7, "main"));
   EXPECT_FALSE(truncated.Compile(nullptr, 10, "main"));
   // A failed stage stays usable and does nothing.
   truncated.SetFloat("fStrength", 1.0f);
   truncated.Dispatch();
-  GroupCounts groups = truncated.GetGroupCounts();
+  render::GroupCounts groups = truncated.GetGroupCounts();
   EXPECT_EQ(groups.x, 0u);
   EXPECT_EQ(truncated.GetUploadCount(), 0u);
 }

@@ -20,23 +20,23 @@ constexpr uint32_t kEyeHeight = 112;
 // About a headset's field of view, so culling keeps what a headset shows.
 constexpr float kFovTan = 1.2f;
 
-const DrawPath kFullWork{false, false};
-const DrawPath kSavings[] = {{true, false}, {false, true}, {true, true}};
+const scene::DrawPath kFullWork{false, false, false};
+const scene::DrawPath kSavings[] = {{true, false, false}, {false, true, false}, {false, false, true}, {true, true, true}};
 
 struct Frame {
   std::vector<uint8_t> eyes[2];
-  SceneDrawCounts counts;   // of the last eye
+  scene::SceneDrawCounts counts;   // of the last eye
 };
 
 class DrawPathTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    device = std::make_unique<RenderDevice>();
+    device = std::make_unique<device::RenderDevice>();
     ASSERT_TRUE(device->CreateHeadless());
-    for (auto precision : {vell::SpherePrecision::Double, vell::SpherePrecision::Single}) {
+    for (auto precision : {geometry::SpherePrecision::Double, geometry::SpherePrecision::Single}) {
       platform::Srand(1);
-      auto& scene = precision == vell::SpherePrecision::Double ? ovrScene : openVrScene;
-      scene = std::make_unique<Scene>(*device, precision);
+      auto& scene = precision == geometry::SpherePrecision::Double ? ovrScene : openVrScene;
+      scene = std::make_unique<scene::Scene>(*device, precision);
       ASSERT_TRUE(scene->Create(kEyeWidth, kEyeHeight));
     }
   }
@@ -55,9 +55,9 @@ class DrawPathTest : public ::testing::Test {
 
   // The ovr program's shape and double-precision sphere, or the openvr
   // program's shape and single-precision sphere.
-  static Frame Render(bool ovr, const DrawPath& path, float t) {
+  static Frame Render(bool ovr, const scene::DrawPath& path, float t) {
     Frame frame;
-    FrameRenderer renderer(ovr ? *ovrScene : *openVrScene, path);
+    scene::FrameRenderer renderer(ovr ? *ovrScene : *openVrScene, path);
     auto renderWith = [&](auto& session) {
       EXPECT_TRUE(session.Create());
       renderer.RenderFrame(session, t);
@@ -83,18 +83,18 @@ class DrawPathTest : public ::testing::Test {
     for (bool ovr : {true, false}) {
       const Frame full = Render(ovr, kFullWork, t);
       ASSERT_EQ(full.eyes[0].size(), kEyeWidth * kEyeHeight * 4u);
-      for (const DrawPath& path : kSavings) {
+      for (const scene::DrawPath& path : kSavings) {
         const Frame saved = Render(ovr, path, t);
         for (int eye = 0; eye < 2; ++eye)
           EXPECT_TRUE(saved.eyes[eye] == full.eyes[eye])
               << (ovr ? "ovr" : "openvr") << " t = " << t << " eye " << eye << " culled " << path.cullInstances
-              << " indexed " << path.indexedMeshes;
+              << " indexed " << path.indexedMeshes << " fused " << path.fusedPost;
       }
     }
   }
 
-  static inline std::unique_ptr<RenderDevice> device;
-  static inline std::unique_ptr<Scene> ovrScene, openVrScene;
+  static inline std::unique_ptr<device::RenderDevice> device;
+  static inline std::unique_ptr<scene::Scene> ovrScene, openVrScene;
 };
 
 TEST_F(DrawPathTest, EyeImagesAreTheFullWorksAtSeveralShowTimes) {
@@ -103,7 +103,7 @@ TEST_F(DrawPathTest, EyeImagesAreTheFullWorksAtSeveralShowTimes) {
 
 TEST_F(DrawPathTest, TheSavingsDoLessWork) {
   const Frame full = Render(false, kFullWork, 15.0f);
-  const Frame saved = Render(false, {true, true}, 15.0f);
+  const Frame saved = Render(false, {true, true, true}, 15.0f);
   EXPECT_EQ(full.counts.tiles, 10000u);
   EXPECT_EQ(full.counts.rocks, 625u);
   // Looking down onto the floor early in the show: a few tiles, no rock.

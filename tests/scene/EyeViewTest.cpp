@@ -4,41 +4,41 @@
 
 #include "scene/SceneScript.h"
 
-namespace vell {
+namespace scene {
 namespace {
 
 struct Clip {
   float x, y, depth;
 };
 
-Clip Project(const Vector3& world, const Matrix4& view, const Matrix4& projection) {
-  const Vector3 p = TransformPoint(TransformPoint(world, view), projection);
+Clip Project(const geometry::Vector3& world, const geometry::Matrix4& view, const geometry::Matrix4& projection) {
+  const geometry::Vector3 p = TransformPoint(TransformPoint(world, view), projection);
   return {p.x, p.y, p.z};
 }
 
 // The two programs' eye data for a head at rest at the tracking origin.
 struct RestingHead {
   const char* name;
-  Matrix4 (*world)(const ScriptValues&);
+  geometry::Matrix4 (*world)(const ScriptValues&);
 };
 
-Matrix4 PoseWorld(const ScriptValues& v) { return WorldFromEye(EyePose{}, v.pitch, v.camera); }
-Matrix4 TransformWorld(const ScriptValues& v) {
-  return WorldFromEye(Translation(0.0f, 1.85f, 0.0f), Identity(), v.pitch, v.camera);
+geometry::Matrix4 PoseWorld(const ScriptValues& v) { return WorldFromEye(headset::EyePose{}, v.pitch, v.camera); }
+geometry::Matrix4 TransformWorld(const ScriptValues& v) {
+  return WorldFromEye(geometry::Translation(0.0f, 1.85f, 0.0f), geometry::Identity(), v.pitch, v.camera);
 }
 
 class EyeViewAtRest : public ::testing::TestWithParam<RestingHead> {};
 
 TEST_P(EyeViewAtRest, StartsLookingDownWithPlusZAtTheTop) {
   const ScriptValues v = EvaluateScript(0.0f);
-  const Matrix4 world = GetParam().world(v);
-  const Vector3 forward = TransformDirection({0, 0, -1}, world);
-  const Vector3 up = TransformDirection({0, 1, 0}, world);
+  const geometry::Matrix4 world = GetParam().world(v);
+  const geometry::Vector3 forward = TransformDirection({0, 0, -1}, world);
+  const geometry::Vector3 up = TransformDirection({0, 1, 0}, world);
   EXPECT_NEAR(forward.y, -1.0f, 1e-6f);
   EXPECT_NEAR(up.z, 1.0f, 1e-6f);
 
-  const Matrix4 view = ViewFromWorld(world);
-  const Matrix4 projection = ProjectionFromFov(EyeFov{}, kNearPlane, kFarPlane);
+  const geometry::Matrix4 view = ViewFromWorld(world);
+  const geometry::Matrix4 projection = ProjectionFromFov(headset::EyeFov{}, kNearPlane, kFarPlane);
   // Straight below the rig and a little towards +Z: centred, upper half.
   const Clip c = Project({0.0f, -20.0f, v.camera.z + 5.0f}, view, projection);
   EXPECT_NEAR(c.x, 0.0f, 1e-5f);
@@ -49,12 +49,12 @@ TEST_P(EyeViewAtRest, StartsLookingDownWithPlusZAtTheTop) {
 
 TEST_P(EyeViewAtRest, LooksAlongPlusZTowardsTheSphereAtSixtySeconds) {
   const ScriptValues v = EvaluateScript(60.0f);
-  const Matrix4 world = GetParam().world(v);
-  const Vector3 forward = TransformDirection({0, 0, -1}, world);
+  const geometry::Matrix4 world = GetParam().world(v);
+  const geometry::Vector3 forward = TransformDirection({0, 0, -1}, world);
   EXPECT_NEAR(forward.z, 1.0f, 1e-6f);
-  const Matrix4 view = ViewFromWorld(world);
-  const Matrix4 projection = ProjectionFromFov(EyeFov{}, kNearPlane, kFarPlane);
-  const Vector3 sphereCentre = TransformPoint({0, 0, 0}, SphereWorld(v.sphereYaw));
+  const geometry::Matrix4 view = ViewFromWorld(world);
+  const geometry::Matrix4 projection = ProjectionFromFov(headset::EyeFov{}, kNearPlane, kFarPlane);
+  const geometry::Vector3 sphereCentre = TransformPoint({0, 0, 0}, SphereWorld(v.sphereYaw));
   EXPECT_NEAR(sphereCentre.y, 64.0f, 1e-4f);
   EXPECT_NEAR(sphereCentre.z, 200.0f, 1e-4f);
   const Clip c = Project(sphereCentre, view, projection);
@@ -78,26 +78,26 @@ INSTANTIATE_TEST_SUITE_P(BothRuntimes, EyeViewAtRest,
 struct TrackedEye {
   const char* name;
   // World-from-eye with the eye's (pose) or eye-to-head (transforms) offset.
-  Matrix4 (*world)(const Vector3& offset, float pitch, const Vector3& camera);
+  geometry::Matrix4 (*world)(const geometry::Vector3& offset, float pitch, const geometry::Vector3& camera);
   // World-from-eye with the head itself moved.
-  Matrix4 (*movedHead)(const Vector3& headPosition, const ScriptValues& v);
+  geometry::Matrix4 (*movedHead)(const geometry::Vector3& headPosition, const ScriptValues& v);
 };
 
 void PrintTo(const TrackedEye& eye, std::ostream* os) { *os << eye.name; }
 
-Matrix4 PoseEye(const Vector3& offset, float pitch, const Vector3& camera) {
-  EyePose pose;
+geometry::Matrix4 PoseEye(const geometry::Vector3& offset, float pitch, const geometry::Vector3& camera) {
+  headset::EyePose pose;
   pose.position[0] = offset.x;
   pose.position[1] = offset.y;
   pose.position[2] = offset.z;
   return WorldFromEye(pose, pitch, camera);
 }
-Matrix4 PoseHead(const Vector3& head, const ScriptValues& v) { return PoseEye(head, v.pitch, v.camera); }
-Matrix4 TransformEye(const Vector3& offset, float pitch, const Vector3& camera) {
-  return WorldFromEye(Translation(offset), Identity(), pitch, camera);
+geometry::Matrix4 PoseHead(const geometry::Vector3& head, const ScriptValues& v) { return PoseEye(head, v.pitch, v.camera); }
+geometry::Matrix4 TransformEye(const geometry::Vector3& offset, float pitch, const geometry::Vector3& camera) {
+  return WorldFromEye(Translation(offset), geometry::Identity(), pitch, camera);
 }
-Matrix4 TransformHead(const Vector3& head, const ScriptValues& v) {
-  return WorldFromEye(Translation(0.0f, 1.85f, 0.0f), Translation(head), v.pitch, v.camera);
+geometry::Matrix4 TransformHead(const geometry::Vector3& head, const ScriptValues& v) {
+  return WorldFromEye(geometry::Translation(0.0f, 1.85f, 0.0f), Translation(head), v.pitch, v.camera);
 }
 
 class EyeViewTracked : public ::testing::TestWithParam<TrackedEye> {};
@@ -106,8 +106,8 @@ class EyeViewTracked : public ::testing::TestWithParam<TrackedEye> {};
 // lands horizontally in an eye at `offset`.
 float NdcXOfPointAhead(const TrackedEye& eye, float offsetX, float ahead) {
   const ScriptValues v = EvaluateScript(60.0f);
-  const Matrix4 world = eye.world({offsetX, 0.0f, 0.0f}, v.pitch, v.camera);
-  const Matrix4 projection = ProjectionFromFov(EyeFov{}, kNearPlane, kFarPlane);
+  const geometry::Matrix4 world = eye.world({offsetX, 0.0f, 0.0f}, v.pitch, v.camera);
+  const geometry::Matrix4 projection = ProjectionFromFov(headset::EyeFov{}, kNearPlane, kFarPlane);
   return Project({v.camera.x, v.camera.y, v.camera.z + ahead}, ViewFromWorld(world), projection).x;
 }
 
@@ -130,8 +130,8 @@ TEST_P(EyeViewTracked, EachEyeSeesANearPointFromItsOwnSide) {
 TEST_P(EyeViewTracked, AHeadMovedRightMovesThePictureLeft) {
   const TrackedEye& eye = GetParam();
   const ScriptValues v = EvaluateScript(60.0f);
-  const Matrix4 projection = ProjectionFromFov(EyeFov{}, kNearPlane, kFarPlane);
-  const Vector3 sphere = TransformPoint({0, 0, 0}, SphereWorld(v.sphereYaw));
+  const geometry::Matrix4 projection = ProjectionFromFov(headset::EyeFov{}, kNearPlane, kFarPlane);
+  const geometry::Vector3 sphere = TransformPoint({0, 0, 0}, SphereWorld(v.sphereYaw));
   const float atRest = Project(sphere, ViewFromWorld(eye.movedHead({0, 0, 0}, v)), projection).x;
   const float movedRight = Project(sphere, ViewFromWorld(eye.movedHead({5, 0, 0}, v)), projection).x;
   const float movedLeft = Project(sphere, ViewFromWorld(eye.movedHead({-5, 0, 0}, v)), projection).x;
@@ -141,17 +141,17 @@ TEST_P(EyeViewTracked, AHeadMovedRightMovesThePictureLeft) {
 
 TEST_P(EyeViewTracked, TheOffsetIsTurnedButNotPitchedAndKeepsItsHeight) {
   const TrackedEye& eye = GetParam();
-  const Vector3 camera{3, 10, -7};
+  const geometry::Vector3 camera{3, 10, -7};
   const float pitch = 0.7f;
   struct Case {
-    Vector3 offset, expected;
+    geometry::Vector3 offset, expected;
   } cases[] = {
       {{1, 0, 0}, {-1, 0, 0}},
       {{0, 0, 1}, {0, 0, -1}},
       {{0, 1.85f, 0}, {0, 1.85f, 0}},
   };
   for (const Case& c : cases) {
-    const Vector3 at = TransformPoint({0, 0, 0}, eye.world(c.offset, pitch, camera));
+    const geometry::Vector3 at = TransformPoint({0, 0, 0}, eye.world(c.offset, pitch, camera));
     EXPECT_NEAR(at.x, camera.x + c.expected.x, 1e-5f) << c.offset.x << " " << c.offset.y << " " << c.offset.z;
     EXPECT_NEAR(at.y, camera.y + c.expected.y, 1e-5f) << c.offset.x << " " << c.offset.y << " " << c.offset.z;
     EXPECT_NEAR(at.z, camera.z + c.expected.z, 1e-5f) << c.offset.x << " " << c.offset.y << " " << c.offset.z;
@@ -164,13 +164,13 @@ INSTANTIATE_TEST_SUITE_P(BothRuntimes, EyeViewTracked,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EyeView, ProjectionMapsTheFieldOfViewAndTheDepthRange) {
-  const EyeFov fov{1.2f, 0.8f, 0.9f, 1.1f};   // up, down, left, right
-  const Matrix4 p = ProjectionFromFov(fov, 1.0f, 3000.0f);
-  const Matrix4 eye = Identity();
+  const headset::EyeFov fov{1.2f, 0.8f, 0.9f, 1.1f};   // up, down, left, right
+  const geometry::Matrix4 p = ProjectionFromFov(fov, 1.0f, 3000.0f);
+  const geometry::Matrix4 eye = geometry::Identity();
   // Each point sits on one edge of the field of view or on one depth plane.
   enum Axis { kX, kY, kDepth };
   struct Case {
-    Vector3 point;
+    geometry::Vector3 point;
     Axis axis;
     float expected;
   } cases[] = {
@@ -185,14 +185,14 @@ TEST(EyeView, ProjectionMapsTheFieldOfViewAndTheDepthRange) {
 }
 
 TEST(EyeView, BrokenPoseGivesTheIdentityView) {
-  const Matrix4 view = ViewFromWorld(Scaling(0, 0, 0));
+  const geometry::Matrix4 view = ViewFromWorld(geometry::Scaling(0, 0, 0));
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) EXPECT_EQ(view.m[i][j], i == j ? 1.0f : 0.0f);
 }
 
 TEST(EyeView, BackdropIsAWallFacingTheRig) {
-  const Matrix4 w = BackdropWorld();
-  const Vector3 low = TransformPoint({-1, -1, 0.5f}, w), high = TransformPoint({1, 1, 0.5f}, w);
+  const geometry::Matrix4 w = BackdropWorld();
+  const geometry::Vector3 low = TransformPoint({-1, -1, 0.5f}, w), high = TransformPoint({1, 1, 0.5f}, w);
   EXPECT_FLOAT_EQ(low.x, -2000.0f);
   EXPECT_FLOAT_EQ(high.x, 2000.0f);
   EXPECT_FLOAT_EQ(low.y, -1000.0f);
@@ -201,4 +201,4 @@ TEST(EyeView, BackdropIsAWallFacingTheRig) {
 }
 
 }  // namespace
-}  // namespace vell
+}  // namespace scene

@@ -1,10 +1,9 @@
 #include "tests/scene/ImageSession.h"
 
 #include "device/RenderDevice.h"
-#include "gpu/ReleaseIfPresent.h"
 
-EyeImages::EyeImages(RenderDevice& device, uint32_t width, uint32_t height)
-    : width(width), height(height), device(device) {}
+EyeImages::EyeImages(device::RenderDevice& device, uint32_t width, uint32_t height)
+    : width(width), height(height), device_(device) {}
 
 EyeImages::~EyeImages() { Release(); }
 
@@ -15,36 +14,32 @@ bool EyeImages::Create() {
   desc.Format = gpu::kFormatR8G8B8A8Unorm;
   desc.BindFlags = gpu::kBindShaderResource | gpu::kBindRenderTarget;
   for (int eye = 0; eye < 2; ++eye) {
-    if (!gpu::Succeeded(device.GetDevice()->CreateTexture2D(&desc, nullptr, &textures[eye]))) return false;
-    if (!gpu::Succeeded(device.GetDevice()->CreateRenderTargetView(textures[eye], nullptr, &views[eye]))) return false;
+    if (!gpu::Succeeded(device_.GetDevice()->CreateTexture2D(&desc, nullptr, textures_[eye].Put()))) return false;
+    if (!gpu::Succeeded(device_.GetDevice()->CreateRenderTargetView(textures_[eye].get(), nullptr, views_[eye].Put())))
+      return false;
   }
   return true;
 }
 
 void EyeImages::Release() {
   for (int eye = 0; eye < 2; ++eye) {
-    ReleaseIfPresent(views[eye]);
-    ReleaseIfPresent(textures[eye]);
+    views_[eye].Reset();
+    textures_[eye].Reset();
   }
 }
 
-void EyeImages::SetTarget(int eye) {
-  gpu::DeviceContext* context = device.GetContext();
-  context->OMSetRenderTargets(1, &views[eye], nullptr);
-  gpu::Viewport viewport;
-  viewport.Width = static_cast<float>(width);
-  viewport.Height = static_cast<float>(height);
-  context->RSSetViewports(1, &viewport);
-  ++targetsSet[eye];
+render::DrawTarget EyeImages::Target(int eye) {
+  ++targetsGiven[eye];
   lastTarget = eye;
+  return {views_[eye].get(), width, height};
 }
 
 void EyeImages::Commit(int eye) {
-  device.GetContext()->ReadBack(textures[eye], &committed[eye]);
+  device_.GetContext()->ReadBack(textures_[eye].get(), &committed[eye]);
   ++commits[eye];
 }
 
-ImageSession::ImageSession(RenderDevice& device, uint32_t width, uint32_t height, float fovTan)
+ImageSession::ImageSession(device::RenderDevice& device, uint32_t width, uint32_t height, float fovTan)
     : HeadsetSession(device), images(device, width, height), fovTan(fovTan) {}
 
 bool ImageSession::Create() { return images.Create(); }
@@ -70,15 +65,15 @@ bool ImageSession::EndFrame() {
   return true;
 }
 
-void ImageSession::GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) {
+void ImageSession::GetEyeTransforms(int eye, geometry::Matrix4& eyeMatrix, geometry::Matrix4& headMatrix) {
   calls.push_back("GetEyeTransforms " + std::to_string(eye));
-  eyeMatrix = vell::Translation(0.0f, 1.85f, 0.0f);
-  headMatrix = vell::Identity();
+  eyeMatrix = geometry::Translation(0.0f, 1.85f, 0.0f);
+  headMatrix = geometry::Identity();
 }
 
-void ImageSession::SetEyeTarget(int eye) {
+render::DrawTarget ImageSession::SetEyeTarget(int eye) {
   calls.push_back("SetEyeTarget " + std::to_string(eye));
-  images.SetTarget(eye);
+  return images.Target(eye);
 }
 
 void ImageSession::CommitEye(int eye) {
@@ -86,13 +81,13 @@ void ImageSession::CommitEye(int eye) {
   images.Commit(eye);
 }
 
-void ImageSession::GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) {
+void ImageSession::GetProjection(int eye, geometry::Matrix4& matrix, float nearPlane, float farPlane) {
   calls.push_back("GetProjection " + std::to_string(eye) + " " + std::to_string(static_cast<int>(nearPlane)) + " " +
                   std::to_string(static_cast<int>(farPlane)));
-  matrix = vell::ProjectionFromFov({fovTan, fovTan, fovTan, fovTan}, nearPlane, farPlane);
+  matrix = scene::ProjectionFromFov({fovTan, fovTan, fovTan, fovTan}, nearPlane, farPlane);
 }
 
-PoseImageSession::PoseImageSession(RenderDevice& device, uint32_t width, uint32_t height, float fovTan)
+PoseImageSession::PoseImageSession(device::RenderDevice& device, uint32_t width, uint32_t height, float fovTan)
     : images(device, width, height), fovTan(fovTan) {}
 
 void PoseImageSession::GetEyeImageSize(uint32_t& width, uint32_t& height) {
@@ -100,7 +95,7 @@ void PoseImageSession::GetEyeImageSize(uint32_t& width, uint32_t& height) {
   height = images.height;
 }
 
-void PoseImageSession::GetEyeView(int, vell::EyePose& eyePose, vell::EyeFov& fov) {
+void PoseImageSession::GetEyeView(int, headset::EyePose& eyePose, headset::EyeFov& fov) {
   eyePose = pose;
   fov = {fovTan, fovTan, fovTan, fovTan};
 }

@@ -10,48 +10,51 @@
 #include "scene/EyeView.h"
 #include "headset/HeadsetSession.h"
 #include "gpu/Gpu.h"
+#include "gpu/RefPtr.h"
+#include "render/DrawTarget.h"
 
 // The eye images, RGBA 8-bit, and what the frame code did with them.
 class EyeImages {
  public:
-  EyeImages(RenderDevice& device, uint32_t width, uint32_t height);
+  EyeImages(device::RenderDevice& device, uint32_t width, uint32_t height);
   ~EyeImages();
   EyeImages(const EyeImages&) = delete;
   EyeImages& operator=(const EyeImages&) = delete;
 
   bool Create();
   void Release();
-  void SetTarget(int eye);
+  // The eye's image for the frame code to draw into, counted.
+  render::DrawTarget Target(int eye);
   void Commit(int eye);
 
   uint32_t width, height;
   // Filled at each commit: width x height RGBA texels, top row first.
   std::vector<uint8_t> committed[2];
   int commits[2] = {0, 0};
-  int targetsSet[2] = {0, 0};
+  int targetsGiven[2] = {0, 0};
   int lastTarget = -1;
 
  private:
-  RenderDevice& device;
-  gpu::Texture2D* textures[2] = {nullptr, nullptr};
-  gpu::RenderTargetView* views[2] = {nullptr, nullptr};
+  device::RenderDevice& device_;
+  gpu::RefPtr<gpu::Texture2D> textures_[2];
+  gpu::RefPtr<gpu::RenderTargetView> views_[2];
 };
 
 // Eye transforms and projection: a head at rest at the tracking origin, the
 // eye raised by the usual 1.85, a square field of view.
-class ImageSession final : public HeadsetSession {
+class ImageSession final : public headset::HeadsetSession {
  public:
-  ImageSession(RenderDevice& device, uint32_t width, uint32_t height, float fovTan);
+  ImageSession(device::RenderDevice& device, uint32_t width, uint32_t height, float fovTan);
 
   bool Create() override;
   bool Shutdown() override;
   void GetEyeImageSize(uint32_t& width, uint32_t& height) override;
   bool BeginFrame() override;
   bool EndFrame() override;
-  void GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) override;
-  void SetEyeTarget(int eye) override;
+  void GetEyeTransforms(int eye, geometry::Matrix4& eyeMatrix, geometry::Matrix4& headMatrix) override;
+  render::DrawTarget SetEyeTarget(int eye) override;
   void CommitEye(int eye) override;
-  void GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) override;
+  void GetProjection(int eye, geometry::Matrix4& matrix, float nearPlane, float farPlane) override;
 
   EyeImages images;
   float fovTan;
@@ -63,7 +66,7 @@ class ImageSession final : public HeadsetSession {
 // Pose and field of view: a plain class with the same operations.
 class PoseImageSession {
  public:
-  PoseImageSession(RenderDevice& device, uint32_t width, uint32_t height, float fovTan);
+  PoseImageSession(device::RenderDevice& device, uint32_t width, uint32_t height, float fovTan);
 
   bool Create() { return images.Create(); }
   bool Shutdown() {
@@ -73,11 +76,11 @@ class PoseImageSession {
   void GetEyeImageSize(uint32_t& width, uint32_t& height);
   bool BeginFrame() { return true; }
   bool EndFrame() { return true; }
-  void GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov);
-  void SetEyeTarget(int eye) { images.SetTarget(eye); }
+  void GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov);
+  render::DrawTarget SetEyeTarget(int eye) { return images.Target(eye); }
   void CommitEye(int eye) { images.Commit(eye); }
 
   EyeImages images;
-  vell::EyePose pose;
+  headset::EyePose pose;
   float fovTan;
 };

@@ -6,7 +6,7 @@
 
 #include "platform/Random.h"
 
-namespace vell {
+namespace scene {
 namespace {
 
 constexpr float kQuarter = 1.5707964f;
@@ -143,4 +143,4 @@ TEST(SceneLayout, BlurTargetsHalveTheEyeEachLevel) {
 }
 
 }  // namespace
-}  // namespace vell
+}  // namespace scene

@@ -17,9 +17,9 @@
 #include "platform/Random.h"
 #include "tests/scene/ImageSession.h"
 
-static_assert(EyeTransformSession<ImageSession>);
-static_assert(PoseAndFovSession<PoseImageSession>);
-static_assert(!PoseAndFovSession<ImageSession>);
+static_assert(headset::EyeTransformSession<ImageSession>);
+static_assert(headset::PoseAndFovSession<PoseImageSession>);
+static_assert(!headset::PoseAndFovSession<ImageSession>);
 
 namespace {
 
@@ -50,10 +50,10 @@ void Dump(const std::vector<uint8_t>& image, const char* name) {
 // Renders one eye at music time t through `session` and hands back what was
 // committed for it.
 template <class Session>
-std::vector<uint8_t> RenderOneEye(Scene& scene, Session& session, int eye, float t) {
+std::vector<uint8_t> RenderOneEye(scene::Scene& scene, Session& session, int eye, float t) {
   EXPECT_TRUE(session.Create());
-  FrameRenderer renderer(scene);
-  renderer.RenderEye(session, eye, vell::EvaluateScript(t), t);
+  scene::FrameRenderer renderer(scene);
+  renderer.RenderEye(session, eye, scene::EvaluateScript(t), t);
   session.Shutdown();
   EXPECT_EQ(session.images.commits[eye], 1);
   EXPECT_EQ(session.images.lastTarget, eye);
@@ -64,9 +64,9 @@ std::vector<uint8_t> RenderOneEye(Scene& scene, Session& session, int eye, float
 class SceneRender : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    device = std::make_unique<RenderDevice>();
+    device = std::make_unique<device::RenderDevice>();
     ASSERT_TRUE(device->CreateHeadless());
-    scene = std::make_unique<Scene>(*device, vell::SpherePrecision::Single);
+    scene = std::make_unique<scene::Scene>(*device, geometry::SpherePrecision::Single);
     platform::Srand(1);   // the state a fresh thread starts in
     created = scene->Create(kEyeWidth, kEyeHeight);
     randAfterSetUp = platform::Rand();
@@ -82,8 +82,8 @@ class SceneRender : public ::testing::Test {
     for (const std::string& m : gpu::TakeValidationMessages()) ADD_FAILURE() << "validation: " << m;
   }
 
-  static inline std::unique_ptr<RenderDevice> device;
-  static inline std::unique_ptr<Scene> scene;
+  static inline std::unique_ptr<device::RenderDevice> device;
+  static inline std::unique_ptr<scene::Scene> scene;
   static inline bool created = false;
   static inline int randAfterSetUp = 0;
 };
@@ -102,27 +102,27 @@ TEST_F(SceneRender, SetUpMakesEverythingWithItsDrawsInOrder) {
   // start, the slab fill reseeded with 1, the tile layout, the sphere, then
   // the rock fill reseeded with 2 and the rock layout.
   platform::Srand(1);
-  const std::vector<float> streaks = vell::MakeStreakTexels();
+  const std::vector<float> streaks = scene::MakeStreakTexels();
   platform::Srand(1);
-  vell::VoxelGrid slab;
-  vell::FillSlab(slab);
-  std::vector<vell::InstanceRecord> scratch(vell::kTileCount);
-  vell::LayOutTiles(scratch.data());
-  vell::BlockSphereDesc sphere;
-  sphere.precision = vell::SpherePrecision::Single;
-  const std::vector<vell::SphereVertex> sphereVertices = vell::BuildBlockSphere(sphere);
+  geometry::VoxelGrid slab;
+  geometry::FillSlab(slab);
+  std::vector<scene::InstanceRecord> scratch(scene::kTileCount);
+  scene::LayOutTiles(scratch.data());
+  geometry::BlockSphereDesc sphere;
+  sphere.precision = geometry::SpherePrecision::Single;
+  const std::vector<geometry::SphereVertex> sphereVertices = geometry::BuildBlockSphere(sphere);
   platform::Srand(2);
-  vell::VoxelGrid rock;
-  vell::FillWalk(rock);
-  vell::LayOutRocks(scratch.data());
+  geometry::VoxelGrid rock;
+  geometry::FillWalk(rock);
+  scene::LayOutRocks(scratch.data());
   EXPECT_EQ(platform::Rand(), randAfterSetUp);
 
   ASSERT_EQ(scene->sphereMesh.GetVertices().size(), sphereVertices.size());
   EXPECT_EQ(std::memcmp(scene->sphereMesh.GetVertices().data(), sphereVertices.data(),
-                        sphereVertices.size() * sizeof(vell::SphereVertex)),
+                        sphereVertices.size() * sizeof(geometry::SphereVertex)),
             0);
-  EXPECT_EQ(scene->tileMesh.GetVertexCount(), vell::BuildVoxelSurface(slab).size());
-  EXPECT_EQ(scene->rockMesh.GetVertexCount(), vell::BuildVoxelSurface(rock).size());
+  EXPECT_EQ(scene->tileMesh.GetVertexCount(), geometry::BuildVoxelSurface(slab).size());
+  EXPECT_EQ(scene->rockMesh.GetVertexCount(), geometry::BuildVoxelSurface(rock).size());
 
   std::vector<uint8_t> texels;
   ASSERT_TRUE(gpu::Succeeded(device->GetContext()->ReadBack(scene->streakTexture.GetTexture(), &texels)));
@@ -169,7 +169,7 @@ TEST_F(SceneRender, AtSixtySecondsTheSphereAndTheBackdropGridAreInView) {
 TEST_F(SceneRender, AFrameAfterTheFadeDoesBothEyesInOrderAndBothAreBlack) {
   ImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
   ASSERT_TRUE(session.Create());
-  FrameRenderer renderer(*scene);
+  scene::FrameRenderer renderer(*scene);
   renderer.RenderFrame(session, 80.0f);
   session.Shutdown();
   EXPECT_EQ(session.frames, 1);
@@ -213,7 +213,7 @@ TEST_F(SceneRender, PoseSessionAtTheStartLooksDownWithTheLightAtTheTop) {
 TEST_F(SceneRender, FailedCreationsLeaveAFrameThatStillRuns) {
   const uint32_t before = gpu::CreationCount();
   {
-    Scene probe(*device, vell::SpherePrecision::Single);
+    scene::Scene probe(*device, geometry::SpherePrecision::Single);
     probe.Create(kEyeWidth, kEyeHeight);
     probe.ReleaseFixedStates();
   }
@@ -222,7 +222,7 @@ TEST_F(SceneRender, FailedCreationsLeaveAFrameThatStillRuns) {
   // The first creation (the depth buffer) and one in the middle.
   for (uint32_t nth : {1u, creations / 2}) {
     SCOPED_TRACE(nth);
-    Scene broken(*device, vell::SpherePrecision::Single);
+    scene::Scene broken(*device, geometry::SpherePrecision::Single);
     gpu::InjectCreationFailure(nth);
     const bool ok = broken.Create(kEyeWidth, kEyeHeight);
     gpu::InjectCreationFailure(0);

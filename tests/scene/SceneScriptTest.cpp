@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vell {
+namespace scene {
 namespace {
 
 TEST(SceneScript, StepsClampAndSmootherStepHitsItsEnds) {
@@ -58,4 +58,4 @@ TEST(SceneScript, MusicClockBecomesSeconds) {
 }
 
 }  // namespace
-}  // namespace vell
+}  // namespace scene

@@ -13,7 +13,8 @@
 
 #include "tools/showcapture/CaptureEye.h"
 #include "tools/showcapture/CaptureOptions.h"
-#include "tools/showcapture/FfmpegPipe.h"
+#include "platform/os/ChildProcess.h"
+#include "tools/showcapture/FfmpegCommand.h"
 #include "tools/showcapture/OutputPaths.h"
 
 using namespace showcapture;
@@ -95,6 +96,16 @@ TEST(CaptureOptions, BadArgumentsAreRefusedWithTheOptionNamed) {
       {{"-o", "v.mp4", "--view", "both", "--size", "161x90"}, "even width"},
       {{"-o", "v.mp4", "--head", "1,2,3"}, "--head"},
       {{"-o", "v.mp4", "--head", "1,2,3,4,x"}, "--head"},
+      {{"-o", "v.mp4", "--head", "1e308,0,0,0,0"}, "--head"},
+      {{"-o", "v.mp4", "--head", "0,0,0,1e308,0"}, "--head"},
+      {{"-o", "v.mp4", "--head", "0,0,0,0,1e308"}, "--head"},
+      {{"-o", "v.mp4", "--head", "0,0,0,0,91"}, "--head"},
+      {{"-o", "v.mp4", "--head", "0,0,0,-361,0"}, "--head"},
+      {{"-o", "f.png", "--time", "3", "--fps", "30"}, "--fps"},
+      {{"-o", "f.png", "--time", "3", "--jobs", "2"}, "--jobs"},
+      {{"-o", "f.png", "--time", "3", "--ffmpeg", "ffmpeg"}, "--ffmpeg"},
+      {{"-o", "v.mp4", "--view", "left", "--fov", "60"}, "--fov"},
+      {{"-o", "v.mp4", "--fov", "60", "--view", "both"}, "--fov"},
       {{"-o", "v.mp4", "--program", "steam"}, "--program"},
       {{"-o", "v.mp4", "--jobs", "0"}, "--jobs"},
       {{"-o", "v.mp4", "--fov", "180"}, "--fov"},
@@ -111,6 +122,22 @@ TEST(CaptureOptions, BadArgumentsAreRefusedWithTheOptionNamed) {
     EXPECT_EQ(Parse(c.args, o, error), ParseResult::Error) << line;
     EXPECT_NE(error.find(c.mentions), std::string::npos) << line << "-> " << error;
   }
+}
+
+TEST(CaptureOptions, TheLimitsOfEveryValueAreInTheHelp) {
+  CaptureOptions o;
+  std::string error;
+  // The extremes themselves are taken.
+  ASSERT_EQ(Parse({"-o", "v.mp4", "--size", "8x8192", "--fov", "170", "--head", "-1000,1000,0,-360,90"}, o, error),
+            ParseResult::Run)
+      << error;
+  EXPECT_FLOAT_EQ(o.head.pitchDegrees, 90.0f);
+  ASSERT_EQ(Parse({"-o", "v.mp4", "--fov", "1", "--view", "flat", "--head", "0,0,0,360,-90"}, o, error),
+            ParseResult::Run)
+      << error;
+  const std::string help = platform::cli::HelpText(Tool());
+  for (const char* limit : {"each side 8 to 8192", "1 to 170", "+-1000", "-360 to 360", "-90 to 90"})
+    EXPECT_NE(help.find(limit), std::string::npos) << limit;
 }
 
 TEST(CaptureOptions, OutputsThatCannotBeWrittenAreFoundBeforeRendering) {
@@ -141,7 +168,7 @@ TEST(CaptureOptions, OutputsThatCannotBeWrittenAreFoundBeforeRendering) {
   EXPECT_EQ(FallbackFolder("out/show.mp4"), "out/show-frames");
   EXPECT_EQ(FallbackFolder("my.dir/show"), "my.dir/show-frames");
   EXPECT_EQ(FallbackFolder(".hidden"), ".hidden-frames");
-  std::string command = "rm -rf " + ShellQuote(folder);
+  std::string command = "rm -rf " + platform::os::QuoteForCommandLine(folder);
   EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
@@ -195,8 +222,8 @@ TEST(CaptureEyes, HeadsetEyesSitAHalfEyeDistanceEitherSideOfTheHead) {
   const CaptureEye eye = HeadsetEye(1, turned);
   EXPECT_NEAR(eye.pose.position[0], 5.0f, 1e-5f);
   EXPECT_NEAR(eye.pose.position[2], -0.032f, 1e-5f);
-  const vell::Vector3 inWorld =
-      vell::TransformPoint(vell::TransformPoint({0.0f, 0.0f, 0.0f}, eye.eyeToHead), eye.head);
+  const geometry::Vector3 inWorld =
+      geometry::TransformPoint(geometry::TransformPoint({0.0f, 0.0f, 0.0f}, eye.eyeToHead), eye.head);
   EXPECT_NEAR(inWorld.x, 5.0f, 1e-5f);
   EXPECT_NEAR(inWorld.z, -0.032f, 1e-5f);
 
@@ -210,9 +237,9 @@ TEST(CaptureEyes, HeadsetEyesSitAHalfEyeDistanceEitherSideOfTheHead) {
 }
 
 TEST(CaptureEyes, TheRuntimeProjectionMatchesTheProgramsOwn) {
-  const vell::EyeFov fov{1.3f, 1.2f, 1.15f, 1.0f};
-  const vell::Matrix4 a = RuntimeProjection(fov, 1.0f, 3000.0f);
-  const vell::Matrix4 b = vell::ProjectionFromFov(fov, 1.0f, 3000.0f);
+  const headset::EyeFov fov{1.3f, 1.2f, 1.15f, 1.0f};
+  const geometry::Matrix4 a = RuntimeProjection(fov, 1.0f, 3000.0f);
+  const geometry::Matrix4 b = scene::ProjectionFromFov(fov, 1.0f, 3000.0f);
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(a.m[r][c], b.m[r][c], 1e-6f) << r << "," << c;
 }

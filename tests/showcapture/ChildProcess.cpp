@@ -38,73 +38,73 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::vect
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   close(ends[1]);
-  reader = ends[0];
+  reader_ = ends[0];
 }
 
 ChildProcess::~ChildProcess() {
-  if (pid > 0 && exitCode < 0) {
-    kill(pid, SIGKILL);
+  if (pid_ > 0 && exitCode_ < 0) {
+    kill(pid_, SIGKILL);
     Wait(std::chrono::seconds(5));
   }
-  if (reader >= 0) close(reader);
+  if (reader_ >= 0) close(reader_);
 }
 
 bool ChildProcess::ReadSome(std::chrono::steady_clock::time_point deadline) {
-  if (reader < 0) return false;
+  if (reader_ < 0) return false;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   if (left.count() <= 0) return false;
-  pollfd p{reader, POLLIN, 0};
+  pollfd p{reader_, POLLIN, 0};
   const int ready = poll(&p, 1, int(std::min<long long>(left.count(), 200)));
   if (ready < 0 && errno != EINTR) return false;
   if (ready <= 0) return true;
   char buffer[4096];
-  const ssize_t n = read(reader, buffer, sizeof buffer);
+  const ssize_t n = read(reader_, buffer, sizeof buffer);
   if (n <= 0) {
-    close(reader);
-    reader = -1;
+    close(reader_);
+    reader_ = -1;
     return false;
   }
-  output.append(buffer, size_t(n));
+  output_.append(buffer, size_t(n));
   return true;
 }
 
 bool ChildProcess::WaitForOutput(const std::string& text, std::chrono::duration<double> timeout) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
-  while (output.find(text) == std::string::npos) {
-    if (!ReadSome(deadline)) return output.find(text) != std::string::npos;
+  while (output_.find(text) == std::string::npos) {
+    if (!ReadSome(deadline)) return output_.find(text) != std::string::npos;
   }
   return true;
 }
 
 void ChildProcess::Signal(int signal) {
-  if (pid > 0 && exitCode < 0) kill(pid, signal);
+  if (pid_ > 0 && exitCode_ < 0) kill(pid_, signal);
 }
 
 int ChildProcess::Wait(std::chrono::duration<double> timeout) {
-  if (pid <= 0) return -1;
-  if (exitCode >= 0) return exitCode;
+  if (pid_ <= 0) return -1;
+  if (exitCode_ >= 0) return exitCode_;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(timeout);
   while (ReadSome(deadline)) {
   }
   int status = 0;
   while (true) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) break;
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      exitCode = 1000;
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      exitCode_ = 1000;
       return -1;
     }
     usleep(20000);
   }
-  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return exitCode;
+  exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return exitCode_;
 }
 
 int RunProgram(const std::vector<std::string>& args, std::string* output, const std::vector<std::string>& environment) {

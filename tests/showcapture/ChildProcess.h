@@ -19,7 +19,7 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  bool Started() const { return pid > 0; }
+  bool Started() const { return pid_ > 0; }
   // Reads output until it contains `text`, the child closes it, or the time
   // is up. True when the text was seen.
   bool WaitForOutput(const std::string& text, std::chrono::duration<double> timeout);
@@ -27,16 +27,16 @@ class ChildProcess {
   // Reads the rest of the output and waits for the end; the exit code, or
   // 128 + the signal that ended it. Killed, with -1, after the timeout.
   int Wait(std::chrono::duration<double> timeout = std::chrono::seconds(240));
-  const std::string& Output() const { return output; }
+  const std::string& Output() const { return output_; }
 
  private:
   // False once the output is closed or the deadline passed.
   bool ReadSome(std::chrono::steady_clock::time_point deadline);
 
-  pid_t pid = -1;
-  int reader = -1;
-  int exitCode = -1;
-  std::string output;
+  pid_t pid_ = -1;
+  int reader_ = -1;
+  int exitCode_ = -1;
+  std::string output_;
 };
 
 // Runs to the end; the exit code, with the output in *output.

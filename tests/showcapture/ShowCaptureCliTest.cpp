@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,7 +17,7 @@
 
 #include "simhmd/Png.h"
 #include "tests/showcapture/ChildProcess.h"
-#include "tools/showcapture/FfmpegPipe.h"
+#include "platform/os/ChildProcess.h"
 
 using capturetest::ChildProcess;
 using capturetest::RunProgram;
@@ -24,6 +25,14 @@ using capturetest::RunProgram;
 namespace {
 
 const std::string kTool = SHOWCAPTURE_PATH;
+const std::string kStandIn = FFMPEG_STAND_IN_PATH;
+
+// What tests/showcapture/FfmpegStandIn.cpp wrote as the video.
+struct StandInReport {
+  long bytes = -1;
+  long audio = -1;
+  std::vector<std::string> args;
+};
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -35,6 +44,23 @@ std::string ReadFile(const std::string& path) {
 bool Exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
+}
+
+StandInReport ReadReport(const std::string& path) {
+  StandInReport report;
+  std::istringstream lines(ReadFile(path));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("bytes ", 0) == 0) report.bytes = std::stol(line.substr(6));
+    if (line.rfind("audio ", 0) == 0) report.audio = std::stol(line.substr(6));
+    if (line.rfind("arg ", 0) == 0) report.args.push_back(line.substr(4));
+  }
+  return report;
+}
+
+std::string Listing(const std::string& folder) {
+  std::string listing;
+  RunProgram({"ls", "-A", folder}, &listing);
+  return listing;
 }
 
 void WriteScript(const std::string& path, const std::string& body) {
@@ -50,10 +76,10 @@ class ShowCaptureCli : public ::testing::Test {
   void SetUp() override {
     char name[] = "/tmp/showcapture-cli-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
-    folder = name;
+    folder_ = name;
   }
   void TearDown() override {
-    const std::string command = "rm -rf " + showcapture::ShellQuote(folder);
+    const std::string command = "rm -rf " + platform::os::QuoteForCommandLine(folder_);
     EXPECT_EQ(std::system(command.c_str()), 0);
   }
 
@@ -68,11 +94,11 @@ class ShowCaptureCli : public ::testing::Test {
     return out;
   }
 
-  std::string folder;
+  std::string folder_;
 };
 
 TEST_F(ShowCaptureCli, APictureIsTheSameBytesEveryRun) {
-  const std::string a = folder + "/a.png", b = folder + "/b.png";
+  const std::string a = folder_ + "/a.png", b = folder_ + "/b.png";
   std::string out;
   for (const std::string& file : {a, b}) {
     ASSERT_EQ(RunProgram({kTool, "--time", "60", "--size", "160x90", "--view", "left", "--program", "openvr", "-o", file},
@@ -82,7 +108,7 @@ TEST_F(ShowCaptureCli, APictureIsTheSameBytesEveryRun) {
   }
   std::vector<uint8_t> rgba;
   uint32_t width = 0, height = 0;
-  ASSERT_TRUE(hmd::ReadPng(a, &rgba, &width, &height));
+  ASSERT_TRUE(simhmd::ReadPng(a, &rgba, &width, &height));
   EXPECT_EQ(width, 160u);
   EXPECT_EQ(height, 90u);
   EXPECT_EQ(ReadFile(a), ReadFile(b));
@@ -94,14 +120,14 @@ TEST_F(ShowCaptureCli, MistakesEndWithAMessageBeforeAnythingIsRendered) {
     int code;
     const char* says;
   };
-  ASSERT_EQ(mkdir((folder + "/dir.png").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((folder_ + "/dir.png").c_str(), 0755), 0);
   const Case cases[] = {
-      {{"--time", "abc", "-o", folder + "/x.png"}, 2, "showcapture: --time: 'abc'"},
-      {{"--view", "top", "-o", folder + "/x.mp4"}, 2, "--view"},
+      {{"--time", "abc", "-o", folder_ + "/x.png"}, 2, "showcapture: --time: 'abc'"},
+      {{"--view", "top", "-o", folder_ + "/x.mp4"}, 2, "--view"},
       {{"--time", "3"}, 2, "no output"},
-      {{"--time", "3", "-o", folder + "/no/such/folder/x.png"}, 1, "cannot write"},
-      {{"--time", "3", "-o", folder + "/dir.png"}, 1, "it is a folder"},
-      {{"--ffmpeg", folder + "/no-ffmpeg", "-o", folder + "/x.mp4"}, 1, "not found"},
+      {{"--time", "3", "-o", folder_ + "/no/such/folder/x.png"}, 1, "cannot write"},
+      {{"--time", "3", "-o", folder_ + "/dir.png"}, 1, "it is a folder"},
+      {{"--ffmpeg", folder_ + "/no-ffmpeg", "-o", folder_ + "/x.mp4"}, 1, "not found"},
       {{"--help"}, 0, "usage: showcapture"},
   };
   for (const Case& c : cases) {
@@ -114,12 +140,12 @@ TEST_F(ShowCaptureCli, MistakesEndWithAMessageBeforeAnythingIsRendered) {
     // Refused at once: no scene was built and no song rendered.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.args[0];
   }
-  EXPECT_FALSE(Exists(folder + "/x.mp4"));
+  EXPECT_FALSE(Exists(folder_ + "/x.mp4"));
 }
 
 TEST_F(ShowCaptureCli, AVideoHasEveryFrameAndTheSoundtrack) {
-  if (!showcapture::ProgramExists("ffmpeg") || !showcapture::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
-  const std::string output = folder + "/it's a show.mp4";
+  if (!platform::os::ProgramExists("ffmpeg") || !platform::os::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
+  const std::string output = folder_ + "/it's a show.mp4";
   std::string out;
   ASSERT_EQ(RunProgram({kTool, "--from", "30", "--to", "30.25", "--fps", "20", "--size", "160x90", "-o", output}, &out), 0)
       << out;
@@ -127,94 +153,101 @@ TEST_F(ShowCaptureCli, AVideoHasEveryFrameAndTheSoundtrack) {
   EXPECT_NE(streams.find("video|160|90|5"), std::string::npos) << streams;
   EXPECT_NE(streams.find("audio|"), std::string::npos) << streams;
   // The temporary soundtrack beside the video is gone.
-  std::string listing;
-  RunProgram({"ls", "-A", folder}, &listing);
-  EXPECT_EQ(listing, "it's a show.mp4\n");
+  EXPECT_EQ(Listing(folder_), "it's a show.mp4\n");
 }
 
 TEST_F(ShowCaptureCli, FfmpegGetsItsArgumentsAsTheyAreAndEveryFrameByte) {
-  // A stand-in that keeps its arguments, the soundtrack and the byte count.
-  const std::string bin = folder + "/my tools";
+  // The stand-in, in a folder with a space, writes what it got as the video.
+  const std::string bin = folder_ + "/my tools";
   ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
   const std::string fake = bin + "/ffmpeg";
-  WriteScript(fake,
-              "printf '%s\\n' \"$@\" > \"$CAPTURE_LOG/args\"\n"
-              "prev=; n=0\n"
-              "for a in \"$@\"; do if [ \"$prev\" = -i ]; then n=$((n+1)); [ $n = 2 ] && cp \"$a\" \"$CAPTURE_LOG/sound.wav\"; fi; prev=$a; done\n"
-              "wc -c > \"$CAPTURE_LOG/bytes\"\n");
-  const std::string output = folder + "/\"quoted\" $name's.mkv";
+  std::filesystem::copy_file(kStandIn, fake);
+  const std::string output = folder_ + "/\"quoted\" $name's.mkv";
   std::string out;
   ASSERT_EQ(RunProgram({kTool, "--ffmpeg", fake, "--from", "20", "--to", "20.1", "--fps", "30", "--view", "both", "--size",
                  "64x36", "-o", output},
-                &out, {"CAPTURE_LOG=" + folder}),
+                &out),
             0)
       << out;
-  std::vector<std::string> args;
-  std::istringstream lines(ReadFile(folder + "/args"));
-  for (std::string line; std::getline(lines, line);) args.push_back(line);
-  ASSERT_FALSE(args.empty());
-  EXPECT_EQ(args.back(), output);
+  const StandInReport report = ReadReport(output);
+  ASSERT_FALSE(report.args.empty()) << out;
   // 3 frames of 64 x 36 RGBA, nothing more or less.
-  EXPECT_EQ(std::stol(ReadFile(folder + "/bytes")), 3 * 64 * 36 * 4);
+  EXPECT_EQ(report.bytes, 3 * 64 * 36 * 4);
   // 0.1 s of 16-bit stereo behind a 44-byte header.
-  EXPECT_EQ(ReadFile(folder + "/sound.wav").size(), 44u + 4410u * 4u);
+  EXPECT_EQ(report.audio, 44 + 4410 * 4);
+  // ffmpeg wrote a temporary file beside the output, with its extension
+  // (which picks the container), and that became the output.
+  const std::string written = report.args.back();
+  EXPECT_NE(written, output);
+  EXPECT_EQ(written.rfind(folder_ + "/.", 0), 0u) << written;
+  EXPECT_EQ(written.substr(written.size() - 4), ".mkv") << written;
+  EXPECT_EQ(Listing(folder_), "\"quoted\" $name's.mkv\nmy tools\n");
+  // The last line: how fast, and where the time went.
+  EXPECT_NE(out.find("3 frames in "), std::string::npos) << out;
+  EXPECT_NE(out.find(" frames a second; the "), std::string::npos) << out;
+  EXPECT_NE(out.find("waited for the encoder"), std::string::npos) << out;
 }
 
-TEST_F(ShowCaptureCli, AnFfmpegThatGivesUpIsReportedAndCleanedAfter) {
-  // Reads one frame's worth, then fails as on a codec it lacks.
-  const std::string fake = folder + "/ffmpeg";
-  WriteScript(fake, "head -c 1000 > /dev/null; echo 'no such codec' >&2; exit 3\n");
+TEST_F(ShowCaptureCli, AnFfmpegThatGivesUpLeavesTheEarlierVideoAsItWas) {
+  // A video of an earlier run; the stand-in writes half a file, then fails
+  // as on a codec it lacks (or a full disk).
+  const std::string output = folder_ + "/show.mp4";
+  std::ofstream(output) << "the earlier video";
   std::string out;
-  EXPECT_EQ(RunProgram({kTool, "--ffmpeg", fake, "--from", "5", "--to", "6", "--size", "64x36", "--jobs", "1", "-o",
-                        folder + "/show.mp4"},
-                       &out),
+  EXPECT_EQ(RunProgram({kTool, "--ffmpeg", kStandIn, "--from", "5", "--to", "6", "--size", "64x36", "--jobs", "1", "-o",
+                        output},
+                       &out, {"FFMPEG_STAND_IN_FAIL=1"}),
             1);
   EXPECT_NE(out.find("no such codec"), std::string::npos) << out;
   EXPECT_NE(out.find("ffmpeg ended with exit code 3"), std::string::npos) << out;
-  std::string listing;
-  RunProgram({"ls", "-A", folder}, &listing);
-  EXPECT_EQ(listing, "ffmpeg\n");   // no soundtrack left behind
+  EXPECT_EQ(ReadFile(output), "the earlier video");
+  EXPECT_EQ(Listing(folder_), "show.mp4\n");   // no soundtrack or half video left behind
 }
 
 TEST_F(ShowCaptureCli, WithoutFfmpegTheFramesAndSoundtrackWaitInAFolder) {
-  const std::string picture = folder + "/at40.png";
+  const std::string picture = folder_ + "/at40.png";
   std::string out;
   ASSERT_EQ(RunProgram({kTool, "--time", "40", "--size", "96x54", "-o", picture}, &out), 0) << out;
+  // An earlier, longer run left frames the new one does not replace; its
+  // other files stay.
+  const std::string frames = folder_ + "/show-frames";
+  ASSERT_EQ(mkdir(frames.c_str(), 0755), 0);
+  for (const char* name : {"frame-000002.png", "frame-000012.png", "notes.txt"})
+    std::ofstream(frames + "/" + name) << "earlier";
   // Nothing on PATH: no ffmpeg to be found.
-  ASSERT_EQ(RunProgram({kTool, "--from", "40", "--to", "40.2", "--fps", "10", "--size", "96x54", "-o", folder + "/show.mp4"},
-                &out, {"PATH=" + folder + "/empty"}),
+  ASSERT_EQ(RunProgram({kTool, "--from", "40", "--to", "40.2", "--fps", "10", "--size", "96x54", "-o", folder_ + "/show.mp4"},
+                &out, {"PATH=" + folder_ + "/empty"}),
             0)
       << out;
   EXPECT_NE(out.find("ffmpeg was not found"), std::string::npos) << out;
   EXPECT_NE(out.find("ffmpeg -framerate 10 -i"), std::string::npos) << out;
-  const std::string frames = folder + "/show-frames";
+  EXPECT_NE(out.find("removed 2 frame(s) an earlier run left in " + frames), std::string::npos) << out;
+  EXPECT_EQ(Listing(frames), "frame-000000.png\nframe-000001.png\nnotes.txt\nsoundtrack.wav\n");
   // The first frame is the picture at the same music time.
   EXPECT_EQ(ReadFile(frames + "/frame-000000.png"), ReadFile(picture));
   EXPECT_TRUE(Exists(frames + "/frame-000001.png"));
   EXPECT_FALSE(Exists(frames + "/frame-000002.png"));
   EXPECT_EQ(ReadFile(frames + "/soundtrack.wav").size(), 44u + 8820u * 4u);
-  EXPECT_FALSE(Exists(folder + "/show.mp4"));
+  EXPECT_FALSE(Exists(folder_ + "/show.mp4"));
 }
 
 TEST_F(ShowCaptureCli, ASecondCtrlCEndsAtOnceAndLeavesNoSoundtrackBehind) {
   // An ffmpeg that takes its time to finish: the first Ctrl-C waits for it.
-  const std::string fake = folder + "/ffmpeg";
+  const std::string fake = folder_ + "/ffmpeg";
   WriteScript(fake, "trap '' INT TERM\ncat > /dev/null\nsleep 3\n");
-  ChildProcess child({kTool, "--ffmpeg", fake, "--size", "64x36", "--jobs", "1", "-o", folder + "/show.mp4"});
+  ChildProcess child({kTool, "--ffmpeg", fake, "--size", "64x36", "--jobs", "1", "-o", folder_ + "/show.mp4"});
   ASSERT_TRUE(child.Started());
   ASSERT_TRUE(child.WaitForOutput("a frame takes", std::chrono::seconds(120))) << child.Output();
   child.Signal(SIGINT);
   usleep(300000);  // two signals, not one pending twice
   child.Signal(SIGINT);
   EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 130) << child.Output();
-  std::string listing;
-  RunProgram({"ls", "-A", folder}, &listing);
-  EXPECT_EQ(listing, "ffmpeg\n");
+  EXPECT_EQ(Listing(folder_), "ffmpeg\n");
 }
 
 TEST_F(ShowCaptureCli, CtrlCFinishesAPlayablePartialVideo) {
-  if (!showcapture::ProgramExists("ffmpeg") || !showcapture::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
-  const std::string output = folder + "/partial.mp4";
+  if (!platform::os::ProgramExists("ffmpeg") || !platform::os::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
+  const std::string output = folder_ + "/partial.mp4";
   ChildProcess child({kTool, "--size", "64x36", "--jobs", "1", "-o", output});
   ASSERT_TRUE(child.Started());
   // Said once two frames are through.

@@ -1,10 +1,12 @@
 // The captured pictures themselves, small, rendered in this process on the
 // software GPU with the validation layer watching.
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -32,7 +34,7 @@ struct Picture {
 void Dump(const Picture& p, const std::string& name) {
   if (const char* folder = std::getenv("VELL_CAPTURE_DUMP")) {
     std::string error;
-    hmd::WritePng(std::string(folder) + "/" + name + ".png", p.rgba.data(), p.width, p.height, &error);
+    simhmd::WritePng(std::string(folder) + "/" + name + ".png", p.rgba.data(), p.width, p.height, &error);
   }
 }
 
@@ -220,17 +222,23 @@ TEST_F(ShowRender, OpenVrStoresTheOvrValuesSrgbEncoded) {
   EXPECT_GT(brighter, checked / 10);
 }
 
-TEST_F(ShowRender, FramesFromSeveralRenderersMatchOneRenderersBytes) {
+// A short flat video at the test size.
+CaptureOptions Video(double from, double to, int fps) {
   CaptureOptions options;
-  options.from = 14.0;
-  options.to = 14.2;
-  options.fps = 20;   // 4 frames
+  options.from = from;
+  options.to = to;
+  options.fps = fps;
   options.width = kWidth;
   options.height = kHeight;
+  return options;
+}
+
+TEST_F(ShowRender, FramesFromSeveralRenderersMatchOneRenderersBytes) {
+  const CaptureOptions options = Video(14.0, 14.2, 20);   // 4 frames
   const ShowSettings s = SettingsFrom(options);
   ShowRenderer& single = RendererFor(s);
 
-  FrameWorkers workers(single, s, options, 3);
+  FrameWorkers workers(single, s, options, WorkerPlan{3, 7});
   std::string error;
   ASSERT_TRUE(workers.Start(error)) << error;
   std::vector<std::vector<uint8_t>> parallel(FrameCount(options));
@@ -244,6 +252,27 @@ TEST_F(ShowRender, FramesFromSeveralRenderersMatchOneRenderersBytes) {
   }
   // The streaks scroll, so neighbouring frames differ.
   EXPECT_FALSE(parallel[0] == parallel[1]);
+}
+
+TEST_F(ShowRender, ARendererDrawsAheadWhileTheWriterIsBusy) {
+  const CaptureOptions options = Video(30.0, 30.4, 20);   // 8 frames
+  const ShowSettings s = SettingsFrom(options);
+  FrameWorkers workers(RendererFor(s), s, options, WorkerPlan{1, 4});
+  std::string error;
+  ASSERT_TRUE(workers.Start(error)) << error;
+  // Nothing is taken: the one renderer fills the ring, then waits.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (workers.FramesWaiting() < 4 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(workers.FramesWaiting(), 4u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(workers.FramesWaiting(), 4u) << "it drew into a place still taken";
+  std::vector<uint8_t> rgba;
+  for (uint32_t f = 0; f < FrameCount(options); ++f) ASSERT_TRUE(workers.Take(f, rgba, error)) << f << ": " << error;
+  workers.Stop();
+  const FrameWorkers::Times times = workers.RendererTimes();
+  EXPECT_GT(times.drawing, 0.0);
+  EXPECT_GE(times.waiting, 0.2);
 }
 
 }  // namespace

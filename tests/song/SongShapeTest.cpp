@@ -23,12 +23,12 @@ class EmbeddedSong : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(synth::ReadSongLayout(vell_data::SongData, vell_data::SongDataLength, layout, error))
+    ASSERT_TRUE(synth::ReadSongLayout(data::SongData, data::SongDataLength, layout_, error))
         << error;
   }
 
   const synth::MachineBlock& Block(int machine) const {
-    return layout.machines[size_t(machine)].block;
+    return layout_.machines[size_t(machine)].block;
   }
   // The single row of an effect's track, parameter by parameter.
   std::vector<int> EffectRow(int machine) const {
@@ -38,44 +38,44 @@ class EmbeddedSong : public ::testing::Test {
     return row;
   }
 
-  synth::SongLayout layout;
+  synth::SongLayout layout_;
 };
 
 TEST_F(EmbeddedSong, HeaderTablesAndRouting) {
-  EXPECT_EQ(vell_data::SongDataLength, 63049u);
+  EXPECT_EQ(data::SongDataLength, 63049u);
   uint32_t storedLength = 0;
-  std::memcpy(&storedLength, vell_data::SongData + vell_data::SongDataLength, 4);
+  std::memcpy(&storedLength, data::SongData + data::SongDataLength, 4);
   EXPECT_EQ(storedLength, 63049u);
-  EXPECT_EQ(layout.endOffset, 63049u);
+  EXPECT_EQ(layout_.endOffset, 63049u);
 
-  EXPECT_EQ(layout.tempo, 126);
-  EXPECT_EQ(layout.rowsPerBeat, 4);
-  EXPECT_EQ(synth::SamplesPerRow(layout.tempo, layout.rowsPerBeat), 5250);
-  EXPECT_EQ(layout.songLength, 704);
+  EXPECT_EQ(layout_.tempo, 126);
+  EXPECT_EQ(layout_.rowsPerBeat, 4);
+  EXPECT_EQ(synth::SamplesPerRow(layout_.tempo, layout_.rowsPerBeat), 5250);
+  EXPECT_EQ(layout_.songLength, 704);
 
   const std::vector<uint8_t> types = {0, 23, 5, 22, 20, 6, 23, 9, 5, 22, 4, 4, 6, 4, 23, 9, 24, 5, 9, 24};
   const std::vector<uint8_t> order = {14, 6, 15, 1, 4, 16, 19, 7, 18, 13, 10, 11, 2, 8, 12, 3, 17, 9, 5, 0};
-  ASSERT_EQ(layout.machineCount, 20);
-  EXPECT_EQ(std::vector<uint8_t>(layout.types, layout.types + 20), types);
-  EXPECT_EQ(std::vector<uint8_t>(layout.processOrder, layout.processOrder + 20), order);
+  ASSERT_EQ(layout_.machineCount, 20);
+  EXPECT_EQ(std::vector<uint8_t>(layout_.types, layout_.types + 20), types);
+  EXPECT_EQ(std::vector<uint8_t>(layout_.processOrder, layout_.processOrder + 20), order);
 
   const uint8_t connections[21][3] = {
       {5, 0, 255},  {18, 2, 255}, {2, 3, 255},   {3, 5, 22},    {9, 5, 5},     {17, 5, 98},
       {19, 7, 255}, {7, 8, 255},  {8, 9, 255},   {4, 10, 255},  {4, 11, 255},  {10, 12, 255},
       {11, 12, 255}, {13, 12, 108}, {4, 13, 255}, {14, 15, 255}, {1, 16, 255}, {15, 16, 255},
       {12, 17, 255}, {16, 18, 255}, {6, 19, 255}};
-  ASSERT_EQ(layout.connectionCount, 21);
+  ASSERT_EQ(layout_.connectionCount, 21);
   for (int j = 0; j < 21; ++j) {
-    const synth::Connection c = layout.ConnectionAt(j);
+    const synth::Connection c = layout_.ConnectionAt(j);
     EXPECT_EQ(c.source, connections[j][0]) << "connection " << j;
     EXPECT_EQ(c.destination, connections[j][1]) << "connection " << j;
     EXPECT_EQ(c.gainByte, connections[j][2]) << "connection " << j;
   }
 
-  ASSERT_EQ(layout.masterRows, 1);
-  EXPECT_EQ(layout.masterVolume[0], 255);
-  EXPECT_EQ(layout.masterRowsPerBeat[0], 4);
-  EXPECT_EQ(layout.masterTempo[0], 126);
+  ASSERT_EQ(layout_.masterRows, 1);
+  EXPECT_EQ(layout_.masterVolume[0], 255);
+  EXPECT_EQ(layout_.masterRowsPerBeat[0], 4);
+  EXPECT_EQ(layout_.masterTempo[0], 126);
 }
 
 TEST_F(EmbeddedSong, InstrumentWindowsAndEffectBlocks) {
@@ -133,13 +133,13 @@ TEST_F(EmbeddedSong, TunedEffectSettings) {
 
 TEST_F(EmbeddedSong, GranularHeadersNameWavesOfTheProgramBank) {
   platform::os::UnsetEnvironment("VELL_BANK");  // the bank built into the program
-  const platform::DlsIndex index = platform::ReadDlsIndex(platform::OpenProgramBank());
+  const synth::bank::DlsIndex index = synth::bank::ReadDlsIndex(data::OpenProgramBank());
   ASSERT_TRUE(index.error.empty()) << index.error;
   for (int machine : {1, 6, 14}) {
     SCOPED_TRACE("granular " + std::to_string(machine));
     const synth::GranularHeader& header = Block(machine).granular;
-    const platform::DlsWave* wave = nullptr;
-    for (const platform::DlsWave& w : index.waves)
+    const synth::bank::DlsWave* wave = nullptr;
+    for (const synth::bank::DlsWave& w : index.waves)
       if (w.dataOffset == header.bankOffset) wave = &w;
     ASSERT_NE(wave, nullptr) << "no bank wave's data starts at offset " << header.bankOffset;
     EXPECT_EQ(int(header.rootKey), int(wave->rootKey)) << wave->name;

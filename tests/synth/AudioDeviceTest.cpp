@@ -119,17 +119,17 @@ TEST(Music, OpeningTheOutputLeavesTheSoundLibrarysNoiseOffStderr) {
 
 TEST(Music, ClockRunsOnTheNullOutputAndStopReturns) {
   platform::os::SetEnvironment("VELL_AUDIO", "null");
-  EXPECT_EQ(synth::GetMusicTime(), 0u) << "before the start";
-  synth::StopMusic();  // never started: returns at once
-  synth::StartMusic(vell_data::SongData, vell_data::SongDataLength);
+  EXPECT_EQ(programs::GetMusicTime(), 0u) << "before the start";
+  programs::StopMusic();  // never started: returns at once
+  programs::StartMusic(data::SongData, data::SongDataLength);
   Wait(1500);
-  EXPECT_EQ(synth::GetMusicTime(), 0u) << "the first two seconds are the ring's silence";
+  EXPECT_EQ(programs::GetMusicTime(), 0u) << "the first two seconds are the ring's silence";
   Wait(1000);
-  uint32_t t = synth::GetMusicTime();
+  uint32_t t = programs::GetMusicTime();
   EXPECT_GT(t, 250u);
   EXPECT_LT(t, 1500u);
-  synth::StopMusic();
-  EXPECT_EQ(synth::TheMusicPlayer().StopState(), -1);
+  programs::StopMusic();
+  EXPECT_EQ(programs::TheMusicPlayer().StopState(), -1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "platform/Random.h"
 #include "synth/machines/Dsp.h"
@@ -16,13 +17,13 @@ class SharedTables : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     platform::Srand(1);
-    tables = new DspTables();
+    tables = std::make_unique<DspTables>();
     tables->BuildAll();
   }
-  static void TearDownTestSuite() { delete tables; }
-  static DspTables* tables;
+  static void TearDownTestSuite() { tables.reset(); }
+  static std::unique_ptr<DspTables> tables;
 };
-DspTables* SharedTables::tables = nullptr;
+std::unique_ptr<DspTables> SharedTables::tables;
 
 TEST_F(SharedTables, SineTableSpansTwoTimesThreePointOneFour) {
   const auto& sine = tables->Sine();

@@ -39,7 +39,7 @@ inline std::vector<uint8_t> EveryMachineSong(std::string& error) {
 }
 
 inline std::vector<uint8_t> EmbeddedSong() {
-  return std::vector<uint8_t>(vell_data::SongData, vell_data::SongData + vell_data::SongDataLength);
+  return std::vector<uint8_t>(data::SongData, data::SongData + data::SongDataLength);
 }
 
 class SineBank : public synth::BankWaveReader {

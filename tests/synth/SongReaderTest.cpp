@@ -59,11 +59,11 @@ TEST(SongReader, IdsWithoutAMachineTakeNoBytes) {
 }
 
 TEST(SongReader, EmbeddedSongParsesToItsEndWithItsLengthBehind) {
-  uint32_t n = vell_data::SongDataLength;
-  std::vector<uint8_t> song(vell_data::SongData, vell_data::SongData + n);
+  uint32_t n = data::SongDataLength;
+  std::vector<uint8_t> song(data::SongData, data::SongData + n);
   SongLayout layout = Read(song);
   EXPECT_EQ(layout.endOffset, n);
-  const uint8_t* copy = vell_data::SongData + n;
+  const uint8_t* copy = data::SongData + n;
   EXPECT_EQ(uint32_t(copy[0] | copy[1] << 8 | copy[2] << 16 | uint32_t(copy[3]) << 24), n);
 }
 

@@ -10,8 +10,8 @@ bool ReadWav(const std::string& path, std::vector<int16_t>& samples, uint32_t& s
   // Read whole, then walked with the bank's bounds-checked reader: a wave is
   // small, and a missing one is then reported as the file it is.
   std::vector<uint8_t> whole;
-  if (!cli::ReadInput(path, whole, error)) return false;
-  const platform::BankReader file = platform::BankReader::FromMemory(whole);
+  if (!platform::cli::ReadInput(path, whole, error)) return false;
+  const synth::bank::BankReader file = synth::bank::BankReader::FromMemory(whole);
   char riff[4], form[4];
   if (!file.Read(0, riff, 4) || !file.Read(8, form, 4) || std::string(riff, 4) != "RIFF" ||
       std::string(form, 4) != "WAVE") {

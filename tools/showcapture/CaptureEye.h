@@ -16,12 +16,12 @@ namespace showcapture {
 struct CaptureEye {
   int eye = 0;   // the index the frame code passes: 0 left, 1 right
   // Pose-and-field-of-view shape.
-  vell::EyePose pose;
-  vell::EyeFov fov;
+  headset::EyePose pose;
+  headset::EyeFov fov;
   // Eye-transform shape: the eye-to-head offset (raised to standing height
   // for a headset eye, as the openvr session does) and the head pose.
-  vell::Matrix4 eyeToHead = vell::Identity();
-  vell::Matrix4 head = vell::Identity();
+  geometry::Matrix4 eyeToHead = geometry::Identity();
+  geometry::Matrix4 head = geometry::Identity();
 };
 
 // A headset eye (0 or 1) with the head at `head`.
@@ -34,6 +34,6 @@ CaptureEye FlatEye(const HeadPose& head, double horizontalFovDegrees, uint32_t w
 
 // The projection a runtime built from column vectors hands over, turned into
 // row-vector form: what the openvr session's GetProjection returns.
-vell::Matrix4 RuntimeProjection(const vell::EyeFov& fov, float nearPlane, float farPlane);
+geometry::Matrix4 RuntimeProjection(const headset::EyeFov& fov, float nearPlane, float farPlane);
 
 }  // namespace showcapture

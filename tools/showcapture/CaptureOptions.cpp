@@ -11,7 +11,7 @@
 namespace showcapture {
 namespace {
 
-const cli::ToolInfo kTool{
+const platform::cli::ToolInfo kTool{
     "showcapture",
     "-o OUT [--time T | --from T --to T] [options]",
     "Renders the show offline on a fixed clock: one picture at a music time,\n"
@@ -27,10 +27,13 @@ const cli::ToolInfo kTool{
         {"view", 0, "V", "left | right | both | flat (default flat): one eye\n"
                          "image, both side by side, or the camera rig alone\n"
                          "with a symmetric field of view"},
-        {"size", 0, "WxH", "picture size (default 960x540 flat, 336x400 for an\n"
-                           "eye, 672x400 for both eyes side by side)"},
-        {"fov", 0, "DEGREES", "horizontal field of view of the flat view (default 90)"},
-        {"head", 0, "x,y,z,yaw,pitch", "head pose in the tracking space, angles in degrees\n"
+        {"size", 0, "WxH", "picture size, each side 8 to 8192 (default 960x540\n"
+                           "flat, 336x400 for an eye, 672x400 for both eyes side\n"
+                           "by side)"},
+        {"fov", 0, "DEGREES", "horizontal field of view of the flat view, 1 to 170\n"
+                              "(default 90); the eye views have the headset's"},
+        {"head", 0, "x,y,z,yaw,pitch", "head pose in the tracking space: x, y, z each within\n"
+                                       "+-1000, yaw -360 to 360 and pitch -90 to 90 degrees\n"
                                        "(default: at rest at the tracking origin)"},
         {"program", 0, "P", "ovr | openvr (default ovr): the two programs' sphere\n"
                             "arithmetic and eye image storage (openvr's images\n"
@@ -46,14 +49,15 @@ const cli::ToolInfo kTool{
                          "very large pictures)"},
         {"quiet", 'q', "", "no progress bar or estimates"},
     },
-    {{"time", "from"}, {"time", "to"}},
+    // A picture has no frame rate, renderers side by side or encoder.
+    {{"time", "from"}, {"time", "to"}, {"time", "fps"}, {"time", "jobs"}, {"time", "ffmpeg"}},
     "Ctrl-C stops a video cleanly: the frames so far stay a playable file."};
 
-bool ParseNumber(const std::string& text, double& value) { return cli::ReadNumber(text, value); }
+bool ParseNumber(const std::string& text, double& value) { return platform::cli::ReadNumber(text, value); }
 
 bool ParseInteger(const std::string& text, long& value) {
   uint64_t whole = 0;
-  if (cli::ReadWholeNumber(text, 1u << 30, whole) != cli::WholeNumber::Ok) return false;
+  if (platform::cli::ReadWholeNumber(text, 1u << 30, whole) != platform::cli::WholeNumber::Ok) return false;
   value = long(whole);
   return true;
 }
@@ -78,6 +82,10 @@ bool ParseSize(std::string_view text, uint32_t& width, uint32_t& height) {
   return true;
 }
 
+// Farther out the far plane leaves nothing of the scene; an angle past a
+// turn or past straight up or down means nothing more.
+constexpr double kMaxHeadDistance = 1000.0, kMaxYaw = 360.0, kMaxPitch = 90.0;
+
 bool ParseHead(std::string_view text, HeadPose& head) {
   std::vector<double> values;
   size_t start = 0;
@@ -91,6 +99,9 @@ bool ParseHead(std::string_view text, HeadPose& head) {
     start = comma + 1;
   }
   if (values.size() != 5) return false;
+  for (int k = 0; k < 3; ++k)
+    if (std::fabs(values[k]) > kMaxHeadDistance) return false;
+  if (std::fabs(values[3]) > kMaxYaw || std::fabs(values[4]) > kMaxPitch) return false;
   head = HeadPose{float(values[0]), float(values[1]), float(values[2]), float(values[3]), float(values[4])};
   return true;
 }
@@ -139,7 +150,7 @@ bool EndsWithPng(const std::string& path) {
 
 }  // namespace
 
-const cli::ToolInfo& Tool() { return kTool; }
+const platform::cli::ToolInfo& Tool() { return kTool; }
 
 void DefaultSize(View view, uint32_t& width, uint32_t& height) {
   switch (view) {
@@ -170,18 +181,18 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
     error = message;
     return ParseResult::Error;
   };
-  const cli::ParseResult parsed = cli::ParseCommandLine(kTool, argc, argv);
+  const platform::cli::ParseResult parsed = platform::cli::ParseCommandLine(kTool, argc, argv);
   switch (parsed.kind) {
-    case cli::ParseResult::Kind::Help:
+    case platform::cli::ParseResult::Kind::Help:
       return ParseResult::Help;
-    case cli::ParseResult::Kind::Version:
+    case platform::cli::ParseResult::Kind::Version:
       return ParseResult::Version;
-    case cli::ParseResult::Kind::UsageError:
+    case platform::cli::ParseResult::Kind::UsageError:
       return fail(parsed.error);
-    case cli::ParseResult::Kind::Run:
+    case platform::cli::ParseResult::Kind::Run:
       break;
   }
-  const cli::Arguments& args = parsed.arguments;
+  const platform::cli::Arguments& args = parsed.arguments;
   if (!args.Positional().empty())
     return fail("unexpected argument '" + args.Positional()[0] + "' (the output goes after -o)");
   options.quiet = args.Has("quiet");
@@ -216,13 +227,15 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
   if (sizeGiven && !ParseSize(value, options.width, options.height))
     return fail("--size: '" + value + "' is not WxH with both from " + std::to_string(kMinSide) + " to " +
                 std::to_string(kMaxSide));
-  if (given("fov", value)) {
+  const bool fovGiven = given("fov", value);
+  if (fovGiven) {
     if (!ParseNumber(value, number) || number < 1.0 || number > 170.0)
       return fail("--fov: '" + value + "' is not a field of view from 1 to 170 degrees");
     options.flatFovDegrees = number;
   }
   if (given("head", value) && !ParseHead(value, options.head))
-    return fail("--head: '" + value + "' is not five numbers x,y,z,yaw,pitch");
+    return fail("--head: '" + value + "' is not five numbers x,y,z,yaw,pitch with x, y, z within +-1000, yaw from "
+                "-360 to 360 and pitch from -90 to 90");
   if (given("program", value) && !ParseName(value, kProgramNames, options.program))
     return fail("--program: '" + value + "' is none of " + NameList(kProgramNames));
   if (given("jobs", value) && !ParseCount(value, kMaxJobs, options.jobs))
@@ -240,6 +253,8 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
   if (options.time && !png) return fail("--time writes a PNG picture: name the output FILE.png");
   if (!options.time && png) return fail("a video needs a video file name such as show.mp4 (--time T writes a picture)");
   if (options.from >= options.to) return fail("--from must come before --to");
+  if (fovGiven && options.view != View::Flat)
+    return fail("--fov sets the flat view's field of view; the eye views have the headset's");
   if (!sizeGiven) DefaultSize(options.view, options.width, options.height);
   if (options.view == View::Both && (options.width % 2 != 0 || options.width < 2 * kMinSide))
     return fail("--size: both eyes side by side need an even width of at least " + std::to_string(2 * kMinSide));

@@ -63,7 +63,7 @@ enum class ParseResult { Run, Help, Version, Error };
 ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options, std::string& error);
 
 // The command line's options, help text and usage line.
-const cli::ToolInfo& Tool();
+const platform::cli::ToolInfo& Tool();
 
 // The default picture size of a view: small enough that the software
 // renderer gets through the whole show in reasonable time.

@@ -1,22 +1,21 @@
 #include "tools/showcapture/CaptureSessions.h"
 
 #include "device/RenderDevice.h"
-#include "gpu/ReleaseIfPresent.h"
 
 namespace showcapture {
 
-CaptureImages::CaptureImages(RenderDevice& device, uint32_t width, uint32_t height, bool srgb)
-    : device(device), width(width), height(height), srgb(srgb) {}
+CaptureImages::CaptureImages(device::RenderDevice& device, uint32_t width, uint32_t height, bool srgb)
+    : device_(device), width_(width), height_(height), srgb_(srgb) {}
 
 CaptureImages::~CaptureImages() { Release(); }
 
 bool CaptureImages::Create() {
-  gpu::Device* gpuDevice = device.GetDevice();
+  gpu::Device* gpuDevice = device_.GetDevice();
   if (!gpuDevice) return false;
-  const gpu::Format format = srgb ? gpu::kFormatR8G8B8A8UnormSrgb : gpu::kFormatR8G8B8A8Unorm;
+  const gpu::Format format = srgb_ ? gpu::kFormatR8G8B8A8UnormSrgb : gpu::kFormatR8G8B8A8Unorm;
   gpu::Texture2DDesc desc;
-  desc.Width = width;
-  desc.Height = height;
+  desc.Width = width_;
+  desc.Height = height_;
   desc.MipLevels = 1;
   desc.ArraySize = 1;
   desc.Format = format;
@@ -27,65 +26,52 @@ bool CaptureImages::Create() {
   viewDesc.Format = format;
   viewDesc.MipSlice = 0;
   for (int eye = 0; eye < 2; ++eye) {
-    if (!gpu::Succeeded(gpuDevice->CreateTexture2D(&desc, nullptr, &textures[eye]))) return false;
-    if (!gpu::Succeeded(gpuDevice->CreateRenderTargetView(textures[eye], &viewDesc, &views[eye]))) return false;
+    if (!gpu::Succeeded(gpuDevice->CreateTexture2D(&desc, nullptr, textures_[eye].Put()))) return false;
+    if (!gpu::Succeeded(gpuDevice->CreateRenderTargetView(textures_[eye].get(), &viewDesc, views_[eye].Put())))
+      return false;
   }
   return true;
 }
 
 void CaptureImages::Release() {
   for (int eye = 0; eye < 2; ++eye) {
-    ReleaseIfPresent(views[eye]);
-    ReleaseIfPresent(textures[eye]);
+    views_[eye].Reset();
+    textures_[eye].Reset();
   }
 }
 
 void CaptureImages::Clear(int eye) {
   static constexpr float kClear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  if (views[eye] && device.GetContext()) device.GetContext()->ClearRenderTargetView(views[eye], kClear);
-}
-
-void CaptureImages::SetTarget(int eye) {
-  gpu::DeviceContext* context = device.GetContext();
-  if (!context) return;
-  context->OMSetRenderTargets(1, &views[eye], nullptr);
-  gpu::Viewport viewport;
-  viewport.TopLeftX = 0.0f;
-  viewport.TopLeftY = 0.0f;
-  viewport.Width = float(width);
-  viewport.Height = float(height);
-  viewport.MinDepth = 0.0f;
-  viewport.MaxDepth = 1.0f;
-  context->RSSetViewports(1, &viewport);
+  if (views_[eye] && device_.GetContext()) device_.GetContext()->ClearRenderTargetView(views_[eye].get(), kClear);
 }
 
 void CaptureImages::Commit(int eye) {
-  committed[eye].clear();
-  if (!textures[eye] || !device.GetContext()) return;
-  if (!gpu::Succeeded(device.GetContext()->ReadBack(textures[eye], &committed[eye]))) committed[eye].clear();
+  committed_[eye].clear();
+  if (!textures_[eye] || !device_.GetContext()) return;
+  if (!gpu::Succeeded(device_.GetContext()->ReadBack(textures_[eye].get(), &committed_[eye]))) committed_[eye].clear();
 }
 
-PoseCaptureSession::PoseCaptureSession(RenderDevice& device, uint32_t width, uint32_t height,
+PoseCaptureSession::PoseCaptureSession(device::RenderDevice& device, uint32_t width, uint32_t height,
                                        const CaptureEye (&eyeData)[2])
-    : images(device, width, height, false), eyes{eyeData[0], eyeData[1]} {}
+    : images(device, width, height, false), eyes_{eyeData[0], eyeData[1]} {}
 
-void PoseCaptureSession::GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov) {
+void PoseCaptureSession::GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov) {
   images.Clear(eye);
-  pose = eyes[eye].pose;
-  fov = eyes[eye].fov;
+  pose = eyes_[eye].pose;
+  fov = eyes_[eye].fov;
 }
 
-TransformCaptureSession::TransformCaptureSession(RenderDevice& device, uint32_t width, uint32_t height,
+TransformCaptureSession::TransformCaptureSession(device::RenderDevice& device, uint32_t width, uint32_t height,
                                                  const CaptureEye (&eyeData)[2])
-    : HeadsetSession(device), images(device, width, height, true), eyes{eyeData[0], eyeData[1]} {}
+    : HeadsetSession(device), images(device, width, height, true), eyes_{eyeData[0], eyeData[1]} {}
 
-void TransformCaptureSession::GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) {
-  eyeMatrix = eyes[eye].eyeToHead;
-  headMatrix = eyes[eye].head;
+void TransformCaptureSession::GetEyeTransforms(int eye, geometry::Matrix4& eyeMatrix, geometry::Matrix4& headMatrix) {
+  eyeMatrix = eyes_[eye].eyeToHead;
+  headMatrix = eyes_[eye].head;
 }
 
-void TransformCaptureSession::GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) {
-  matrix = RuntimeProjection(eyes[eye].fov, nearPlane, farPlane);
+void TransformCaptureSession::GetProjection(int eye, geometry::Matrix4& matrix, float nearPlane, float farPlane) {
+  matrix = RuntimeProjection(eyes_[eye].fov, nearPlane, farPlane);
 }
 
 }  // namespace showcapture

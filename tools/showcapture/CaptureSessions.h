@@ -9,16 +9,20 @@
 
 #include "headset/HeadsetSession.h"
 #include "gpu/Gpu.h"
+#include "gpu/RefPtr.h"
+#include "render/DrawTarget.h"
 #include "tools/showcapture/CaptureEye.h"
 
+namespace device {
 class RenderDevice;
+}
 
 namespace showcapture {
 
 // The two eye images and what was last committed into each.
 class CaptureImages {
  public:
-  CaptureImages(RenderDevice& device, uint32_t width, uint32_t height, bool srgb);
+  CaptureImages(device::RenderDevice& device, uint32_t width, uint32_t height, bool srgb);
   ~CaptureImages();
   CaptureImages(const CaptureImages&) = delete;
   CaptureImages& operator=(const CaptureImages&) = delete;
@@ -27,31 +31,32 @@ class CaptureImages {
   void Release();
   // Cleared to (0, 0, 0, 0), as a runtime hands out a fresh eye image.
   void Clear(int eye);
-  void SetTarget(int eye);
+  // The eye's image for the frame code to draw into.
+  render::DrawTarget Target(int eye) const { return {views_[eye].get(), width_, height_}; }
   // Reads the eye back; an empty image when that failed.
   void Commit(int eye);
 
   void GetSize(uint32_t& outWidth, uint32_t& outHeight) const {
-    outWidth = width;
-    outHeight = height;
+    outWidth = width_;
+    outHeight = height_;
   }
   // width x height RGBA texels, top row first, as stored in the image.
-  const std::vector<uint8_t>& Committed(int eye) const { return committed[eye]; }
+  const std::vector<uint8_t>& Committed(int eye) const { return committed_[eye]; }
 
  private:
-  RenderDevice& device;
-  uint32_t width, height;
-  bool srgb;
-  gpu::Texture2D* textures[2] = {nullptr, nullptr};
-  gpu::RenderTargetView* views[2] = {nullptr, nullptr};
-  std::vector<uint8_t> committed[2];
+  device::RenderDevice& device_;
+  uint32_t width_, height_;
+  bool srgb_;
+  gpu::RefPtr<gpu::Texture2D> textures_[2];
+  gpu::RefPtr<gpu::RenderTargetView> views_[2];
+  std::vector<uint8_t> committed_[2];
 };
 
 // The ovr program's shape: a pose and a field of view per eye; the images
 // store the final quad's values unchanged.
 class PoseCaptureSession {
  public:
-  PoseCaptureSession(RenderDevice& device, uint32_t width, uint32_t height, const CaptureEye (&eyes)[2]);
+  PoseCaptureSession(device::RenderDevice& device, uint32_t width, uint32_t height, const CaptureEye (&eyes)[2]);
 
   bool Create() { return images.Create(); }
   bool Shutdown() {
@@ -62,22 +67,22 @@ class PoseCaptureSession {
   bool BeginFrame() { return true; }
   bool EndFrame() { return true; }
   // Also clears the eye's image, as the ovr session does.
-  void GetEyeView(int eye, vell::EyePose& pose, vell::EyeFov& fov);
-  void SetEyeTarget(int eye) { images.SetTarget(eye); }
+  void GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov);
+  render::DrawTarget SetEyeTarget(int eye) { return images.Target(eye); }
   void CommitEye(int eye) { images.Commit(eye); }
 
   CaptureImages images;
 
  private:
-  CaptureEye eyes[2];
+  CaptureEye eyes_[2];
 };
 
 // The openvr program's shape: eye-to-head and head matrices and a runtime
 // projection; the images are sRGB, so the final quad's values are encoded
 // on write.
-class TransformCaptureSession final : public HeadsetSession {
+class TransformCaptureSession final : public headset::HeadsetSession {
  public:
-  TransformCaptureSession(RenderDevice& device, uint32_t width, uint32_t height, const CaptureEye (&eyes)[2]);
+  TransformCaptureSession(device::RenderDevice& device, uint32_t width, uint32_t height, const CaptureEye (&eyes)[2]);
 
   bool Create() override { return images.Create(); }
   bool Shutdown() override {
@@ -87,15 +92,15 @@ class TransformCaptureSession final : public HeadsetSession {
   void GetEyeImageSize(uint32_t& width, uint32_t& height) override { images.GetSize(width, height); }
   bool BeginFrame() override { return true; }
   bool EndFrame() override { return true; }
-  void GetEyeTransforms(int eye, vell::Matrix4& eyeMatrix, vell::Matrix4& headMatrix) override;
-  void SetEyeTarget(int eye) override { images.SetTarget(eye); }
+  void GetEyeTransforms(int eye, geometry::Matrix4& eyeMatrix, geometry::Matrix4& headMatrix) override;
+  render::DrawTarget SetEyeTarget(int eye) override { return images.Target(eye); }
   void CommitEye(int eye) override { images.Commit(eye); }
-  void GetProjection(int eye, vell::Matrix4& matrix, float nearPlane, float farPlane) override;
+  void GetProjection(int eye, geometry::Matrix4& matrix, float nearPlane, float farPlane) override;
 
   CaptureImages images;
 
  private:
-  CaptureEye eyes[2];
+  CaptureEye eyes_[2];
 };
 
 }  // namespace showcapture

@@ -5,8 +5,10 @@
 //
 // Each extra renderer does the whole scene set-up on its own thread from a
 // fresh generator state, so every renderer draws the same scene and a frame's
-// bytes do not depend on which one drew it. Worker k draws frames k, k + n,
-// k + 2n, ... and waits with each until it has been taken.
+// bytes do not depend on which one drew it. A renderer takes the next frame
+// nobody has begun as soon as it is free, and finished frames wait in a
+// ring of frames in flight until the writer takes them: a renderer waits
+// only when the ring is full, that is when the encoder is the slower side.
 #pragma once
 
 #include <condition_variable>
@@ -22,15 +24,23 @@
 
 namespace showcapture {
 
-// Renderers worth running side by side here for pictures of `pixels`: half
-// the cores (the rasteriser takes threads too), at least one, at most six,
-// and no more than about 2 GB of eye-size float targets between them.
-int DefaultJobs(uint64_t pixels);
+// How many renderers and frames in flight suit pictures of `pixels` on this
+// machine: half the cores (the rasteriser takes threads too), at least one,
+// as many as half the memory available now holds, since each renderer keeps
+// float targets of the picture's size; and, within that memory too, two
+// frames in flight for each renderer and one more, so the writer always has
+// one to take while every renderer draws.
+struct WorkerPlan {
+  int renderers = 1;
+  int framesInFlight = 2;
+};
+WorkerPlan PlanWorkers(uint64_t pixels, int jobs /* 0: chosen here */);
 
 class FrameWorkers {
  public:
-  // `first` serves as worker 0; `jobs` - 1 more are built by Start.
-  FrameWorkers(ShowRenderer& first, const ShowSettings& settings, const CaptureOptions& options, int jobs);
+  // `first` serves as the first renderer; Start builds the rest.
+  FrameWorkers(ShowRenderer& first, const ShowSettings& settings, const CaptureOptions& options,
+               const WorkerPlan& plan);
   ~FrameWorkers();
   FrameWorkers(const FrameWorkers&) = delete;
   FrameWorkers& operator=(const FrameWorkers&) = delete;
@@ -39,36 +49,50 @@ class FrameWorkers {
   // with the reason when a renderer could not be built.
   bool Start(std::string& error);
 
-  // Frame `frame` of the recording, which must be asked for in order from 0.
-  // False with the reason when it could not be drawn.
+  // Frame `frame` of the recording, which must be asked for in order from 0;
+  // waits until it is drawn. False with the reason when it could not be.
   bool Take(uint32_t frame, std::vector<uint8_t>& rgba, std::string& error);
 
   // Ends every worker after the frame it is drawing; safe to call twice.
   void Stop();
 
+  int Renderers() const { return int(renderers_.size()); }
+  // Frames drawn and not yet taken.
+  uint32_t FramesWaiting();
+
+  // Seconds summed over the renderers: drawing frames, and waiting for a
+  // free place in the ring (for the writer).
+  struct Times {
+    double drawing = 0.0;
+    double waiting = 0.0;
+  };
+  Times RendererTimes();
+
  private:
-  struct Worker {
-    ShowRenderer* renderer = nullptr;
-    std::unique_ptr<ShowRenderer> own;
-    std::thread thread;
-    // Guarded by `lock`: the drawn frame waiting to be taken.
-    bool full = false;
-    uint32_t frame = 0;
+  struct Slot {
+    bool ready = false;
     bool failed = false;
     std::string error;
     std::vector<uint8_t> image;
   };
 
-  void Run(Worker& worker, uint32_t firstFrame);
+  void Run(ShowRenderer& renderer);
 
-  ShowRenderer& first;
-  ShowSettings settings;
-  CaptureOptions options;
-  uint32_t total;
-  std::vector<std::unique_ptr<Worker>> workers;
-  std::mutex lock;
-  std::condition_variable changed;
-  bool quit = false;
+  ShowRenderer& first_;
+  ShowSettings settings_;
+  CaptureOptions options_;
+  uint32_t total_;
+  std::vector<std::unique_ptr<ShowRenderer>> own_;
+  std::vector<ShowRenderer*> renderers_;
+  std::vector<std::thread> threads_;
+  // Guarded by `lock`. Frame f waits in slots[f % slots.size()].
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<Slot> slots_;
+  uint32_t nextToDraw_ = 0;
+  uint32_t nextToTake_ = 0;
+  bool quit_ = false;
+  Times times_;
 };
 
 }  // namespace showcapture

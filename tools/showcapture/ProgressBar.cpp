@@ -15,6 +15,19 @@ std::string Duration(double seconds) {
   return text;
 }
 
+std::string PaceLine(const RecordingPace& pace) {
+  const double seconds = std::max(pace.seconds, 1e-9);
+  auto percent = [](double part, double whole) { return int(std::lround(100.0 * part / std::max(whole, 1e-9))); };
+  const double rendererTime = seconds * std::max(pace.renderers, 1);
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "%u frames in %.2f s, %.1f frames a second; the %d renderer(s) drew %d %% of the time and waited "
+                "for the encoder %d %%; encoding took %d %%",
+                pace.frames, pace.seconds, pace.frames / seconds, pace.renderers, percent(pace.drawing, rendererTime),
+                percent(pace.waiting, rendererTime), percent(pace.encoding, seconds));
+  return text;
+}
+
 std::string ProgressLine(uint32_t done, uint32_t total, double elapsedSeconds, int barWidth) {
   const double fraction = total == 0 ? 1.0 : double(done) / double(total);
   const int filled = int(fraction * barWidth);
@@ -25,25 +38,25 @@ std::string ProgressLine(uint32_t done, uint32_t total, double elapsedSeconds, i
 }
 
 ProgressBar::ProgressBar(uint32_t total, bool enabled, std::FILE* out)
-    : total(total), enabled(enabled), out(out), start(std::chrono::steady_clock::now()) {}
+    : total_(total), enabled_(enabled), out_(out), start_(std::chrono::steady_clock::now()) {}
 
 void ProgressBar::Update(uint32_t done) {
-  if (!enabled) return;
+  if (!enabled_) return;
   const auto now = std::chrono::steady_clock::now();
   // A few redraws a second are plenty, and tiny frames come fast.
-  if (drawn && done < total && now - lastDraw < std::chrono::milliseconds(200)) return;
-  lastDraw = now;
-  const double elapsed = std::chrono::duration<double>(now - start).count();
-  std::fprintf(out, "\r%s\033[K", ProgressLine(done, total, elapsed).c_str());
-  std::fflush(out);
-  drawn = true;
+  if (drawn_ && done < total_ && now - lastDraw_ < std::chrono::milliseconds(200)) return;
+  lastDraw_ = now;
+  const double elapsed = std::chrono::duration<double>(now - start_).count();
+  std::fprintf(out_, "\r%s\033[K", ProgressLine(done, total_, elapsed).c_str());
+  std::fflush(out_);
+  drawn_ = true;
 }
 
 void ProgressBar::Close() {
-  if (!drawn) return;
-  std::fputc('\n', out);
-  std::fflush(out);
-  drawn = false;
+  if (!drawn_) return;
+  std::fputc('\n', out_);
+  std::fflush(out_);
+  drawn_ = false;
 }
 
 }  // namespace showcapture

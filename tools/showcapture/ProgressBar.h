@@ -17,6 +17,20 @@ std::string ProgressLine(uint32_t done, uint32_t total, double elapsedSeconds, i
 // "1:05:09", "4:07" or "12 s".
 std::string Duration(double seconds);
 
+// Where a recording's time went, for the line that ends it.
+struct RecordingPace {
+  uint32_t frames = 0;
+  double seconds = 0.0;       // from the first frame asked for to the last written
+  int renderers = 1;
+  double drawing = 0.0;       // summed over the renderers
+  double waiting = 0.0;       // renderers waiting for the encoder, summed
+  double encoding = 0.0;      // handing frames to ffmpeg or writing PNG files
+};
+
+// "240 frames in 12.30 s, 19.5 frames a second; the 6 renderers drew 93 %
+// of the time and waited for the encoder 2 %; encoding took 41 %".
+std::string PaceLine(const RecordingPace& pace);
+
 class ProgressBar {
  public:
   // `enabled` false draws nothing (not a terminal, or asked to be quiet).
@@ -26,12 +40,12 @@ class ProgressBar {
   void Close();
 
  private:
-  uint32_t total;
-  bool enabled;
-  bool drawn = false;
-  std::FILE* out;
-  std::chrono::steady_clock::time_point start;
-  std::chrono::steady_clock::time_point lastDraw;
+  uint32_t total_;
+  bool enabled_;
+  bool drawn_ = false;
+  std::FILE* out_;
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastDraw_;
 };
 
 }  // namespace showcapture

@@ -21,46 +21,46 @@ ShowSettings SettingsFrom(const CaptureOptions& options) {
 }
 
 ShowRenderer::ShowRenderer(const ShowSettings& settings)
-    : settings(settings), eyeWidth(settings.view == View::Both ? settings.width / 2 : settings.width) {}
+    : settings_(settings), eyeWidth_(settings.view == View::Both ? settings.width / 2 : settings.width) {}
 
 ShowRenderer::~ShowRenderer() {
   // No music plays here; the soundtrack is rendered apart.
-  ShutDownShow(scene, {}, [this] {
-    if (poseSession) poseSession->Shutdown();
-    if (transformSession) transformSession->Shutdown();
-  }, device);
+  programs::ShutDownShow(scene_, {}, [this] {
+    if (poseSession_) poseSession_->Shutdown();
+    if (transformSession_) transformSession_->Shutdown();
+  }, device_);
 }
 
 bool ShowRenderer::Create(std::string& error) {
-  if (!device.CreateHeadless()) {
+  if (!device_.CreateHeadless()) {
     error = "no Vulkan device could be opened (is a Vulkan driver such as lavapipe installed?)";
     return false;
   }
   CaptureEye eyes[2];
-  if (settings.view == View::Flat) {
-    eyes[0] = FlatEye(settings.head, settings.flatFovDegrees, eyeWidth, settings.height);
+  if (settings_.view == View::Flat) {
+    eyes[0] = FlatEye(settings_.head, settings_.flatFovDegrees, eyeWidth_, settings_.height);
     eyes[1] = eyes[0];
   } else {
-    eyes[0] = HeadsetEye(0, settings.head);
-    eyes[1] = HeadsetEye(1, settings.head);
+    eyes[0] = HeadsetEye(0, settings_.head);
+    eyes[1] = HeadsetEye(1, settings_.head);
   }
   bool imagesMade = false;
-  if (settings.program == Program::Ovr) {
-    poseSession = std::make_unique<PoseCaptureSession>(device, eyeWidth, settings.height, eyes);
-    imagesMade = poseSession->Create();
+  if (settings_.program == Program::Ovr) {
+    poseSession_ = std::make_unique<PoseCaptureSession>(device_, eyeWidth_, settings_.height, eyes);
+    imagesMade = poseSession_->Create();
   } else {
-    transformSession = std::make_unique<TransformCaptureSession>(device, eyeWidth, settings.height, eyes);
-    imagesMade = transformSession->Create();
+    transformSession_ = std::make_unique<TransformCaptureSession>(device_, eyeWidth_, settings_.height, eyes);
+    imagesMade = transformSession_->Create();
   }
   if (!imagesMade) {
-    error = "the eye images could not be made at " + std::to_string(eyeWidth) + "x" + std::to_string(settings.height);
+    error = "the eye images could not be made at " + std::to_string(eyeWidth_) + "x" + std::to_string(settings_.height);
     return false;
   }
 
-  scene.emplace(device, settings.program == Program::Ovr ? vell::SpherePrecision::Double
-                                                          : vell::SpherePrecision::Single);
+  scene_.emplace(device_, settings_.program == Program::Ovr ? geometry::SpherePrecision::Double
+                                                          : geometry::SpherePrecision::Single);
   platform::Srand(1);   // the state a fresh program thread starts in
-  if (!scene->Create(eyeWidth, settings.height)) {
+  if (!scene_->Create(eyeWidth_, settings_.height)) {
     // The programs carry on with whatever was made; a capture would then
     // quietly record a wrong picture, so it stops instead.
     error = "the scene could not be built completely on this device";
@@ -71,30 +71,30 @@ bool ShowRenderer::Create(std::string& error) {
 
 template <class Session>
 bool ShowRenderer::RenderWith(Session& session, float t, std::vector<uint8_t>& rgba, std::string& error) {
-  FrameRenderer renderer(*scene);
+  scene::FrameRenderer renderer(*scene_);
   int eyes[2] = {0, 1};
   int eyeCount = 1;
-  if (settings.view == View::Both) {
+  if (settings_.view == View::Both) {
     renderer.RenderFrame(session, t);
     eyeCount = 2;
   } else {
-    eyes[0] = settings.view == View::Right ? 1 : 0;
+    eyes[0] = settings_.view == View::Right ? 1 : 0;
     session.BeginFrame();
-    renderer.RenderEye(session, eyes[0], vell::EvaluateScript(t), t);
+    renderer.RenderEye(session, eyes[0], scene::EvaluateScript(t), t);
     session.EndFrame();
   }
 
-  const size_t eyeRow = size_t(eyeWidth) * 4;
-  const size_t eyeBytes = eyeRow * settings.height;
-  rgba.resize(size_t(settings.width) * settings.height * 4);
+  const size_t eyeRow = size_t(eyeWidth_) * 4;
+  const size_t eyeBytes = eyeRow * settings_.height;
+  rgba.resize(size_t(settings_.width) * settings_.height * 4);
   for (int k = 0; k < eyeCount; ++k) {
     const std::vector<uint8_t>& image = session.images.Committed(eyes[k]);
     if (image.size() != eyeBytes) {
       error = "the eye image could not be read back";
       return false;
     }
-    for (uint32_t y = 0; y < settings.height; ++y) {
-      std::memcpy(&rgba[(size_t(y) * settings.width) * 4 + k * eyeRow], &image[y * eyeRow], eyeRow);
+    for (uint32_t y = 0; y < settings_.height; ++y) {
+      std::memcpy(&rgba[(size_t(y) * settings_.width) * 4 + k * eyeRow], &image[y * eyeRow], eyeRow);
     }
   }
   for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
@@ -102,12 +102,12 @@ bool ShowRenderer::RenderWith(Session& session, float t, std::vector<uint8_t>& r
 }
 
 bool ShowRenderer::Render(float t, std::vector<uint8_t>& rgba, std::string& error) {
-  if (!scene) {
+  if (!scene_) {
     error = "the renderer was not created";
     return false;
   }
-  if (poseSession) return RenderWith(*poseSession, t, rgba, error);
-  return RenderWith(*transformSession, t, rgba, error);
+  if (poseSession_) return RenderWith(*poseSession_, t, rgba, error);
+  return RenderWith(*transformSession_, t, rgba, error);
 }
 
 }  // namespace showcapture

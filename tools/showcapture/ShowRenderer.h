@@ -44,19 +44,19 @@ class ShowRenderer {
   // opaque (a headset shows no alpha). False when an eye could not be read.
   bool Render(float t, std::vector<uint8_t>& rgba, std::string& error);
 
-  uint32_t Width() const { return settings.width; }
-  uint32_t Height() const { return settings.height; }
+  uint32_t Width() const { return settings_.width; }
+  uint32_t Height() const { return settings_.height; }
 
  private:
   template <class Session>
   bool RenderWith(Session& session, float t, std::vector<uint8_t>& rgba, std::string& error);
 
-  ShowSettings settings;
-  uint32_t eyeWidth = 0;
-  RenderDevice device;
-  std::unique_ptr<PoseCaptureSession> poseSession;
-  std::unique_ptr<TransformCaptureSession> transformSession;
-  std::optional<Scene> scene;
+  ShowSettings settings_;
+  uint32_t eyeWidth_ = 0;
+  device::RenderDevice device_;
+  std::unique_ptr<PoseCaptureSession> poseSession_;
+  std::unique_ptr<TransformCaptureSession> transformSession_;
+  std::optional<scene::Scene> scene_;
 };
 
 }  // namespace showcapture

@@ -1,21 +1,22 @@
 // showcapture: the show rendered offline on a fixed clock, as a picture at
 // one music time or as a video with its soundtrack.
-#include <unistd.h>
-
+#include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/ToolBank.h"
-#include "platform/cli/InputFile.h"
+#include "gpu/Gpu.h"
 #include "platform/cli/OutputFile.h"
 #include "platform/cli/ToolMain.h"
-#include "gpu/Gpu.h"
+#include "platform/os/ChildProcess.h"
+#include "platform/os/Files.h"
+#include "platform/os/Signals.h"
 #include "simhmd/Png.h"
 #include "tools/showcapture/CaptureOptions.h"
-#include "tools/showcapture/FfmpegPipe.h"
 #include "tools/showcapture/OutputPaths.h"
 #include "tools/showcapture/ShowRenderer.h"
 #include "tools/showcapture/ShowVideo.h"
@@ -26,23 +27,18 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
-// The first Ctrl-C finishes the file; a second one means "now", and still
-// takes the temporary soundtrack and any uncommitted output with it.
+// The first Ctrl-C finishes the file; a second one means "now": ffmpeg is
+// ended too, and the temporary video and soundtrack go with any uncommitted
+// output.
 void RequestStop(int) {
-  if (g_stop) cli::EndInterruptedNow();
+  if (g_stop) {
+    platform::os::EndChildrenNow();
+    platform::cli::EndInterruptedNow();
+  }
   g_stop = 1;
 }
 
-void CatchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = RequestStop;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
-
-int Fail(const std::string& message) { return cli::Fail(showcapture::Tool(), message); }
+int Fail(const std::string& message) { return platform::cli::Fail(showcapture::Tool(), message); }
 
 // With the validation layer on, any message means the pictures cannot be
 // trusted, however good they look.
@@ -52,22 +48,12 @@ int CheckValidation(int code) {
   return Fail(std::to_string(messages.size()) + " GPU validation message(s), printed above");
 }
 
-// A picture for standard output is made as a file first: the PNG writer
-// writes files.
 bool WritePicture(const showcapture::CaptureOptions& options, const showcapture::ShowRenderer& renderer,
                   const std::vector<uint8_t>& rgba, std::string& error) {
-  cli::OutputFile out;
-  if (!out.Open(options.output, error)) return false;
-  if (!out.IsStandardOutput())
-    return hmd::WritePng(out.TemporaryPath(), rgba.data(), renderer.Width(), renderer.Height(), &error) &&
-           out.Commit(error);
-  cli::OutputFile scratch;
-  const char* folder = std::getenv("TMPDIR");
   std::vector<uint8_t> png;
-  return scratch.Open(std::string(folder && *folder ? folder : "/tmp") + "/showcapture.png", error) &&
-         hmd::WritePng(scratch.TemporaryPath(), rgba.data(), renderer.Width(), renderer.Height(), &error) &&
-         cli::ReadInput(scratch.TemporaryPath(), png, error) && out.Write(png.data(), png.size(), error) &&
-         out.Commit(error);
+  return simhmd::EncodePng(rgba.data(), renderer.Width(), renderer.Height(), png, &error) &&
+         platform::cli::WriteOutput(options.output, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+                          error);
 }
 
 int Capture(int argc, char** argv) {
@@ -75,25 +61,29 @@ int Capture(int argc, char** argv) {
   std::string error;
   switch (showcapture::ParseCaptureOptions(argc, argv, options, error)) {
     case showcapture::ParseResult::Help:
-      std::fputs(cli::HelpText(showcapture::Tool()).c_str(), stdout);
-      return cli::kExitDone;
+      std::fputs(platform::cli::HelpText(showcapture::Tool()).c_str(), stdout);
+      return platform::cli::kExitDone;
     case showcapture::ParseResult::Version:
-      std::printf("%s\n", cli::VersionLine(showcapture::Tool().name).c_str());
-      return cli::kExitDone;
+      std::printf("%s\n", platform::cli::VersionLine(showcapture::Tool().name).c_str());
+      return platform::cli::kExitDone;
     case showcapture::ParseResult::Error:
-      return cli::UsageError(showcapture::Tool(), error);
+      return platform::cli::UsageError(showcapture::Tool(), error);
     case showcapture::ParseResult::Run:
       break;
   }
-  cli::EndOnInterrupt();
+  platform::cli::EndOnInterrupt();
+  // Checked first: with descriptor 1 closed, the first file opened would
+  // take its place and the picture would go there.
+  if (options.output == "-" && !platform::os::IsOpenDescriptor(1))
+    return Fail(std::string("cannot write standard output: ") + std::strerror(EBADF));
   if (options.output != "-" && !showcapture::CheckWritable(options.output, error)) return Fail(error);
   // Before the slow set-up: a named ffmpeg that is not there is a mistake,
   // while a missing default one only means PNG frames instead of a video.
-  if (!options.time && !options.ffmpeg.empty() && !showcapture::ProgramExists(options.ffmpeg))
+  if (!options.time && !options.ffmpeg.empty() && !platform::os::ProgramExists(options.ffmpeg))
     return Fail("cannot run " + options.ffmpeg + ": it was not found");
   // The soundtrack's bank is refused before anything is rendered, for a
   // picture too: the same command line must not pass once and fail as a video.
-  const std::unique_ptr<platform::CheckedBank> bank = platform::OpenToolBank(options.bank, error);
+  const std::unique_ptr<synth::bank::CheckedBank> bank = data::OpenToolBank(options.bank, error);
   if (!bank) return Fail(error);
   std::vector<uint8_t> song;
   tools::ReadSongInput("", song, error);
@@ -106,15 +96,15 @@ int Capture(int argc, char** argv) {
     std::vector<uint8_t> rgba;
     if (!renderer.Render(float(*options.time), rgba, error)) return CheckValidation(Fail(error));
     if (!WritePicture(options, renderer, rgba, error)) return CheckValidation(Fail(error));
-    return CheckValidation(cli::kExitDone);
+    return CheckValidation(platform::cli::kExitDone);
   }
 
-  CatchStopSignals();
+  platform::os::OnStopSignals(RequestStop, platform::os::StopRepeat::kEveryTime);
   switch (showcapture::RecordShow(options, renderer, g_stop, error)) {
     case showcapture::RecordOutcome::Done:
-      return CheckValidation(cli::kExitDone);
+      return CheckValidation(platform::cli::kExitDone);
     case showcapture::RecordOutcome::Stopped:
-      return CheckValidation(cli::kExitInterrupted);
+      return CheckValidation(platform::cli::kExitInterrupted);
     case showcapture::RecordOutcome::Failed:
       break;
   }
@@ -124,5 +114,6 @@ int Capture(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return cli::RunGuarded(showcapture::Tool(), [&] { return Capture(argc, argv); });
+  platform::os::UseBinaryStandardStreams();
+  return platform::cli::RunGuarded(showcapture::Tool(), [&] { return Capture(argc, argv); });
 }

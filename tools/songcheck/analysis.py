@@ -33,6 +33,8 @@ def frame_levels(pcm):
     """RMS level in dBFS of each 100 ms frame, over all channels."""
     size = int(RATE * FRAME_SECONDS)
     count = len(pcm) // size
+    if count == 0:  # shorter than one frame: nothing to measure
+        return np.zeros(0)
     frames = pcm[:count * size].astype(np.float64).reshape(count, -1) / 32768.0
     rms = np.sqrt(np.mean(frames * frames, axis=1))
     return 20.0 * np.log10(np.maximum(rms, 1e-12))

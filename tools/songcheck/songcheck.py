@@ -33,6 +33,7 @@ LOUDNESS_RANGE = (-16.0, -12.0)
 MAX_SILENCE = 1.0
 SILENCE_CHECK_END = 80.0
 SAMPLES_PER_ROW_RATE = 44100.0
+MAX_SECONDS = 3600.0
 
 
 def child_cpu_seconds():
@@ -149,7 +150,8 @@ def main(argv):
     parser.add_argument("--songc")
     parser.add_argument("--ffmpeg", default="ffmpeg")
     parser.add_argument("--bank", help="bank file for the sampled machines (else $VELL_BANK)")
-    parser.add_argument("--seconds", type=float, default=82.0, help="length to render")
+    parser.add_argument("--seconds", type=vellcli.number_between(0, MAX_SECONDS, low_included=False), default=82.0,
+                        help=f"length to render, above 0 up to {MAX_SECONDS:g} (songrender's limit)")
     parser.add_argument("--workdir", help="keep the renders here instead of a temporary folder")
     args = parser.parse_args(argv[1:])
     try:

@@ -11,7 +11,7 @@
 
 namespace {
 
-const cli::ToolInfo kTool{
+const platform::cli::ToolInfo kTool{
     "songdump",
     "[SONGFILE] [-o OUT.txt] [--bank FILE]",
     "Prints song bytes as song text (docs/song-format.md); songc compiles the\n"
@@ -25,28 +25,28 @@ const cli::ToolInfo kTool{
     {},
     ""};
 
-int Run(const cli::Arguments& args) {
+int Run(const platform::cli::Arguments& args) {
   const auto& inputs = args.Positional();
-  if (inputs.size() > 1) return cli::UsageError(kTool, "more than one song given");
+  if (inputs.size() > 1) return platform::cli::UsageError(kTool, "more than one song given");
   const std::string input = inputs.empty() ? std::string() : inputs[0];
   const std::string output = args.Has("out") ? args.Value("out") : std::string("-");
 
   std::vector<uint8_t> song;
   std::string error;
-  if (!tools::ReadSongInput(input, song, error)) return cli::Fail(kTool, error);
+  if (!tools::ReadSongInput(input, song, error)) return platform::cli::Fail(kTool, error);
   synth::SongSymbols symbols;
-  std::shared_ptr<const platform::CheckedBank> bank;
+  std::shared_ptr<const synth::bank::CheckedBank> bank;
   if (args.Has("bank") && !(bank = tools::LoadBankNames(args.Value("bank"), symbols, error)))
-    return cli::Fail(kTool, error);
+    return platform::cli::Fail(kTool, error);
   std::string text;
   const std::string songName = tools::SongInputName(input);
   if (!synth::DumpSongText(song.data(), song.size(), text, error, &symbols))
-    return cli::Fail(kTool, songName + ": " + error);
-  if (bank && !(error = tools::MissingSongWaves(*bank, song)).empty()) return cli::Fail(kTool, "--bank: " + error);
-  if (!cli::WriteOutput(output, text, error)) return cli::Fail(kTool, error);
-  return cli::kExitDone;
+    return platform::cli::Fail(kTool, songName + ": " + error);
+  if (bank && !(error = tools::MissingSongWaves(*bank, song)).empty()) return platform::cli::Fail(kTool, "--bank: " + error);
+  if (!platform::cli::WriteOutput(output, text, error)) return platform::cli::Fail(kTool, error);
+  return platform::cli::kExitDone;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::RunTool(kTool, argc, argv, Run); }
+int main(int argc, char** argv) { return platform::cli::RunTool(kTool, argc, argv, Run); }

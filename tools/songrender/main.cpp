@@ -19,7 +19,7 @@
 
 namespace {
 
-const cli::ToolInfo kTool{
+const platform::cli::ToolInfo kTool{
     "songrender",
     "[SONGFILE] -o OUT.wav [--seconds S] [--step N] [--bank FILE | --no-bank]",
     "Renders a song offline, as the audio thread plays it, into a 16-bit\n"
@@ -57,35 +57,35 @@ std::string PeakText(const std::vector<int16_t>& pcm) {
   return text;
 }
 
-int Run(const cli::Arguments& args) {
+int Run(const platform::cli::Arguments& args) {
   const auto& inputs = args.Positional();
-  if (inputs.size() > 1) return cli::UsageError(kTool, "more than one song given");
+  if (inputs.size() > 1) return platform::cli::UsageError(kTool, "more than one song given");
   const std::string input = inputs.empty() ? std::string() : inputs[0];
   const std::string output = args.Value("out");
-  if (output.empty()) return cli::UsageError(kTool, "no output given: -o OUT.wav");
+  if (output.empty()) return platform::cli::UsageError(kTool, "no output given: -o OUT.wav");
   double seconds = 82.0;
   if (args.Has("seconds")) {
     const std::string text = args.Value("seconds");
-    if (!cli::ReadNumber(text, seconds) || seconds < 0 || seconds > 3600)
-      return cli::UsageError(kTool, "--seconds: '" + text + "' is not a length from 0 to 3600");
+    if (!platform::cli::ReadNumber(text, seconds) || seconds < 0 || seconds > 3600)
+      return platform::cli::UsageError(kTool, "--seconds: '" + text + "' is not a length from 0 to 3600");
   }
   uint64_t step = synth::kLiveFramesPerStep;
   if (args.Has("step")) {
     const std::string text = args.Value("step");
-    if (cli::ReadWholeNumber(text, 44100, step) != cli::WholeNumber::Ok || step < 1)
-      return cli::UsageError(kTool, "--step: '" + text + "' is not a frame count from 1 to 44100");
+    if (platform::cli::ReadWholeNumber(text, 44100, step) != platform::cli::WholeNumber::Ok || step < 1)
+      return platform::cli::UsageError(kTool, "--step: '" + text + "' is not a frame count from 1 to 44100");
   }
 
   std::vector<uint8_t> song;
   std::string error;
-  if (!tools::ReadSongInput(input, song, error)) return cli::Fail(kTool, error);
-  std::unique_ptr<platform::CheckedBank> bank;
-  if (!args.Has("no-bank") && !(bank = platform::OpenToolBank(args.Value("bank"), error)))
-    return cli::Fail(kTool, error);
-  if (bank && !(error = tools::MissingSongWaves(*bank, song)).empty()) return cli::Fail(kTool, error);
+  if (!tools::ReadSongInput(input, song, error)) return platform::cli::Fail(kTool, error);
+  std::unique_ptr<synth::bank::CheckedBank> bank;
+  if (!args.Has("no-bank") && !(bank = data::OpenToolBank(args.Value("bank"), error)))
+    return platform::cli::Fail(kTool, error);
+  if (bank && !(error = tools::MissingSongWaves(*bank, song)).empty()) return platform::cli::Fail(kTool, error);
   // Opened before the render, so a name that cannot be written costs nothing.
-  cli::OutputFile out;
-  if (!out.Open(output, error)) return cli::Fail(kTool, error);
+  platform::cli::OutputFile out;
+  if (!out.Open(output, error)) return platform::cli::Fail(kTool, error);
 
   synth::OfflineRenderOptions options;
   options.seconds = seconds;
@@ -95,16 +95,16 @@ int Run(const cli::Arguments& args) {
 
   std::vector<int16_t> pcm;
   const std::string songName = tools::SongInputName(input);
-  if (!synth::RenderSong(song.data(), song.size(), options, pcm, error)) return cli::Fail(kTool, songName + ": " + error);
+  if (!synth::RenderSong(song.data(), song.size(), options, pcm, error)) return platform::cli::Fail(kTool, songName + ": " + error);
   // A wave read in vain that the check above did not foresee still fails the run.
-  if (bank && !bank->MissingMessage().empty()) return cli::Fail(kTool, bank->MissingMessage());
+  if (bank && !bank->MissingMessage().empty()) return platform::cli::Fail(kTool, bank->MissingMessage());
   const std::vector<uint8_t> wav = synth::EncodeWav16(pcm);
-  if (!out.Write(wav.data(), wav.size(), error) || !out.Commit(error)) return cli::Fail(kTool, error);
+  if (!out.Write(wav.data(), wav.size(), error) || !out.Commit(error)) return platform::cli::Fail(kTool, error);
   std::fprintf(stderr, "wrote %s: %.1f s, %s\n", out.Describe().c_str(), double(pcm.size() / 2) / 44100.0,
                PeakText(pcm).c_str());
-  return cli::kExitDone;
+  return platform::cli::kExitDone;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return cli::RunTool(kTool, argc, argv, Run); }
+int main(int argc, char** argv) { return platform::cli::RunTool(kTool, argc, argv, Run); }

@@ -1,11 +1,13 @@
-#include "simhmd/openxr/VulkanEnable2.h"
-
-#include <cstdio>
+// XR_KHR_vulkan_enable2: the graphics requirements, and the Vulkan instance
+// and device the runtime makes for the application.
 #include <vector>
 
+#include "platform/Log.h"
+#include "simhmd/openxr/Calls.h"
 #include "simhmd/openxr/Instance.h"
+#include "simhmd/openxr/Verify.h"
 
-namespace xrrt {
+namespace simhmd::openxr {
 namespace {
 
 // The compositor reads images back with Vulkan 1.0 calls only, so any device
@@ -14,25 +16,32 @@ constexpr XrVersion kMinVulkan = XR_MAKE_VERSION(1, 0, 0);
 constexpr XrVersion kMaxVulkan = XR_MAKE_VERSION(1, 3, 0);
 
 // The instance and the device are asked for alike: the application's own
-// lookup and create info, and no flags (none are defined).
+// lookup and create info, no flags (none are defined), and the headset's system.
 template <typename Info>
-bool IsCreateInfo(const Info* info, XrStructureType type) {
-  return HasType(info, type) && info->pfnGetInstanceProcAddr && info->vulkanCreateInfo && info->createFlags == 0;
+XrResult CheckCreateInfo(Call& call, const Instance& instance, const Info* info, XrStructureType type) {
+  XRRT_VERIFY(call.Struct(info, type, "createInfo"));
+  XRRT_VERIFY(call.Pointer(reinterpret_cast<const void*>(info->pfnGetInstanceProcAddr), "pfnGetInstanceProcAddr"));
+  XRRT_VERIFY(call.Pointer(info->vulkanCreateInfo, "vulkanCreateInfo"));
+  if (info->createFlags != 0)
+    return call.Refuse(XR_ERROR_VALIDATION_FAILURE, "createFlags 0x%llx, though none are defined",
+                       static_cast<unsigned long long>(info->createFlags));
+  return call.System(instance, info->systemId);
 }
 
 // A Vulkan create call the runtime made for the application failed.
-XrResult VulkanFailed(const char* call, VkResult result) {
-  std::fprintf(stderr, "hmd: %s for the application failed (VkResult %d)\n", call, int(result));
-  return XR_ERROR_RUNTIME_FAILURE;
+XrResult VulkanFailed(Call& call, const char* function, VkResult result) {
+  platform::Log("hmd", platform::LogLevel::Error, "%s for the application failed (VkResult %d)", function,
+                int(result));
+  return call.Refuse(XR_ERROR_RUNTIME_FAILURE, "%s failed (VkResult %d)", function, int(result));
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL GetVulkanGraphicsRequirements2KHR(XrInstance handle, XrSystemId system,
                                                                 XrGraphicsRequirementsVulkan2KHR* requirements) {
-  Lock lock(RuntimeLock());
-  Instance* instance = Find<Instance>(handle);
-  if (!instance) return XR_ERROR_HANDLE_INVALID;
-  if (XrResult r = instance->CheckSystem(system); r != XR_SUCCESS) return r;
-  if (!HasType(requirements, XR_TYPE_GRAPHICS_REQUIREMENTS_VULKAN2_KHR)) return XR_ERROR_VALIDATION_FAILURE;
+  XRRT_CALL(call);
+  Instance* instance;
+  XRRT_VERIFY(call.Find(handle, &instance, "instance"));
+  XRRT_VERIFY(call.System(*instance, system));
+  XRRT_VERIFY(call.Struct(requirements, XR_TYPE_GRAPHICS_REQUIREMENTS_VULKAN2_KHR, "graphicsRequirements"));
   requirements->minApiVersionSupported = kMinVulkan;
   requirements->maxApiVersionSupported = kMaxVulkan;
   instance->Vulkan().requirementsQueried = true;
@@ -41,18 +50,18 @@ XRAPI_ATTR XrResult XRAPI_CALL GetVulkanGraphicsRequirements2KHR(XrInstance hand
 
 XRAPI_ATTR XrResult XRAPI_CALL CreateVulkanInstanceKHR(XrInstance handle, const XrVulkanInstanceCreateInfoKHR* info,
                                                       VkInstance* vulkanInstance, VkResult* vulkanResult) {
-  Lock lock(RuntimeLock());
-  Instance* instance = Find<Instance>(handle);
-  if (!instance) return XR_ERROR_HANDLE_INVALID;
-  if (!IsCreateInfo(info, XR_TYPE_VULKAN_INSTANCE_CREATE_INFO_KHR) || !vulkanInstance || !vulkanResult)
-    return XR_ERROR_VALIDATION_FAILURE;
-  if (XrResult r = instance->CheckSystem(info->systemId); r != XR_SUCCESS) return r;
+  XRRT_CALL(call);
+  Instance* instance;
+  XRRT_VERIFY(call.Find(handle, &instance, "instance"));
+  XRRT_VERIFY(CheckCreateInfo(call, *instance, info, XR_TYPE_VULKAN_INSTANCE_CREATE_INFO_KHR));
+  XRRT_VERIFY(call.Pointer(vulkanInstance, "vulkanInstance"));
+  XRRT_VERIFY(call.Pointer(vulkanResult, "vulkanResult"));
   auto create = reinterpret_cast<PFN_vkCreateInstance>(info->pfnGetInstanceProcAddr(VK_NULL_HANDLE, "vkCreateInstance"));
-  if (!create) return XR_ERROR_RUNTIME_FAILURE;
+  if (!create) return call.Refuse(XR_ERROR_RUNTIME_FAILURE, "the application's lookup has no vkCreateInstance");
   // The compositor lives in the application's process and needs no instance
   // extensions of its own: the application's request goes through unchanged.
   *vulkanResult = create(info->vulkanCreateInfo, info->vulkanAllocator, vulkanInstance);
-  if (*vulkanResult != VK_SUCCESS) return VulkanFailed("vkCreateInstance", *vulkanResult);
+  if (*vulkanResult != VK_SUCCESS) return VulkanFailed(call, "vkCreateInstance", *vulkanResult);
   VulkanGraphics& graphics = instance->Vulkan();
   graphics.getInstanceProcAddr = info->pfnGetInstanceProcAddr;
   graphics.instance = *vulkanInstance;
@@ -64,28 +73,32 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateVulkanInstanceKHR(XrInstance handle, const 
 
 XRAPI_ATTR XrResult XRAPI_CALL GetVulkanGraphicsDevice2KHR(XrInstance handle, const XrVulkanGraphicsDeviceGetInfoKHR* info,
                                                           VkPhysicalDevice* physicalDevice) {
-  Lock lock(RuntimeLock());
-  Instance* instance = Find<Instance>(handle);
-  if (!instance) return XR_ERROR_HANDLE_INVALID;
-  if (!HasType(info, XR_TYPE_VULKAN_GRAPHICS_DEVICE_GET_INFO_KHR) || !physicalDevice) return XR_ERROR_VALIDATION_FAILURE;
-  if (XrResult r = instance->CheckSystem(info->systemId); r != XR_SUCCESS) return r;
+  XRRT_CALL(call);
+  Instance* instance;
+  XRRT_VERIFY(call.Find(handle, &instance, "instance"));
+  XRRT_VERIFY(call.Struct(info, XR_TYPE_VULKAN_GRAPHICS_DEVICE_GET_INFO_KHR, "getInfo"));
+  XRRT_VERIFY(call.Pointer(physicalDevice, "vulkanPhysicalDevice"));
+  XRRT_VERIFY(call.System(*instance, info->systemId));
   VulkanGraphics& graphics = instance->Vulkan();
   // Only an instance the runtime made has the lookup function the compositor needs.
-  if (!info->vulkanInstance || info->vulkanInstance != graphics.instance) return XR_ERROR_VALIDATION_FAILURE;
+  if (!info->vulkanInstance || info->vulkanInstance != graphics.instance)
+    return call.Refuse(XR_ERROR_VALIDATION_FAILURE, "vulkanInstance is not the one xrCreateVulkanInstanceKHR made");
   auto enumerate = reinterpret_cast<PFN_vkEnumeratePhysicalDevices>(
       graphics.getInstanceProcAddr(graphics.instance, "vkEnumeratePhysicalDevices"));
   uint32_t count = 0;
   if (!enumerate || enumerate(graphics.instance, &count, nullptr) != VK_SUCCESS || count == 0)
-    return XR_ERROR_RUNTIME_FAILURE;
+    return call.Refuse(XR_ERROR_RUNTIME_FAILURE, "the Vulkan instance lists no physical device");
   std::vector<VkPhysicalDevice> devices(count);
-  if (enumerate(graphics.instance, &count, devices.data()) < 0 || count == 0) return XR_ERROR_RUNTIME_FAILURE;
+  if (enumerate(graphics.instance, &count, devices.data()) < 0 || count == 0)
+    return call.Refuse(XR_ERROR_RUNTIME_FAILURE, "the Vulkan instance lists no physical device");
   // The simulated headset hangs on the first device the system lists.
   if (graphics.physicalDevice != devices[0]) {
     auto describe = reinterpret_cast<PFN_vkGetPhysicalDeviceProperties>(
         graphics.getInstanceProcAddr(graphics.instance, "vkGetPhysicalDeviceProperties"));
     VkPhysicalDeviceProperties properties{};
     if (describe) describe(devices[0], &properties);
-    std::fprintf(stderr, "hmd: the headset is on %s\n", describe ? properties.deviceName : "the first Vulkan device");
+    platform::Log("hmd", platform::LogLevel::Note, "the headset is on %s",
+                  describe ? properties.deviceName : "the first Vulkan device");
   }
   graphics.physicalDevice = devices[0];
   *physicalDevice = devices[0];
@@ -94,19 +107,20 @@ XRAPI_ATTR XrResult XRAPI_CALL GetVulkanGraphicsDevice2KHR(XrInstance handle, co
 
 XRAPI_ATTR XrResult XRAPI_CALL CreateVulkanDeviceKHR(XrInstance handle, const XrVulkanDeviceCreateInfoKHR* info,
                                                     VkDevice* device, VkResult* vulkanResult) {
-  Lock lock(RuntimeLock());
-  Instance* instance = Find<Instance>(handle);
-  if (!instance) return XR_ERROR_HANDLE_INVALID;
-  if (!IsCreateInfo(info, XR_TYPE_VULKAN_DEVICE_CREATE_INFO_KHR) || !device || !vulkanResult)
-    return XR_ERROR_VALIDATION_FAILURE;
-  if (XrResult r = instance->CheckSystem(info->systemId); r != XR_SUCCESS) return r;
+  XRRT_CALL(call);
+  Instance* instance;
+  XRRT_VERIFY(call.Find(handle, &instance, "instance"));
+  XRRT_VERIFY(CheckCreateInfo(call, *instance, info, XR_TYPE_VULKAN_DEVICE_CREATE_INFO_KHR));
+  XRRT_VERIFY(call.Pointer(device, "vulkanDevice"));
+  XRRT_VERIFY(call.Pointer(vulkanResult, "vulkanResult"));
   VulkanGraphics& graphics = instance->Vulkan();
   if (!info->vulkanPhysicalDevice || info->vulkanPhysicalDevice != graphics.physicalDevice)
-    return XR_ERROR_VALIDATION_FAILURE;
+    return call.Refuse(XR_ERROR_VALIDATION_FAILURE,
+                       "vulkanPhysicalDevice is not the one xrGetVulkanGraphicsDevice2KHR named");
   auto create = reinterpret_cast<PFN_vkCreateDevice>(info->pfnGetInstanceProcAddr(graphics.instance, "vkCreateDevice"));
-  if (!create) return XR_ERROR_RUNTIME_FAILURE;
+  if (!create) return call.Refuse(XR_ERROR_RUNTIME_FAILURE, "the application's lookup has no vkCreateDevice");
   *vulkanResult = create(info->vulkanPhysicalDevice, info->vulkanCreateInfo, info->vulkanAllocator, device);
-  if (*vulkanResult != VK_SUCCESS) return VulkanFailed("vkCreateDevice", *vulkanResult);
+  if (*vulkanResult != VK_SUCCESS) return VulkanFailed(call, "vkCreateDevice", *vulkanResult);
   return XR_SUCCESS;
 }
 
@@ -119,6 +133,6 @@ const EntryPoint kEntryPoints[] = {
 
 }  // namespace
 
-std::span<const EntryPoint> VulkanEntryPoints() { return kEntryPoints; }
+std::span<const EntryPoint> VulkanCalls() { return kEntryPoints; }
 
-}  // namespace xrrt
+}  // namespace simhmd::openxr
