@@ -46,6 +46,8 @@ class VulkanDevice {
   bool EnsureReadBuffer(VkDeviceSize size);
   uint32_t MemoryType(uint32_t bits, VkMemoryPropertyFlags wanted) const;
 
+  // A table of names, kept as written.
+  // clang-format off
 #define XRRT_DEVICE_FUNCTIONS(X)                                                                        \
   X(vkGetDeviceQueue) X(vkCreateImage) X(vkDestroyImage) X(vkGetImageMemoryRequirements)                \
   X(vkAllocateMemory) X(vkFreeMemory) X(vkBindImageMemory) X(vkCreateBuffer) X(vkDestroyBuffer)         \
@@ -54,6 +56,7 @@ class VulkanDevice {
   X(vkEndCommandBuffer) X(vkCmdPipelineBarrier) X(vkCmdCopyImageToBuffer) X(vkQueueSubmit)             \
   X(vkQueueWaitIdle) X(vkDeviceWaitIdle) X(vkCreateFence) X(vkDestroyFence) X(vkWaitForFences)         \
   X(vkResetFences) X(vkResetCommandPool)
+  // clang-format on
 #define XRRT_DECLARE(fn) PFN_##fn fn = nullptr;
   XRRT_DEVICE_FUNCTIONS(XRRT_DECLARE)
 #undef XRRT_DECLARE
