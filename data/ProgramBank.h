@@ -32,9 +32,7 @@ bool LoadBankWave(uint32_t offset, std::vector<int16_t>& samples);
 // Hands the program's bank waves to the sampled machines.
 class SynthBank final : public synth::BankWaveReader {
  public:
-  bool ReadWave(uint32_t offset, std::vector<int16_t>& samples) const override {
-    return LoadBankWave(offset, samples);
-  }
+  bool ReadWave(uint32_t offset, std::vector<int16_t>& samples) const override { return LoadBankWave(offset, samples); }
 };
 
 // The symbols of the program's bank (VELL_BANK's file or the built-in one).

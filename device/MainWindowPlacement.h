@@ -12,8 +12,8 @@
 namespace device {
 
 struct MainWindowPlacement {
-  int x = 0, y = 0;                 // client area top-left
-  uint32_t width = 0, height = 0;   // client area
+  int x = 0, y = 0;                // client area top-left
+  uint32_t width = 0, height = 0;  // client area
   platform::WindowStyle style = platform::WindowStyle::Captioned;
   bool hideCursor = false;
   bool fullscreenSwapChain = false;

@@ -77,7 +77,8 @@ bool RenderDevice::CreateDevice(const DisplaySettings& settings, platform::Windo
   }
   if (settings.windowMode == 1) target->SetFullscreen(true);
 
-  if (gpu::CreateDeviceAndSwapChain(&desc, &swapChain_, &device_, &context_, settings.vulkanCreator) != gpu::kOk) return false;
+  if (gpu::CreateDeviceAndSwapChain(&desc, &swapChain_, &device_, &context_, settings.vulkanCreator) != gpu::kOk)
+    return false;
 
   gpu::RefPtr<gpu::Texture2D> backBuffer;
   if (swapChain_ && gpu::Succeeded(swapChain_->GetBuffer(0, backBuffer.Put())) && backBuffer) {
@@ -141,7 +142,7 @@ void RenderDevice::ReleaseGpuObjects() {
 
 void RenderDevice::Destroy() {
   ReleaseGpuObjects();
-  window_.reset();   // the native window goes with it
+  window_.reset();  // the native window goes with it
   if (g_windowOwner == this) g_windowOwner = nullptr;
 }
 

@@ -22,8 +22,8 @@ namespace device {
 
 // What the entry point asks of the mirror window and its swap chain.
 struct DisplaySettings {
-  uint32_t width = 0;    // client and back-buffer width
-  uint32_t height = 0;   // client and back-buffer height
+  uint32_t width = 0;   // client and back-buffer width
+  uint32_t height = 0;  // client and back-buffer height
   // 0: captioned window without buttons, cursor shown, windowed swap chain.
   // 1: borderless, cursor hidden, full-screen swap chain.
   // 2: borderless, cursor hidden, window over the whole screen while the back

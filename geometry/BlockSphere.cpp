@@ -64,8 +64,8 @@ std::vector<SphereVertex> BuildBlockSphere(const BlockSphereDesc& desc) {
       const float inner = outer - desc.thickness;
       const float lon0 = (static_cast<float>(j) / bands) * 0.5f, lon1 = (static_cast<float>(j + 1) / bands) * 0.5f;
       for (const Corner& c : kBlock)
-        vertices.push_back(SpherePoint(c.lon1 ? lon1 : lon0, c.lat1 ? lat1 : lat0, c.inner ? inner : outer, c.u, c.v,
-                                       desc.precision));
+        vertices.push_back(
+            SpherePoint(c.lon1 ? lon1 : lon0, c.lat1 ? lat1 : lat0, c.inner ? inner : outer, c.u, c.v, desc.precision));
     }
   }
   return vertices;

@@ -26,10 +26,10 @@ static_assert(sizeof(SphereVertex) == 32);
 enum class SpherePrecision { Double, Single };
 
 struct BlockSphereDesc {
-  uint32_t bands = 32;          // latitude bands; 2 x bands sectors each
+  uint32_t bands = 32;  // latitude bands; 2 x bands sectors each
   float outerRadius = 128.0f;
-  float jitter = 32.0f;         // outer radius lies in outerRadius - jitter .. outerRadius
-  float thickness = 3.0f;       // inner radius = outer radius - thickness
+  float jitter = 32.0f;    // outer radius lies in outerRadius - jitter .. outerRadius
+  float thickness = 3.0f;  // inner radius = outer radius - thickness
   SpherePrecision precision = SpherePrecision::Double;
 };
 

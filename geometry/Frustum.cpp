@@ -31,12 +31,12 @@ Plane Normalized(Plane p) {
 
 Frustum FrustumFromViewProjection(const Matrix4& m) {
   Frustum f;
-  f.planes[0] = Normalized(Combine(m, 0, 1.0));    // x >= -w
-  f.planes[1] = Normalized(Combine(m, 0, -1.0));   // x <= w
-  f.planes[2] = Normalized(Combine(m, 1, 1.0));    // y >= -w
-  f.planes[3] = Normalized(Combine(m, 1, -1.0));   // y <= w
-  f.planes[4] = Normalized(ClipColumn(m, 2));      // z >= 0
-  f.planes[5] = Normalized(Combine(m, 2, -1.0));   // z <= w
+  f.planes[0] = Normalized(Combine(m, 0, 1.0));   // x >= -w
+  f.planes[1] = Normalized(Combine(m, 0, -1.0));  // x <= w
+  f.planes[2] = Normalized(Combine(m, 1, 1.0));   // y >= -w
+  f.planes[3] = Normalized(Combine(m, 1, -1.0));  // y <= w
+  f.planes[4] = Normalized(ClipColumn(m, 2));     // z >= 0
+  f.planes[5] = Normalized(Combine(m, 2, -1.0));  // z <= w
   return f;
 }
 

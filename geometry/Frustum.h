@@ -19,7 +19,7 @@ struct Plane {
 };
 
 struct Frustum {
-  Plane planes[6];   // left, right, bottom, top, near, far
+  Plane planes[6];  // left, right, bottom, top, near, far
 };
 
 // A degenerate plane (all-zero coefficients, from a broken matrix) keeps

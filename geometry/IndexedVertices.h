@@ -13,8 +13,8 @@ namespace geometry {
 
 struct IndexedVertices {
   uint32_t stride = 0;
-  std::vector<uint8_t> vertices;   // distinct vertices in order of first use, `stride` bytes each
-  std::vector<uint32_t> indices;   // one per original vertex, in the original order
+  std::vector<uint8_t> vertices;  // distinct vertices in order of first use, `stride` bytes each
+  std::vector<uint32_t> indices;  // one per original vertex, in the original order
 
   uint32_t VertexCount() const { return stride ? static_cast<uint32_t>(vertices.size() / stride) : 0; }
 };

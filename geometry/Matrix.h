@@ -16,7 +16,7 @@ struct Vector3 {
 struct Matrix4 {
   float m[4][4] = {};
 
-  const float* Data() const { return &m[0][0]; }   // 16 floats, row by row
+  const float* Data() const { return &m[0][0]; }  // 16 floats, row by row
 };
 
 Matrix4 Identity();

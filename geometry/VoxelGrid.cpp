@@ -16,9 +16,7 @@ void VoxelGrid::Occupy(int x, int y, int z) {
   if (Inside(x, y, z)) cells_[x * 225 + y * 15 + z] = 1;
 }
 
-bool VoxelGrid::IsOccupied(int x, int y, int z) const {
-  return Inside(x, y, z) && cells_[x * 225 + y * 15 + z] != 0;
-}
+bool VoxelGrid::IsOccupied(int x, int y, int z) const { return Inside(x, y, z) && cells_[x * 225 + y * 15 + z] != 0; }
 
 uint32_t VoxelGrid::OccupiedCount() const {
   uint32_t count = 0;
@@ -46,12 +44,24 @@ struct Cell {
 // One draw of the walk: a move that would leave 1..13 does nothing.
 void Step(Cell& p, int direction) {
   switch (direction) {
-    case 0: if (p.x > 1) --p.x; break;
-    case 1: if (p.x < 13) ++p.x; break;
-    case 2: if (p.y > 1) --p.y; break;
-    case 3: if (p.y < 13) ++p.y; break;
-    case 4: if (p.z > 1) --p.z; break;
-    case 5: if (p.z < 13) ++p.z; break;
+    case 0:
+      if (p.x > 1) --p.x;
+      break;
+    case 1:
+      if (p.x < 13) ++p.x;
+      break;
+    case 2:
+      if (p.y > 1) --p.y;
+      break;
+    case 3:
+      if (p.y < 13) ++p.y;
+      break;
+    case 4:
+      if (p.z > 1) --p.z;
+      break;
+    case 5:
+      if (p.z < 13) ++p.z;
+      break;
   }
 }
 

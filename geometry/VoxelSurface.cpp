@@ -54,14 +54,20 @@ std::vector<VoxelVertex> BuildVoxelSurface(const VoxelGrid& grid) {
       for (int z = 1; z < VoxelGrid::kSize; ++z) {
         const bool c = grid.IsOccupied(x, y, z);
         const bool nx = grid.IsOccupied(x - 1, y, z);
-        if (!nx && c) EmitFace(grid, x, y, z, kMinusX, vertices);
-        else if (nx && !c) EmitFace(grid, x - 1, y, z, kPlusX, vertices);
+        if (!nx && c)
+          EmitFace(grid, x, y, z, kMinusX, vertices);
+        else if (nx && !c)
+          EmitFace(grid, x - 1, y, z, kPlusX, vertices);
         const bool ny = grid.IsOccupied(x, y - 1, z);
-        if (!ny && c) EmitFace(grid, x, y, z, kMinusY, vertices);
-        else if (ny && !c) EmitFace(grid, x, y - 1, z, kPlusY, vertices);
+        if (!ny && c)
+          EmitFace(grid, x, y, z, kMinusY, vertices);
+        else if (ny && !c)
+          EmitFace(grid, x, y - 1, z, kPlusY, vertices);
         const bool nz = grid.IsOccupied(x, y, z - 1);
-        if (!nz && c) EmitFace(grid, x, y, z, kMinusZ, vertices);
-        else if (nz && !c) EmitFace(grid, x, y, z - 1, kPlusZ, vertices);
+        if (!nz && c)
+          EmitFace(grid, x, y, z, kMinusZ, vertices);
+        else if (nz && !c)
+          EmitFace(grid, x, y, z - 1, kPlusZ, vertices);
       }
   return vertices;
 }

@@ -31,8 +31,8 @@ namespace gpu {
 
 using Result = int32_t;
 constexpr Result kOk = 0;
-constexpr Result kFail = static_cast<Result>(0x80004005u);         // generic failure
-constexpr Result kInvalidArg = static_cast<Result>(0x80070057u);   // bad description or pairing
+constexpr Result kFail = static_cast<Result>(0x80004005u);        // generic failure
+constexpr Result kInvalidArg = static_cast<Result>(0x80070057u);  // bad description or pairing
 constexpr Result kOutOfMemory = static_cast<Result>(0x8007000Eu);
 constexpr Result kUnsupported = static_cast<Result>(0x80004001u);
 inline bool Succeeded(Result r) { return r >= 0; }
@@ -42,15 +42,15 @@ inline bool Succeeded(Result r) { return r >= 0; }
 using Format = uint32_t;  // DXGI_FORMAT numbering
 constexpr Format kFormatUnknown = 0;
 constexpr Format kFormatR32G32B32A32Float = 2;
-constexpr Format kFormatR32G32B32Float = 6;   // vertex input only
-constexpr Format kFormatR32G32Float = 16;     // vertex input only
+constexpr Format kFormatR32G32B32Float = 6;  // vertex input only
+constexpr Format kFormatR32G32Float = 16;    // vertex input only
 constexpr Format kFormatR8G8B8A8Typeless = 27;
 constexpr Format kFormatR8G8B8A8Unorm = 28;
 constexpr Format kFormatR8G8B8A8UnormSrgb = 29;
 constexpr Format kFormatR32Float = 41;
-constexpr Format kFormatR32Uint = 42;         // index buffers
+constexpr Format kFormatR32Uint = 42;  // index buffers
 constexpr Format kFormatD24UnormS8Uint = 45;
-constexpr Format kFormatR16Uint = 57;         // index buffers
+constexpr Format kFormatR16Uint = 57;  // index buffers
 
 enum BindFlag : uint32_t {
   kBindVertexBuffer = 0x1,
@@ -90,10 +90,10 @@ struct SampleDesc {
 struct Texture2DDesc {
   uint32_t Width = 0;
   uint32_t Height = 0;
-  uint32_t MipLevels = 1;   // only 1 is supported
-  uint32_t ArraySize = 1;   // only 1 is supported
+  uint32_t MipLevels = 1;  // only 1 is supported
+  uint32_t ArraySize = 1;  // only 1 is supported
   ::gpu::Format Format = kFormatUnknown;
-  ::gpu::SampleDesc SampleDesc;    // only {1, 0} is supported
+  ::gpu::SampleDesc SampleDesc;  // only {1, 0} is supported
   ::gpu::Usage Usage = Usage::Default;
   uint32_t BindFlags = 0;
   uint32_t CPUAccessFlags = 0;
@@ -111,19 +111,42 @@ struct BufferDesc {
 
 struct SubresourceData {
   const void* pSysMem = nullptr;
-  uint32_t SysMemPitch = 0;       // bytes from one row to the next (textures)
+  uint32_t SysMemPitch = 0;  // bytes from one row to the next (textures)
   uint32_t SysMemSlicePitch = 0;
 };
 
 // Views: Format kFormatUnknown means "the texture's format". Only 2-D, mip 0.
-struct ShaderResourceViewDesc { ::gpu::Format Format = kFormatUnknown; uint32_t MostDetailedMip = 0; uint32_t MipLevels = 1; };
-struct RenderTargetViewDesc { ::gpu::Format Format = kFormatUnknown; uint32_t MipSlice = 0; };
-struct UnorderedAccessViewDesc { ::gpu::Format Format = kFormatUnknown; uint32_t MipSlice = 0; };
-struct DepthStencilViewDesc { ::gpu::Format Format = kFormatUnknown; uint32_t Flags = 0; uint32_t MipSlice = 0; };
+struct ShaderResourceViewDesc {
+  ::gpu::Format Format = kFormatUnknown;
+  uint32_t MostDetailedMip = 0;
+  uint32_t MipLevels = 1;
+};
+struct RenderTargetViewDesc {
+  ::gpu::Format Format = kFormatUnknown;
+  uint32_t MipSlice = 0;
+};
+struct UnorderedAccessViewDesc {
+  ::gpu::Format Format = kFormatUnknown;
+  uint32_t MipSlice = 0;
+};
+struct DepthStencilViewDesc {
+  ::gpu::Format Format = kFormatUnknown;
+  uint32_t Flags = 0;
+  uint32_t MipSlice = 0;
+};
 
 enum class Filter : uint32_t { MinMagMipPoint = 0, MinMagLinearMipPoint = 0x14, MinMagMipLinear = 0x15 };
 enum class AddressMode : uint32_t { Wrap = 1, Mirror = 2, Clamp = 3, Border = 4 };
-enum class ComparisonFunc : uint32_t { Never = 1, Less = 2, Equal = 3, LessEqual = 4, Greater = 5, NotEqual = 6, GreaterEqual = 7, Always = 8 };
+enum class ComparisonFunc : uint32_t {
+  Never = 1,
+  Less = 2,
+  Equal = 3,
+  LessEqual = 4,
+  Greater = 5,
+  NotEqual = 6,
+  GreaterEqual = 7,
+  Always = 8
+};
 
 // Defaults are Direct3D 11's default sampler description.
 struct SamplerDesc {
@@ -163,7 +186,7 @@ struct InputElementDesc {
   uint32_t SemanticIndex = 0;
   ::gpu::Format Format = kFormatUnknown;
   uint32_t InputSlot = 0;
-  uint32_t AlignedByteOffset = 0;   // or kAppendAlignedElement
+  uint32_t AlignedByteOffset = 0;  // or kAppendAlignedElement
   InputClassification InputSlotClass = InputClassification::PerVertex;
   uint32_t InstanceDataStepRate = 0;
 };
@@ -183,7 +206,10 @@ struct MappedSubresource {
   uint32_t DepthPitch = 0;
 };
 
-struct Rational { uint32_t Numerator = 0; uint32_t Denominator = 0; };
+struct Rational {
+  uint32_t Numerator = 0;
+  uint32_t Denominator = 0;
+};
 
 // One display mode as the display reports it.
 struct ModeDesc {
@@ -202,10 +228,10 @@ class Object {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
   uint32_t AddRef();
-  uint32_t Release();   // frees the object when the count reaches zero
+  uint32_t Release();  // frees the object when the count reaches zero
 
  protected:
-  Object();   // one reference, for the creator
+  Object();  // one reference, for the creator
   virtual ~Object() = default;
 
  private:
@@ -263,8 +289,8 @@ class DeviceContext : public Object {
   virtual void RSSetState(RasterizerState* state) = 0;
 
   virtual void IASetInputLayout(InputLayout* layout) = 0;
-  virtual void IASetVertexBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers,
-                                  const uint32_t* strides, const uint32_t* offsets) = 0;
+  virtual void IASetVertexBuffers(uint32_t startSlot, uint32_t count, Buffer* const* buffers, const uint32_t* strides,
+                                  const uint32_t* offsets) = 0;
   virtual void IASetIndexBuffer(Buffer* buffer, Format format, uint32_t offset) = 0;
   virtual void IASetPrimitiveTopology(PrimitiveTopology topology) = 0;
 
@@ -349,7 +375,7 @@ class Device : public Object {
   virtual Result CreateGeometryShader(const void* code, size_t size, GeometryShader** out) = 0;
   virtual Result CreateComputeShader(const void* code, size_t size, ComputeShader** out) = 0;
 
-  virtual void GetImmediateContext(DeviceContext** out) = 0;   // adds a reference
+  virtual void GetImmediateContext(DeviceContext** out) = 0;  // adds a reference
 
   // Supported depth format standing in for D24S8 on devices that lack it is
   // chosen inside; callers always ask for kFormatD24UnormS8Uint.
@@ -359,13 +385,13 @@ class Device : public Object {
 using NativeWindow = platform::NativeWindow;
 
 struct SwapChainDesc {
-  ModeDesc BufferDesc;           // Width, Height, Format (28), refresh rate 0/0 = any
+  ModeDesc BufferDesc;  // Width, Height, Format (28), refresh rate 0/0 = any
   ::gpu::SampleDesc SampleDesc;
-  uint32_t BufferUsage = 0x20;   // render-target output
+  uint32_t BufferUsage = 0x20;  // render-target output
   uint32_t BufferCount = 1;
   NativeWindow* OutputWindow = nullptr;
-  bool Windowed = true;          // false: the window is made full-screen
-  uint32_t SwapEffect = 0;       // discard
+  bool Windowed = true;     // false: the window is made full-screen
+  uint32_t SwapEffect = 0;  // discard
   uint32_t Flags = 0;
 };
 
@@ -378,7 +404,7 @@ class SwapChain : public Object {
   virtual Result Present(uint32_t syncInterval, uint32_t flags) = 0;
 };
 
-class VulkanCreator;   // gpu/VulkanInterop.h
+class VulkanCreator;  // gpu/VulkanInterop.h
 
 // Creates the device and its immediate context; with a non-null `desc` also a
 // swap chain for desc->OutputWindow. A null `swapChain` out with a null desc
@@ -401,13 +427,13 @@ bool TextureFits(Device* device, uint32_t width, uint32_t height, Format format,
 // reported since the last call; the layer is enabled when VELL_GPU_VALIDATION=1
 // or when the test harness turns it on. Each message is also printed to stderr.
 std::vector<std::string> TakeValidationMessages();
-void EnableValidation(bool enable);   // before the first device creation
+void EnableValidation(bool enable);  // before the first device creation
 
 // Failure injection: the Nth object creation (counting from 1 after the call,
 // across every Create* of Device and the swap chain's GetBuffer) returns kFail.
 // 0 switches it off. Also read once from VELL_GPU_FAIL_AT=N.
 void InjectCreationFailure(uint32_t nth);
-uint32_t CreationCount();   // object creations attempted so far
+uint32_t CreationCount();  // object creations attempted so far
 
 // Object accounting, for tests of the owners above the layer: from
 // StartObjectAccount to FinishObjectAccount every object made is also held by

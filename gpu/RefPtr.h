@@ -10,7 +10,7 @@ template <typename T>
 class RefPtr {
  public:
   RefPtr() = default;
-  RefPtr(T* p) : p_(p) {   // adds a reference
+  RefPtr(T* p) : p_(p) {  // adds a reference
     if (p_) p_->AddRef();
   }
   RefPtr(const RefPtr& o) : RefPtr(o.p_) {}

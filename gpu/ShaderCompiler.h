@@ -21,7 +21,7 @@ Result Compile(const void* source, size_t size, const char* entryPoint, const ch
                Blob** errors);
 
 struct ShaderDesc {
-  uint32_t ConstantBuffers = 0;   // constant buffers the compiled code keeps
+  uint32_t ConstantBuffers = 0;  // constant buffers the compiled code keeps
   uint32_t BoundResources = 0;
   uint32_t InputParameters = 0;
   uint32_t OutputParameters = 0;
@@ -30,7 +30,7 @@ struct ShaderDesc {
 struct ShaderBufferDesc {
   const char* Name = nullptr;
   uint32_t Variables = 0;
-  uint32_t Size = 0;   // bytes, a multiple of 16
+  uint32_t Size = 0;  // bytes, a multiple of 16
 };
 
 // Offsets follow Direct3D's packing for scalars, vectors and 4x4 matrices (a
@@ -40,8 +40,8 @@ struct ShaderBufferDesc {
 // reported are always the ones the GPU reads.
 struct ShaderVariableDesc {
   const char* Name = nullptr;
-  uint32_t StartOffset = 0;   // bytes from the buffer's start
-  uint32_t Size = 0;          // declared bytes
+  uint32_t StartOffset = 0;  // bytes from the buffer's start
+  uint32_t Size = 0;         // declared bytes
 };
 
 enum class ShaderInputType : uint32_t { ConstantBuffer = 0, Texture = 2, Sampler = 3, UavReadWrite = 4 };
@@ -49,7 +49,7 @@ enum class ShaderInputType : uint32_t { ConstantBuffer = 0, Texture = 2, Sampler
 struct ShaderInputBindDesc {
   const char* Name = nullptr;
   ShaderInputType Type = ShaderInputType::Texture;
-  uint32_t BindPoint = 0;   // slot number of its kind in its stage (t#, s#, u#, b#)
+  uint32_t BindPoint = 0;  // slot number of its kind in its stage (t#, s#, u#, b#)
   uint32_t BindCount = 1;
 };
 
@@ -57,8 +57,8 @@ struct SignatureParameterDesc {
   const char* SemanticName = nullptr;
   uint32_t SemanticIndex = 0;
   uint32_t Register = 0;
-  uint32_t ComponentType = 0;   // 1 uint32, 2 sint32, 3 float32
-  uint8_t Mask = 0;             // components declared
+  uint32_t ComponentType = 0;  // 1 uint32, 2 sint32, 3 float32
+  uint8_t Mask = 0;            // components declared
 };
 
 class ShaderReflectionVariable {
@@ -91,7 +91,7 @@ class ShaderReflection : public Object {
   virtual ShaderReflectionConstantBuffer* GetConstantBufferByIndex(uint32_t index) = 0;
   virtual Result GetResourceBindingDescByName(const char* name, ShaderInputBindDesc* desc) = 0;
   virtual Result GetInputParameterDesc(uint32_t index, SignatureParameterDesc* desc) = 0;
-  virtual uint32_t GetThreadGroupSize(uint32_t* x, uint32_t* y, uint32_t* z) = 0;   // returns x*y*z
+  virtual uint32_t GetThreadGroupSize(uint32_t* x, uint32_t* y, uint32_t* z) = 0;  // returns x*y*z
 };
 
 Result Reflect(const void* code, size_t size, ShaderReflection** out);

@@ -86,7 +86,8 @@ concept HeadsetFrameSession = requires(S& s, int eye, uint32_t& size) {
 
 // Sessions that deliver a pose and a field of view per eye.
 template <class S>
-concept PoseAndFovSession = HeadsetFrameSession<S> && requires(S& s, int eye, headset::EyePose& pose, headset::EyeFov& fov) {
+concept PoseAndFovSession = HeadsetFrameSession<S> &&
+    requires(S& s, int eye, headset::EyePose& pose, headset::EyeFov& fov) {
   s.GetEyeView(eye, pose, fov);
 };
 

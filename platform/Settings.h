@@ -41,8 +41,7 @@ class Settings {
 
   // The one refusal message, for readers that find out late that a value
   // cannot be used (e.g. a size the device does not allow).
-  static void Refuse(const char* name, const char* value, const std::string& expected,
-                     const std::string& fallbackText);
+  static void Refuse(const char* name, const char* value, const std::string& expected, const std::string& fallbackText);
   // The same words, for a reader that prints them its own way (e.g. once).
   static std::string RefusalText(const char* name, const char* value, const std::string& expected,
                                  const std::string& fallbackText);

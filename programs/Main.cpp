@@ -50,7 +50,7 @@ namespace {
 
 constexpr float kRunningTime = 82.0f;
 constexpr const char* kErrorCaption = "Vell error";
-const char* g_programPath = kProgramName;   // as the program was started
+const char* g_programPath = kProgramName;  // as the program was started
 
 // A start-up error: the message box, and on stderr what a user can do.
 void ReportStartUpError(const char* message) {

@@ -16,7 +16,7 @@ struct ComputeInput {
 };
 
 struct ComputeParameter {
-  const char* name = nullptr;   // none: the pass has no scalar
+  const char* name = nullptr;  // none: the pass has no scalar
   float value = 0.0f;
 };
 

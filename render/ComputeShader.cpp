@@ -16,7 +16,8 @@ bool ComputeShader::Compile(const char* source, int32_t length, const char* entr
   ReleaseIfPresent(shader_);
   groupSizeX_ = groupSizeY_ = groupSizeZ_ = 0;
   if (!CompileCode(source, length, entryPoint, "cs_5_0")) return false;
-  if (!gpu::Succeeded(device_.GetDevice()->CreateComputeShader(code_->GetBufferPointer(), code_->GetBufferSize(), &shader_)))
+  if (!gpu::Succeeded(
+          device_.GetDevice()->CreateComputeShader(code_->GetBufferPointer(), code_->GetBufferSize(), &shader_)))
     return false;
   if (!Reflect()) return false;
   reflection_->GetThreadGroupSize(&groupSizeX_, &groupSizeY_, &groupSizeZ_);

@@ -12,7 +12,7 @@
 namespace render {
 
 struct DrawTarget {
-  gpu::RenderTargetView* view = nullptr;   // none: the draw lands nowhere
+  gpu::RenderTargetView* view = nullptr;  // none: the draw lands nowhere
   uint32_t width = 0;
   uint32_t height = 0;
 };

@@ -6,7 +6,7 @@
 namespace render {
 
 gpu::SamplerDesc PixelSamplerDesc() {
-  gpu::SamplerDesc desc;   // starts as the device's default description
+  gpu::SamplerDesc desc;  // starts as the device's default description
   desc.Filter = gpu::Filter::MinMagLinearMipPoint;
   desc.AddressU = gpu::AddressMode::Wrap;
   desc.AddressV = gpu::AddressMode::Wrap;
@@ -23,7 +23,7 @@ gpu::SamplerDesc ComputeSamplerDesc() {
 }
 
 gpu::RasterizerDesc RasterizerStateDesc() {
-  gpu::RasterizerDesc desc;   // starts as the device's default description
+  gpu::RasterizerDesc desc;  // starts as the device's default description
   desc.CullMode = gpu::CullMode::None;
   return desc;
 }

@@ -12,7 +12,8 @@ struct GeometryStage {
     return device->CreateGeometryShader(code, size, out);
   }
   static void SetShader(gpu::DeviceContext* context, Interface* shader) { context->GSSetShader(shader); }
-  static void SetConstantBuffers(gpu::DeviceContext* context, uint32_t slot, uint32_t count, gpu::Buffer* const* buffers) {
+  static void SetConstantBuffers(gpu::DeviceContext* context, uint32_t slot, uint32_t count,
+                                 gpu::Buffer* const* buffers) {
     context->GSSetConstantBuffers(slot, count, buffers);
   }
   static void SetShaderResources(gpu::DeviceContext* context, uint32_t slot, uint32_t count,

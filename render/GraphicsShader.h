@@ -18,7 +18,8 @@ class GraphicsShader : public Shader {
   bool Compile(const char* source, int32_t length, const char* entryPoint) override {
     ReleaseIfPresent(shader_);
     if (!CompileCode(source, length, entryPoint, Stage::kProfile)) return false;
-    if (!gpu::Succeeded(Stage::Create(device_.GetDevice(), code_->GetBufferPointer(), code_->GetBufferSize(), &shader_)))
+    if (!gpu::Succeeded(
+            Stage::Create(device_.GetDevice(), code_->GetBufferPointer(), code_->GetBufferSize(), &shader_)))
       return false;
     return Reflect();
   }

@@ -61,9 +61,9 @@ bool InstanceBuffer::Attach(Mesh& mesh) {
   elements.insert(elements.end(), std::begin(kInstanceElements), std::end(kInstanceElements));
   gpu::Blob* code = mesh.GetVertexShader().GetCode();
   if (!code) return false;
-  return gpu::Succeeded(device_.GetDevice()->CreateInputLayout(
-      elements.data(), static_cast<uint32_t>(elements.size()), code->GetBufferPointer(), code->GetBufferSize(),
-      &inputLayout_));
+  return gpu::Succeeded(device_.GetDevice()->CreateInputLayout(elements.data(), static_cast<uint32_t>(elements.size()),
+                                                               code->GetBufferPointer(), code->GetBufferSize(),
+                                                               &inputLayout_));
 }
 
 uint32_t InstanceBuffer::WriteVisible(const geometry::Frustum& frustum) {

@@ -53,7 +53,7 @@ class InstanceBuffer {
   double boundingRadius_ = 0.0;
   gpu::InputLayout* inputLayout_ = nullptr;
   gpu::Buffer* instanceBuffer_ = nullptr;
-  gpu::Buffer* visibleBuffer_ = nullptr;   // rewritten for every culled draw
+  gpu::Buffer* visibleBuffer_ = nullptr;  // rewritten for every culled draw
   std::vector<InstanceData> records_;
   uint32_t instanceCount_ = 0;
 };

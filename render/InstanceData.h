@@ -5,8 +5,8 @@
 namespace render {
 
 struct InstanceData {
-  float position[3];   // world units
-  float rotation[3];   // radians about x, y, z
+  float position[3];  // world units
+  float rotation[3];  // radians about x, y, z
 };
 static_assert(sizeof(InstanceData) == 24, "the instance stream has a 24-byte stride");
 

@@ -13,8 +13,7 @@ namespace render {
 
 namespace {
 
-bool CreateImmutableBuffer(gpu::Device* device, const void* data, size_t bytes, uint32_t bindFlags,
-                           gpu::Buffer** out) {
+bool CreateImmutableBuffer(gpu::Device* device, const void* data, size_t bytes, uint32_t bindFlags, gpu::Buffer** out) {
   if (bytes == 0 || bytes > UINT32_MAX) return false;
   gpu::BufferDesc desc;
   desc.ByteWidth = static_cast<uint32_t>(bytes);
@@ -65,7 +64,8 @@ bool Mesh::CreateIndexedForm() {
   ReleaseIfPresent(indexBuffer_);
   ReleaseIfPresent(distinctVertexBuffer_);
   distinctVertexCount_ = 0;
-  const geometry::IndexedVertices indexed = geometry::IndexVertices(GetVertexData(), GetVertexStride(), GetVertexCount());
+  const geometry::IndexedVertices indexed =
+      geometry::IndexVertices(GetVertexData(), GetVertexStride(), GetVertexCount());
   gpu::Device* gpuDevice = device_.GetDevice();
   if (!CreateImmutableBuffer(gpuDevice, indexed.vertices.data(), indexed.vertices.size(), gpu::kBindVertexBuffer,
                              &distinctVertexBuffer_) ||
@@ -84,7 +84,8 @@ double Mesh::GetEnclosingRadius() {
   if (GetInputElements(&elements) == 0 || std::strcmp(elements[0].SemanticName, "POSITION") != 0) return 0.0;
   const uint32_t stride = GetVertexStride();
   if (stride % sizeof(float) != 0 || stride < 3 * sizeof(float)) return 0.0;
-  return geometry::EnclosingRadius(static_cast<const float*>(GetVertexData()), stride / sizeof(float), GetVertexCount());
+  return geometry::EnclosingRadius(static_cast<const float*>(GetVertexData()), stride / sizeof(float),
+                                   GetVertexCount());
 }
 
 void Mesh::Bind(VertexForm form) {

@@ -12,7 +12,8 @@ struct PixelStage {
     return device->CreatePixelShader(code, size, out);
   }
   static void SetShader(gpu::DeviceContext* context, Interface* shader) { context->PSSetShader(shader); }
-  static void SetConstantBuffers(gpu::DeviceContext* context, uint32_t slot, uint32_t count, gpu::Buffer* const* buffers) {
+  static void SetConstantBuffers(gpu::DeviceContext* context, uint32_t slot, uint32_t count,
+                                 gpu::Buffer* const* buffers) {
     context->PSSetConstantBuffers(slot, count, buffers);
   }
   static void SetShaderResources(gpu::DeviceContext* context, uint32_t slot, uint32_t count,

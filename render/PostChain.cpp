@@ -11,7 +11,7 @@ namespace {
 constexpr float kBlurWidths[kBlurLevels] = {0.03f, 0.06f, 0.09f};
 constexpr float kSharpenStrength = 0.25f;
 
-constexpr PostStep kSeparateSteps[] = {PostStep::Fxaa, PostStep::Blur1, PostStep::Blur2,   PostStep::Blur3,
+constexpr PostStep kSeparateSteps[] = {PostStep::Fxaa, PostStep::Blur1,   PostStep::Blur2, PostStep::Blur3,
                                        PostStep::Add,  PostStep::Sharpen, PostStep::Final};
 constexpr PostStep kFusedSteps[] = {PostStep::Fxaa,  PostStep::Blur1,       PostStep::Blur2,
                                     PostStep::Blur3, PostStep::GlowSharpen, PostStep::Final};
@@ -19,14 +19,22 @@ constexpr PostStep kFusedSteps[] = {PostStep::Fxaa,  PostStep::Blur1,       Post
 
 const char* PostStepName(PostStep step) {
   switch (step) {
-    case PostStep::Fxaa: return "fxaa";
-    case PostStep::Blur1: return "blur 1/2";
-    case PostStep::Blur2: return "blur 1/4";
-    case PostStep::Blur3: return "blur 1/8";
-    case PostStep::Add: return "add";
-    case PostStep::Sharpen: return "sharpen";
-    case PostStep::GlowSharpen: return "add+sharpen";
-    case PostStep::Final: return "final";
+    case PostStep::Fxaa:
+      return "fxaa";
+    case PostStep::Blur1:
+      return "blur 1/2";
+    case PostStep::Blur2:
+      return "blur 1/4";
+    case PostStep::Blur3:
+      return "blur 1/8";
+    case PostStep::Add:
+      return "add";
+    case PostStep::Sharpen:
+      return "sharpen";
+    case PostStep::GlowSharpen:
+      return "add+sharpen";
+    case PostStep::Final:
+      return "final";
   }
   return "?";
 }
@@ -91,9 +99,15 @@ void PostChain::RunStep(PostStep step, const DrawTarget& target, float fade, boo
       RunComputePass(passes_.fxaaPass, inputs, targets_.postTargetA);
       break;
     }
-    case PostStep::Blur1: Blur(0); break;
-    case PostStep::Blur2: Blur(1); break;
-    case PostStep::Blur3: Blur(2); break;
+    case PostStep::Blur1:
+      Blur(0);
+      break;
+    case PostStep::Blur2:
+      Blur(1);
+      break;
+    case PostStep::Blur3:
+      Blur(2);
+      break;
     case PostStep::Add: {
       const ComputeInput inputs[] = {{"gInput1", &targets_.postTargetA}, {"gInput2", glow}};
       RunComputePass(passes_.addPass, inputs, targets_.postTargetB);
@@ -109,7 +123,9 @@ void PostChain::RunStep(PostStep step, const DrawTarget& target, float fade, boo
       RunComputePass(passes_.glowSharpenPass, inputs, targets_.postTargetB, {"fStrength", kSharpenStrength});
       break;
     }
-    case PostStep::Final: DrawFinal(target, fade, fused); break;
+    case PostStep::Final:
+      DrawFinal(target, fade, fused);
+      break;
   }
 }
 

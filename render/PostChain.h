@@ -28,10 +28,10 @@ namespace render {
 constexpr int kBlurLevels = 3;
 
 struct PostTargets {
-  RenderTarget& sceneTarget;   // the scene is drawn here
-  RenderTarget& postTargetA;   // eye size, with an unordered-access view
-  RenderTarget& postTargetB;   // eye size, with an unordered-access view
-  RenderTarget* blurTargets[kBlurLevels];   // each half the previous size
+  RenderTarget& sceneTarget;               // the scene is drawn here
+  RenderTarget& postTargetA;               // eye size, with an unordered-access view
+  RenderTarget& postTargetB;               // eye size, with an unordered-access view
+  RenderTarget* blurTargets[kBlurLevels];  // each half the previous size
 };
 
 struct PostPasses {
@@ -39,9 +39,9 @@ struct PostPasses {
   ComputeShader& blurPass;
   ComputeShader& addPass;
   ComputeShader& sharpenPass;
-  ComputeShader& glowSharpenPass;   // the add and the sharpen in one pass
+  ComputeShader& glowSharpenPass;  // the add and the sharpen in one pass
   ShaderProgram& finalProgram;
-  Mesh& finalQuad;   // a ScreenQuadMesh built with finalProgram's vertex stage
+  Mesh& finalQuad;  // a ScreenQuadMesh built with finalProgram's vertex stage
 };
 
 // The steps of the chain, in the order they run.

@@ -29,7 +29,8 @@ void RenderTarget::Clear(const float colour[4]) {
 }
 
 void RenderTarget::SetAsTarget(DepthBuffer* depth) {
-  BindWholeTarget(device_.GetContext(), renderTargetView_, depth ? depth->GetDepthStencilView() : nullptr, width_, height_);
+  BindWholeTarget(device_.GetContext(), renderTargetView_, depth ? depth->GetDepthStencilView() : nullptr, width_,
+                  height_);
 }
 
 }  // namespace render

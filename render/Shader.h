@@ -72,7 +72,7 @@ class Shader {
   gpu::ShaderReflection* reflection_ = nullptr;
   gpu::Blob* code_ = nullptr;
   gpu::Buffer* constantBuffer_ = nullptr;
-  gpu::ShaderReflectionConstantBuffer* constantBufferReflection_ = nullptr;   // owned by reflection
+  gpu::ShaderReflectionConstantBuffer* constantBufferReflection_ = nullptr;  // owned by reflection
   std::vector<uint8_t> shadow_;
   uint32_t shadowSize_ = 0;
   bool dirty_ = true;

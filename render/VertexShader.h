@@ -12,7 +12,8 @@ struct VertexStage {
     return device->CreateVertexShader(code, size, out);
   }
   static void SetShader(gpu::DeviceContext* context, Interface* shader) { context->VSSetShader(shader); }
-  static void SetConstantBuffers(gpu::DeviceContext* context, uint32_t slot, uint32_t count, gpu::Buffer* const* buffers) {
+  static void SetConstantBuffers(gpu::DeviceContext* context, uint32_t slot, uint32_t count,
+                                 gpu::Buffer* const* buffers) {
     context->VSSetConstantBuffers(slot, count, buffers);
   }
   static void SetShaderResources(gpu::DeviceContext* context, uint32_t slot, uint32_t count,

@@ -4,7 +4,8 @@
 
 namespace scene {
 
-BlockSphereMesh::BlockSphereMesh(render::GpuSource& device, render::VertexShader& vertexShader, geometry::SpherePrecision precision)
+BlockSphereMesh::BlockSphereMesh(render::GpuSource& device, render::VertexShader& vertexShader,
+                                 geometry::SpherePrecision precision)
     : Mesh(device, vertexShader), precision_(precision) {}
 
 uint32_t BlockSphereMesh::GetInputElements(const gpu::InputElementDesc** elements) {

@@ -21,11 +21,12 @@ geometry::Matrix4 Chain(std::initializer_list<geometry::Matrix4> factors) {
 geometry::Matrix4 WorldFromEye(const headset::EyePose& pose, float pitch, const geometry::Vector3& camera) {
   const float* q = pose.orientation;
   const float* p = pose.position;
-  return Chain({geometry::RotationQuaternion(q[0], q[1], q[2], q[3]), geometry::RotationY(kPi), geometry::RotationX(pitch),
-                geometry::Translation(-p[0], p[1], -p[2]), Translation(camera)});
+  return Chain({geometry::RotationQuaternion(q[0], q[1], q[2], q[3]), geometry::RotationY(kPi),
+                geometry::RotationX(pitch), geometry::Translation(-p[0], p[1], -p[2]), Translation(camera)});
 }
 
-geometry::Matrix4 WorldFromEye(const geometry::Matrix4& eyeToHead, const geometry::Matrix4& head, float pitch, const geometry::Vector3& camera) {
+geometry::Matrix4 WorldFromEye(const geometry::Matrix4& eyeToHead, const geometry::Matrix4& head, float pitch,
+                               const geometry::Vector3& camera) {
   geometry::Matrix4 turnedEye = eyeToHead;
   turnedEye.m[3][0] = -turnedEye.m[3][0];
   turnedEye.m[3][2] = -turnedEye.m[3][2];
@@ -58,8 +59,12 @@ geometry::Matrix4 ProjectionFromFov(const headset::EyeFov& fov, float nearPlane,
   return Transpose(columnForm);
 }
 
-geometry::Matrix4 BackdropWorld() { return Multiply(geometry::Scaling(2000.0f, 1500.0f, 1.0f), geometry::Translation(0.0f, 500.0f, 1500.0f)); }
+geometry::Matrix4 BackdropWorld() {
+  return Multiply(geometry::Scaling(2000.0f, 1500.0f, 1.0f), geometry::Translation(0.0f, 500.0f, 1500.0f));
+}
 
-geometry::Matrix4 SphereWorld(float sphereYaw) { return Multiply(geometry::RotationY(sphereYaw), geometry::Translation(0.0f, 64.0f, 200.0f)); }
+geometry::Matrix4 SphereWorld(float sphereYaw) {
+  return Multiply(geometry::RotationY(sphereYaw), geometry::Translation(0.0f, 64.0f, 200.0f));
+}
 
 }  // namespace scene

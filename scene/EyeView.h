@@ -21,7 +21,8 @@ constexpr float kFarPlane = 3000.0f;
 geometry::Matrix4 WorldFromEye(const headset::EyePose& pose, float pitch, const geometry::Vector3& camera);
 // Eye-and-head-matrix runtimes: H x Ry(pi) x Rx(pitch) x E' x T(camera), E' being
 // E with its offset turned. The head pose comes first and is turned by the rig.
-geometry::Matrix4 WorldFromEye(const geometry::Matrix4& eyeToHead, const geometry::Matrix4& head, float pitch, const geometry::Vector3& camera);
+geometry::Matrix4 WorldFromEye(const geometry::Matrix4& eyeToHead, const geometry::Matrix4& head, float pitch,
+                               const geometry::Vector3& camera);
 
 // The inverse of world-from-eye. A singular input (a broken pose) gives the
 // identity rather than garbage.

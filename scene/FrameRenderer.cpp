@@ -12,22 +12,26 @@ const float kLightPosition[3] = {0.0f, 25.0f, 0.0f};
 
 }  // namespace
 
-scene::EyeMatrices EyeMatricesFor(const headset::EyePose& pose, const headset::EyeFov& fov, const scene::ScriptValues& values) {
+scene::EyeMatrices EyeMatricesFor(const headset::EyePose& pose, const headset::EyeFov& fov,
+                                  const scene::ScriptValues& values) {
   return {scene::ViewFromWorld(scene::WorldFromEye(pose, values.pitch, values.camera)),
           scene::ProjectionFromFov(fov, scene::kNearPlane, scene::kFarPlane)};
 }
 
 scene::EyeMatrices EyeMatricesFor(const geometry::Matrix4& eyeToHead, const geometry::Matrix4& head,
-                                 const geometry::Matrix4& projection, const scene::ScriptValues& values) {
+                                  const geometry::Matrix4& projection, const scene::ScriptValues& values) {
   return {scene::ViewFromWorld(scene::WorldFromEye(eyeToHead, head, values.pitch, values.camera)), projection};
 }
 
 DrawPath DrawPathFromEnvironment() {
   enum { kSaving, kPlain, kFused };
   switch (platform::Settings().Choice("VELL_DRAW_PATH", {"saving", "plain", "fused"}, kSaving, "the saving path")) {
-    case kPlain: return {false, false, false};
-    case kFused: return {true, true, true};
-    default: return {};
+    case kPlain:
+      return {false, false, false};
+    case kFused:
+      return {true, true, true};
+    default:
+      return {};
   }
 }
 
@@ -53,10 +57,14 @@ void FrameRenderer::SetSceneConstants(const scene::EyeMatrices& eye, const scene
 
 const char* SceneStageName(SceneStage stage) {
   switch (stage) {
-    case SceneStage::Backdrop: return "backdrop";
-    case SceneStage::Tiles: return "tiles";
-    case SceneStage::Rocks: return "rocks";
-    case SceneStage::Sphere: return "sphere";
+    case SceneStage::Backdrop:
+      return "backdrop";
+    case SceneStage::Tiles:
+      return "tiles";
+    case SceneStage::Rocks:
+      return "rocks";
+    case SceneStage::Sphere:
+      return "sphere";
   }
   return "?";
 }

@@ -83,9 +83,10 @@ template <headset::HeadsetFrameSession Session>
 scene::EyeMatrices EyeMatricesFrom(Session& session, int eye, const scene::ScriptValues& values);
 
 // The eye's matrices from what the session delivers.
-scene::EyeMatrices EyeMatricesFor(const headset::EyePose& pose, const headset::EyeFov& fov, const scene::ScriptValues& values);
+scene::EyeMatrices EyeMatricesFor(const headset::EyePose& pose, const headset::EyeFov& fov,
+                                  const scene::ScriptValues& values);
 scene::EyeMatrices EyeMatricesFor(const geometry::Matrix4& eyeToHead, const geometry::Matrix4& head,
-                                 const geometry::Matrix4& projection, const scene::ScriptValues& values);
+                                  const geometry::Matrix4& projection, const scene::ScriptValues& values);
 
 template <headset::HeadsetFrameSession Session>
 void FrameRenderer::RenderFrame(Session& session, float t) {

@@ -23,7 +23,8 @@ bool CompilePass(render::ComputeShader& pass, const unsigned char (&source)[N]) 
   return pass.Compile(SourceText(source), StoredLength(source), "main");
 }
 
-bool CreateInstances(render::InstanceBuffer& buffer, const std::vector<scene::InstanceRecord>& scratch, uint32_t count) {
+bool CreateInstances(render::InstanceBuffer& buffer, const std::vector<scene::InstanceRecord>& scratch,
+                     uint32_t count) {
   static_assert(sizeof(render::InstanceData) == sizeof(scene::InstanceRecord));
   std::vector<render::InstanceData> records(count);
   std::memcpy(records.data(), scratch.data(), count * sizeof(render::InstanceData));
@@ -35,8 +36,8 @@ bool CreateInstances(render::InstanceBuffer& buffer, const std::vector<scene::In
 // the scratch and copied into the buffer. Only the mesh's vertex buffers
 // (both forms) are needed: the instance buffer makes the input layout.
 template <size_t N>
-bool BuildInstancedVoxels(render::ShaderProgram& program, const unsigned char (&source)[N], VoxelMesh& mesh, uint32_t seed,
-                          render::InstanceBuffer& instances, void (*layOut)(scene::InstanceRecord*),
+bool BuildInstancedVoxels(render::ShaderProgram& program, const unsigned char (&source)[N], VoxelMesh& mesh,
+                          uint32_t seed, render::InstanceBuffer& instances, void (*layOut)(scene::InstanceRecord*),
                           std::vector<scene::InstanceRecord>& scratch, uint32_t count) {
   bool ok = CompileProgram(program, source);
   mesh.Generate(seed);
@@ -74,9 +75,11 @@ Scene::Scene(device::RenderDevice& device, geometry::SpherePrecision spherePreci
       fxaaPass(device),
       finalProgram(device),
       finalQuad(device, finalProgram.GetVertexShader()),
-      postChain(device,
-                render::PostTargets{sceneTarget, postTargetA, postTargetB, {&blurTargets[0], &blurTargets[1], &blurTargets[2]}},
-                render::PostPasses{fxaaPass, blurPass, addPass, sharpenPass, glowSharpenPass, finalProgram, finalQuad}) {}
+      postChain(
+          device,
+          render::PostTargets{
+              sceneTarget, postTargetA, postTargetB, {&blurTargets[0], &blurTargets[1], &blurTargets[2]}},
+          render::PostPasses{fxaaPass, blurPass, addPass, sharpenPass, glowSharpenPass, finalProgram, finalQuad}) {}
 
 bool Scene::EyeSizeFits(device::RenderDevice& device, uint32_t width, uint32_t height, std::string* why) {
   return gpu::TextureFits(device.GetDevice(), width, height, render::kEyeTargetFormat, why);

@@ -72,7 +72,7 @@ class Scene {
   render::ShaderProgram backdropProgram;
   render::ScreenQuadMesh backdropQuad;
   render::ComputeShader blurPass;
-  render::RenderTarget blurTargets[scene::kBlurLevels];   // half, quarter, eighth of the eye
+  render::RenderTarget blurTargets[scene::kBlurLevels];  // half, quarter, eighth of the eye
   render::ComputeShader addPass;
   render::ComputeShader sharpenPass;
   render::ComputeShader glowSharpenPass;

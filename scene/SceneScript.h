@@ -18,11 +18,11 @@ float LinearStep(float x, float a, float b);
 float SmootherStep(float x);
 
 struct ScriptValues {
-  geometry::Vector3 camera{0.0f, 3.0f, -108.0f};   // rig position; also "v3CameraPosition"
-  float pitch = kHalfPi;                  // tilt about world X; pi/2 looks straight down
-  float scroll[4] = {0.0f, 0.0f, 0.0f, 0.0f};   // "fScrollStrength"
-  float fade = 1.0f;                      // "fFade": 1 full picture, 0 black
-  float sphereYaw = 0.0f;                 // turn of the sphere about its vertical axis
+  geometry::Vector3 camera{0.0f, 3.0f, -108.0f};  // rig position; also "v3CameraPosition"
+  float pitch = kHalfPi;                          // tilt about world X; pi/2 looks straight down
+  float scroll[4] = {0.0f, 0.0f, 0.0f, 0.0f};     // "fScrollStrength"
+  float fade = 1.0f;                              // "fFade": 1 full picture, 0 black
+  float sphereYaw = 0.0f;                         // turn of the sphere about its vertical axis
 };
 
 ScriptValues EvaluateScript(float t);

@@ -10,8 +10,7 @@ template <size_t N>
 constexpr int32_t StoredLength(const unsigned char (&source)[N]) {
   static_assert(N >= 4, "an embedded source carries at least its length");
   return static_cast<int32_t>(static_cast<uint32_t>(source[N - 4]) | static_cast<uint32_t>(source[N - 3]) << 8 |
-                              static_cast<uint32_t>(source[N - 2]) << 16 |
-                              static_cast<uint32_t>(source[N - 1]) << 24);
+                              static_cast<uint32_t>(source[N - 2]) << 16 | static_cast<uint32_t>(source[N - 1]) << 24);
 }
 
 inline const char* SourceText(const unsigned char* source) { return reinterpret_cast<const char*>(source); }

@@ -41,7 +41,10 @@ bool MakeDirectories(const std::string& path, std::string* error) {
 }  // namespace
 
 Compositor::Compositor(const RuntimeSettings& settings, double refreshHz)
-    : settings_(settings), refreshHz_(refreshHz), period_(1.0 / refreshHz), start_(Clock::now()),
+    : settings_(settings),
+      refreshHz_(refreshHz),
+      period_(1.0 / refreshHz),
+      start_(Clock::now()),
       nextRefresh_(period_) {
   if (!settings_.dumpDirectory.empty()) {
     std::string error;
@@ -230,8 +233,7 @@ std::string Compositor::StatsLine(uint32_t eyeWidth, uint32_t eyeHeight) const {
                 "%.1f frames per second, eye images %ux%u, %llu written",
                 static_cast<unsigned long long>(stats_.frames), static_cast<unsigned long long>(stats_.completeFrames),
                 static_cast<unsigned long long>(stats_.missedRefreshes), refreshHz_, FramesPerSecond(), eyeWidth,
-                eyeHeight,
-                static_cast<unsigned long long>(stats_.imagesWritten));
+                eyeHeight, static_cast<unsigned long long>(stats_.imagesWritten));
   return line;
 }
 

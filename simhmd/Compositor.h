@@ -19,10 +19,10 @@ class Window;
 namespace simhmd {
 
 struct FrameStats {
-  uint64_t frames = 0;            // frames handed over
-  uint64_t completeFrames = 0;    // frames that carried an image for both eyes
+  uint64_t frames = 0;          // frames handed over
+  uint64_t completeFrames = 0;  // frames that carried an image for both eyes
   uint64_t eyeImages[2] = {0, 0};
-  uint64_t missedRefreshes = 0;   // refreshes that passed with no new frame ready
+  uint64_t missedRefreshes = 0;  // refreshes that passed with no new frame ready
   uint64_t imagesWritten = 0;
 };
 
@@ -97,7 +97,7 @@ class Compositor {
   bool dumpFailed_ = false;
   bool dumpThisFrame_ = false;
   bool frameDecided_ = false;
-  double nextDumpAt_ = 0.0;      // seconds; the first frame is always written
+  double nextDumpAt_ = 0.0;  // seconds; the first frame is always written
   double firstFrameAt_ = 0.0;
   double lastFrameEndAt_ = 0.0;
   std::unique_ptr<platform::Window> preview_;

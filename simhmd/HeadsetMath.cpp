@@ -11,18 +11,15 @@ Quat QuatFromYawPitch(float yaw, float pitch) {
 }
 
 Quat Multiply(const Quat& a, const Quat& b) {
-  return Quat{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-              a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-              a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-              a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+  return Quat{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+              a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
 Vec3 Rotate(const Quat& q, const Vec3& v) {
   // v' = v + 2w (u x v) + 2 u x (u x v), u the vector part.
   Vec3 u{q.x, q.y, q.z};
   Vec3 t{2.0f * (u.y * v.z - u.z * v.y), 2.0f * (u.z * v.x - u.x * v.z), 2.0f * (u.x * v.y - u.y * v.x)};
-  return Vec3{v.x + q.w * t.x + (u.y * t.z - u.z * t.y),
-              v.y + q.w * t.y + (u.z * t.x - u.x * t.z),
+  return Vec3{v.x + q.w * t.x + (u.y * t.z - u.z * t.y), v.y + q.w * t.y + (u.z * t.x - u.x * t.z),
               v.z + q.w * t.z + (u.x * t.y - u.y * t.x)};
 }
 

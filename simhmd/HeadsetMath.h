@@ -26,7 +26,7 @@ struct FovTangents {
 // Turn of `yaw` about +Y followed by `pitch` about +X (radians, right-handed:
 // positive yaw turns -Z towards -X, positive pitch raises the view).
 Quat QuatFromYawPitch(float yaw, float pitch);
-Quat Multiply(const Quat& a, const Quat& b);   // a after b
+Quat Multiply(const Quat& a, const Quat& b);  // a after b
 Vec3 Rotate(const Quat& q, const Vec3& v);
 // `offset` expressed in the frame of `base`, added to it: the pose of a part
 // (an eye) mounted on a moving body (the head).

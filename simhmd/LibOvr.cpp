@@ -15,13 +15,13 @@ struct ovrTextureSwapChainData {
   ovrSession owner = nullptr;
   std::vector<gpu::RefPtr<gpu::Texture2D>> textures;
   int current = 0;
-  int committed = -1;          // last image handed over, -1 before the first
+  int committed = -1;  // last image handed over, -1 before the first
   bool committedSinceSubmit = false;
 };
 
 struct ovrSessionState {
   simhmd::SimulatedHeadset* headset = nullptr;
-  gpu::Device* device = nullptr;   // the device the chains live on, once known
+  gpu::Device* device = nullptr;  // the device the chains live on, once known
   ovrTrackingOrigin origin = ovrTrackingOrigin_EyeLevel;
   std::vector<std::unique_ptr<ovrTextureSwapChainData>> chains;
 };
@@ -32,7 +32,7 @@ namespace {
 constexpr uint32_t kNewestMinorVersion = 18;
 
 bool g_initialized = false;
-std::unique_ptr<ovrSessionState> g_session;   // the one application session, while it lasts
+std::unique_ptr<ovrSessionState> g_session;  // the one application session, while it lasts
 
 bool Valid(ovrSession session) { return session && session == g_session.get(); }
 
@@ -285,7 +285,7 @@ ovrTrackingState ovr_GetTrackingState(ovrSession session, double absTime, bool l
   // The simulated head rests at the origin of either origin type.
   state.HeadPose.ThePose = ToOvr(session->headset->Tracker().HeadAt(absTime));
   state.HeadPose.TimeInSeconds = absTime;
-  state.StatusFlags = 0x3;   // orientation and position tracked
+  state.StatusFlags = 0x3;  // orientation and position tracked
   return state;
 }
 
@@ -334,6 +334,6 @@ ovrResult ovr_GetAudioDeviceOutGuid(ovrAudioGuid* guid) {
 ovrMatrix4f ovrMatrix4f_Projection(ovrFovPort fov, float znear, float zfar, unsigned projectionModFlags) {
   ovrMatrix4f m;
   simhmd::ProjectionColumnMajorRows(simhmd::FovTangents{fov.UpTan, fov.DownTan, fov.LeftTan, fov.RightTan}, znear, zfar,
-                                 m.M);
+                                    m.M);
   return m;
 }

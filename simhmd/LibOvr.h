@@ -60,11 +60,11 @@ struct ovrPosef {
   ovrVector3f Position;
 };
 struct ovrMatrix4f {
-  float M[4][4];   // for column vectors: clip = M * v
+  float M[4][4];  // for column vectors: clip = M * v
 };
 
 struct ovrHmdDesc {
-  ovrSizei Resolution;        // both eyes side by side
+  ovrSizei Resolution;  // both eyes side by side
   float DisplayRefreshRate;
   ovrFovPort DefaultEyeFov[ovrEye_Count];
   ovrFovPort MaxEyeFov[ovrEye_Count];

@@ -72,7 +72,7 @@ struct VRTextureBounds_t {
 enum EVREventType { VREvent_None = 0, VREvent_Quit = 700 };
 
 struct VREvent_t {
-  uint32_t eventType;   // EVREventType
+  uint32_t eventType;  // EVREventType
   uint32_t trackedDeviceIndex;
   float eventAgeSeconds;
 };

@@ -47,7 +47,7 @@ bool EncodePng(const uint8_t* rgba, uint32_t width, uint32_t height, std::vector
   std::vector<uint8_t> raw;
   raw.reserve((rowBytes + 1) * height);
   for (uint32_t y = 0; y < height; ++y) {
-    raw.push_back(0);   // filter: none
+    raw.push_back(0);  // filter: none
     const uint8_t* row = rgba + rowBytes * y;
     raw.insert(raw.end(), row, row + rowBytes);
   }
@@ -62,7 +62,7 @@ bool EncodePng(const uint8_t* rgba, uint32_t width, uint32_t height, std::vector
   std::vector<uint8_t> header;
   PutBE32(header, width);
   PutBE32(header, height);
-  header.insert(header.end(), {8, 6, 0, 0, 0});   // 8 bits, RGBA, deflate, filter set 0, no interlace
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, filter set 0, no interlace
   PutChunk(file, "IHDR", header.data(), header.size());
   PutChunk(file, "IDAT", packed.data(), packedSize);
   PutChunk(file, "IEND", nullptr, 0);

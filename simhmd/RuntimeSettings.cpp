@@ -7,9 +7,7 @@ namespace {
 
 constexpr uint32_t kMaxEyeSide = 16384;
 
-std::string SizeText(uint32_t width, uint32_t height) {
-  return std::to_string(width) + "x" + std::to_string(height);
-}
+std::string SizeText(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 std::string StrideText(const DumpStride& stride) {
   return stride.frames ? std::to_string(stride.frames) : std::to_string(int(stride.seconds)) + "s";

@@ -28,7 +28,7 @@ namespace simhmd {
 // leave a machine that draws a frame in seconds with the first frame and
 // nothing else, so the default counts seconds of the display's clock.
 struct DumpStride {
-  uint32_t frames = 0;     // 0: by seconds
+  uint32_t frames = 0;  // 0: by seconds
   double seconds = 1.0;
 };
 
@@ -36,12 +36,12 @@ struct RuntimeSettings {
   bool present = true;
   uint32_t eyeWidth = 1344;
   uint32_t eyeHeight = 1600;
-  bool preview = true;          // subject to a display being reachable
-  std::string dumpDirectory;    // empty: no images written
+  bool preview = true;        // subject to a display being reachable
+  std::string dumpDirectory;  // empty: no images written
   DumpStride dumpEvery;
   bool lookAround = false;
   bool printStats = true;
-  uint32_t exitAfter = 0;       // 0: the runtime never ends the session itself
+  uint32_t exitAfter = 0;  // 0: the runtime never ends the session itself
 };
 
 // Malformed values keep the default and are refused on stderr (see

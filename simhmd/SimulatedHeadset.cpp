@@ -26,7 +26,9 @@ DisplayDesc MakeDisplay(const RuntimeSettings& settings) {
 }
 
 SimulatedHeadset::SimulatedHeadset(const RuntimeSettings& settings)
-    : settings_(settings), display_(MakeDisplay(settings)), tracking_(settings.lookAround, display_.ipd),
+    : settings_(settings),
+      display_(MakeDisplay(settings)),
+      tracking_(settings.lookAround, display_.ipd),
       compositor_(settings, display_.refreshHz) {
   UseGraphicsDevice(g_graphicsDevice);
 }

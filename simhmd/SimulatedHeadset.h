@@ -20,8 +20,8 @@ struct DisplayDesc {
   uint32_t eyeWidth = 1344;
   uint32_t eyeHeight = 1600;
   double refreshHz = 90.0;
-  FovTangents fov[2];   // left, right: mirror images of each other
-  float ipd = 0.064f;   // metres
+  FovTangents fov[2];  // left, right: mirror images of each other
+  float ipd = 0.064f;  // metres
 };
 
 DisplayDesc MakeDisplay(const RuntimeSettings& settings);
@@ -42,9 +42,7 @@ class SimulatedHeadset {
   void Recenter();
   // The user quit from the runtime's menu (VELL_HMD_EXIT_AFTER frames have
   // been handed over); each API layer says so its own way.
-  bool UserQuit() const {
-    return settings_.exitAfter > 0 && compositor_.FramesReceived() >= settings_.exitAfter;
-  }
+  bool UserQuit() const { return settings_.exitAfter > 0 && compositor_.FramesReceived() >= settings_.exitAfter; }
 
   // Our textures do not name the device they live on, so the program's device
   // layer tells the runtime which context can read them back.

@@ -60,8 +60,7 @@ GsmSampleList ReadGsmSampleList(const uint8_t* body, size_t available) {
   size_t pos = 1;
   for (unsigned i = 0; i < count; ++i) {
     if (available - pos < GsmSampleEntry::kHeaderBytes) {
-      list.problems.push_back("sample entry " + std::to_string(i) +
-                              ": header runs past the block; list ends");
+      list.problems.push_back("sample entry " + std::to_string(i) + ": header runs past the block; list ends");
       break;
     }
     const GsmSampleEntry e = GsmSampleEntry::Parse(body + pos);

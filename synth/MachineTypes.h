@@ -59,13 +59,13 @@ struct MachineTypeInfo {
   bool columnsIgnored = false;     // P = F + V regardless of the noteColumns byte
   RenderRule rule = RenderRule::kNever;
   BlockHeader header = BlockHeader::kNone;
-  bool noteCells = false;          // the column cells are note bytes (printed as note names)
-  CreateFunction create = nullptr; // null for the master bus, which has no object
+  bool noteCells = false;           // the column cells are note bytes (printed as note names)
+  CreateFunction create = nullptr;  // null for the master bus, which has no object
   // Space-separated names of the F fixed cells and of the V cells of one
   // note column, as the song text's comments and docs/song-format.md use them.
   const char* fixedCellNames = "";
   const char* columnCellNames = "";
-  bool hasBlock = false;           // ids without a machine occupy no bytes in the song
+  bool hasBlock = false;  // ids without a machine occupy no bytes in the song
 };
 
 // Facts for any byte value; ids above 24 report no block and no machine.

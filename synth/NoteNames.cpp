@@ -7,10 +7,7 @@
 namespace synth {
 namespace {
 
-constexpr const char* kSemitones[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
-                                        "F#", "G-", "G#", "A-", "A#", "B-"};
-
-
+constexpr const char* kSemitones[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
 
 }  // namespace
 

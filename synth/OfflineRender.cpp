@@ -8,8 +8,8 @@
 
 namespace synth {
 
-bool RenderSong(const uint8_t* song, size_t size, const OfflineRenderOptions& options,
-                std::vector<int16_t>& pcm, std::string& error) {
+bool RenderSong(const uint8_t* song, size_t size, const OfflineRenderOptions& options, std::vector<int16_t>& pcm,
+                std::string& error) {
   auto synthesizer = std::make_unique<Synthesizer>();
   synthesizer->SetBankWaveReader(options.bank);
   if (!synthesizer->LoadSong(song, size, &error, options.creator)) return false;
@@ -54,12 +54,12 @@ std::vector<uint8_t> EncodeWav16(const std::vector<int16_t>& pcm) {
   text("WAVE");
   text("fmt ");
   u32(16);
-  u16(1);           // PCM
-  u16(2);           // stereo
+  u16(1);  // PCM
+  u16(2);  // stereo
   u32(44100);
-  u32(44100 * 4);   // bytes per second
-  u16(4);           // bytes per frame
-  u16(16);          // bits per sample
+  u32(44100 * 4);  // bytes per second
+  u16(4);          // bytes per frame
+  u16(16);         // bits per sample
   text("data");
   u32(dataBytes);
   for (int16_t s : pcm) u16(uint16_t(s));

@@ -35,8 +35,8 @@ struct OfflineRenderOptions {
 
 // Fills `pcm` with interleaved left/right samples. False with `error` set
 // when the song is malformed.
-bool RenderSong(const uint8_t* song, size_t size, const OfflineRenderOptions& options,
-                std::vector<int16_t>& pcm, std::string& error);
+bool RenderSong(const uint8_t* song, size_t size, const OfflineRenderOptions& options, std::vector<int16_t>& pcm,
+                std::string& error);
 
 // The bytes of a 16-bit stereo 44100 Hz WAV file holding `pcm`.
 std::vector<uint8_t> EncodeWav16(const std::vector<int16_t>& pcm);

@@ -116,8 +116,7 @@ std::vector<std::string_view> SplitTokens(std::string_view line) {
   return tokens;
 }
 
-bool Compiler::Number(std::string_view token, int64_t low, int64_t high, const char* field,
-                      int64_t& value) {
+bool Compiler::Number(std::string_view token, int64_t low, int64_t high, const char* field, int64_t& value) {
   std::string_view digits = token;
   int base = 10;
   bool negative = false;
@@ -131,13 +130,12 @@ bool Compiler::Number(std::string_view token, int64_t low, int64_t high, const c
   }
   uint64_t magnitude = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
-  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
-      magnitude > (uint64_t(1) << 40))
+  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || magnitude > (uint64_t(1) << 40))
     return Fail(std::string(field) + ": " + Quoted(token) + " is not a number");
   value = negative ? -int64_t(magnitude) : int64_t(magnitude);
   if (value < low || value > high)
-    return Fail(std::string(field) + ": " + std::string(token) + " is outside " +
-                std::to_string(low) + ".." + std::to_string(high));
+    return Fail(std::string(field) + ": " + std::string(token) + " is outside " + std::to_string(low) + ".." +
+                std::to_string(high));
   return true;
 }
 
@@ -200,8 +198,7 @@ bool Compiler::RowLine(const Tokens& t, Rows& rows) {
     // Checked before inserting: nested patterns could otherwise ask for
     // billions of rows.
     if (rows.size() + uint64_t(found->second.size()) * uint64_t(repeat) > 65535) return Fail("more than 65535 rows");
-    for (int64_t k = 0; k < repeat; ++k)
-      rows.insert(rows.end(), found->second.begin(), found->second.end());
+    for (int64_t k = 0; k < repeat; ++k) rows.insert(rows.end(), found->second.begin(), found->second.end());
   } else if (t[0] == "empty" && cells == 1) {
     if (rows.size() + uint64_t(repeat) > 65535) return Fail("more than 65535 rows");
     for (int64_t k = 0; k < repeat; ++k) rows.emplace_back();
@@ -221,8 +218,8 @@ bool Compiler::MachineLine(const Tokens& t) {
   int64_t index = 0;
   if (!Number(t[1], 0, 254, "machine index", index)) return false;
   if (index != int64_t(machines_.size()))
-    return Fail("machine " + std::to_string(index) + " comes where machine " +
-                std::to_string(machines_.size()) + " is due; list machines in index order");
+    return Fail("machine " + std::to_string(index) + " comes where machine " + std::to_string(machines_.size()) +
+                " is due; list machines in index order");
   TextMachine m;
   m.line = line_;
   int64_t type = -1;
@@ -248,8 +245,10 @@ bool Compiler::MachineLine(const Tokens& t) {
   const MachineTypeInfo& info = TypeInfo(m.type);
   if (m.type == kMasterBus && t.size() > 3) return Fail("machine: the master bus takes no settings");
   machines_.push_back(std::move(m));
-  if (info.hasBlock) context_ = Context::kMachine;
-  else if (t.size() > 3) return Fail("machine: type " + std::to_string(type) + " has no block, so no settings");
+  if (info.hasBlock)
+    context_ = Context::kMachine;
+  else if (t.size() > 3)
+    return Fail("machine: type " + std::to_string(type) + " has no block, so no settings");
   return true;
 }
 
@@ -275,8 +274,9 @@ bool Compiler::BodyLine(const Tokens& t) {
         } else if (!Number(value, 0, 0xFFFFFFFFll, std::string(key).c_str(), v)) {
           return false;
         }
-        (key == "bank" ? m.granular.bankOffset : key == "loop-start" ? m.granular.loopStart : m.granular.loopEnd) =
-            uint32_t(v);
+        (key == "bank"         ? m.granular.bankOffset
+         : key == "loop-start" ? m.granular.loopStart
+                               : m.granular.loopEnd) = uint32_t(v);
       } else {
         return Fail("header: unknown field " + Quoted(key));
       }
@@ -315,9 +315,8 @@ bool Compiler::EndMachine() {
   size_t cells = m.type == kMasterBus ? 3 : size_t(ParamsPerRow(m.type, int(m.columns)));
   for (size_t r = 0; r < m.rows.size(); ++r)
     if (m.rows[r].size() != cells)
-      return Fail("machine " + std::to_string(machines_.size() - 1) + ": row " + std::to_string(r) +
-                  " has " + std::to_string(m.rows[r].size()) + " cells, the machine needs " +
-                  std::to_string(cells));
+      return Fail("machine " + std::to_string(machines_.size() - 1) + ": row " + std::to_string(r) + " has " +
+                  std::to_string(m.rows[r].size()) + " cells, the machine needs " + std::to_string(cells));
   return true;
 }
 

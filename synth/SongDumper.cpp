@@ -93,16 +93,17 @@ std::string SymbolOr(const SongSymbols* symbols, std::string_view field, uint32_
 
 }  // namespace
 
-bool DumpSongText(const uint8_t* song, size_t size, std::string& out, std::string& error,
-                  const SongSymbols* symbols) {
+bool DumpSongText(const uint8_t* song, size_t size, std::string& out, std::string& error, const SongSymbols* symbols) {
   SongLayout layout;
   if (!ReadSongLayout(song, size, layout, error)) return false;
   out.clear();
   out += "# song text (see docs/song-format.md)\n";
   bool letters = layout.tag[3] == 0;
   for (int i = 0; i < 3; ++i) letters = letters && layout.tag[i] > ' ' && layout.tag[i] < 127 && layout.tag[i] != '#';
-  if (letters) out += "tag " + std::string(layout.tag.begin(), layout.tag.begin() + 3) + "\n";
-  else out += "tag hex " + HexString(layout.tag.data(), 4) + "\n";
+  if (letters)
+    out += "tag " + std::string(layout.tag.begin(), layout.tag.begin() + 3) + "\n";
+  else
+    out += "tag hex " + HexString(layout.tag.data(), 4) + "\n";
   out += "tempo " + std::to_string(layout.tempo) + "\n";
   out += "rows-per-beat " + std::to_string(layout.rowsPerBeat) + "\n";
   out += "length " + std::to_string(layout.songLength) + "\n";
@@ -139,13 +140,13 @@ bool DumpSongText(const uint8_t* song, size_t size, std::string& out, std::strin
     out += "\n";
     if (e.type == kGranular) {
       const GranularHeader& h = b.granular;
-      out += "  header flags " + std::to_string(h.flags) + " root " + std::to_string(int(h.rootKey)) +
-             " bank " + SymbolOr(symbols, "bank", h.bankOffset) + " loop-start " +
-             std::to_string(h.loopStart) + " loop-end " + std::to_string(h.loopEnd) + "\n";
+      out += "  header flags " + std::to_string(h.flags) + " root " + std::to_string(int(h.rootKey)) + " bank " +
+             SymbolOr(symbols, "bank", h.bankOffset) + " loop-start " + std::to_string(h.loopStart) + " loop-end " +
+             std::to_string(h.loopEnd) + "\n";
     } else if (e.type == kGsmSampler) {
       for (const GsmSampleEntry& s : b.samples.entries) {
-        out += "  sample " + std::to_string(s.slot) + " count " + std::to_string(s.decodedSamples) +
-               " format " + HexString(s.formatRecord, GsmWaveFormat::kRecordBytes) + "\n";
+        out += "  sample " + std::to_string(s.slot) + " count " + std::to_string(s.decodedSamples) + " format " +
+               HexString(s.formatRecord, GsmWaveFormat::kRecordBytes) + "\n";
         for (uint32_t o = 0; o < s.size; o += 32)
           out += "  bytes " + HexString(s.data + o, std::min<uint32_t>(32, s.size - o)) + "\n";
       }

@@ -12,8 +12,7 @@ namespace {
 
 class ByteReader {
  public:
-  ByteReader(const uint8_t* data, size_t size, std::string& error)
-      : data_(data), size_(size), error_(error) {}
+  ByteReader(const uint8_t* data, size_t size, std::string& error) : data_(data), size_(size), error_(error) {}
 
   size_t Position() const { return pos_; }
   size_t Remaining() const { return size_ - pos_; }
@@ -22,8 +21,8 @@ class ByteReader {
   // Each reader names the field it reads so a failure says what was cut off.
   bool Need(size_t bytes, const char* field) {
     if (bytes <= Remaining()) return true;
-    return Fail(pos_, field, "needs " + std::to_string(bytes) + " bytes but only " +
-                                 std::to_string(Remaining()) + " remain");
+    return Fail(pos_, field,
+                "needs " + std::to_string(bytes) + " bytes but only " + std::to_string(Remaining()) + " remain");
   }
   bool U8(const char* field, uint8_t& value) {
     if (!Need(1, field)) return false;
@@ -68,11 +67,9 @@ bool ReadMasterBlock(ByteReader& in, SongLayout& layout, MachineEntry& entry) {
   // A zero cell would make the sequencer divide by zero when the row applies.
   for (uint16_t r = 0; r < rows; ++r) {
     if (columns[rows + r] == 0)
-      return in.Fail(columnsOffset + rows + r, "master rows-per-beat, row " + std::to_string(r),
-                     "rows per beat is 0");
+      return in.Fail(columnsOffset + rows + r, "master rows-per-beat, row " + std::to_string(r), "rows per beat is 0");
     if (columns[2 * rows + r] == 0)
-      return in.Fail(columnsOffset + 2 * rows + r, "master tempo, row " + std::to_string(r),
-                     "tempo is 0");
+      return in.Fail(columnsOffset + 2 * rows + r, "master tempo, row " + std::to_string(r), "tempo is 0");
   }
   layout.masterRows = rows;
   layout.masterVolume = columns;
@@ -89,10 +86,7 @@ bool FailCutSampleEntry(ByteReader& in, const std::string& field) {
   constexpr struct {
     const char* name;
     size_t bytes;
-  } kFields[] = {{"slot", 1},
-                 {"size", 4},
-                 {"decoded sample count", 4},
-                 {"format record", GsmWaveFormat::kRecordBytes}};
+  } kFields[] = {{"slot", 1}, {"size", 4}, {"decoded sample count", 4}, {"format record", GsmWaveFormat::kRecordBytes}};
   static_assert(1 + 4 + 4 == GsmSampleEntry::kFormatAt, "the fields above are the entry's header");
   for (const auto& f : kFields)
     if (!in.Skip(f.bytes, (field + " " + f.name).c_str())) return false;
@@ -118,15 +112,14 @@ bool ReadSampleList(ByteReader& in, const std::string& where, GsmSampleList& lis
     if (size_t(k) >= list.entries.size()) return FailCutSampleEntry(in, field);
     const GsmSampleEntry& e = list.entries[size_t(k)];
     if (e.slot >= count || seen[e.slot])
-      return in.Fail(entryOffset, field + " slot",
-                     "slot " + std::to_string(e.slot) + " is out of range or used twice");
+      return in.Fail(entryOffset, field + " slot", "slot " + std::to_string(e.slot) + " is out of range or used twice");
     seen[e.slot] = true;
     // A GSM 06.10 byte decodes to fewer than 5 samples in either framing; a
     // larger count would only size an absurd decode buffer.
     if (uint64_t(e.decodedSamples) > uint64_t(e.size) * 5 + 320)
       return in.Fail(entryOffset + 5, field + " decoded sample count",
-                     std::to_string(e.decodedSamples) + " samples cannot come from " +
-                         std::to_string(e.size) + " compressed bytes");
+                     std::to_string(e.decodedSamples) + " samples cannot come from " + std::to_string(e.size) +
+                         " compressed bytes");
     in.Skip(GsmSampleEntry::kHeaderBytes + e.size, field.c_str());
   }
   return true;
@@ -142,11 +135,10 @@ bool ReadMachineBlock(ByteReader& in, int index, MachineEntry& entry) {
   if (!in.U16((where + " track rows").c_str(), trackRows)) return false;
   size_t columnsOffset = in.Position();
   if (!in.U8((where + " note columns").c_str(), noteColumns)) return false;
-  if (noteColumns > kMaxNoteColumns && !TypeInfo(entry.type).columnsIgnored &&
-      TypeInfo(entry.type).paramsPerColumn > 0)
-    return in.Fail(columnsOffset, where + " note columns",
-                   std::to_string(noteColumns) + " note columns, at most " + std::to_string(kMaxNoteColumns) +
-                       " allowed");
+  if (noteColumns > kMaxNoteColumns && !TypeInfo(entry.type).columnsIgnored && TypeInfo(entry.type).paramsPerColumn > 0)
+    return in.Fail(
+        columnsOffset, where + " note columns",
+        std::to_string(noteColumns) + " note columns, at most " + std::to_string(kMaxNoteColumns) + " allowed");
   block.type = entry.type;
   block.startRow = startRow;
   block.endRow = endRow;
@@ -164,8 +156,7 @@ bool ReadMachineBlock(ByteReader& in, int index, MachineEntry& entry) {
     in.Skip(GranularHeader::kBytes, "granular header");
   }
   block.track = in.Here();
-  if (!in.Skip(size_t(trackRows) * size_t(block.paramsPerRow), (where + " parameter track").c_str()))
-    return false;
+  if (!in.Skip(size_t(trackRows) * size_t(block.paramsPerRow), (where + " parameter track").c_str())) return false;
   block.bodySize = in.Position() - bodyStart;
   entry.blockSize = in.Position() - entry.blockOffset;
   return true;
@@ -177,11 +168,10 @@ bool CheckProcessOrder(ByteReader& in, const SongLayout& layout, size_t orderOff
     uint8_t d = layout.processOrder[p];
     std::string field = "process order, position " + std::to_string(p);
     if (d >= layout.machineCount)
-      return in.Fail(orderOffset + p, field,
-                     "machine " + std::to_string(d) + " does not exist (" +
-                         std::to_string(layout.machineCount) + " machines)");
-    if (seen[d])
-      return in.Fail(orderOffset + p, field, "machine " + std::to_string(d) + " is listed twice");
+      return in.Fail(
+          orderOffset + p, field,
+          "machine " + std::to_string(d) + " does not exist (" + std::to_string(layout.machineCount) + " machines)");
+    if (seen[d]) return in.Fail(orderOffset + p, field, "machine " + std::to_string(d) + " is listed twice");
     seen[d] = true;
   }
   if (layout.processOrder[layout.machineCount - 1] != 0)
@@ -195,8 +185,7 @@ bool CheckConnections(ByteReader& in, const SongLayout& layout, size_t listOffse
     Connection c = layout.ConnectionAt(j);
     std::string field = "connection " + std::to_string(j);
     if (c.source >= layout.machineCount)
-      return in.Fail(listOffset + 3 * j, field + " source",
-                     "machine " + std::to_string(c.source) + " does not exist");
+      return in.Fail(listOffset + 3 * j, field + " source", "machine " + std::to_string(c.source) + " does not exist");
     if (c.destination >= layout.machineCount)
       return in.Fail(listOffset + 3 * j + 1, field + " destination",
                      "machine " + std::to_string(c.destination) + " does not exist");
@@ -273,8 +262,7 @@ bool ReadSongLayout(const uint8_t* data, size_t size, SongLayout& layout, std::s
     entry.blockOffset = in.Position();
     const MachineTypeInfo& info = TypeInfo(entry.type);
     if (!info.hasBlock) continue;  // no bytes in the song; the next block starts here
-    bool ok = entry.type == kMasterBus ? ReadMasterBlock(in, layout, entry)
-                                       : ReadMachineBlock(in, i, entry);
+    bool ok = entry.type == kMasterBus ? ReadMasterBlock(in, layout, entry) : ReadMachineBlock(in, i, entry);
     if (!ok) return false;
   }
   layout.endOffset = in.Position();

@@ -41,7 +41,7 @@ struct SongLayout {
   const uint8_t* types = nullptr;         // machineCount bytes
   const uint8_t* processOrder = nullptr;  // machineCount bytes
   int32_t connectionCount = 0;
-  const uint8_t* connections = nullptr;   // 3 * connectionCount bytes
+  const uint8_t* connections = nullptr;  // 3 * connectionCount bytes
 
   // The last type-0 block read; zero rows when there is none.
   int32_t masterRows = 0;
@@ -59,9 +59,7 @@ struct SongLayout {
 };
 
 // 2646000 = 44100 * 60: frames per row at 44100 Hz.
-inline int32_t SamplesPerRow(int32_t tempo, int32_t rowsPerBeat) {
-  return 2646000 / (tempo * rowsPerBeat);
-}
+inline int32_t SamplesPerRow(int32_t tempo, int32_t rowsPerBeat) { return 2646000 / (tempo * rowsPerBeat); }
 
 // Reads `size` bytes of song. On failure returns false and sets `error` to a
 // message naming the byte offset and the field at fault.

@@ -31,8 +31,7 @@ void Synthesizer::ResetSequencer() {
   masterVolume_ = kStartMasterVolume;
 }
 
-bool Synthesizer::LoadSong(const uint8_t* song, size_t size, std::string* error,
-                           const MachineCreator& creator) {
+bool Synthesizer::LoadSong(const uint8_t* song, size_t size, std::string* error, const MachineCreator& creator) {
   tables_.BuildAll();
   SongLayout layout;
   std::string message;
@@ -97,17 +96,14 @@ void Synthesizer::MixAdd(const float* source, float* destination, float gain, in
   // Double precision keeps many quiet inputs summed into one bus exact enough
   // that the order of connections does not colour the mix.
   double g = gain;
-  for (int32_t k = 0; k < floatCount; ++k)
-    destination[k] = float(double(destination[k]) + double(source[k]) * g);
+  for (int32_t k = 0; k < floatCount; ++k) destination[k] = float(double(destination[k]) + double(source[k]) * g);
 }
 
 bool Synthesizer::IsRendered(int32_t d) const {
   if (!machines_[size_t(d)]) return false;
   uint8_t type = layout_.types[d];
   const MachineEntry& entry = layout_.machines[size_t(d)];
-  if (IsInstrumentType(type) && entry.block.startRow <= rowCounter_ &&
-      rowCounter_ <= entry.block.endRow)
-    return true;
+  if (IsInstrumentType(type) && entry.block.startRow <= rowCounter_ && rowCounter_ <= entry.block.endRow) return true;
   if (TypeInfo(type).rule == RenderRule::kAlways) return true;
   return fed_[size_t(d)] != 0;
 }
@@ -146,10 +142,14 @@ void Synthesizer::ConvertToPcm16(const float* source, int16_t* destination, int3
   for (int32_t k = 0; k < count; ++k) {
     float v = volume * source[k] * 127.0f;
     int32_t s;
-    if (v >= 32767.0f) s = 32767;
-    else if (v <= -32768.0f) s = -32768;
-    else if (v == v) s = int32_t(v);
-    else s = 0;  // NaN from a machine gone wrong: silence, not a click
+    if (v >= 32767.0f)
+      s = 32767;
+    else if (v <= -32768.0f)
+      s = -32768;
+    else if (v == v)
+      s = int32_t(v);
+    else
+      s = 0;  // NaN from a machine gone wrong: silence, not a click
     destination[k] = int16_t(s);
   }
 }

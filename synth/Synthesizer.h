@@ -39,8 +39,7 @@ class Synthesizer {
   // alive and unchanged while the synthesizer runs. On a malformed song
   // returns false with a message naming the offset and field, and leaves a
   // silent song in place so a driver's clock still runs.
-  bool LoadSong(const uint8_t* song, size_t size, std::string* error = nullptr,
-                const MachineCreator& creator = {});
+  bool LoadSong(const uint8_t* song, size_t size, std::string* error = nullptr, const MachineCreator& creator = {});
   // Bank for sampled machines of the next LoadSong; may be null.
   void SetBankWaveReader(const BankWaveReader* bank) { bank_ = bank; }
   void AllocateMixBuffers();

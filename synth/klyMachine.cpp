@@ -12,8 +12,7 @@ ParameterTrack::ParameterTrack(const uint8_t* columnMajor, int32_t rows, int32_t
 }
 
 klyMachine::klyMachine(const MachineBlock& block)
-    : rowCount_(block.trackRows),
-      track_(block.track, block.trackRows, block.paramsPerRow) {}
+    : rowCount_(block.trackRows), track_(block.track, block.trackRows, block.paramsPerRow) {}
 
 const uint8_t* klyMachine::TakeNextRow() {
   if (rowCursor_ >= rowCount_) return nullptr;

@@ -40,8 +40,8 @@ struct MachineBlock {
   int32_t startRow = 0;
   int32_t endRow = 0;
   int32_t trackRows = 0;
-  int32_t noteColumns = 0;   // the stored byte, also for types that ignore it
-  int32_t paramsPerRow = 0;  // P, from the type table
+  int32_t noteColumns = 0;         // the stored byte, also for types that ignore it
+  int32_t paramsPerRow = 0;        // P, from the type table
   const uint8_t* body = nullptr;   // type-specific body, after the 7-byte prefix
   size_t bodySize = 0;             // whole body, header and track included
   const uint8_t* track = nullptr;  // column-major parameter track inside the body

@@ -45,7 +45,7 @@ std::vector<float> Sphere() {
   auto point = [&](int s, int t) {
     const float th = 6.2831853f * s / 26, ph = 3.1415926f * t / 15;
     const float n[3] = {std::sin(ph) * std::cos(th), std::cos(ph), std::sin(ph) * std::sin(th)};
-    for (int k = 0; k < 2; ++k) v.insert(v.end(), n, n + 3);   // position and normal
+    for (int k = 0; k < 2; ++k) v.insert(v.end(), n, n + 3);  // position and normal
   };
   for (int t = 0; t < 15; ++t)
     for (int s = 0; s < 26; ++s) {
@@ -74,10 +74,9 @@ struct Bench {
     device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), vs.Put());
     device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), ps.Put());
     device->CreateComputeShader(csCode->GetBufferPointer(), csCode->GetBufferSize(), cs.Put());
-    const InputElementDesc e[] = {
-        {"POSITION", 0, kFormatR32G32B32Float, 0, 0, InputClassification::PerVertex, 0},
-        {"NORMAL", 0, kFormatR32G32B32Float, 0, 12, InputClassification::PerVertex, 0},
-        {"TEXCOORD", 0, kFormatR32G32B32Float, 1, 0, InputClassification::PerInstance, 1}};
+    const InputElementDesc e[] = {{"POSITION", 0, kFormatR32G32B32Float, 0, 0, InputClassification::PerVertex, 0},
+                                  {"NORMAL", 0, kFormatR32G32B32Float, 0, 12, InputClassification::PerVertex, 0},
+                                  {"TEXCOORD", 0, kFormatR32G32B32Float, 1, 0, InputClassification::PerInstance, 1}};
     device->CreateInputLayout(e, 3, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), layout.Put());
     BufferDesc cb;
     cb.ByteWidth = 80;
@@ -92,7 +91,8 @@ struct Bench {
     SubresourceData init{sphere.data(), 0, 0};
     device->CreateBuffer(&vb, &init, mesh.Put());
     std::vector<float> grid;
-    for (int i = 0; i < 10000; ++i) grid.insert(grid.end(), {-0.99f + 0.02f * (i % 100), -0.99f + 0.02f * (i / 100), 0.5f});
+    for (int i = 0; i < 10000; ++i)
+      grid.insert(grid.end(), {-0.99f + 0.02f * (i % 100), -0.99f + 0.02f * (i / 100), 0.5f});
     vb.ByteWidth = static_cast<uint32_t>(grid.size() * 4);
     init.pSysMem = grid.data();
     device->CreateBuffer(&vb, &init, instances.Put());

@@ -76,8 +76,8 @@ void RunMachine(benchmark::State& state, uint8_t type, const Row& settings, int 
     if (row == kWarmUpRows + 1)
       for (float x : buffer) peak = std::max(peak, std::fabs(x));
   }
-  state.counters["ns_per_frame"] = benchmark::Counter(
-      double(kBlock), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_frame"] =
+      benchmark::Counter(double(kBlock), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   // A machine that had fallen silent would time nothing worth knowing.
   state.counters["peak"] = peak;
 }
@@ -107,33 +107,29 @@ Row Cloud(uint8_t interval, std::array<uint8_t, 5> grain, std::array<uint8_t, 5>
 void BM_Filter(benchmark::State& s) { RunMachine(s, synth::kFilter, {3, 13, 244}); }
 void BM_Delay(benchmark::State& s) { RunMachine(s, synth::kDelay, {254, 254, 192, 192, 32, 64, 0, 0, 16, 16}); }
 void BM_Compressor(benchmark::State& s) { RunMachine(s, synth::kCompressor, {97, 3, 37}); }
-void BM_Equalizer(benchmark::State& s) {
-  RunMachine(s, synth::kEqualizer, {1, 138, 128, 254, 40, 65, 60, 208, 40});
-}
+void BM_Equalizer(benchmark::State& s) { RunMachine(s, synth::kEqualizer, {1, 138, 128, 254, 40, 65, 60, 208, 40}); }
 void BM_Freeverb(benchmark::State& s) { RunMachine(s, synth::kFreeverb, {254, 130, 225, 110, 128}); }
 void BM_Ensemble(benchmark::State& s) { RunMachine(s, synth::kEnsemble, {17, 12, 90, 40, 60, 40, 128, 1}); }
-void BM_Ensemble6Lines(benchmark::State& s) {
-  RunMachine(s, synth::kEnsemble, {17, 12, 90, 40, 60, 40, 128, 6});
-}
+void BM_Ensemble6Lines(benchmark::State& s) { RunMachine(s, synth::kEnsemble, {17, 12, 90, 40, 60, 40, 128, 6}); }
 void BM_WaveSynthBass(benchmark::State& s) {
-  Row bass = {5, 2, 220, 128, 5, 150, 140, 0, 0, 128, 70, 1, 80, 22, 150, 0, 254, 254, 254,
-              254, 254, 100, 254, 254, 150, 18, 140, 50, 40, 0x33};
+  Row bass = {5, 2,   220, 128, 5,   150, 140, 0,   0,   128, 70, 1,   80, 22, 150,
+              0, 254, 254, 254, 254, 254, 100, 254, 254, 150, 18, 140, 50, 40, 0x33};
   RunMachine(s, synth::kWaveSynth, bass, 1);
 }
 void BM_WaveSynth32Copies(benchmark::State& s) {
-  Row wide = {32, 1, 220, 128, 2, 150, 140, 3, 100, 116, 70, 1, 80, 22, 150, 0, 254, 254, 254,
-              254, 254, 100, 254, 254, 150, 18, 140, 0, 40, 0x33};
+  Row wide = {32, 1,   220, 128, 2,   150, 140, 3,   100, 116, 70, 1,   80, 22, 150,
+              0,  254, 254, 254, 254, 254, 100, 254, 254, 150, 18, 140, 0,  40, 0x33};
   RunMachine(s, synth::kWaveSynth, wide, 1);
 }
 // Choir: 0.18 s between grains, grains 0.25 + 0.05 + 0.35 s, three columns sounding.
 void BM_GranularChoir(benchmark::State& s) {
-  RunMachine(s, synth::kGranular, Cloud(23, {101, 0, 254, 68, 110}, {166, 0, 254, 198, 182}, 140, 110, 254, 10, 3),
-             3, GranularHeader("voice"));
+  RunMachine(s, synth::kGranular, Cloud(23, {101, 0, 254, 68, 110}, {166, 0, 254, 198, 182}, 140, 110, 254, 10, 3), 3,
+             GranularHeader("voice"));
 }
 // Glass: 0.06 s between grains, short grains, three columns.
 void BM_GranularGlass(benchmark::State& s) {
-  RunMachine(s, synth::kGranular, Cloud(8, {54, 0, 254, 64, 81}, {54, 126, 76, 96, 131}, 240, 90, 200, 0, 3),
-             3, GranularHeader("glass"));
+  RunMachine(s, synth::kGranular, Cloud(8, {54, 0, 254, 64, 81}, {54, 126, 76, 96, 131}, 240, 90, 200, 0, 3), 3,
+             GranularHeader("glass"));
 }
 
 BENCHMARK(BM_Filter);
@@ -185,8 +181,7 @@ void CompareWithSox() {
     return;
   }
   const double soxEffect = std::max(1e-6, soxReverb - soxCopy);
-  std::printf("sox reverb on the same input: %.3f s, of which %.3f s is reading and writing\n", soxReverb,
-              soxCopy);
+  std::printf("sox reverb on the same input: %.3f s, of which %.3f s is reading and writing\n", soxReverb, soxCopy);
   std::printf("Freeverb / sox reverb time: %.2f (effect only), %.2f (whole sox run)\n", ours / soxEffect,
               ours / soxReverb);
 }
@@ -209,8 +204,7 @@ void RenderAgainstRealTime(const char* name, const std::vector<uint8_t>& song, d
 
 void RenderSongs() {
   std::printf("\n");
-  RenderAgainstRealTime("embedded song", std::vector<uint8_t>(data::SongData,
-                                                              data::SongData + data::SongDataLength),
+  RenderAgainstRealTime("embedded song", std::vector<uint8_t>(data::SongData, data::SongData + data::SongDataLength),
                         82.0);
   std::ifstream in(VELL_MACHINES_SONG);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -63,7 +63,7 @@ void BenchChain(device::RenderDevice& device, uint32_t width, uint32_t height, i
   eye.Create(width, height, gpu::kFormatR32G32B32A32Float, nullptr);
   FillScene(device, post.sceneTarget);
   gpu::DeviceContext* context = device.GetContext();
-  post.chain.Run(eye.GetDrawTarget(), 1.0f);   // warm-up: pipelines are built on first use
+  post.chain.Run(eye.GetDrawTarget(), 1.0f);  // warm-up: pipelines are built on first use
   context->Flush();
   std::vector<double> seconds;
   for (int i = 0; i < runs; ++i) {

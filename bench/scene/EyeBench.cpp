@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         std::vector<double> times;
         for (int r = 0; r < runs; ++r) {
           const auto start = std::chrono::steady_clock::now();
-          renderer.RenderEye(session, 0, scene::EvaluateScript(t), t);   // commit reads the image back
+          renderer.RenderEye(session, 0, scene::EvaluateScript(t), t);  // commit reads the image back
           times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
         std::sort(times.begin(), times.end());

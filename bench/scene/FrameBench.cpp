@@ -46,12 +46,8 @@ struct Variant {
 };
 
 const Variant kVariants[] = {
-    {"full work", {false, false, false}},
-    {"culled", {true, false, false}},
-    {"indexed", {false, true, false}},
-    {"both", {true, true, false}},
-    {"fused post", {false, false, true}},
-    {"all", {true, true, true}},
+    {"full work", {false, false, false}}, {"culled", {true, false, false}},     {"indexed", {false, true, false}},
+    {"both", {true, true, false}},        {"fused post", {false, false, true}}, {"all", {true, true, true}},
 };
 
 struct Options {
@@ -96,7 +92,7 @@ bool Parse(int argc, char** argv, Options& o) {
 struct Figures {
   std::vector<double> frame, scene, post, readBack;
   std::vector<double> sceneStages[std::size(scene::kSceneStages)];
-  std::vector<std::vector<double>> postSteps;   // by position in the path's step list
+  std::vector<std::vector<double>> postSteps;  // by position in the path's step list
   scene::SceneDrawCounts counts[2];
   std::vector<uint8_t> images[2];
 };
@@ -107,10 +103,11 @@ double Median(std::vector<double> v) {
 }
 
 template <class Session>
-void Measure(scene::Scene& scene, device::RenderDevice& device, Session& session, const scene::DrawPath& path, float t, Figures& f) {
+void Measure(scene::Scene& scene, device::RenderDevice& device, Session& session, const scene::DrawPath& path, float t,
+             Figures& f) {
   scene::FrameRenderer renderer(scene, path);
   const auto frameStart = Clock::now();
-  renderer.RenderFrame(session, t);   // each commit reads its eye back, so the frame has finished
+  renderer.RenderFrame(session, t);  // each commit reads its eye back, so the frame has finished
   f.frame.push_back(MsSince(frameStart));
   for (int eye = 0; eye < 2; ++eye) f.images[eye] = session.images.Committed(eye);
 
@@ -205,7 +202,8 @@ struct EyeRig {
 
   bool Create(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
     if (!device.CreateHeadless()) return false;
-    scene = std::make_unique<scene::Scene>(device, o.openvr ? geometry::SpherePrecision::Single : geometry::SpherePrecision::Double);
+    scene = std::make_unique<scene::Scene>(
+        device, o.openvr ? geometry::SpherePrecision::Single : geometry::SpherePrecision::Double);
     platform::Srand(1);
     const bool made = scene->Create(o.width, o.height);
     device.GetContext()->Flush();
@@ -271,14 +269,15 @@ int Run(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
     std::vector<double> sideBySide;
     std::vector<uint8_t> sideBySideImages[2];
     for (int run = 0; run < o.runs; ++run) {
-      for (size_t v = 0; v < std::size(kVariants); ++v) Measure(scene, device, session, kVariants[v].path, t, figures[v]);
+      for (size_t v = 0; v < std::size(kVariants); ++v)
+        Measure(scene, device, session, kVariants[v].path, t, figures[v]);
       if (o.twoDevices) sideBySide.push_back(SideBySide(rigs, t, sideBySideImages));
     }
     std::printf("\nt = %.1f s\n", t);
     std::printf("  %-10s %9s %6s %9s %8s %8s  %-13s %-11s %-19s %s\n", "path", "frame ms", "ratio", "scene ms",
                 "post ms", "read ms", "tiles L/R", "rocks L/R", "vertex runs L/R", "images");
     const double fullFrame = Median(figures[0].frame);
-    auto sameAsFull = [&](const std::vector<uint8_t> (&images)[2]) {
+    auto sameAsFull = [&](const std::vector<uint8_t>(&images)[2]) {
       return images[0] == figures[0].images[0] && images[1] == figures[0].images[1] && !images[0].empty() &&
              !images[1].empty();
     };
@@ -291,9 +290,11 @@ int Run(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
       std::snprintf(rocks, sizeof rocks, "%u/%u", f.counts[0].rocks, f.counts[1].rocks);
       std::snprintf(runs, sizeof runs, "%llu/%llu", static_cast<unsigned long long>(f.counts[0].vertexRuns),
                     static_cast<unsigned long long>(f.counts[1].vertexRuns));
-      std::printf("  %-10s %9.1f %6.2f %9.1f %8.1f %8.1f  %-13s %-11s %-19s %s\n", kVariants[v].name,
-                  Median(f.frame), Median(f.frame) / fullFrame, Median(f.scene), Median(f.post), Median(f.readBack),
-                  tiles, rocks, runs, v == 0 ? "reference" : identical ? "identical" : "DIFFERENT");
+      std::printf("  %-10s %9.1f %6.2f %9.1f %8.1f %8.1f  %-13s %-11s %-19s %s\n", kVariants[v].name, Median(f.frame),
+                  Median(f.frame) / fullFrame, Median(f.scene), Median(f.post), Median(f.readBack), tiles, rocks, runs,
+                  v == 0      ? "reference"
+                  : identical ? "identical"
+                              : "DIFFERENT");
     }
     if (o.twoDevices) {
       const bool identical = sameAsFull(sideBySideImages);

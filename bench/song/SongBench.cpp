@@ -25,8 +25,8 @@ constexpr double kWantedFactor = 20.0;
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec * 1e-6 +
-         double(usage.ru_stime.tv_sec) + usage.ru_stime.tv_usec * 1e-6;
+  return double(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec * 1e-6 + double(usage.ru_stime.tv_sec) +
+         usage.ru_stime.tv_usec * 1e-6;
 }
 
 // A copy of the song whose instruments other than `keep` (-1: none) have
@@ -70,8 +70,8 @@ int main() {
 
   const double whole = RenderCost(song, bank);
   if (whole <= 0) return 1;
-  std::printf("embedded song: %.0f s of music in %.2f s of CPU: %.1fx real time (wanted at least %.0fx)\n",
-              kSeconds, whole, kSeconds / whole, kWantedFactor);
+  std::printf("embedded song: %.0f s of music in %.2f s of CPU: %.1fx real time (wanted at least %.0fx)\n", kSeconds,
+              whole, kSeconds / whole, kWantedFactor);
 
   synth::SongLayout layout;
   std::string error;
@@ -82,8 +82,7 @@ int main() {
     const uint8_t type = layout.types[i];
     if (!synth::IsInstrumentType(type)) continue;
     const double alone = RenderCost(WithNotesOnlyFor(song, i), bank);
-    std::printf("  machine %2d (type %2d) alone: %.2f s, %.2f s above no notes\n", i, type, alone,
-                alone - floor);
+    std::printf("  machine %2d (type %2d) alone: %.2f s, %.2f s above no notes\n", i, type, alone, alone - floor);
   }
   return 0;
 }

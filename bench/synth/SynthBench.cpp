@@ -101,8 +101,8 @@ void PlaybackShare(double seconds) {
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   double cpu = host.cpuAtLastSleep.load();
   player.StopMusic();
-  std::printf("playback: audio thread used %.3f s CPU in %.2f s: %.2f%% of one core (%d frames written)\n",
-              cpu, wall, 100.0 * cpu / wall, player.FramesWritten() + 88200);
+  std::printf("playback: audio thread used %.3f s CPU in %.2f s: %.2f%% of one core (%d frames written)\n", cpu, wall,
+              100.0 * cpu / wall, player.FramesWritten() + 88200);
 }
 
 }  // namespace

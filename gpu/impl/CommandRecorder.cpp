@@ -72,8 +72,7 @@ void CommandRecorder::UseTexture(TextureImpl* t, VkImageLayout layout, bool writ
   t->lastUseWrote = write;
 }
 
-void CommandRecorder::TransitionImage(VkImage image, VkImageAspectFlags aspect, VkImageLayout from,
-                                      VkImageLayout to) {
+void CommandRecorder::TransitionImage(VkImage image, VkImageAspectFlags aspect, VkImageLayout from, VkImageLayout to) {
   barriers_.push_back(ImageBarrier(image, aspect, from, to));
 }
 

@@ -20,27 +20,41 @@ Result Refused(T** out, const char* call, Refusal reason) {
   return diag::Refuse(call, reason);
 }
 
-VkFilter MinMagFilter(uint32_t filter, int shift) { return (filter >> shift) & 1 ? VK_FILTER_LINEAR : VK_FILTER_NEAREST; }
+VkFilter MinMagFilter(uint32_t filter, int shift) {
+  return (filter >> shift) & 1 ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
+}
 
 VkSamplerAddressMode MapAddress(AddressMode m) {
   switch (m) {
-    case AddressMode::Wrap: return VK_SAMPLER_ADDRESS_MODE_REPEAT;
-    case AddressMode::Mirror: return VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT;
-    case AddressMode::Border: return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER;
-    default: return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    case AddressMode::Wrap:
+      return VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    case AddressMode::Mirror:
+      return VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT;
+    case AddressMode::Border:
+      return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER;
+    default:
+      return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
   }
 }
 
 VkCompareOp MapCompare(ComparisonFunc f) {
   switch (f) {
-    case ComparisonFunc::Less: return VK_COMPARE_OP_LESS;
-    case ComparisonFunc::Equal: return VK_COMPARE_OP_EQUAL;
-    case ComparisonFunc::LessEqual: return VK_COMPARE_OP_LESS_OR_EQUAL;
-    case ComparisonFunc::Greater: return VK_COMPARE_OP_GREATER;
-    case ComparisonFunc::NotEqual: return VK_COMPARE_OP_NOT_EQUAL;
-    case ComparisonFunc::GreaterEqual: return VK_COMPARE_OP_GREATER_OR_EQUAL;
-    case ComparisonFunc::Always: return VK_COMPARE_OP_ALWAYS;
-    default: return VK_COMPARE_OP_NEVER;
+    case ComparisonFunc::Less:
+      return VK_COMPARE_OP_LESS;
+    case ComparisonFunc::Equal:
+      return VK_COMPARE_OP_EQUAL;
+    case ComparisonFunc::LessEqual:
+      return VK_COMPARE_OP_LESS_OR_EQUAL;
+    case ComparisonFunc::Greater:
+      return VK_COMPARE_OP_GREATER;
+    case ComparisonFunc::NotEqual:
+      return VK_COMPARE_OP_NOT_EQUAL;
+    case ComparisonFunc::GreaterEqual:
+      return VK_COMPARE_OP_GREATER_OR_EQUAL;
+    case ComparisonFunc::Always:
+      return VK_COMPARE_OP_ALWAYS;
+    default:
+      return VK_COMPARE_OP_NEVER;
   }
 }
 
@@ -97,9 +111,18 @@ Result DeviceImpl::MakeTexture(const char* call, const Texture2DDesc& desc, cons
   const VkFormat format = f->depth ? core_->depthFormat : f->vk;
   VkImageUsageFlags usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
   VkFormatFeatureFlags features = VK_FORMAT_FEATURE_TRANSFER_SRC_BIT | VK_FORMAT_FEATURE_TRANSFER_DST_BIT;
-  if (bind & kBindShaderResource) { usage |= VK_IMAGE_USAGE_SAMPLED_BIT; features |= VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT; }
-  if (bind & kBindRenderTarget) { usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT; features |= VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT; }
-  if (bind & kBindUnorderedAccess) { usage |= VK_IMAGE_USAGE_STORAGE_BIT; features |= VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT; }
+  if (bind & kBindShaderResource) {
+    usage |= VK_IMAGE_USAGE_SAMPLED_BIT;
+    features |= VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT;
+  }
+  if (bind & kBindRenderTarget) {
+    usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    features |= VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT;
+  }
+  if (bind & kBindUnorderedAccess) {
+    usage |= VK_IMAGE_USAGE_STORAGE_BIT;
+    features |= VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT;
+  }
   if (bind & kBindDepthStencil) {
     usage |= VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
     features |= VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT;
@@ -141,8 +164,8 @@ Result DeviceImpl::MakeTexture(const char* call, const Texture2DDesc& desc, cons
         (bind & kBindShaderResource) ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : VK_IMAGE_LAYOUT_GENERAL;
     const VkImageAspectFlags aspect = texture->aspect();
     const bool ok = core_->RunNow([&](VkCommandBuffer cb) {
-      VkImageMemoryBarrier2 b = ImageBarrier(image.image, aspect, VK_IMAGE_LAYOUT_UNDEFINED,
-                                             VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+      VkImageMemoryBarrier2 b =
+          ImageBarrier(image.image, aspect, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
       VkDependencyInfo di{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
       di.imageMemoryBarrierCount = 1;
       di.pImageMemoryBarriers = &b;
@@ -175,8 +198,10 @@ Result DeviceImpl::CreateBuffer(const BufferDesc* desc, const SubresourceData* i
   if (d.BindFlags & kBindConstantBuffer) usage |= VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
   VulkanBuffer buffer;
   if (!core_->CreateBuffer(d.ByteWidth, usage, &buffer)) return Refused(out, kCall, Refusal::OutOfMemory);
-  if (initialData && initialData->pSysMem) std::memcpy(buffer.mapped, initialData->pSysMem, d.ByteWidth);
-  else std::memset(buffer.mapped, 0, d.ByteWidth);
+  if (initialData && initialData->pSysMem)
+    std::memcpy(buffer.mapped, initialData->pSysMem, d.ByteWidth);
+  else
+    std::memset(buffer.mapped, 0, d.ByteWidth);
   *out = new BufferImpl(core_, d, buffer);
   return kOk;
 }
@@ -205,8 +230,8 @@ Result DeviceImpl::MakeView(const char* call, Resource* resource, const ViewDesc
   VkImageView view = VK_NULL_HANDLE;
   if (vkCreateImageView(core_->device, &vci, nullptr, &view) != VK_SUCCESS)
     return Refused(out, call, Refusal::OutOfMemory);
-  const ViewKind kind = bindFlag == kBindShaderResource   ? ViewKind::ShaderResource
-                        : bindFlag == kBindRenderTarget   ? ViewKind::RenderTarget
+  const ViewKind kind = bindFlag == kBindShaderResource    ? ViewKind::ShaderResource
+                        : bindFlag == kBindRenderTarget    ? ViewKind::RenderTarget
                         : bindFlag == kBindUnorderedAccess ? ViewKind::UnorderedAccess
                                                            : ViewKind::DepthStencil;
   *out = new Impl(core_, t, view, format, kind);
@@ -215,8 +240,8 @@ Result DeviceImpl::MakeView(const char* call, Resource* resource, const ViewDesc
 
 Result DeviceImpl::CreateShaderResourceView(Resource* resource, const ShaderResourceViewDesc* desc,
                                             ShaderResourceView** out) {
-  return MakeView<SrvImpl>("CreateShaderResourceView", resource, desc, kBindShaderResource,
-                           VK_IMAGE_USAGE_SAMPLED_BIT, out);
+  return MakeView<SrvImpl>("CreateShaderResourceView", resource, desc, kBindShaderResource, VK_IMAGE_USAGE_SAMPLED_BIT,
+                           out);
 }
 
 Result DeviceImpl::CreateRenderTargetView(Resource* resource, const RenderTargetViewDesc* desc,
@@ -254,8 +279,8 @@ Result DeviceImpl::CreateSamplerState(const SamplerDesc* desc, SamplerState** ou
   const float maxBias = core_->properties.limits.maxSamplerLodBias;
   sci.mipLodBias = std::clamp(desc->MipLODBias, -maxBias, maxBias);
   sci.anisotropyEnable = anisotropic && core_->enabledFeatures.samplerAnisotropy;
-  sci.maxAnisotropy = std::clamp(static_cast<float>(desc->MaxAnisotropy), 1.0f,
-                                 core_->properties.limits.maxSamplerAnisotropy);
+  sci.maxAnisotropy =
+      std::clamp(static_cast<float>(desc->MaxAnisotropy), 1.0f, core_->properties.limits.maxSamplerAnisotropy);
   sci.compareEnable = (filter & 0x80) != 0;
   sci.compareOp = MapCompare(desc->ComparisonFunc);
   sci.minLod = std::max(0.0f, desc->MinLOD);
@@ -333,9 +358,8 @@ bool TextureFits(Device* device, uint32_t width, uint32_t height, Format format,
   const uint64_t bytes = uint64_t(width) * height * f->bytes;
   if (core.maxAllocationBytes != 0 && bytes > core.maxAllocationBytes) {
     if (why)
-      *why = "an image of " + std::to_string(f->bytes) + " bytes a texel would need " +
-             std::to_string(bytes >> 20) + " MiB, and this GPU allocates at most " +
-             std::to_string(core.maxAllocationBytes >> 20) + " MiB at once";
+      *why = "an image of " + std::to_string(f->bytes) + " bytes a texel would need " + std::to_string(bytes >> 20) +
+             " MiB, and this GPU allocates at most " + std::to_string(core.maxAllocationBytes >> 20) + " MiB at once";
     return false;
   }
   return true;

@@ -15,7 +15,7 @@ namespace {
 struct State {
   std::mutex lock;
   std::vector<std::string> messages;
-  int validation = -1;   // -1: not decided, read from the environment on first use
+  int validation = -1;  // -1: not decided, read from the environment on first use
   uint32_t failAt = 0;
   uint32_t created = 0;
   bool envRead = false;
@@ -107,7 +107,7 @@ void Report(const std::string& message) { platform::Log("gpu", platform::LogLeve
 namespace {
 
 RefusalInfo PrintRefusal(const char* call, Refusal reason) {
-  ValidationRequested();   // decides whether the detail line is shown
+  ValidationRequested();  // decides whether the detail line is shown
   const RefusalInfo info = Describe(reason);
   platform::Log("gpu", platform::LogLevel::Detail, "%s refused: %s", call, info.text);
   return info;

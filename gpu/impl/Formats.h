@@ -13,13 +13,13 @@ namespace gpu {
 
 struct FormatInfo {
   Format format = kFormatUnknown;
-  VkFormat vk = VK_FORMAT_UNDEFINED;   // for typeless: the format the image is created with
-  uint32_t bytes = 0;                  // per texel or per vertex element
-  bool texture = false;                // may be a texture's format
-  bool vertex = false;                 // may be a vertex element's format
+  VkFormat vk = VK_FORMAT_UNDEFINED;  // for typeless: the format the image is created with
+  uint32_t bytes = 0;                 // per texel or per vertex element
+  bool texture = false;               // may be a texture's format
+  bool vertex = false;                // may be a vertex element's format
   bool typeless = false;
   bool depth = false;
-  uint32_t componentType = 3;          // 1 uint, 2 sint, 3 float (normalised counts as float)
+  uint32_t componentType = 3;  // 1 uint, 2 sint, 3 float (normalised counts as float)
 };
 
 // Null for formats this layer does not know.

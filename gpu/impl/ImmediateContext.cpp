@@ -150,8 +150,9 @@ void ImmediateContext::BeginRendering() {
   VkCommandBuffer cb = recorder_.Commands();
   // Direct3D's viewport has its origin at the top left and y growing down;
   // a negative height gives Vulkan the same mapping of clip space.
-  VkViewport vp{viewport_.TopLeftX, viewport_.TopLeftY + viewport_.Height, viewport_.Width, -viewport_.Height,
-                std::clamp(viewport_.MinDepth, 0.0f, 1.0f), std::clamp(viewport_.MaxDepth, 0.0f, 1.0f)};
+  VkViewport vp{
+      viewport_.TopLeftX, viewport_.TopLeftY + viewport_.Height,      viewport_.Width,
+      -viewport_.Height,  std::clamp(viewport_.MinDepth, 0.0f, 1.0f), std::clamp(viewport_.MaxDepth, 0.0f, 1.0f)};
   vkCmdSetViewport(cb, 0, 1, &vp);
   vkCmdSetScissor(cb, 0, 1, &renderArea_);
 }
@@ -206,8 +207,7 @@ void ImmediateContext::ClearDepthStencilView(DepthStencilView* view, uint32_t cl
 
 void ImmediateContext::OMSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depth) {
   recorder_.EndRendering();
-  for (uint32_t i = 0; i < 8; ++i)
-    renderTargets_[i] = (views && i < count) ? As<RtvImpl>(views[i]) : nullptr;
+  for (uint32_t i = 0; i < 8; ++i) renderTargets_[i] = (views && i < count) ? As<RtvImpl>(views[i]) : nullptr;
   depthStencil_ = As<DsvImpl>(depth);
   dirty_.Set(Dirty::GraphicsDescriptors);
 }
@@ -216,7 +216,7 @@ void ImmediateContext::RSSetViewports(uint32_t count, const Viewport* viewports)
   // Only the first viewport is used: no shader here selects another.
   hasViewport_ = count > 0 && viewports && viewports[0].Width > 0.0f && viewports[0].Height > 0.0f;
   if (count > 0 && viewports) viewport_ = viewports[0];
-  recorder_.EndRendering();   // the next draw starts rendering again with the new viewport
+  recorder_.EndRendering();  // the next draw starts rendering again with the new viewport
 }
 
 void ImmediateContext::RSSetState(RasterizerState* state) { rasterizer_ = As<RasterizerImpl>(state); }
@@ -272,7 +272,9 @@ void ImmediateContext::VSSetShader(VertexShader* s) {
   vertexShader_ = As<VsImpl>(s);
   dirty_.SetAll();
 }
-void ImmediateContext::VSSetConstantBuffers(uint32_t a, uint32_t n, Buffer* const* b) { SetConstantBuffers(kVS, a, n, b); }
+void ImmediateContext::VSSetConstantBuffers(uint32_t a, uint32_t n, Buffer* const* b) {
+  SetConstantBuffers(kVS, a, n, b);
+}
 void ImmediateContext::VSSetShaderResources(uint32_t a, uint32_t n, ShaderResourceView* const* v) {
   SetShaderResources(kVS, a, n, v);
 }
@@ -281,7 +283,9 @@ void ImmediateContext::GSSetShader(GeometryShader* s) {
   geometryShader_ = As<GsImpl>(s);
   dirty_.Set(Dirty::GraphicsDescriptors);
 }
-void ImmediateContext::GSSetConstantBuffers(uint32_t a, uint32_t n, Buffer* const* b) { SetConstantBuffers(kGS, a, n, b); }
+void ImmediateContext::GSSetConstantBuffers(uint32_t a, uint32_t n, Buffer* const* b) {
+  SetConstantBuffers(kGS, a, n, b);
+}
 void ImmediateContext::GSSetShaderResources(uint32_t a, uint32_t n, ShaderResourceView* const* v) {
   SetShaderResources(kGS, a, n, v);
 }
@@ -290,13 +294,17 @@ void ImmediateContext::PSSetShader(PixelShader* s) {
   pixelShader_ = As<PsImpl>(s);
   dirty_.Set(Dirty::GraphicsDescriptors);
 }
-void ImmediateContext::PSSetConstantBuffers(uint32_t a, uint32_t n, Buffer* const* b) { SetConstantBuffers(kPS, a, n, b); }
+void ImmediateContext::PSSetConstantBuffers(uint32_t a, uint32_t n, Buffer* const* b) {
+  SetConstantBuffers(kPS, a, n, b);
+}
 void ImmediateContext::PSSetShaderResources(uint32_t a, uint32_t n, ShaderResourceView* const* v) {
   SetShaderResources(kPS, a, n, v);
 }
 void ImmediateContext::PSSetSamplers(uint32_t a, uint32_t n, SamplerState* const* s) { SetSamplers(kPS, a, n, s); }
 void ImmediateContext::CSSetShader(ComputeShader* s) { computeShader_ = As<CsImpl>(s); }
-void ImmediateContext::CSSetConstantBuffers(uint32_t a, uint32_t n, Buffer* const* b) { SetConstantBuffers(kCS, a, n, b); }
+void ImmediateContext::CSSetConstantBuffers(uint32_t a, uint32_t n, Buffer* const* b) {
+  SetConstantBuffers(kCS, a, n, b);
+}
 void ImmediateContext::CSSetShaderResources(uint32_t a, uint32_t n, ShaderResourceView* const* v) {
   SetShaderResources(kCS, a, n, v);
 }
@@ -339,9 +347,11 @@ void ImmediateContext::PushDescriptors(VkPipelineBindPoint bindPoint, VkPipeline
           case SlotKind::ConstantBuffer: {
             const BufferImpl* b = slots_[stage].constantBuffers[slot].get();
             if (b && (b->desc().BindFlags & kBindConstantBuffer))
-              buffers.push_back({b->currentBuffer, b->currentOffset, std::min<VkDeviceSize>(b->desc().ByteWidth, maxRange)});
+              buffers.push_back(
+                  {b->currentBuffer, b->currentOffset, std::min<VkDeviceSize>(b->desc().ByteWidth, maxRange)});
             else
-              buffers.push_back({core_->dummyBuffer.buffer, 0, std::min<VkDeviceSize>(core_->dummyBuffer.size, maxRange)});
+              buffers.push_back(
+                  {core_->dummyBuffer.buffer, 0, std::min<VkDeviceSize>(core_->dummyBuffer.size, maxRange)});
             w.pBufferInfo = &buffers.back();
             break;
           }
@@ -369,7 +379,8 @@ void ImmediateContext::PushDescriptors(VkPipelineBindPoint bindPoint, VkPipeline
       }
     }
   }
-  core_->cmdPushDescriptorSet(recorder_.Commands(), bindPoint, layout, 0, static_cast<uint32_t>(writes.size()), writes.data());
+  core_->cmdPushDescriptorSet(recorder_.Commands(), bindPoint, layout, 0, static_cast<uint32_t>(writes.size()),
+                              writes.data());
 }
 
 void ImmediateContext::BindVertexBuffers(uint32_t count) {
@@ -409,8 +420,8 @@ void ImmediateContext::DrawIndexed(uint32_t indexCount, uint32_t startIndex, int
   DrawIndexedInstanced(indexCount, 1, startIndex, baseVertex, 0);
 }
 
-void ImmediateContext::DrawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount,
-                                            uint32_t startIndex, int32_t baseVertex, uint32_t startInstance) {
+void ImmediateContext::DrawIndexedInstanced(uint32_t indexCountPerInstance, uint32_t instanceCount, uint32_t startIndex,
+                                            int32_t baseVertex, uint32_t startInstance) {
   if (!IndexRangeFits(indexCountPerInstance, startIndex)) return skipped_.Count(Work::Draw, SkipReason::BadIndexRange);
   const IndexRange range{startIndex, baseVertex};
   DrawCommon(indexCountPerInstance, instanceCount, 0, startInstance, &range);

@@ -10,20 +10,28 @@ namespace gpu {
 
 VkDescriptorType DescriptorType(SlotKind kind) {
   switch (kind) {
-    case SlotKind::ConstantBuffer: return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-    case SlotKind::Texture: return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
-    case SlotKind::Sampler: return VK_DESCRIPTOR_TYPE_SAMPLER;
-    case SlotKind::Uav: return VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
+    case SlotKind::ConstantBuffer:
+      return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+    case SlotKind::Texture:
+      return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+    case SlotKind::Sampler:
+      return VK_DESCRIPTOR_TYPE_SAMPLER;
+    case SlotKind::Uav:
+      return VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
   }
   return VK_DESCRIPTOR_TYPE_SAMPLER;
 }
 
 VkShaderStageFlagBits StageBit(ShaderStage stage) {
   switch (stage) {
-    case ShaderStage::Vertex: return VK_SHADER_STAGE_VERTEX_BIT;
-    case ShaderStage::Geometry: return VK_SHADER_STAGE_GEOMETRY_BIT;
-    case ShaderStage::Pixel: return VK_SHADER_STAGE_FRAGMENT_BIT;
-    case ShaderStage::Compute: return VK_SHADER_STAGE_COMPUTE_BIT;
+    case ShaderStage::Vertex:
+      return VK_SHADER_STAGE_VERTEX_BIT;
+    case ShaderStage::Geometry:
+      return VK_SHADER_STAGE_GEOMETRY_BIT;
+    case ShaderStage::Pixel:
+      return VK_SHADER_STAGE_FRAGMENT_BIT;
+    case ShaderStage::Compute:
+      return VK_SHADER_STAGE_COMPUTE_BIT;
   }
   return VK_SHADER_STAGE_ALL;
 }
@@ -32,20 +40,34 @@ namespace {
 
 bool MapTopology(PrimitiveTopology t, VkPrimitiveTopology* out) {
   switch (t) {
-    case kTopologyPointList: *out = VK_PRIMITIVE_TOPOLOGY_POINT_LIST; return true;
-    case kTopologyLineList: *out = VK_PRIMITIVE_TOPOLOGY_LINE_LIST; return true;
-    case kTopologyLineStrip: *out = VK_PRIMITIVE_TOPOLOGY_LINE_STRIP; return true;
-    case kTopologyTriangleList: *out = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST; return true;
-    case kTopologyTriangleStrip: *out = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP; return true;
-    default: return false;
+    case kTopologyPointList:
+      *out = VK_PRIMITIVE_TOPOLOGY_POINT_LIST;
+      return true;
+    case kTopologyLineList:
+      *out = VK_PRIMITIVE_TOPOLOGY_LINE_LIST;
+      return true;
+    case kTopologyLineStrip:
+      *out = VK_PRIMITIVE_TOPOLOGY_LINE_STRIP;
+      return true;
+    case kTopologyTriangleList:
+      *out = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+      return true;
+    case kTopologyTriangleStrip:
+      *out = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP;
+      return true;
+    default:
+      return false;
   }
 }
 
 VkCullModeFlags MapCull(CullMode m) {
   switch (m) {
-    case CullMode::Front: return VK_CULL_MODE_FRONT_BIT;
-    case CullMode::Back: return VK_CULL_MODE_BACK_BIT;
-    default: return VK_CULL_MODE_NONE;
+    case CullMode::Front:
+      return VK_CULL_MODE_FRONT_BIT;
+    case CullMode::Back:
+      return VK_CULL_MODE_BACK_BIT;
+    default:
+      return VK_CULL_MODE_NONE;
   }
 }
 
@@ -177,7 +199,7 @@ PipelineEntry PipelineCache::BuildGraphics(const GraphicsPipelineKey& key, const
   const RasterizerDesc& r = in.rasterizer;
   VkPipelineRasterizationStateCreateInfo rs{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
   rs.polygonMode = r.FillMode == FillMode::Wireframe && core_->enabledFeatures.fillModeNonSolid ? VK_POLYGON_MODE_LINE
-                                                                                              : VK_POLYGON_MODE_FILL;
+                                                                                                : VK_POLYGON_MODE_FILL;
   rs.cullMode = MapCull(r.CullMode);
   // The viewport is flipped (negative height) to put Direct3D's origin at the
   // top left; with it, Direct3D's clockwise is Vulkan's clockwise.
@@ -198,8 +220,8 @@ PipelineEntry PipelineCache::BuildGraphics(const GraphicsPipelineKey& key, const
   ds.maxDepthBounds = 1.0f;
   VkPipelineColorBlendAttachmentState blend[8] = {};
   for (auto& b : blend)
-    b.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT |
-                       VK_COLOR_COMPONENT_A_BIT;
+    b.colorWriteMask =
+        VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
   VkPipelineColorBlendStateCreateInfo cb{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
   cb.attachmentCount = key.colorCount;
   cb.pAttachments = blend;

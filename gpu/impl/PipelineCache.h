@@ -24,12 +24,12 @@ struct GraphicsPipelineKey {
   uint64_t geometryShader = 0;
   uint64_t pixelShader = 0;
   uint64_t inputLayout = 0;
-  uint64_t rasterizer = 0;   // 0: the default rasteriser state
+  uint64_t rasterizer = 0;  // 0: the default rasteriser state
   uint32_t topology = 0;
   uint32_t depthFormat = 0;
   uint32_t colorFormats[8] = {};
   uint32_t colorCount = 0;
-  uint32_t padding = 0;      // keeps the key free of uninitialised bytes
+  uint32_t padding = 0;  // keeps the key free of uninitialised bytes
 };
 
 struct ComputePipelineKey {
@@ -42,10 +42,10 @@ struct PipelineLayoutEntry {
 };
 
 struct PipelineEntry {
-  VkPipeline pipeline = VK_NULL_HANDLE;   // null: the combination cannot be built
+  VkPipeline pipeline = VK_NULL_HANDLE;  // null: the combination cannot be built
   VkPipelineLayout layout = VK_NULL_HANDLE;
-  uint32_t vertexBindingCount = 0;        // vertex streams 0..count-1 must be bound
-  SkipReason failure = SkipReason::PipelineFailed;   // why, when the pipeline is null
+  uint32_t vertexBindingCount = 0;                  // vertex streams 0..count-1 must be bound
+  SkipReason failure = SkipReason::PipelineFailed;  // why, when the pipeline is null
 };
 
 // What a graphics pipeline is built from besides its key.
@@ -61,7 +61,7 @@ template <typename Key>
 struct KeyHash {
   size_t operator()(const Key& k) const {
     const auto* p = reinterpret_cast<const unsigned char*>(&k);
-    uint64_t h = 1469598103934665603ull;   // FNV-1a
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
     for (size_t i = 0; i < sizeof(Key); ++i) h = (h ^ p[i]) * 1099511628211ull;
     return static_cast<size_t>(h);
   }

@@ -13,7 +13,7 @@
 namespace gpu {
 
 enum class Refusal : uint8_t {
-  None,   // not a refusal: the description passed
+  None,  // not a refusal: the description passed
   // Any call.
   NoOutPointer,
   NoDescription,

@@ -68,7 +68,7 @@ class BufferImpl final : public Buffer {
   uint8_t* currentData = nullptr;
   bool inRing = false;
 
-  void ReturnHome();   // copies ring contents back into the buffer's own memory
+  void ReturnHome();  // copies ring contents back into the buffer's own memory
 
  private:
   std::shared_ptr<VulkanCore> core_;
@@ -92,7 +92,7 @@ class ViewImpl final : public Base {
 
  private:
   std::shared_ptr<VulkanCore> core_;
-  RefPtr<TextureImpl> texture_;   // a view keeps its texture alive, as in Direct3D
+  RefPtr<TextureImpl> texture_;  // a view keeps its texture alive, as in Direct3D
   VkImageView view_;
   VkFormat format_;
   ViewKind kind_;
@@ -126,7 +126,7 @@ class RasterizerImpl final : public RasterizerState {
 };
 
 struct VertexElement {
-  std::string semanticName;   // upper case
+  std::string semanticName;  // upper case
   uint32_t semanticIndex = 0;
   Format format = kFormatUnknown;
   uint32_t slot = 0;

@@ -22,10 +22,26 @@ namespace {
 bool StageFromProfile(const char* profile, ShaderStage* stage, shaderc_shader_kind* kind) {
   if (!profile || std::strlen(profile) < 2 || profile[2] != '_') return false;
   const std::string p(profile, 2);
-  if (p == "vs") { *stage = ShaderStage::Vertex; *kind = shaderc_vertex_shader; return true; }
-  if (p == "ps") { *stage = ShaderStage::Pixel; *kind = shaderc_fragment_shader; return true; }
-  if (p == "gs") { *stage = ShaderStage::Geometry; *kind = shaderc_geometry_shader; return true; }
-  if (p == "cs") { *stage = ShaderStage::Compute; *kind = shaderc_compute_shader; return true; }
+  if (p == "vs") {
+    *stage = ShaderStage::Vertex;
+    *kind = shaderc_vertex_shader;
+    return true;
+  }
+  if (p == "ps") {
+    *stage = ShaderStage::Pixel;
+    *kind = shaderc_fragment_shader;
+    return true;
+  }
+  if (p == "gs") {
+    *stage = ShaderStage::Geometry;
+    *kind = shaderc_geometry_shader;
+    return true;
+  }
+  if (p == "cs") {
+    *stage = ShaderStage::Compute;
+    *kind = shaderc_compute_shader;
+    return true;
+  }
   return false;
 }
 
@@ -46,7 +62,8 @@ shaderc_compile_options_t MakeOptions(ShaderStage stage, shaderc_shader_kind kin
   shaderc_compile_options_set_hlsl_functionality1(o, true);
   const uint32_t base = StageBindingBase(stage);
   auto set = [&](shaderc_uniform_kind k, SlotKind slotKind) {
-    shaderc_compile_options_set_binding_base_for_stage(o, kind, k, base + kKindBindingBase[static_cast<uint32_t>(slotKind)]);
+    shaderc_compile_options_set_binding_base_for_stage(o, kind, k,
+                                                       base + kKindBindingBase[static_cast<uint32_t>(slotKind)]);
   };
   set(shaderc_uniform_kind_buffer, SlotKind::ConstantBuffer);
   set(shaderc_uniform_kind_texture, SlotKind::Texture);
@@ -75,9 +92,12 @@ void SplitSemantic(const char* semantic, ShaderInputInfo* in) {
 
 uint32_t ComponentType(spvc_basetype t) {
   switch (t) {
-    case SPVC_BASETYPE_UINT32: return 1;
-    case SPVC_BASETYPE_INT32: return 2;
-    default: return 3;
+    case SPVC_BASETYPE_UINT32:
+      return 1;
+    case SPVC_BASETYPE_INT32:
+      return 2;
+    default:
+      return 3;
   }
 }
 
@@ -85,7 +105,10 @@ uint32_t ComponentType(spvc_basetype t) {
 // device could not bind (an unsupported resource type or a register out of range).
 bool ReflectSpirv(ShaderInfo* info, std::string* error) {
   SpvcContext holder;
-  if (spvc_context_create(&holder.ctx) != SPVC_SUCCESS) { *error = "reflection: out of memory"; return false; }
+  if (spvc_context_create(&holder.ctx) != SPVC_SUCCESS) {
+    *error = "reflection: out of memory";
+    return false;
+  }
   spvc_parsed_ir ir = nullptr;
   spvc_compiler comp = nullptr;
   spvc_resources res = nullptr;
@@ -97,7 +120,10 @@ bool ReflectSpirv(ShaderInfo* info, std::string* error) {
     return false;
   }
 
-  struct Kind { spvc_resource_type type; SlotKind kind; };
+  struct Kind {
+    spvc_resource_type type;
+    SlotKind kind;
+  };
   const Kind kinds[] = {{SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, SlotKind::ConstantBuffer},
                         {SPVC_RESOURCE_TYPE_SEPARATE_IMAGE, SlotKind::Texture},
                         {SPVC_RESOURCE_TYPE_SEPARATE_SAMPLERS, SlotKind::Sampler},
@@ -158,9 +184,8 @@ bool ReflectSpirv(ShaderInfo* info, std::string* error) {
       return false;
     }
   }
-  std::sort(info->resources.begin(), info->resources.end(), [](const auto& a, const auto& b) {
-    return a.kind != b.kind ? a.kind < b.kind : a.slot < b.slot;
-  });
+  std::sort(info->resources.begin(), info->resources.end(),
+            [](const auto& a, const auto& b) { return a.kind != b.kind ? a.kind < b.kind : a.slot < b.slot; });
 
   const spvc_reflected_resource* list = nullptr;
   size_t count = 0;
@@ -179,14 +204,15 @@ bool ReflectSpirv(ShaderInfo* info, std::string* error) {
   size_t entryCount = 0;
   if (spvc_compiler_get_entry_points(comp, &entries, &entryCount) == SPVC_SUCCESS && entryCount > 0 && entries[0].name)
     info->entryPoint = entries[0].name;
-  std::sort(info->inputs.begin(), info->inputs.end(), [](const auto& a, const auto& b) { return a.location < b.location; });
+  std::sort(info->inputs.begin(), info->inputs.end(),
+            [](const auto& a, const auto& b) { return a.location < b.location; });
   spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &count);
   info->outputCount = static_cast<uint32_t>(count);
 
   if (info->stage == ShaderStage::Compute) {
     for (uint32_t a = 0; a < 3; ++a)
-      info->threadGroup[a] = std::max<uint32_t>(
-          1, spvc_compiler_get_execution_mode_argument_by_index(comp, SpvExecutionModeLocalSize, a));
+      info->threadGroup[a] =
+          std::max<uint32_t>(1, spvc_compiler_get_execution_mode_argument_by_index(comp, SpvExecutionModeLocalSize, a));
   }
   return true;
 }
@@ -201,7 +227,7 @@ std::vector<uint32_t> StripSemanticStrings(const std::vector<uint32_t>& in) {
   std::vector<uint32_t> out(in.begin(), in.begin() + 5);
   for (size_t i = 5; i < in.size();) {
     const uint32_t words = in[i] >> 16, op = in[i] & 0xFFFF;
-    if (words == 0 || i + words > in.size()) return in;   // malformed: leave it to the driver to refuse
+    if (words == 0 || i + words > in.size()) return in;  // malformed: leave it to the driver to refuse
     bool drop = op == kOpDecorateString || op == kOpMemberDecorateString ||
                 (op == kOpDecorateId && words >= 3 && in[i + 2] == kHlslCounterBuffer);
     if (op == kOpExtension) {
@@ -344,8 +370,8 @@ Result Compile(const void* source, size_t size, const char* entryPoint, const ch
   static std::mutex lock;
   std::lock_guard<std::mutex> guard(lock);
   shaderc_compile_options_t options = MakeOptions(stage, kind);
-  shaderc_compilation_result_t result = shaderc_compile_into_spv(
-      SharedCompiler(), static_cast<const char*>(source), size, kind, "shader.hlsl", entryPoint, options);
+  shaderc_compilation_result_t result = shaderc_compile_into_spv(SharedCompiler(), static_cast<const char*>(source),
+                                                                 size, kind, "shader.hlsl", entryPoint, options);
   shaderc_compile_options_release(options);
   if (!result || shaderc_result_get_compilation_status(result) != shaderc_compilation_status_success) {
     std::string message = result ? shaderc_result_get_error_message(result) : "compiler unavailable";

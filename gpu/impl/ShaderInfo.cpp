@@ -6,7 +6,7 @@ namespace gpu {
 
 namespace {
 
-constexpr uint32_t kMagic = 0x56505356;   // "VSPV"
+constexpr uint32_t kMagic = 0x56505356;  // "VSPV"
 constexpr uint32_t kVersion = 1;
 
 class Writer {
@@ -41,9 +41,7 @@ class Reader {
     pos_ += n;
     return true;
   }
-  bool Count(uint32_t* v, size_t minBytesEach) {
-    return U32(v) && static_cast<size_t>(*v) * minBytesEach <= n_ - pos_;
-  }
+  bool Count(uint32_t* v, size_t minBytesEach) { return U32(v) && static_cast<size_t>(*v) * minBytesEach <= n_ - pos_; }
   bool AtEnd() const { return pos_ == n_; }
 
  private:

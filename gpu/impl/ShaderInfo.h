@@ -22,7 +22,7 @@ enum class SlotKind : uint32_t { ConstantBuffer = 0, Texture = 1, Sampler = 2, U
 // and a D3D slot number converts to a binding with one addition.
 constexpr uint32_t kStageBindingStride = 256;
 constexpr uint32_t kMaxSlots[4] = {14, 128, 16, 8};
-constexpr uint32_t kKindBindingBase[4] = {0, 64, 16, 32};   // b at 0, s at 16, u at 32, t at 64
+constexpr uint32_t kKindBindingBase[4] = {0, 64, 16, 32};  // b at 0, s at 16, u at 32, t at 64
 inline uint32_t StageBindingBase(ShaderStage stage) {
   return stage == ShaderStage::Compute ? 0 : static_cast<uint32_t>(stage) * kStageBindingStride;
 }
@@ -34,7 +34,7 @@ struct ShaderVariableInfo {
   std::string name;
   uint32_t offset = 0;
   uint32_t size = 0;
-  bool used = false;   // statically read by the entry point
+  bool used = false;  // statically read by the entry point
 };
 
 struct ShaderResourceInfo {
@@ -47,10 +47,10 @@ struct ShaderResourceInfo {
 };
 
 struct ShaderInputInfo {
-  std::string semanticName;   // upper case, without the index
+  std::string semanticName;  // upper case, without the index
   uint32_t semanticIndex = 0;
   uint32_t location = 0;
-  uint32_t componentType = 3; // 1 uint32, 2 sint32, 3 float32
+  uint32_t componentType = 3;  // 1 uint32, 2 sint32, 3 float32
   uint32_t componentCount = 4;
 };
 
@@ -58,8 +58,8 @@ struct ShaderInfo {
   ShaderStage stage = ShaderStage::Vertex;
   std::string entryPoint;
   std::vector<uint32_t> spirv;
-  std::vector<ShaderResourceInfo> resources;   // every resource the SPIR-V declares
-  std::vector<ShaderInputInfo> inputs;         // vertex-style inputs, system values excluded
+  std::vector<ShaderResourceInfo> resources;  // every resource the SPIR-V declares
+  std::vector<ShaderInputInfo> inputs;        // vertex-style inputs, system values excluded
   uint32_t outputCount = 0;
   uint32_t threadGroup[3] = {1, 1, 1};
 

@@ -93,7 +93,7 @@ bool SwapChainImpl::CreateSwapchain() {
     extent_ = {std::clamp<uint32_t>(w, caps.minImageExtent.width, caps.maxImageExtent.width),
                std::clamp<uint32_t>(h, caps.minImageExtent.height, caps.maxImageExtent.height)};
   }
-  if (extent_.width == 0 || extent_.height == 0) return false;   // minimised
+  if (extent_.width == 0 || extent_.height == 0) return false;  // minimised
   VkSwapchainCreateInfoKHR ci{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
   ci.surface = surface_;
   ci.minImageCount = std::max(2u, caps.minImageCount);
@@ -106,13 +106,14 @@ bool SwapChainImpl::CreateSwapchain() {
   ci.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
   ci.preTransform = caps.currentTransform;
   ci.compositeAlpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
-  for (VkCompositeAlphaFlagBitsKHR a : {VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR, VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR,
-                                        VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR, VK_COMPOSITE_ALPHA_POST_MULTIPLIED_BIT_KHR})
+  for (VkCompositeAlphaFlagBitsKHR a :
+       {VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR, VK_COMPOSITE_ALPHA_INHERIT_BIT_KHR,
+        VK_COMPOSITE_ALPHA_PRE_MULTIPLIED_BIT_KHR, VK_COMPOSITE_ALPHA_POST_MULTIPLIED_BIT_KHR})
     if (caps.supportedCompositeAlpha & a) {
       ci.compositeAlpha = a;
       break;
     }
-  ci.presentMode = VK_PRESENT_MODE_FIFO_KHR;   // always available; waits for the vertical blank
+  ci.presentMode = VK_PRESENT_MODE_FIFO_KHR;  // always available; waits for the vertical blank
   ci.clipped = VK_TRUE;
   if (vkCreateSwapchainKHR(core_->device, &ci, nullptr, &swapchain_) != VK_SUCCESS) {
     swapchain_ = VK_NULL_HANDLE;
@@ -163,7 +164,8 @@ Result SwapChainImpl::Present(uint32_t syncInterval, uint32_t) {
   recorder.FlushBarriers();
   VkImageBlit blit{};
   blit.srcSubresource = blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-  blit.srcOffsets[1] = {static_cast<int32_t>(backBuffer_->desc().Width), static_cast<int32_t>(backBuffer_->desc().Height), 1};
+  blit.srcOffsets[1] = {static_cast<int32_t>(backBuffer_->desc().Width),
+                        static_cast<int32_t>(backBuffer_->desc().Height), 1};
   blit.dstOffsets[1] = {static_cast<int32_t>(extent_.width), static_cast<int32_t>(extent_.height), 1};
   vkCmdBlitImage(cb, backBuffer_->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, images_[index],
                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_LINEAR);
@@ -204,7 +206,8 @@ void SwapChainImpl::Pace(uint32_t syncInterval) {
   SDL_DisplayMode mode;
   const int display = window_ ? SDL_GetWindowDisplayIndex(static_cast<SDL_Window*>(window_)) : -1;
   if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) hz = mode.refresh_rate;
-  const auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(syncInterval / double(hz)));
+  const auto period =
+      std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(syncInterval / double(hz)));
   const auto due = lastPresent_ + period;
   const auto now = clock::now();
   if (now < due) {

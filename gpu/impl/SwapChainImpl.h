@@ -41,7 +41,7 @@ class SwapChainImpl final : public SwapChain {
   VkExtent2D extent_{};
   std::vector<VkImage> images_;
   std::vector<VkImageLayout> imageLayouts_;
-  std::vector<VkSemaphore> rendered_;   // one per image: the presentation engine owns it until that image returns
+  std::vector<VkSemaphore> rendered_;  // one per image: the presentation engine owns it until that image returns
   VkSemaphore acquired_ = VK_NULL_HANDLE;
   bool needsRecreate_ = true;
   bool reportedFailure_ = false;

@@ -20,10 +20,10 @@ bool UploadRing::Allocate(VkDeviceSize size, VkDeviceSize alignment, RingSlice* 
   }
   Chunk chunk;
   const VkDeviceSize chunkSize = size > kChunkSize ? size : kChunkSize;
-  if (!core_->CreateBuffer(chunkSize,
-                           VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT |
-                               VK_BUFFER_USAGE_INDEX_BUFFER_BIT,
-                           &chunk.buffer))
+  if (!core_->CreateBuffer(
+          chunkSize,
+          VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT,
+          &chunk.buffer))
     return false;
   chunk.used = size;
   inUse_ += size;

@@ -97,7 +97,7 @@ Refusal CheckElement(const InputElementDesc& e, const DeviceLimits& limits, int 
   const bool perInstance = e.InputSlotClass == InputClassification::PerInstance;
   if (!perInstance && e.InputSlotClass != InputClassification::PerVertex) return Refusal::Classification;
   if (!perInstance && e.InstanceDataStepRate != 0) return Refusal::PerVertexStepRate;
-  if (perInstance && e.InstanceDataStepRate != 1) return Refusal::InstanceStepRate;   // no divisors here
+  if (perInstance && e.InstanceDataStepRate != 1) return Refusal::InstanceStepRate;  // no divisors here
   // One slot is either per-vertex or per-instance, never both.
   if (slotClass[e.InputSlot] >= 0 && slotClass[e.InputSlot] != static_cast<int>(perInstance))
     return Refusal::SlotBothClasses;

@@ -47,11 +47,16 @@ bool HasDeviceExtension(VkPhysicalDevice pd, const char* name) {
 
 int DeviceRank(VkPhysicalDeviceType type) {
   switch (type) {
-    case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU: return 4;
-    case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU: return 3;
-    case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU: return 2;
-    case VK_PHYSICAL_DEVICE_TYPE_CPU: return 1;
-    default: return 0;
+    case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU:
+      return 4;
+    case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU:
+      return 3;
+    case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU:
+      return 2;
+    case VK_PHYSICAL_DEVICE_TYPE_CPU:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -92,8 +97,9 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
     if (HasLayer(kValidationLayer)) {
       layers.push_back(kValidationLayer);
     } else {
-      diag::Report("validation requested but VK_LAYER_KHRONOS_validation is not installed; only a layer "
-                   "enabled from outside (VK_INSTANCE_LAYERS) reports");
+      diag::Report(
+          "validation requested but VK_LAYER_KHRONOS_validation is not installed; only a layer "
+          "enabled from outside (VK_INSTANCE_LAYERS) reports");
     }
     listen = !layers.empty() || HasInstanceExtension(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
     if (listen) extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
@@ -108,9 +114,9 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
   mci.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
   mci.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
   mci.pfnUserCallback = OnValidationMessage;
-  if (listen) ici.pNext = &mci;   // also catches messages from instance creation itself
-  VkResult r = options.creator ? options.creator->CreateInstance(ici, &instance)
-                               : vkCreateInstance(&ici, nullptr, &instance);
+  if (listen) ici.pNext = &mci;  // also catches messages from instance creation itself
+  VkResult r =
+      options.creator ? options.creator->CreateInstance(ici, &instance) : vkCreateInstance(&ici, nullptr, &instance);
   if (r != VK_SUCCESS) {
     instance = VK_NULL_HANDLE;
     *error = "cannot create a Vulkan 1.3 instance (VkResult " + std::to_string(r) + ")";
@@ -194,7 +200,7 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
   VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
   f13.dynamicRendering = VK_TRUE;
   f13.synchronization2 = VK_TRUE;
-  f13.maintenance4 = VK_TRUE;   // the compiler's SPIR-V declares group sizes with LocalSizeId
+  f13.maintenance4 = VK_TRUE;  // the compiler's SPIR-V declares group sizes with LocalSizeId
   f13.robustImageAccess = have13.robustImageAccess;
   VkPhysicalDeviceFeatures2 want{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
   want.pNext = &f13;
@@ -243,10 +249,10 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
 }
 
 bool VulkanCore::CreatePlaceholders() {
-  if (!CreateBuffer(65536,
-                    VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT |
-                        VK_BUFFER_USAGE_INDEX_BUFFER_BIT,
-                    &dummyBuffer))
+  if (!CreateBuffer(
+          65536,
+          VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT,
+          &dummyBuffer))
     return false;
   std::memset(dummyBuffer.mapped, 0, 65536);
 
@@ -276,11 +282,10 @@ bool VulkanCore::CreatePlaceholders() {
 
   // Empty slots read zeros, as unbound resources do in Direct3D.
   return RunNow([&](VkCommandBuffer cb) {
-    VkImageMemoryBarrier2 toDst[2] = {
-        ImageBarrier(dummyTexture.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL),
-        ImageBarrier(dummyStorage.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL)};
+    VkImageMemoryBarrier2 toDst[2] = {ImageBarrier(dummyTexture.image, VK_IMAGE_ASPECT_COLOR_BIT,
+                                                   VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL),
+                                      ImageBarrier(dummyStorage.image, VK_IMAGE_ASPECT_COLOR_BIT,
+                                                   VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL)};
     VkDependencyInfo di{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
     di.imageMemoryBarrierCount = 2;
     di.pImageMemoryBarriers = toDst;
@@ -425,8 +430,10 @@ bool VulkanCore::RunNow(const std::function<void(VkCommandBuffer)>& record) {
 }
 
 void VulkanCore::Retire(std::function<void()> destroy) {
-  if (commandsPending_) garbage_.push_back(std::move(destroy));
-  else destroy();
+  if (commandsPending_)
+    garbage_.push_back(std::move(destroy));
+  else
+    destroy();
 }
 
 void VulkanCore::CollectGarbage() {

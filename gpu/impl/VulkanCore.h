@@ -18,7 +18,7 @@ namespace gpu {
 struct VulkanBuffer {
   VkBuffer buffer = VK_NULL_HANDLE;
   VkDeviceMemory memory = VK_NULL_HANDLE;
-  void* mapped = nullptr;   // host-visible buffers stay mapped for life
+  void* mapped = nullptr;  // host-visible buffers stay mapped for life
   VkDeviceSize size = 0;
 };
 
@@ -30,9 +30,9 @@ struct VulkanImage {
 class VulkanCreator;
 
 struct CoreOptions {
-  std::vector<const char*> instanceExtensions;   // e.g. what SDL needs for a surface
-  bool presentation = false;                      // needs VK_KHR_swapchain
-  VulkanCreator* creator = nullptr;               // makes instance and device in our place
+  std::vector<const char*> instanceExtensions;  // e.g. what SDL needs for a surface
+  bool presentation = false;                    // needs VK_KHR_swapchain
+  VulkanCreator* creator = nullptr;             // makes instance and device in our place
 };
 
 class VulkanCore {
@@ -53,10 +53,10 @@ class VulkanCore {
   VkPhysicalDeviceMemoryProperties memoryProperties{};
   VkPhysicalDeviceFeatures enabledFeatures{};
   uint32_t maxPushDescriptors = 0;
-  VkDeviceSize maxAllocationBytes = 0;          // the most one image or buffer may hold
-  VkFormat depthFormat = VK_FORMAT_UNDEFINED;   // stands in for D24S8
+  VkDeviceSize maxAllocationBytes = 0;         // the most one image or buffer may hold
+  VkFormat depthFormat = VK_FORMAT_UNDEFINED;  // stands in for D24S8
   PFN_vkCmdPushDescriptorSetKHR cmdPushDescriptorSet = nullptr;
-  bool lost = false;                            // a submission failed; nothing more reaches the GPU
+  bool lost = false;  // a submission failed; nothing more reaches the GPU
 
   // Placeholders for empty slots: a zeroed buffer, a 1x1 texture, a 1x1
   // storage image and a default sampler.

@@ -80,7 +80,7 @@ class LibOvrSession {
   ovrEyeRenderDesc renderDescs_[2]{};
   int32_t frameIndex_ = 0;
   bool shouldQuit_ = false;
-  bool initialized_ = false;   // ovr_Initialize succeeded, so ovr_Shutdown is owed
+  bool initialized_ = false;  // ovr_Initialize succeeded, so ovr_Shutdown is owed
 };
 
 }  // namespace headset

@@ -59,7 +59,7 @@ class OpenVrSession : public HeadsetSession {
   uint32_t width_ = 0;
   uint32_t height_ = 0;
   bool connected_ = false;
-  bool shouldQuit_ = false;   // the runtime connection that Shutdown ends
+  bool shouldQuit_ = false;  // the runtime connection that Shutdown ends
 };
 
 }  // namespace headset

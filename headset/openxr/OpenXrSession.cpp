@@ -118,9 +118,9 @@ bool OpenXrSession::PickViews() {
     return false;
   // Every eye-size target has one size: the larger eye's, within both maxima.
   width_ = std::min(std::max(configured[0].recommendedImageRectWidth, configured[1].recommendedImageRectWidth),
-                   std::min(configured[0].maxImageRectWidth, configured[1].maxImageRectWidth));
+                    std::min(configured[0].maxImageRectWidth, configured[1].maxImageRectWidth));
   height_ = std::min(std::max(configured[0].recommendedImageRectHeight, configured[1].recommendedImageRectHeight),
-                    std::min(configured[0].maxImageRectHeight, configured[1].maxImageRectHeight));
+                     std::min(configured[0].maxImageRectHeight, configured[1].maxImageRectHeight));
 
   uint32_t modes = 0;
   if (!Check(xrEnumerateEnvironmentBlendModes(instance_, system_, kViewType, 0, &modes, nullptr),
@@ -195,8 +195,8 @@ bool OpenXrSession::PickSpace() {
 bool OpenXrSession::CreateEyeChain(EyeChain& chain, int64_t format) {
   XrSwapchainCreateInfo create{XR_TYPE_SWAPCHAIN_CREATE_INFO};
   // Mutable format lets a UNORM view write into the sRGB image.
-  create.usageFlags = XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_SAMPLED_BIT |
-                      XR_SWAPCHAIN_USAGE_MUTABLE_FORMAT_BIT;
+  create.usageFlags =
+      XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_SAMPLED_BIT | XR_SWAPCHAIN_USAGE_MUTABLE_FORMAT_BIT;
   create.format = format;
   create.sampleCount = 1;
   create.width = width_;

@@ -101,10 +101,10 @@ class OpenXrSession {
   uint32_t width_ = 0;
   uint32_t height_ = 0;
   EyeChain eyes_[2];
-  XrView views_[2] = {};   // the last located views; a head at rest before the first
+  XrView views_[2] = {};  // the last located views; a head at rest before the first
   XrTime displayTime_ = 0;
-  bool frameBegun_ = false;   // xrBeginFrame succeeded; xrEndFrame is owed
-  bool drawing_ = false;      // this frame's views were located and its images acquired
+  bool frameBegun_ = false;  // xrBeginFrame succeeded; xrEndFrame is owed
+  bool drawing_ = false;     // this frame's views were located and its images acquired
   bool exitRequested_ = false;
 };
 

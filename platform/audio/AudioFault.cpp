@@ -39,8 +39,7 @@ bool ParseAudioFaultPlan(std::string_view text, AudioFaultPlan& plan, std::strin
   AudioFaultPlan parsed;
   for (std::string_view entry : Split(text, ',')) {
     const std::vector<std::string_view> fields = Split(entry, ':');
-    if (fields[0] == "drop-at" && fields.size() == 2 && ParseSeconds(fields[1], parsed.dropAtSeconds))
-      continue;
+    if (fields[0] == "drop-at" && fields.size() == 2 && ParseSeconds(fields[1], parsed.dropAtSeconds)) continue;
     if (fields[0] == "stall-at" && fields.size() == 3 && ParseSeconds(fields[1], parsed.stallAtSeconds) &&
         ParseMilliseconds(fields[2], parsed.stallMilliseconds))
       continue;

@@ -9,8 +9,8 @@ RingMemory::RingMemory() : ring_(size_t(kFrames) * 2, 0), staging_(size_t(kFrame
 
 bool RingMemory::Lock(uint32_t byteOffset, uint32_t byteCount, SoundRegions& regions) {
   constexpr uint32_t kFrameBytes = SoundRing::kBytesPerFrame;
-  if (byteOffset >= kBytes || byteCount == 0 || byteCount > kBytes ||
-      byteOffset % kFrameBytes != 0 || byteCount % kFrameBytes != 0)
+  if (byteOffset >= kBytes || byteCount == 0 || byteCount > kBytes || byteOffset % kFrameBytes != 0 ||
+      byteCount % kFrameBytes != 0)
     return false;
   uint32_t firstBytes = std::min(byteCount, kBytes - byteOffset);
   regions = {};

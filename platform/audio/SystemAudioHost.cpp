@@ -22,8 +22,7 @@ SystemAudioHost::SystemAudioHost(const AudioFaultPlan& faults) {
 }
 
 int64_t SystemAudioHost::Counter() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 

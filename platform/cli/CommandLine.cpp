@@ -53,7 +53,6 @@ std::string HelpLine(const Option& o) {
   return left + "\n";
 }
 
-
 void Say(const ToolInfo& tool, const std::string& text) {
   const std::string line = std::string(tool.name) + ": " + Printable(text) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
@@ -142,9 +141,7 @@ std::string HelpText(const ToolInfo& tool) {
   return text;
 }
 
-std::string VersionLine(std::string_view toolName) {
-  return std::string(toolName) + " (Vell) " + VELL_VERSION;
-}
+std::string VersionLine(std::string_view toolName) { return std::string(toolName) + " (Vell) " + VELL_VERSION; }
 
 int UsageError(const ToolInfo& tool, const std::string& message) {
   const std::string name(tool.name);
@@ -159,8 +156,6 @@ int Fail(const ToolInfo& tool, const std::string& message) {
   return kExitFailed;
 }
 
-void Warn(const ToolInfo& tool, const std::string& message) {
-  Say(tool, "warning: " + message);
-}
+void Warn(const ToolInfo& tool, const std::string& message) { Say(tool, "warning: " + message); }
 
 }  // namespace platform::cli

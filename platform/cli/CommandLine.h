@@ -28,7 +28,7 @@ struct ToolInfo {
   std::vector<Option> options;   // --help, -h and --version are added to every tool
   // Pairs of options that cannot be given together.
   std::vector<std::pair<std::string_view, std::string_view>> conflicts;
-  std::string_view epilogue;     // shown at the end of --help
+  std::string_view epilogue;  // shown at the end of --help
 };
 
 struct ParseResult;

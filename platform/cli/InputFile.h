@@ -20,8 +20,7 @@ struct InputLimit {
 // `limit` is refused without reading more than one byte past it: a file by
 // its size before it is read, a pipe or a device (/dev/zero) once it runs
 // over.
-bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
-               const InputLimit& limit = {});
+bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string& error, const InputLimit& limit = {});
 
 // The input as messages name it: "standard input" for "-".
 std::string DescribeInput(const std::string& path);

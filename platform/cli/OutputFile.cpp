@@ -254,8 +254,8 @@ bool FinishStandardOutput(std::string& error) {
   const bool flushed = std::fflush(stdout) == 0;
   const int flushError = errno;
   if (flushed && !std::ferror(stdout)) return true;
-  error = std::string("cannot write standard output: ") +
-          (flushed ? "an earlier write failed" : std::strerror(flushError));
+  error =
+      std::string("cannot write standard output: ") + (flushed ? "an earlier write failed" : std::strerror(flushError));
   return false;
 }
 

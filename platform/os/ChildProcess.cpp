@@ -29,7 +29,7 @@ namespace {
 #ifdef _WIN32
 using ChildId = void*;  // the process HANDLE
 #else
-using ChildId = int;    // the pid
+using ChildId = int;  // the pid
 #endif
 constexpr int kChildSlots = 4;
 std::atomic<ChildId> g_children[kChildSlots];
@@ -240,13 +240,16 @@ bool ProgramExists(const std::string& program) {
 }
 
 std::string QuoteForCommandLine(const std::string& word) {
-  const bool plain = !word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                             "0123456789-_.:/=") == std::string::npos;
+  const bool plain = !word.empty() && word.find_first_not_of(
+                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789-_.:/=") == std::string::npos;
   if (plain) return word;
   std::string out = "'";
   for (char c : word) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
   }
   return out + "'";
 }

@@ -23,9 +23,9 @@ struct SharedState {
 };
 static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
-std::atomic<SharedState*> g_shared{nullptr};   // made by the first watch, never freed
-std::atomic<pid_t> g_watcher{0};               // the program's process while a watch is open
-std::atomic<int> g_ending{0};                  // the program is stopping: no helper from now on
+std::atomic<SharedState*> g_shared{nullptr};  // made by the first watch, never freed
+std::atomic<pid_t> g_watcher{0};              // the program's process while a watch is open
+std::atomic<int> g_ending{0};                 // the program is stopping: no helper from now on
 static_assert(std::atomic<SharedState*>::is_always_lock_free);
 
 void InForkedChild() {
@@ -52,7 +52,7 @@ HelperWatch::HelperWatch() {
   SharedState* shared = g_shared.load();
   if (!shared) {
     void* memory = ::mmap(nullptr, sizeof(SharedState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return;   // helpers then behave as they would without a watch
+    if (memory == MAP_FAILED) return;  // helpers then behave as they would without a watch
     shared = new (memory) SharedState;
     ::pthread_atfork(nullptr, nullptr, InForkedChild);
     g_shared.store(shared);

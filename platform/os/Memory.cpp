@@ -24,7 +24,8 @@ uint64_t AvailableMemory() {
     char line[128];
     unsigned long long kilobytes = 0;
     bool found = false;
-    while (!found && std::fgets(line, sizeof line, info)) found = std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1;
+    while (!found && std::fgets(line, sizeof line, info))
+      found = std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1;
     std::fclose(info);
     if (found) return uint64_t(kilobytes) << 10;
   }

@@ -84,16 +84,24 @@ WindowEvent Translate(const SDL_Event& e) {
 // The window an event is addressed to; 0 for program-wide events.
 Uint32 TargetWindowId(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_WINDOWEVENT: return e.window.windowID;
+    case SDL_WINDOWEVENT:
+      return e.window.windowID;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: return e.key.windowID;
-    case SDL_TEXTINPUT: return e.text.windowID;
-    case SDL_TEXTEDITING: return e.edit.windowID;
-    case SDL_MOUSEMOTION: return e.motion.windowID;
+    case SDL_KEYUP:
+      return e.key.windowID;
+    case SDL_TEXTINPUT:
+      return e.text.windowID;
+    case SDL_TEXTEDITING:
+      return e.edit.windowID;
+    case SDL_MOUSEMOTION:
+      return e.motion.windowID;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return e.button.windowID;
-    case SDL_MOUSEWHEEL: return e.wheel.windowID;
-    default: return 0;
+    case SDL_MOUSEBUTTONUP:
+      return e.button.windowID;
+    case SDL_MOUSEWHEEL:
+      return e.wheel.windowID;
+    default:
+      return 0;
   }
 }
 
@@ -182,8 +190,8 @@ class SdlWindowImpl final : public Window, public NativeWindow {
     // A real mode change only where the display offers exactly this size;
     // anything else would leave the window stretched across a mode we did
     // not ask for.
-    if (display >= 0 && SDL_GetClosestDisplayMode(display, &wanted, &closest) && closest.w == w &&
-        closest.h == h && SDL_SetWindowDisplayMode(window_, &closest) == 0 &&
+    if (display >= 0 && SDL_GetClosestDisplayMode(display, &wanted, &closest) && closest.w == w && closest.h == h &&
+        SDL_SetWindowDisplayMode(window_, &closest) == 0 &&
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0) {
       return true;
     }
@@ -194,9 +202,7 @@ class SdlWindowImpl final : public Window, public NativeWindow {
     if (window_) SDL_HideWindow(window_);
   }
 
-  bool IsVisible() const override {
-    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0;
-  }
+  bool IsVisible() const override { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN) != 0; }
 
   void GetPlacement(int* x, int* y, uint32_t* width, uint32_t* height) const override {
     int px = 0, py = 0, w = 0, h = 0;
@@ -278,8 +284,8 @@ std::unique_ptr<Window> CreateWindow(const WindowDesc& desc, std::string* error)
   Uint32 flags = SDL_WINDOW_SHOWN;
   if (desc.forSwapChain) flags |= SDL_WINDOW_VULKAN;
   if (desc.style == WindowStyle::Popup) flags |= SDL_WINDOW_BORDERLESS;
-  SDL_Window* window = SDL_CreateWindow(desc.title, desc.x, desc.y, static_cast<int>(desc.width),
-                                        static_cast<int>(desc.height), flags);
+  SDL_Window* window =
+      SDL_CreateWindow(desc.title, desc.x, desc.y, static_cast<int>(desc.width), static_cast<int>(desc.height), flags);
   if (!window) {
     if (error) *error = SDL_GetError();
     return nullptr;
@@ -309,8 +315,8 @@ std::vector<DisplayMode> DisplayModes() {
   for (int i = 0; i < count; ++i) {
     SDL_DisplayMode m{};
     if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
-    modes.push_back({static_cast<uint32_t>(m.w), static_cast<uint32_t>(m.h),
-                     static_cast<uint32_t>(std::max(m.refresh_rate, 0))});
+    modes.push_back(
+        {static_cast<uint32_t>(m.w), static_cast<uint32_t>(m.h), static_cast<uint32_t>(std::max(m.refresh_rate, 0))});
   }
   return modes;
 }

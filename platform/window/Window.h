@@ -17,18 +17,18 @@ namespace platform {
 // One display mode as the display reports it.
 struct DisplayMode {
   uint32_t width = 0, height = 0;
-  uint32_t refreshHz = 0;   // 0 when the display does not say
+  uint32_t refreshHz = 0;  // 0 when the display does not say
 };
 
 enum class WindowStyle {
-  Captioned,    // caption without buttons (as far as the window manager allows)
-  Popup,        // no caption, no border
+  Captioned,  // caption without buttons (as far as the window manager allows)
+  Popup,      // no caption, no border
 };
 
 struct WindowDesc {
   const char* title = "";
-  int x = 0, y = 0;                 // top-left of the client area
-  uint32_t width = 0, height = 0;   // client area
+  int x = 0, y = 0;                // top-left of the client area
+  uint32_t width = 0, height = 0;  // client area
   WindowStyle style = WindowStyle::Captioned;
   bool hideCursor = false;
   // True for a window a GPU swap chain presents into; false for a window that
@@ -40,10 +40,10 @@ struct WindowDesc {
 };
 
 enum class WindowEvent {
-  None,         // nothing was pending
-  Close,        // the user (or the session) asked to close the window
-  KeyEscape,    // Esc went down (repeats included)
-  Other,        // any other event, already handled
+  None,       // nothing was pending
+  Close,      // the user (or the session) asked to close the window
+  KeyEscape,  // Esc went down (repeats included)
+  Other,      // any other event, already handled
 };
 
 class Window {

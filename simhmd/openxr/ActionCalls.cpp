@@ -116,13 +116,12 @@ XRAPI_ATTR XrResult XRAPI_CALL DestroyAction(XrAction handle) {
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL SuggestInteractionProfileBindings(XrInstance handle,
-                                                                const XrInteractionProfileSuggestedBinding* info) {
+                                                                 const XrInteractionProfileSuggestedBinding* info) {
   XRRT_CALL(call);
   Instance* instance;
   XRRT_VERIFY(call.Find(handle, &instance, "instance"));
   XRRT_VERIFY(call.Struct(info, XR_TYPE_INTERACTION_PROFILE_SUGGESTED_BINDING, "suggestedBindings"));
-  if (info->countSuggestedBindings == 0)
-    return call.Refuse(XR_ERROR_VALIDATION_FAILURE, "countSuggestedBindings is 0");
+  if (info->countSuggestedBindings == 0) return call.Refuse(XR_ERROR_VALIDATION_FAILURE, "countSuggestedBindings is 0");
   XRRT_VERIFY(call.Pointer(info->suggestedBindings, "suggestedBindings->suggestedBindings"));
   ActionRegistry& registry = instance->Actions();
   if (registry.AnyAttached())
@@ -178,14 +177,14 @@ XrResult CheckAnyAttached(Call& call, const Session& session) {
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL GetCurrentInteractionProfile(XrSession handle, XrPath topLevelUserPath,
-                                                           XrInteractionProfileState* state) {
+                                                            XrInteractionProfileState* state) {
   XRRT_CALL(call);
   Session* session;
   XRRT_VERIFY(call.Find(handle, &session, "session"));
   XRRT_VERIFY(call.Struct(state, XR_TYPE_INTERACTION_PROFILE_STATE, "interactionProfile"));
   XRRT_VERIFY(CheckUserPath(call, *session->Owner(), topLevelUserPath, "topLevelUserPath"));
   XRRT_VERIFY(CheckAnyAttached(call, *session));
-  state->interactionProfile = XR_NULL_PATH;   // no controller is ever connected
+  state->interactionProfile = XR_NULL_PATH;  // no controller is ever connected
   return XR_SUCCESS;
 }
 
@@ -236,7 +235,8 @@ XrResult InactiveState(Call& call, XrSession handle, const XrActionStateGetInfo*
   return XR_SUCCESS;
 }
 
-XRAPI_ATTR XrResult XRAPI_CALL GetActionStateBoolean(XrSession s, const XrActionStateGetInfo* i, XrActionStateBoolean* o) {
+XRAPI_ATTR XrResult XRAPI_CALL GetActionStateBoolean(XrSession s, const XrActionStateGetInfo* i,
+                                                     XrActionStateBoolean* o) {
   XRRT_CALL(call);
   return InactiveState(call, s, i, o, XR_TYPE_ACTION_STATE_BOOLEAN, XR_ACTION_TYPE_BOOLEAN_INPUT);
 }
@@ -245,7 +245,7 @@ XRAPI_ATTR XrResult XRAPI_CALL GetActionStateFloat(XrSession s, const XrActionSt
   return InactiveState(call, s, i, o, XR_TYPE_ACTION_STATE_FLOAT, XR_ACTION_TYPE_FLOAT_INPUT);
 }
 XRAPI_ATTR XrResult XRAPI_CALL GetActionStateVector2f(XrSession s, const XrActionStateGetInfo* i,
-                                                     XrActionStateVector2f* o) {
+                                                      XrActionStateVector2f* o) {
   XRRT_CALL(call);
   return InactiveState(call, s, i, o, XR_TYPE_ACTION_STATE_VECTOR2F, XR_ACTION_TYPE_VECTOR2F_INPUT);
 }
@@ -255,19 +255,20 @@ XRAPI_ATTR XrResult XRAPI_CALL GetActionStatePose(XrSession s, const XrActionSta
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL EnumerateBoundSourcesForAction(XrSession handle,
-                                                             const XrBoundSourcesForActionEnumerateInfo* info,
-                                                             uint32_t capacity, uint32_t* count, XrPath* out) {
+                                                              const XrBoundSourcesForActionEnumerateInfo* info,
+                                                              uint32_t capacity, uint32_t* count, XrPath* out) {
   XRRT_CALL(call);
   Session* session;
   XRRT_VERIFY(call.Find(handle, &session, "session"));
   XRRT_VERIFY(call.Struct(info, XR_TYPE_BOUND_SOURCES_FOR_ACTION_ENUMERATE_INFO, "enumerateInfo"));
   Action* action;
   XRRT_VERIFY(FindAttachedAction(call, *session, info->action, XR_NULL_PATH, {}, &action));
-  return call.Array<XrPath>(capacity, count, out, {});   // nothing is bound without controllers
+  return call.Array<XrPath>(capacity, count, out, {});  // nothing is bound without controllers
 }
 
-XRAPI_ATTR XrResult XRAPI_CALL GetInputSourceLocalizedName(XrSession handle, const XrInputSourceLocalizedNameGetInfo* info,
-                                                          uint32_t capacity, uint32_t* count, char* buffer) {
+XRAPI_ATTR XrResult XRAPI_CALL GetInputSourceLocalizedName(XrSession handle,
+                                                           const XrInputSourceLocalizedNameGetInfo* info,
+                                                           uint32_t capacity, uint32_t* count, char* buffer) {
   XRRT_CALL(call);
   Session* session;
   XRRT_VERIFY(call.Find(handle, &session, "session"));
@@ -291,11 +292,11 @@ XrResult CheckHaptic(Call& call, XrSession handle, const XrHapticActionInfo* inf
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL ApplyHapticFeedback(XrSession handle, const XrHapticActionInfo* info,
-                                                  const XrHapticBaseHeader* feedback) {
+                                                   const XrHapticBaseHeader* feedback) {
   XRRT_CALL(call);
   XRRT_VERIFY(CheckHaptic(call, handle, info));
   XRRT_VERIFY(call.Struct(feedback, XR_TYPE_HAPTIC_VIBRATION, "hapticFeedback"));
-  return XR_SUCCESS;   // nothing to vibrate
+  return XR_SUCCESS;  // nothing to vibrate
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL StopHapticFeedback(XrSession handle, const XrHapticActionInfo* info) {

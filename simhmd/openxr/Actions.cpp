@@ -2,16 +2,19 @@
 
 #include <algorithm>
 
-
 namespace simhmd::openxr {
 
 Action::Action(ActionSet* set, const XrActionCreateInfo& info)
-    : HandleObject(kKind), set_(set), type_(info.actionType), name_(info.actionName),
+    : HandleObject(kKind),
+      set_(set),
+      type_(info.actionType),
+      name_(info.actionName),
       localizedName_(info.localizedActionName),
       subactionPaths_(info.subactionPaths, info.subactionPaths + info.countSubactionPaths) {}
 
 bool Action::FitsSubactionPath(XrPath path) const {
-  return path == XR_NULL_PATH || std::find(subactionPaths_.begin(), subactionPaths_.end(), path) != subactionPaths_.end();
+  return path == XR_NULL_PATH ||
+         std::find(subactionPaths_.begin(), subactionPaths_.end(), path) != subactionPaths_.end();
 }
 
 ActionSet::ActionSet(Instance* owner, const XrActionSetCreateInfo& info)

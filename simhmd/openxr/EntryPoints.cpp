@@ -23,8 +23,8 @@ const EntryPoint kSelf = XRRT_ENTRY(GetInstanceProcAddr);
 
 const EntryPoint* Lookup(const char* name) {
   using Group = std::span<const EntryPoint> (*)();
-  static constexpr Group kGroups[] = {InstanceCalls, SystemCalls, VulkanCalls, SessionCalls,
-                                      SpaceCalls,    SwapchainCalls, FrameCalls, ActionCalls};
+  static constexpr Group kGroups[] = {InstanceCalls, SystemCalls,    VulkanCalls, SessionCalls,
+                                      SpaceCalls,    SwapchainCalls, FrameCalls,  ActionCalls};
   if (std::strcmp(name, kSelf.name) == 0) return &kSelf;
   for (Group group : kGroups)
     for (const EntryPoint& entry : group())

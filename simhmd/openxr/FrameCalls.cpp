@@ -161,8 +161,8 @@ XRAPI_ATTR XrResult XRAPI_CALL EndFrame(XrSession handle, const XrFrameEndInfo* 
     return call.Refuse(XR_ERROR_ENVIRONMENT_BLEND_MODE_UNSUPPORTED, "blend mode %d; the headset is opaque",
                        int(info->environmentBlendMode));
   if (info->layerCount > kMaxLayers)
-    return call.Refuse(XR_ERROR_LAYER_LIMIT_EXCEEDED, "%u layers, more than the %u the headset takes",
-                       info->layerCount, kMaxLayers);
+    return call.Refuse(XR_ERROR_LAYER_LIMIT_EXCEEDED, "%u layers, more than the %u the headset takes", info->layerCount,
+                       kMaxLayers);
   if (info->layerCount > 0) XRRT_VERIFY(call.Pointer(info->layers, "frameEndInfo->layers"));
   const XrCompositionLayerProjection* shown = nullptr;
   for (uint32_t i = 0; i < info->layerCount; ++i) XRRT_VERIFY(CheckLayer(call, session, info->layers[i], &shown));

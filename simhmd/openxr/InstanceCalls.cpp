@@ -13,9 +13,10 @@ constexpr const char* kRuntimeName = "Vell simulated headset";
 constexpr XrVersion kRuntimeVersion = XR_MAKE_VERSION(0, 2, 0);
 
 XRAPI_ATTR XrResult XRAPI_CALL EnumerateInstanceExtensionProperties(const char* layerName, uint32_t capacity,
-                                                                   uint32_t* count, XrExtensionProperties* out) {
+                                                                    uint32_t* count, XrExtensionProperties* out) {
   XRRT_CALL(call);
-  if (layerName) return call.Refuse(XR_ERROR_API_LAYER_NOT_PRESENT, "the runtime brings no API layer \"%s\"", layerName);
+  if (layerName)
+    return call.Refuse(XR_ERROR_API_LAYER_NOT_PRESENT, "the runtime brings no API layer \"%s\"", layerName);
   return call.StructArray(capacity, count, out, 1, XR_TYPE_EXTENSION_PROPERTIES, [](size_t, XrExtensionProperties& e) {
     std::snprintf(e.extensionName, sizeof e.extensionName, "%s", XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME);
     e.extensionVersion = XR_KHR_vulkan_enable2_SPEC_VERSION;
@@ -23,9 +24,9 @@ XRAPI_ATTR XrResult XRAPI_CALL EnumerateInstanceExtensionProperties(const char* 
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL EnumerateApiLayerProperties(uint32_t capacity, uint32_t* count,
-                                                          XrApiLayerProperties* out) {
+                                                           XrApiLayerProperties* out) {
   XRRT_CALL(call);
-  return call.Array<XrApiLayerProperties>(capacity, count, out, {});   // the runtime brings no layers of its own
+  return call.Array<XrApiLayerProperties>(capacity, count, out, {});  // the runtime brings no layers of its own
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL CreateInstance(const XrInstanceCreateInfo* info, XrInstance* out) {
@@ -93,8 +94,8 @@ XRAPI_ATTR XrResult XRAPI_CALL PollEvent(XrInstance handle, XrEventDataBuffer* e
 // The name the headers give `value`, or, for a value they do not name, the
 // form OpenXR 1.0 gives for it: `unknown` and the number.
 template <typename Value>
-XrResult WriteName(XrInstance handle, Value value, const char* name, const char* unknown, char* buffer,
-                   size_t size, Call& call) {
+XrResult WriteName(XrInstance handle, Value value, const char* name, const char* unknown, char* buffer, size_t size,
+                   Call& call) {
   Instance* instance;
   XRRT_VERIFY(call.Find(handle, &instance, "instance"));
   XRRT_VERIFY(call.Pointer(buffer, "buffer"));
@@ -105,7 +106,8 @@ XrResult WriteName(XrInstance handle, Value value, const char* name, const char*
   return XR_SUCCESS;
 }
 
-XRAPI_ATTR XrResult XRAPI_CALL ResultToString(XrInstance handle, XrResult value, char buffer[XR_MAX_RESULT_STRING_SIZE]) {
+XRAPI_ATTR XrResult XRAPI_CALL ResultToString(XrInstance handle, XrResult value,
+                                              char buffer[XR_MAX_RESULT_STRING_SIZE]) {
   XRRT_CALL(call);
   return WriteName(handle, value, ResultName(value), value < 0 ? "XR_UNKNOWN_FAILURE_" : "XR_UNKNOWN_SUCCESS_", buffer,
                    XR_MAX_RESULT_STRING_SIZE, call);
@@ -132,7 +134,7 @@ XRAPI_ATTR XrResult XRAPI_CALL StringToPath(XrInstance handle, const char* text,
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL PathToString(XrInstance handle, XrPath path, uint32_t capacity, uint32_t* count,
-                                           char* buffer) {
+                                            char* buffer) {
   XRRT_CALL(call);
   Instance* instance;
   XRRT_VERIFY(call.Find(handle, &instance, "instance"));

@@ -20,8 +20,8 @@ constexpr XrVersion kApiVersion = XR_MAKE_VERSION(1, 0, XR_VERSION_PATCH(XR_CURR
 }  // namespace
 
 // C linkage names the symbol without its namespace.
-extern "C" __attribute__((visibility("default"))) XrResult xrNegotiateLoaderRuntimeInterface(
-    const LoaderInfo* loader, RuntimeRequest* request) {
+extern "C" __attribute__((visibility("default"))) XrResult xrNegotiateLoaderRuntimeInterface(const LoaderInfo* loader,
+                                                                                             RuntimeRequest* request) {
   if (!loader || loader->structType != kLoaderStructLoaderInfo || loader->structVersion != kLoaderInfoVersion ||
       loader->structSize != sizeof(LoaderInfo))
     return XR_ERROR_INITIALIZATION_FAILED;

@@ -19,9 +19,9 @@ bool IsPathName(const std::string& name, std::string* why) {
   for (char c : name)
     if (!IsPathCharacter(c)) {
       const bool printable = c >= 0x20 && c < 0x7f;
-      return Say(why, printable ? std::string("holds '") + c + "', which no path name may"
-                                : "holds byte " + std::to_string(static_cast<unsigned char>(c)) +
-                                      ", which no path name may");
+      return Say(why, printable
+                          ? std::string("holds '") + c + "', which no path name may"
+                          : "holds byte " + std::to_string(static_cast<unsigned char>(c)) + ", which no path name may");
     }
   // "." and ".." would read as the folder names of a file system path.
   if (name.find_first_not_of('.') == std::string::npos) return Say(why, "has a path name of periods only");

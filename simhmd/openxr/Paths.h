@@ -29,7 +29,7 @@ class PathTable {
 
  private:
   std::map<std::string, XrPath> atoms_;
-  std::vector<std::string> strings_;   // atom n is strings_[n - 1]
+  std::vector<std::string> strings_;  // atom n is strings_[n - 1]
 };
 
 }  // namespace simhmd::openxr

@@ -10,8 +10,8 @@
 namespace simhmd::openxr {
 
 inline XrTime ToXrTime(const simhmd::Compositor& compositor, double seconds) {
-  auto at = compositor.Start() + std::chrono::duration_cast<simhmd::Compositor::Clock::duration>(
-                                     std::chrono::duration<double>(seconds));
+  auto at = compositor.Start() +
+            std::chrono::duration_cast<simhmd::Compositor::Clock::duration>(std::chrono::duration<double>(seconds));
   return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
 }
 

@@ -21,8 +21,8 @@ class ActionSet;
 
 // Where the application is in its frame loop.
 struct FrameLoopState {
-  bool waited = false;   // xrWaitFrame returned, xrBeginFrame not yet called
-  bool begun = false;    // xrBeginFrame called, xrEndFrame not yet
+  bool waited = false;  // xrWaitFrame returned, xrBeginFrame not yet called
+  bool begun = false;   // xrBeginFrame called, xrEndFrame not yet
   uint64_t framesEnded = 0;
 };
 
@@ -56,7 +56,7 @@ class Session : public HandleObject {
   Instance* owner_;
   SessionLifecycle lifecycle_;
   FrameLoopState frames_;
-  VulkanDevice device_;   // outlives the images made on it
+  VulkanDevice device_;  // outlives the images made on it
   std::vector<std::unique_ptr<Space>> spaces_;
   std::vector<std::unique_ptr<Swapchain>> swapchains_;
   bool attached_ = false;

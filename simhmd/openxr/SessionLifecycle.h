@@ -34,9 +34,7 @@ class SessionLifecycle {
   bool Running() const { return running_; }
   bool ExitRequested() const { return exitRequested_; }
   // Images are shown only while the session is visible.
-  bool ShouldRender() const {
-    return state_ == XR_SESSION_STATE_VISIBLE || state_ == XR_SESSION_STATE_FOCUSED;
-  }
+  bool ShouldRender() const { return state_ == XR_SESSION_STATE_VISIBLE || state_ == XR_SESSION_STATE_FOCUSED; }
 
  private:
   void MoveTo(XrSessionState state);

@@ -12,19 +12,18 @@
 namespace simhmd::openxr {
 namespace {
 
-constexpr XrSpaceLocationFlags kTracked = XR_SPACE_LOCATION_ORIENTATION_VALID_BIT |
-                                          XR_SPACE_LOCATION_POSITION_VALID_BIT |
-                                          XR_SPACE_LOCATION_ORIENTATION_TRACKED_BIT |
-                                          XR_SPACE_LOCATION_POSITION_TRACKED_BIT;
+constexpr XrSpaceLocationFlags kTracked =
+    XR_SPACE_LOCATION_ORIENTATION_VALID_BIT | XR_SPACE_LOCATION_POSITION_VALID_BIT |
+    XR_SPACE_LOCATION_ORIENTATION_TRACKED_BIT | XR_SPACE_LOCATION_POSITION_TRACKED_BIT;
 
 XrResult CheckReferenceSpaceType(Call& call, XrReferenceSpaceType type) {
   if (IsReferenceSpaceType(type)) return XR_SUCCESS;
-  return call.Refuse(XR_ERROR_REFERENCE_SPACE_UNSUPPORTED, "reference space type %d; the headset has VIEW, LOCAL, STAGE",
-                     int(type));
+  return call.Refuse(XR_ERROR_REFERENCE_SPACE_UNSUPPORTED,
+                     "reference space type %d; the headset has VIEW, LOCAL, STAGE", int(type));
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL EnumerateReferenceSpaces(XrSession handle, uint32_t capacity, uint32_t* count,
-                                                       XrReferenceSpaceType* out) {
+                                                        XrReferenceSpaceType* out) {
   XRRT_CALL(call);
   Session* session;
   XRRT_VERIFY(call.Find(handle, &session, "session"));
@@ -32,7 +31,7 @@ XRAPI_ATTR XrResult XRAPI_CALL EnumerateReferenceSpaces(XrSession handle, uint32
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL CreateReferenceSpace(XrSession handle, const XrReferenceSpaceCreateInfo* info,
-                                                   XrSpace* out) {
+                                                    XrSpace* out) {
   XRRT_CALL(call);
   Session* session;
   XRRT_VERIFY(call.Find(handle, &session, "session"));
@@ -40,8 +39,7 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateReferenceSpace(XrSession handle, const XrRe
   XRRT_VERIFY(call.Pointer(out, "space"));
   XRRT_VERIFY(CheckReferenceSpaceType(call, info->referenceSpaceType));
   XRRT_VERIFY(call.Pose(info->poseInReferenceSpace, "poseInReferenceSpace"));
-  Adopt(session->Spaces(), std::make_unique<Space>(session, info->referenceSpaceType, info->poseInReferenceSpace),
-        out);
+  Adopt(session->Spaces(), std::make_unique<Space>(session, info->referenceSpaceType, info->poseInReferenceSpace), out);
   return XR_SUCCESS;
 }
 
@@ -57,8 +55,7 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateActionSpace(XrSession handle, const XrActio
     return call.Refuse(XR_ERROR_ACTION_TYPE_MISMATCH, "action \"%s\" is no pose action", action->Name().c_str());
   XRRT_VERIFY(call.SubactionPath(*session->Owner(), *action, info->subactionPath));
   XRRT_VERIFY(call.Pose(info->poseInActionSpace, "poseInActionSpace"));
-  Adopt(session->Spaces(), std::make_unique<Space>(session, action, info->subactionPath, info->poseInActionSpace),
-        out);
+  Adopt(session->Spaces(), std::make_unique<Space>(session, action, info->subactionPath, info->poseInActionSpace), out);
   return XR_SUCCESS;
 }
 
@@ -71,7 +68,7 @@ XRAPI_ATTR XrResult XRAPI_CALL DestroySpace(XrSpace handle) {
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL GetReferenceSpaceBoundsRect(XrSession handle, XrReferenceSpaceType type,
-                                                          XrExtent2Df* bounds) {
+                                                           XrExtent2Df* bounds) {
   XRRT_CALL(call);
   Session* session;
   XRRT_VERIFY(call.Find(handle, &session, "session"));
@@ -83,7 +80,7 @@ XRAPI_ATTR XrResult XRAPI_CALL GetReferenceSpaceBoundsRect(XrSession handle, XrR
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL LocateSpace(XrSpace spaceHandle, XrSpace baseHandle, XrTime time,
-                                          XrSpaceLocation* location) {
+                                           XrSpaceLocation* location) {
   XRRT_CALL(call);
   Space *space, *base;
   XRRT_VERIFY(call.Find(spaceHandle, &space, "space"));
@@ -107,7 +104,7 @@ XrFovf ToAngles(const simhmd::FovTangents& fov) {
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL LocateViews(XrSession handle, const XrViewLocateInfo* info, XrViewState* state,
-                                          uint32_t capacity, uint32_t* count, XrView* views) {
+                                           uint32_t capacity, uint32_t* count, XrView* views) {
   XRRT_CALL(call);
   Session* session;
   XRRT_VERIFY(call.Find(handle, &session, "session"));
@@ -139,8 +136,12 @@ XRAPI_ATTR XrResult XRAPI_CALL LocateViews(XrSession handle, const XrViewLocateI
 }
 
 const EntryPoint kEntryPoints[] = {
-    XRRT_ENTRY(EnumerateReferenceSpaces),    XRRT_ENTRY(CreateReferenceSpace), XRRT_ENTRY(CreateActionSpace),
-    XRRT_ENTRY(DestroySpace),                XRRT_ENTRY(GetReferenceSpaceBoundsRect), XRRT_ENTRY(LocateSpace),
+    XRRT_ENTRY(EnumerateReferenceSpaces),
+    XRRT_ENTRY(CreateReferenceSpace),
+    XRRT_ENTRY(CreateActionSpace),
+    XRRT_ENTRY(DestroySpace),
+    XRRT_ENTRY(GetReferenceSpaceBoundsRect),
+    XRRT_ENTRY(LocateSpace),
     XRRT_ENTRY(LocateViews),
 };
 

@@ -101,8 +101,8 @@ XrResult Swapchain::Build(std::string* why) {
       !device.FormatSupports(create.format, VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT)) {
     // Storage through a view of another format (an sRGB image written as
     // UNORM) needs extended usage, which Vulkan has from 1.1 on.
-    bool viaOtherFormat = (usage & XR_SWAPCHAIN_USAGE_MUTABLE_FORMAT_BIT) &&
-                          device.InstanceApiVersion() >= VK_API_VERSION_1_1;
+    bool viaOtherFormat =
+        (usage & XR_SWAPCHAIN_USAGE_MUTABLE_FORMAT_BIT) && device.InstanceApiVersion() >= VK_API_VERSION_1_1;
     if (!viaOtherFormat) {
       *why = "the device cannot store to this format, and no view of another format was asked for on Vulkan 1.1";
       return XR_ERROR_FEATURE_UNSUPPORTED;
@@ -181,7 +181,8 @@ bool Swapchain::ReadShown(const XrRect2Di& rect, uint32_t layer, std::vector<uin
   const auto& encode = LinearToSrgb();
   rgba->resize(texels_.size());
   for (size_t i = 0; i + 3 < texels_.size(); i += 4) {
-    uint8_t r = texels_[i + (format->blueFirst ? 2 : 0)], g = texels_[i + 1], b = texels_[i + (format->blueFirst ? 0 : 2)];
+    uint8_t r = texels_[i + (format->blueFirst ? 2 : 0)], g = texels_[i + 1],
+            b = texels_[i + (format->blueFirst ? 0 : 2)];
     if (!format->srgb) {
       r = encode[r];
       g = encode[g];

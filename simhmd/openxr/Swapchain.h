@@ -43,15 +43,15 @@ class Swapchain : public HandleObject {
   Session* owner_;
   XrSwapchainCreateInfo info_;
   std::vector<VulkanDevice::Image> images_;
-  std::vector<bool> prepared_;   // moved to the attachment layout yet
-  std::deque<uint32_t> acquired_;   // oldest first
+  std::vector<bool> prepared_;     // moved to the attachment layout yet
+  std::deque<uint32_t> acquired_;  // oldest first
   bool oldestWaited_ = false;
   uint32_t nextImage_ = 0;
   int64_t released_ = -1;
   std::vector<uint8_t> texels_;
 };
 
-constexpr uint32_t kImagesPerSwapchain = 3;   // one for a static image
+constexpr uint32_t kImagesPerSwapchain = 3;  // one for a static image
 
 // Swapchain formats, the runtime's preferred first.
 std::span<const int64_t> SwapchainFormats();

@@ -13,9 +13,9 @@ namespace {
 // What bounds an image on one device, apart from the bytes it takes, which
 // the device itself is asked for.
 struct DeviceImageLimits {
-  uint32_t maxSide = 0;            // image, framebuffer and viewport sides
-  uint64_t maxAllocation = 0;      // one allocation's bytes; 0: no limit known
-  uint64_t deviceLocalHeap = 0;    // the largest device-local heap's bytes; 0: none known
+  uint32_t maxSide = 0;          // image, framebuffer and viewport sides
+  uint64_t maxAllocation = 0;    // one allocation's bytes; 0: no limit known
+  uint64_t deviceLocalHeap = 0;  // the largest device-local heap's bytes; 0: none known
 };
 
 // The side no swapchain exceeds, whatever the device: also the bound when no
@@ -34,8 +34,8 @@ uint64_t ImageBytes(VkDevice device, uint32_t side) {
   info.arrayLayers = 1;
   info.samples = VK_SAMPLE_COUNT_1_BIT;
   info.tiling = VK_IMAGE_TILING_OPTIMAL;
-  info.usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
-               VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+  info.usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT |
+               VK_IMAGE_USAGE_SAMPLED_BIT;
   VkImage image = VK_NULL_HANDLE;
   // An image without memory costs nothing: only its requirements are asked for.
   if (vkCreateImage(device, &info, nullptr, &image) != VK_SUCCESS) return 0;
@@ -55,7 +55,7 @@ bool Fits(VkDevice device, const DeviceImageLimits& limits, uint32_t side) {
 // level) fits into one allocation each and into the device's memory together.
 uint32_t LargestSwapchainSide(VkDevice device, const DeviceImageLimits& limits) {
   uint32_t low = 0, high = std::min(limits.maxSide, kLargestSide);
-  while (low < high) {   // by halving
+  while (low < high) {  // by halving
     const uint32_t mid = low + (high - low + 1) / 2;
     if (Fits(device, limits, mid))
       low = mid;

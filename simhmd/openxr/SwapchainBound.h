@@ -13,7 +13,7 @@
 namespace simhmd::openxr {
 
 struct SwapchainBound {
-  bool probed = false;   // false: no device found; the bound is the format's own
+  bool probed = false;  // false: no device found; the bound is the format's own
   std::string deviceName;
   uint32_t maxSide = 0;
 };

@@ -54,7 +54,7 @@ XrResult CheckCreateInfo(Call& call, const XrSwapchainCreateInfo& info, uint32_t
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL EnumerateSwapchainFormats(XrSession handle, uint32_t capacity, uint32_t* count,
-                                                        int64_t* out) {
+                                                         int64_t* out) {
   XRRT_CALL(call);
   Session* session;
   XRRT_VERIFY(call.Find(handle, &session, "session"));
@@ -85,7 +85,7 @@ XRAPI_ATTR XrResult XRAPI_CALL DestroySwapchain(XrSwapchain handle) {
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL EnumerateSwapchainImages(XrSwapchain handle, uint32_t capacity, uint32_t* count,
-                                                       XrSwapchainImageBaseHeader* out) {
+                                                        XrSwapchainImageBaseHeader* out) {
   XRRT_CALL(call);
   Swapchain* swapchain;
   XRRT_VERIFY(call.Find(handle, &swapchain, "swapchain"));
@@ -96,7 +96,7 @@ XRAPI_ATTR XrResult XRAPI_CALL EnumerateSwapchainImages(XrSwapchain handle, uint
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL AcquireSwapchainImage(XrSwapchain handle, const XrSwapchainImageAcquireInfo* info,
-                                                    uint32_t* index) {
+                                                     uint32_t* index) {
   XRRT_CALL(call);
   Swapchain* swapchain;
   XRRT_VERIFY(call.Find(handle, &swapchain, "swapchain"));

@@ -27,7 +27,8 @@ XrResult FindSystem(Call& call, XrInstance handle, XrSystemId system, Instance**
 XrResult CheckViewConfiguration(Call& call, XrViewConfigurationType type) {
   if (type == XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO) return XR_SUCCESS;
   return call.Refuse(XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED,
-                     "view configuration %d; the headset has only XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO", int(type));
+                     "view configuration %d; the headset has only XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO",
+                     int(type));
 }
 
 // FindSystem, then `type` one of the system's view configurations.
@@ -55,8 +56,8 @@ XRAPI_ATTR XrResult XRAPI_CALL GetSystem(XrInstance handle, const XrSystemGetInf
       platform::Log("hmd", platform::LogLevel::Error,
                     "the headset's eye images of %ux%u are too large for %s: it renders at most %ux%u",
                     display.eyeWidth, display.eyeHeight, bound.deviceName.c_str(), bound.maxSide, bound.maxSide);
-    return call.Refuse(XR_ERROR_FORM_FACTOR_UNAVAILABLE, "eye images of %ux%u, more than %s renders",
-                       display.eyeWidth, display.eyeHeight, bound.deviceName.c_str());
+    return call.Refuse(XR_ERROR_FORM_FACTOR_UNAVAILABLE, "eye images of %ux%u, more than %s renders", display.eyeWidth,
+                       display.eyeHeight, bound.deviceName.c_str());
   }
   *system = kHeadsetSystemId;
   return XR_SUCCESS;
@@ -80,7 +81,7 @@ XRAPI_ATTR XrResult XRAPI_CALL GetSystemProperties(XrInstance handle, XrSystemId
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL EnumerateViewConfigurations(XrInstance handle, XrSystemId system, uint32_t capacity,
-                                                          uint32_t* count, XrViewConfigurationType* out) {
+                                                           uint32_t* count, XrViewConfigurationType* out) {
   XRRT_CALL(call);
   Instance* instance;
   XRRT_VERIFY(FindSystem(call, handle, system, &instance));
@@ -101,8 +102,8 @@ XRAPI_ATTR XrResult XRAPI_CALL GetViewConfigurationProperties(XrInstance handle,
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL EnumerateViewConfigurationViews(XrInstance handle, XrSystemId system,
-                                                              XrViewConfigurationType type, uint32_t capacity,
-                                                              uint32_t* count, XrViewConfigurationView* out) {
+                                                               XrViewConfigurationType type, uint32_t capacity,
+                                                               uint32_t* count, XrViewConfigurationView* out) {
   XRRT_CALL(call);
   Instance* instance;
   XRRT_VERIFY(FindViewConfiguration(call, handle, system, type, &instance));
@@ -120,8 +121,8 @@ XRAPI_ATTR XrResult XRAPI_CALL EnumerateViewConfigurationViews(XrInstance handle
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL EnumerateEnvironmentBlendModes(XrInstance handle, XrSystemId system,
-                                                             XrViewConfigurationType type, uint32_t capacity,
-                                                             uint32_t* count, XrEnvironmentBlendMode* out) {
+                                                              XrViewConfigurationType type, uint32_t capacity,
+                                                              uint32_t* count, XrEnvironmentBlendMode* out) {
   XRRT_CALL(call);
   Instance* instance;
   XRRT_VERIFY(FindViewConfiguration(call, handle, system, type, &instance));

@@ -15,25 +15,13 @@ namespace simhmd::openxr {
   case name:                         \
     return #name;
 const char* ResultName(XrResult value) {
-  switch (value) {
-    XR_LIST_ENUM_XrResult(XRRT_NAME_CASE)
-    default:
-      return nullptr;
-  }
+  switch (value) { XR_LIST_ENUM_XrResult(XRRT_NAME_CASE) default : return nullptr; }
 }
 const char* StructureTypeName(XrStructureType value) {
-  switch (value) {
-    XR_LIST_ENUM_XrStructureType(XRRT_NAME_CASE)
-    default:
-      return nullptr;
-  }
+  switch (value) { XR_LIST_ENUM_XrStructureType(XRRT_NAME_CASE) default : return nullptr; }
 }
 const char* SessionStateName(XrSessionState value) {
-  switch (value) {
-    XR_LIST_ENUM_XrSessionState(XRRT_NAME_CASE)
-    default:
-      return "XR_SESSION_STATE_UNKNOWN";
-  }
+  switch (value) { XR_LIST_ENUM_XrSessionState(XRRT_NAME_CASE) default : return "XR_SESSION_STATE_UNKNOWN"; }
 }
 #undef XRRT_NAME_CASE
 
@@ -72,13 +60,13 @@ XrResult Call::Type(XrStructureType given, XrStructureType expected, const char*
 
 XrResult Call::Terminated(const char* text, size_t size, const char* what) {
   if (strnlen(text, size) < size) return XR_SUCCESS;
-  return Refuse(XR_ERROR_VALIDATION_FAILURE, "%s fills all its %u characters with no terminator", what,
-                unsigned(size));
+  return Refuse(XR_ERROR_VALIDATION_FAILURE, "%s fills all its %u characters with no terminator", what, unsigned(size));
 }
 
 XrResult Call::System(const Instance& instance, XrSystemId system) {
-  if (!instance.Headset()) return Refuse(XR_ERROR_SYSTEM_INVALID, "systemId %llu: there is no headset",
-                                         static_cast<unsigned long long>(system));
+  if (!instance.Headset())
+    return Refuse(XR_ERROR_SYSTEM_INVALID, "systemId %llu: there is no headset",
+                  static_cast<unsigned long long>(system));
   if (system != kHeadsetSystemId)
     return Refuse(XR_ERROR_SYSTEM_INVALID, "systemId %llu is not the headset's (%llu)",
                   static_cast<unsigned long long>(system), static_cast<unsigned long long>(kHeadsetSystemId));
@@ -92,8 +80,8 @@ XrResult Call::SubactionPath(const Instance& instance, const Action& action, XrP
     return Refuse(XR_ERROR_PATH_INVALID, "subaction path %llu was never given out by this instance",
                   static_cast<unsigned long long>(path));
   if (!action.FitsSubactionPath(path))
-    return Refuse(XR_ERROR_PATH_UNSUPPORTED, "action \"%s\" was not made with subaction path %s",
-                  action.Name().c_str(), text->c_str());
+    return Refuse(XR_ERROR_PATH_UNSUPPORTED, "action \"%s\" was not made with subaction path %s", action.Name().c_str(),
+                  text->c_str());
   return XR_SUCCESS;
 }
 
@@ -120,8 +108,7 @@ XrResult Call::Capacity(uint32_t capacity, uint32_t* count, bool haveOut, size_t
   *count = static_cast<uint32_t>(needed);
   if (capacity == 0) return XR_SUCCESS;
   if (capacity < needed)
-    return Refuse(XR_ERROR_SIZE_INSUFFICIENT, "capacity %u is less than the %u needed", capacity,
-                  unsigned(needed));
+    return Refuse(XR_ERROR_SIZE_INSUFFICIENT, "capacity %u is less than the %u needed", capacity, unsigned(needed));
   if (!haveOut) return Refuse(XR_ERROR_VALIDATION_FAILURE, "capacity %u but the array is null", capacity);
   return XR_SUCCESS;
 }

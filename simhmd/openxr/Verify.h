@@ -125,10 +125,9 @@ class Call {
 
 // Propagates a failed or refused check: the body of an entry point is a list
 // of these, then what the call does.
-#define XRRT_VERIFY(check)                                    \
-  do {                                                        \
-    if (XrResult verified_ = (check); verified_ != XR_SUCCESS) \
-      return verified_;                                       \
+#define XRRT_VERIFY(check)                                                       \
+  do {                                                                           \
+    if (XrResult verified_ = (check); verified_ != XR_SUCCESS) return verified_; \
   } while (0)
 
 // The entry point's own Call, named after the function.

@@ -30,13 +30,12 @@ XrResult CheckCreateInfo(Call& call, const Instance& instance, const Info* info,
 
 // A Vulkan create call the runtime made for the application failed.
 XrResult VulkanFailed(Call& call, const char* function, VkResult result) {
-  platform::Log("hmd", platform::LogLevel::Error, "%s for the application failed (VkResult %d)", function,
-                int(result));
+  platform::Log("hmd", platform::LogLevel::Error, "%s for the application failed (VkResult %d)", function, int(result));
   return call.Refuse(XR_ERROR_RUNTIME_FAILURE, "%s failed (VkResult %d)", function, int(result));
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL GetVulkanGraphicsRequirements2KHR(XrInstance handle, XrSystemId system,
-                                                                XrGraphicsRequirementsVulkan2KHR* requirements) {
+                                                                 XrGraphicsRequirementsVulkan2KHR* requirements) {
   XRRT_CALL(call);
   Instance* instance;
   XRRT_VERIFY(call.Find(handle, &instance, "instance"));
@@ -49,14 +48,15 @@ XRAPI_ATTR XrResult XRAPI_CALL GetVulkanGraphicsRequirements2KHR(XrInstance hand
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL CreateVulkanInstanceKHR(XrInstance handle, const XrVulkanInstanceCreateInfoKHR* info,
-                                                      VkInstance* vulkanInstance, VkResult* vulkanResult) {
+                                                       VkInstance* vulkanInstance, VkResult* vulkanResult) {
   XRRT_CALL(call);
   Instance* instance;
   XRRT_VERIFY(call.Find(handle, &instance, "instance"));
   XRRT_VERIFY(CheckCreateInfo(call, *instance, info, XR_TYPE_VULKAN_INSTANCE_CREATE_INFO_KHR));
   XRRT_VERIFY(call.Pointer(vulkanInstance, "vulkanInstance"));
   XRRT_VERIFY(call.Pointer(vulkanResult, "vulkanResult"));
-  auto create = reinterpret_cast<PFN_vkCreateInstance>(info->pfnGetInstanceProcAddr(VK_NULL_HANDLE, "vkCreateInstance"));
+  auto create =
+      reinterpret_cast<PFN_vkCreateInstance>(info->pfnGetInstanceProcAddr(VK_NULL_HANDLE, "vkCreateInstance"));
   if (!create) return call.Refuse(XR_ERROR_RUNTIME_FAILURE, "the application's lookup has no vkCreateInstance");
   // The compositor lives in the application's process and needs no instance
   // extensions of its own: the application's request goes through unchanged.
@@ -71,8 +71,9 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateVulkanInstanceKHR(XrInstance handle, const 
   return XR_SUCCESS;
 }
 
-XRAPI_ATTR XrResult XRAPI_CALL GetVulkanGraphicsDevice2KHR(XrInstance handle, const XrVulkanGraphicsDeviceGetInfoKHR* info,
-                                                          VkPhysicalDevice* physicalDevice) {
+XRAPI_ATTR XrResult XRAPI_CALL GetVulkanGraphicsDevice2KHR(XrInstance handle,
+                                                           const XrVulkanGraphicsDeviceGetInfoKHR* info,
+                                                           VkPhysicalDevice* physicalDevice) {
   XRRT_CALL(call);
   Instance* instance;
   XRRT_VERIFY(call.Find(handle, &instance, "instance"));
@@ -106,7 +107,7 @@ XRAPI_ATTR XrResult XRAPI_CALL GetVulkanGraphicsDevice2KHR(XrInstance handle, co
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL CreateVulkanDeviceKHR(XrInstance handle, const XrVulkanDeviceCreateInfoKHR* info,
-                                                    VkDevice* device, VkResult* vulkanResult) {
+                                                     VkDevice* device, VkResult* vulkanResult) {
   XRRT_CALL(call);
   Instance* instance;
   XRRT_VERIFY(call.Find(handle, &instance, "instance"));

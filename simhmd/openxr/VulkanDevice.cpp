@@ -16,8 +16,7 @@ VulkanDevice::~VulkanDevice() {
 bool VulkanDevice::Open(const VulkanGraphics& graphics, const XrGraphicsBindingVulkan2KHR& binding) {
   PFN_vkGetInstanceProcAddr lookup = graphics.getInstanceProcAddr;
   if (!lookup || !binding.instance || !binding.device) return false;
-  auto getDeviceProcAddr =
-      reinterpret_cast<PFN_vkGetDeviceProcAddr>(lookup(binding.instance, "vkGetDeviceProcAddr"));
+  auto getDeviceProcAddr = reinterpret_cast<PFN_vkGetDeviceProcAddr>(lookup(binding.instance, "vkGetDeviceProcAddr"));
   auto getMemoryProperties = reinterpret_cast<PFN_vkGetPhysicalDeviceMemoryProperties>(
       lookup(binding.instance, "vkGetPhysicalDeviceMemoryProperties"));
   vkGetPhysicalDeviceFormatProperties = reinterpret_cast<PFN_vkGetPhysicalDeviceFormatProperties>(
@@ -121,8 +120,9 @@ bool VulkanDevice::PrepareForFirstUse(VkImage image, uint32_t layers, VkImageLay
   barrier.newLayout = layout;
   barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
   barrier.image = image;
-  barrier.subresourceRange = {static_cast<VkImageAspectFlags>(depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT),
-                              0, VK_REMAINING_MIP_LEVELS, 0, layers};
+  barrier.subresourceRange = {
+      static_cast<VkImageAspectFlags>(depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT), 0,
+      VK_REMAINING_MIP_LEVELS, 0, layers};
   vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0,
                        nullptr, 1, &barrier);
   return SubmitAndWait();
@@ -167,7 +167,8 @@ bool VulkanDevice::ReadBack(VkImage image, uint32_t layer, const XrRect2Di& rect
   // The application's work on the image was submitted to this queue before it
   // released the image; the barrier orders the copy after all of it.
   VkImageMemoryBarrier toCopy{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-  toCopy.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_SHADER_WRITE_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
+  toCopy.srcAccessMask =
+      VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_SHADER_WRITE_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
   toCopy.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
   toCopy.oldLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
   toCopy.newLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;

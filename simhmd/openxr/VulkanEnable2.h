@@ -9,11 +9,11 @@ namespace simhmd::openxr {
 
 // What an instance remembers of the Vulkan objects made for it.
 struct VulkanGraphics {
-  bool requirementsQueried = false;   // xrCreateSession needs this first
+  bool requirementsQueried = false;  // xrCreateSession needs this first
   PFN_vkGetInstanceProcAddr getInstanceProcAddr = nullptr;
   VkInstance instance = VK_NULL_HANDLE;
   uint32_t instanceApiVersion = VK_API_VERSION_1_0;
-  VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;   // the one the runtime named
+  VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;  // the one the runtime named
 };
 
 }  // namespace simhmd::openxr

@@ -26,10 +26,12 @@ using Lock = std::unique_lock<std::recursive_mutex>;
 struct EntryPoint {
   const char* name;
   PFN_xrVoidFunction function;
-  bool needsVulkanEnable2;   // only for instances that enabled the extension
+  bool needsVulkanEnable2;  // only for instances that enabled the extension
 };
 
-#define XRRT_ENTRY(fn) ::simhmd::openxr::EntryPoint{"xr" #fn, reinterpret_cast<PFN_xrVoidFunction>(&fn), false}
-#define XRRT_VULKAN_ENTRY(fn) ::simhmd::openxr::EntryPoint{"xr" #fn, reinterpret_cast<PFN_xrVoidFunction>(&fn), true}
+#define XRRT_ENTRY(fn) \
+  ::simhmd::openxr::EntryPoint { "xr" #fn, reinterpret_cast<PFN_xrVoidFunction>(&fn), false }
+#define XRRT_VULKAN_ENTRY(fn) \
+  ::simhmd::openxr::EntryPoint { "xr" #fn, reinterpret_cast<PFN_xrVoidFunction>(&fn), true }
 
 }  // namespace simhmd::openxr

@@ -23,8 +23,8 @@ BankReader BankReader::OpenFile(const std::string& path) {
   if (!f) {
     // Windows refuses to open a folder at all, with "Permission denied".
     const int openError = errno;
-    reader.error_ = "cannot open bank '" + path + "': " +
-                    (IsFolder(path) ? "it is a folder" : std::strerror(openError));
+    reader.error_ =
+        "cannot open bank '" + path + "': " + (IsFolder(path) ? "it is a folder" : std::strerror(openError));
     return reader;
   }
   std::shared_ptr<std::FILE> file(f, FileCloser());
@@ -35,8 +35,8 @@ BankReader BankReader::OpenFile(const std::string& path) {
     return reader;
   }
   if (!S_ISREG(info.st_mode)) {
-    reader.error_ = "cannot open bank '" + path + "': " +
-                    (S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file");
+    reader.error_ =
+        "cannot open bank '" + path + "': " + (S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file");
     return reader;
   }
   if (fseeko(f, 0, SEEK_END) != 0) {

@@ -34,9 +34,7 @@ class BankReader {
   bool ReadU16(uint64_t offset, uint16_t& value) const;
   bool ReadU32(uint64_t offset, uint32_t& value) const;
   // True when [offset, offset + count) lies inside the bank.
-  bool Holds(uint64_t offset, uint64_t count) const {
-    return offset <= size_ && count <= size_ - offset;
-  }
+  bool Holds(uint64_t offset, uint64_t count) const { return offset <= size_ && count <= size_ - offset; }
 
  private:
   struct FileCloser {

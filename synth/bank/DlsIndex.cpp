@@ -20,8 +20,7 @@ struct Chunk {
 // Calls visit(chunk) for every chunk in [begin, end); false when a chunk
 // header cannot be read or a chunk overruns the range.
 template <class Visit>
-bool ForEachChunk(const BankReader& bank, uint64_t begin, uint64_t end, std::string& error,
-                  Visit visit) {
+bool ForEachChunk(const BankReader& bank, uint64_t begin, uint64_t end, std::string& error, Visit visit) {
   uint64_t at = begin;
   while (at + 8 <= end) {
     Chunk c;
@@ -44,8 +43,7 @@ bool ForEachChunk(const BankReader& bank, uint64_t begin, uint64_t end, std::str
   return true;
 }
 
-bool ReadWave(const BankReader& bank, const Chunk& list, DlsWave& wave, bool& pcm16Mono,
-              std::string& error) {
+bool ReadWave(const BankReader& bank, const Chunk& list, DlsWave& wave, bool& pcm16Mono, std::string& error) {
   uint16_t format = 0, channels = 0, bits = 0;
   bool haveData = false;
   const bool ok = ForEachChunk(bank, list.body + 4, list.body + list.size, error, [&](const Chunk& c) {
@@ -102,8 +100,8 @@ DlsIndex ReadDlsIndex(const BankReader& bank) {
   }
   char riff[4] = {}, form[4] = {};
   uint32_t riffSize = 0;
-  if (!bank.Read(0, riff, 4) || !bank.ReadU32(4, riffSize) || !bank.Read(8, form, 4) ||
-      std::memcmp(riff, "RIFF", 4) || std::memcmp(form, "DLS ", 4)) {
+  if (!bank.Read(0, riff, 4) || !bank.ReadU32(4, riffSize) || !bank.Read(8, form, 4) || std::memcmp(riff, "RIFF", 4) ||
+      std::memcmp(form, "DLS ", 4)) {
     index.error = bank.Name() + " is not a DLS bank";
     return index;
   }

@@ -15,14 +15,14 @@
 namespace synth::bank {
 
 struct DlsWave {
-  std::string name;          // the wave's INAM text, empty when it has none
-  uint32_t dataOffset = 0;   // offset of the data chunk's u32 size field
-  uint32_t byteCount = 0;    // size of the sample bytes behind it
+  std::string name;         // the wave's INAM text, empty when it has none
+  uint32_t dataOffset = 0;  // offset of the data chunk's u32 size field
+  uint32_t byteCount = 0;   // size of the sample bytes behind it
   uint32_t sampleRate = 0;
-  uint16_t rootKey = 60;     // MIDI unity note from the wave's wsmp chunk
+  uint16_t rootKey = 60;  // MIDI unity note from the wave's wsmp chunk
   bool looped = false;
-  uint32_t loopStart = 0;    // sample frames
-  uint32_t loopEnd = 0;      // loop start + loop length
+  uint32_t loopStart = 0;  // sample frames
+  uint32_t loopEnd = 0;    // loop start + loop length
 };
 
 struct DlsIndex {

@@ -12,8 +12,7 @@ bool LoadBankWave(const BankReader& bank, uint32_t offset, std::vector<int16_t>&
   std::vector<uint8_t> bytes(frames * 2);
   if (!bank.Read(uint64_t(offset) + 4, bytes.data(), bytes.size())) return false;
   samples.resize(frames);
-  for (uint64_t i = 0; i < frames; ++i)
-    samples[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  for (uint64_t i = 0; i < frames; ++i) samples[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
   return true;
 }
 

@@ -7,7 +7,7 @@ namespace synth {
 namespace {
 // A Q of exactly 0 would divide by zero in the bandwidth term.
 constexpr float kSmallestQ = 1e-3f;
-}
+}  // namespace
 
 BiquadCoefficients BiquadFilter::Coefficients(int type, float hz, float q) {
   if (type < kLowPass || type > kAllPass) return {};

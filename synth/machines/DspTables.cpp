@@ -71,8 +71,7 @@ float DspTables::CurveLookup(float position, uint16_t shape) const {
   // Negative positions wrap to huge unsigned indexes: the curve is over.
   if (!(scaled > -1.0f && scaled < float(kCurveSize))) return 0.0f;
   uint32_t i = uint32_t(int32_t(scaled));
-  uint32_t v = ((uint32_t(curveA_[i]) * (65535u - shape)) >> 16) +
-               ((uint32_t(curveB_[i]) * uint32_t(shape)) >> 16);
+  uint32_t v = ((uint32_t(curveA_[i]) * (65535u - shape)) >> 16) + ((uint32_t(curveB_[i]) * uint32_t(shape)) >> 16);
   return float(double(v) / 65535.0);
 }
 

@@ -24,8 +24,8 @@ struct Grain {
   float direction = 1;  // +1 or -1
   float pan = 0.5f;     // 0 left .. 1 right
   float gain = 0;
-  float step = 1;       // frames per output sample
-  uint32_t counter = 0; // grain envelope position
+  float step = 1;        // frames per output sample
+  uint32_t counter = 0;  // grain envelope position
   // sqrt(1 - pan) and sqrt(pan), fixed for the grain's life.
   float leftGain = 0, rightGain = 0;
 

@@ -31,17 +31,14 @@ uint32_t GranularVoice::TimeOf(uint8_t v) {
 }
 
 int GranularVoice::ActiveGrains() const {
-  return static_cast<int>(std::count_if(grains_.begin(), grains_.end(),
-                                        [](const Grain& g) { return g.active; }));
+  return static_cast<int>(std::count_if(grains_.begin(), grains_.end(), [](const Grain& g) { return g.active; }));
 }
 
 void GranularVoice::UpdateSettings(const uint8_t* p) {
   interval_ = static_cast<int32_t>(Fraction(p[P::kInterval]) * 88199.0f + 1.0f);
   // (L - 3) x v first, then / 255: the product of two integers before the
   // division, not L - 3 times a rounded fraction.
-  centre_ = std::trunc(static_cast<float>(wave_.length - 3) * static_cast<float>(p[P::kCentre]) /
-                           255.0f +
-                       1.0f);
+  centre_ = std::trunc(static_cast<float>(wave_.length - 3) * static_cast<float>(p[P::kCentre]) / 255.0f + 1.0f);
   positionSpread_ = Fraction(p[P::kPositionSpread]) * 44100.0f;
   gain_ = Fraction(p[P::kGain]);
   gainSpread_ = Fraction(p[P::kGainSpread]);

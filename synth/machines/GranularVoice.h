@@ -25,8 +25,7 @@ class GranularVoice {
  public:
   static constexpr int kGrainSlots = 128;
 
-  GranularVoice(const GranularWave& wave, const NoteFrequencyTable& notes)
-      : wave_(wave), notes_(notes) {}
+  GranularVoice(const GranularWave& wave, const NoteFrequencyTable& notes) : wave_(wave), notes_(notes) {}
 
   // Re-reads the machine's 17 parameter bytes.
   void UpdateSettings(const uint8_t* params);

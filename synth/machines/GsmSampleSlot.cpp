@@ -47,8 +47,7 @@ std::string GsmSampleSlot::Load(const GsmWaveFormat& format, const uint8_t* data
   // not fill a block means the data was cut short.
   const uint32_t remainder = size % kBlockBytes;
   const bool padByte = remainder == 1 && size % 2 == 0;
-  if (remainder != 0 && !padByte)
-    return "compressed size " + std::to_string(size) + " ends inside a 65-byte block";
+  if (remainder != 0 && !padByte) return "compressed size " + std::to_string(size) + " ends inside a 65-byte block";
   GsmBlockDecoder decoder = InstalledGsmDecoder();
   if (!decoder) return "no GSM decoder is installed";
 
@@ -61,8 +60,7 @@ std::string GsmSampleSlot::Load(const GsmWaveFormat& format, const uint8_t* data
   const size_t produced = std::min(capacity, decoder(data, blocks, pcm_.data(), capacity));
   decodedBytes_ = static_cast<uint32_t>(produced * 2);
   if (produced < capacity)
-    return "decoder stopped after " + std::to_string(produced) + " of " + std::to_string(capacity) +
-           " samples";
+    return "decoder stopped after " + std::to_string(produced) + " of " + std::to_string(capacity) + " samples";
   return {};
 }
 

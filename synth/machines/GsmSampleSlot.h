@@ -17,8 +17,7 @@ namespace synth {
 
 // Decodes `blockCount` whole 65-byte WAV49 blocks into at most `maxSamples`
 // samples of `out`; returns how many samples it wrote.
-using GsmBlockDecoder = size_t (*)(const uint8_t* blocks, size_t blockCount, int16_t* out,
-                                   size_t maxSamples);
+using GsmBlockDecoder = size_t (*)(const uint8_t* blocks, size_t blockCount, int16_t* out, size_t maxSamples);
 
 void InstallGsmDecoder(GsmBlockDecoder decoder);
 GsmBlockDecoder InstalledGsmDecoder();
@@ -28,8 +27,7 @@ class GsmSampleSlot {
   // Decodes `size` compressed bytes described by `format`, keeping at most
   // `decodedSamples` samples. Returns an empty string on success, otherwise
   // why the slot stays silent.
-  std::string Load(const GsmWaveFormat& format, const uint8_t* data, uint32_t size,
-                   uint32_t decodedSamples);
+  std::string Load(const GsmWaveFormat& format, const uint8_t* data, uint32_t size, uint32_t decodedSamples);
 
   void Clear();
 

@@ -12,8 +12,7 @@ namespace {
 constexpr uint8_t kRecordedPitchNote = 0x41;
 }
 
-GsmSamplerVoice::GsmSamplerVoice(const Slots* slots, const NoteFrequencyTable* notes)
-    : slots_(slots), notes_(notes) {}
+GsmSamplerVoice::GsmSamplerVoice(const Slots* slots, const NoteFrequencyTable* notes) : slots_(slots), notes_(notes) {}
 
 void GsmSamplerVoice::SetNote(const uint8_t* column) {
   position_ = 0.0f;
@@ -39,8 +38,7 @@ void GsmSamplerVoice::SetNote(const uint8_t* column) {
     }
   }
   const double rate = slot ? slot->Format().samplesPerSecond : 0.0;
-  step_ =
-      static_cast<float>((*notes_)[note] / (*notes_)[kRecordedPitchNote] * (rate / kSampleRate));
+  step_ = static_cast<float>((*notes_)[note] / (*notes_)[kRecordedPitchNote] * (rate / kSampleRate));
   gain_ = volume_ * 0.0078125f;
   playing_ = true;
 }

@@ -20,8 +20,7 @@ constexpr uint32_t kSustainTimeUnit = 4410;  // 100 ms
 
 }  // namespace
 
-SawSynthVoice::SawSynthVoice(const uint8_t* machineParams, const NoteFrequencyTable* notes,
-                             const DspTables* tables)
+SawSynthVoice::SawSynthVoice(const uint8_t* machineParams, const NoteFrequencyTable* notes, const DspTables* tables)
     : params_(machineParams), notes_(notes), tables_(tables) {}
 
 void SawSynthVoice::StartRelease() {
@@ -38,8 +37,8 @@ void SawSynthVoice::SetNote(uint8_t note) {
   releaseCounter_ = 0;
   const float hz = (*notes_)[note];
   increment1_ = static_cast<float>(hz * 0.5 / kSampleRate);
-  increment2_ = static_cast<float>(std::pow(kSemitone, (params_[P::kDetune] - 128) * 0.0078125) *
-                                   hz * 0.5 / kSampleRate);
+  increment2_ =
+      static_cast<float>(std::pow(kSemitone, (params_[P::kDetune] - 128) * 0.0078125) * hz * 0.5 / kSampleRate);
   attackCounter_ = 0;
   decayCounter_ = 0;
   sustainCounter_ = 0;
@@ -49,8 +48,8 @@ void SawSynthVoice::SetNote(uint8_t note) {
   filter_.Reset();
 }
 
-float SawSynthVoice::NextGain(uint32_t attack, uint32_t decay, uint32_t sustainTime,
-                              uint32_t release, float sustain, bool& ended) {
+float SawSynthVoice::NextGain(uint32_t attack, uint32_t decay, uint32_t sustainTime, uint32_t release, float sustain,
+                              bool& ended) {
   if (releaseCounter_ != 0) {
     const uint32_t before = releaseCounter_--;
     if (releaseCounter_ == 0) {
@@ -67,9 +66,7 @@ float SawSynthVoice::NextGain(uint32_t attack, uint32_t decay, uint32_t sustainT
     gain = static_cast<float>(attackCounter_) / static_cast<float>(attack);
     ++attackCounter_;
   } else if (decayCounter_ < decay) {
-    gain =
-        (1.0f - static_cast<float>(decayCounter_) / static_cast<float>(decay)) * (1.0f - sustain) +
-        sustain;
+    gain = (1.0f - static_cast<float>(decayCounter_) / static_cast<float>(decay)) * (1.0f - sustain) + sustain;
     ++decayCounter_;
   } else {
     gain = sustain;
@@ -86,10 +83,9 @@ float SawSynthVoice::NextGain(uint32_t attack, uint32_t decay, uint32_t sustainT
 
 int32_t SawSynthVoice::Render(float* buffer, int32_t frames, float level) {
   const uint8_t* p = params_;
-  const float filterEnvIncrement =
-      p[P::kFilterEnvLength] == 0
-          ? std::numeric_limits<float>::infinity()
-          : (256.0f / p[P::kFilterEnvLength]) / static_cast<float>(kSampleRate);
+  const float filterEnvIncrement = p[P::kFilterEnvLength] == 0
+                                       ? std::numeric_limits<float>::infinity()
+                                       : (256.0f / p[P::kFilterEnvLength]) / static_cast<float>(kSampleRate);
   const float cutoff = p[P::kCutoff] * 86.470589f;
   const float resonance = p[P::kResonance] * 0.00390625f;
   const float envelopeDepth = static_cast<float>(p[P::kFilterEnvDepth] * 100);
@@ -110,8 +106,7 @@ int32_t SawSynthVoice::Render(float* buffer, int32_t frames, float level) {
     float y = x;
     if (filterOn) {
       float sweep = 0.0f;
-      if (filterEnvPosition_ <= 1.0f)
-        sweep = tables_->CurveLookup(filterEnvPosition_, envelopeShape) * envelopeDepth;
+      if (filterEnvPosition_ <= 1.0f) sweep = tables_->CurveLookup(filterEnvPosition_, envelopeShape) * envelopeDepth;
       filter_.SetCoefficients(cutoff + sweep, resonance);
       y = filter_.Step(x, mode);
     }

@@ -17,8 +17,7 @@ class NoteFrequencyTable;
 class SawSynthVoice {
  public:
   SawSynthVoice() = default;
-  SawSynthVoice(const uint8_t* machineParams, const NoteFrequencyTable* notes,
-                const DspTables* tables);
+  SawSynthVoice(const uint8_t* machineParams, const NoteFrequencyTable* notes, const DspTables* tables);
 
   // 255 starts the release; any other note byte starts a note.
   void SetNote(uint8_t note);
@@ -33,8 +32,7 @@ class SawSynthVoice {
   uint32_t ReleaseCounter() const { return releaseCounter_; }
 
  private:
-  float NextGain(uint32_t attack, uint32_t decay, uint32_t sustainTime, uint32_t release,
-                 float sustain, bool& ended);
+  float NextGain(uint32_t attack, uint32_t decay, uint32_t sustainTime, uint32_t release, float sustain, bool& ended);
 
   const uint8_t* params_ = nullptr;
   const NoteFrequencyTable* notes_ = nullptr;

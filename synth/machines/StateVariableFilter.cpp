@@ -25,10 +25,14 @@ float StateVariableFilter::Step(float input, int mode) {
   band = high * f + band + kAntiDenormal;
   notch = high + low + kAntiDenormal;
   switch (mode) {
-    case kLowPass: return low;
-    case kHighPass: return high;
-    case kBandPass: return band;
-    default: return notch;
+    case kLowPass:
+      return low;
+    case kHighPass:
+      return high;
+    case kBandPass:
+      return band;
+    default:
+      return notch;
   }
 }
 

@@ -7,8 +7,7 @@ float TimedEnvelope::Next() {
     if (counter_ > release_) return 0.0f;
     // A zero release ends at once; dividing by it would give NaN.
     const float value =
-        release_ == 0 ? 0.0f
-                      : (1.0f - static_cast<float>(counter_) / static_cast<float>(release_)) * level_;
+        release_ == 0 ? 0.0f : (1.0f - static_cast<float>(counter_) / static_cast<float>(release_)) * level_;
     ++counter_;
     return value;
   }
@@ -16,9 +15,8 @@ float TimedEnvelope::Next() {
   if (c < attack_) {
     level_ = static_cast<float>(c) / static_cast<float>(attack_);
   } else if (c < attack_ + decay_) {
-    level_ = (1.0f - static_cast<float>(c - attack_) / static_cast<float>(decay_)) *
-                 (1.0f - sustainLevel_) +
-             sustainLevel_;
+    level_ =
+        (1.0f - static_cast<float>(c - attack_) / static_cast<float>(decay_)) * (1.0f - sustainLevel_) + sustainLevel_;
   } else {
     level_ = sustainLevel_;
   }

@@ -10,8 +10,7 @@ namespace synth {
 class TimedEnvelope {
  public:
   // Segment lengths in samples and the sustain level (0..1).
-  void SetTimes(int32_t attack, int32_t decay, float sustainLevel, int32_t sustainTime,
-                int32_t release) {
+  void SetTimes(int32_t attack, int32_t decay, float sustainLevel, int32_t sustainTime, int32_t release) {
     attack_ = attack;
     decay_ = decay;
     sustainLevel_ = sustainLevel;

@@ -22,8 +22,7 @@ class VoiceColumns {
 
   // Creates two voices per column, in order, from the same arguments.
   template <class... VoiceArgs>
-  explicit VoiceColumns(int columns, const VoiceArgs&... voiceArgs)
-      : columns_(std::clamp(columns, 0, kMaxColumns)) {
+  explicit VoiceColumns(int columns, const VoiceArgs&... voiceArgs) : columns_(std::clamp(columns, 0, kMaxColumns)) {
     voices_.reserve(2 * columns_);
     for (int i = 0; i < 2 * columns_; ++i) voices_.push_back(std::make_unique<Voice>(voiceArgs...));
   }
@@ -68,7 +67,7 @@ class VoiceColumns {
  private:
   int columns_ = 0;
   uint8_t pending_[kMaxColumns] = {};
-  uint8_t toggle_[kMaxColumns] = {};  // which of the column's voices sounds
+  uint8_t toggle_[kMaxColumns] = {};            // which of the column's voices sounds
   std::vector<std::unique_ptr<Voice>> voices_;  // 2c and 2c + 1 serve column c
 };
 

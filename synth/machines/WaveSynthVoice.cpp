@@ -20,8 +20,7 @@ constexpr float kHighestCutoff = 22000.0f;
 
 WaveSynthVoice::WaveSynthVoice(const NoteFrequencyTable& notes) : notes_(notes) {
   for (int k = 0; k < kMaxCopies; ++k)
-    for (int j = 0; j < kOscillators; ++j)
-      phases_[j][k] = static_cast<float>(platform::Rand()) / 32767.0f;
+    for (int j = 0; j < kOscillators; ++j) phases_[j][k] = static_cast<float>(platform::Rand()) / 32767.0f;
 }
 
 float WaveSynthVoice::Wave(int waveform, double x) {
@@ -48,8 +47,7 @@ float WaveSynthVoice::Wave(int waveform, double x) {
   }
 }
 
-float WaveSynthVoice::NoteIncrement(const NoteFrequencyTable& notes, uint8_t note,
-                                    int transpose) {
+float WaveSynthVoice::NoteIncrement(const NoteFrequencyTable& notes, uint8_t note, int transpose) {
   int m = transpose + (note & 15) + 12 * (note >> 4);
   m = std::clamp(m, 0, kMaxPitch);
   const int index = ((m / 12) << 4) | (m % 12);
@@ -74,9 +72,8 @@ void WaveSynthVoice::UpdateSettings(const uint8_t* p) {
   s.q = Fraction(p[P::kFilterQ]) * 10.0f;
   amplitude_.SetTimes(p[P::kAmpAttack] * 441, p[P::kAmpDecay] * 441, Fraction(p[P::kAmpSustain]),
                       p[P::kAmpSustainTime] * 4410, p[P::kAmpRelease] * 441);
-  filterEnvelope_.SetTimes(p[P::kFilterAttack] * 441, p[P::kFilterDecay] * 441,
-                           Fraction(p[P::kFilterSustain]), p[P::kFilterSustainTime] * 4410,
-                           p[P::kFilterRelease] * 441);
+  filterEnvelope_.SetTimes(p[P::kFilterAttack] * 441, p[P::kFilterDecay] * 441, Fraction(p[P::kFilterSustain]),
+                           p[P::kFilterSustainTime] * 4410, p[P::kFilterRelease] * 441);
   s.filterEnvelopeDepth = BipolarHz(p[P::kFilterEnvelopeDepth]);
   lfo_.SetIncrement(p[P::kLfoRate] / 255.0 / 44100.0 * 32.0);
   s.lfoDepth = BipolarHz(p[P::kLfoDepth]);
@@ -91,8 +88,7 @@ void WaveSynthVoice::SetNote(uint8_t note) {
     return;
   }
   float targets[kOscillators];
-  for (int j = 0; j < kOscillators; ++j)
-    targets[j] = NoteIncrement(notes_, note, settings_.transpose[j]);
+  for (int j = 0; j < kOscillators; ++j) targets[j] = NoteIncrement(notes_, note, settings_.transpose[j]);
 
   if (settings_.glide != 0 && !amplitude_.IsFinished()) {
     glideCounter_ = settings_.glide * 510;
@@ -170,8 +166,7 @@ int32_t WaveSynthVoice::Render(float* buffer, int32_t frames, float level) {
 
     if (glideCounter_ > 0) {
       --glideCounter_;
-      for (int j = 0; j < kOscillators; ++j)
-        increments_[j] = static_cast<float>(increments_[j] + glideDeltas_[j]);
+      for (int j = 0; j < kOscillators; ++j) increments_[j] = static_cast<float>(increments_[j] + glideDeltas_[j]);
     }
   }
   return 1;

@@ -4,8 +4,7 @@
 
 namespace synth {
 
-klyPlugChorus::klyPlugChorus(const MachineBlock& block)
-    : klyMachine(block), line_(kLineFrames, 0.0f) {}
+klyPlugChorus::klyPlugChorus(const MachineBlock& block) : klyMachine(block), line_(kLineFrames, 0.0f) {}
 
 void klyPlugChorus::AdvanceRow() { ApplyNextRow(params_, kParamCount); }
 

@@ -8,8 +8,7 @@ klyPlugDelay::klyPlugDelay(const MachineBlock& block) : klyMachine(block) {}
 
 void klyPlugDelay::AdvanceRow() { ApplyNextRow(params_, kParamCount); }
 
-float klyPlugDelay::Step(Line& line, float x, double dry, double wet, double feedback,
-                         int32_t length) {
+float klyPlugDelay::Step(Line& line, float x, double dry, double wet, double feedback, int32_t length) {
   const float d = line.samples[line.index];
   const float out = static_cast<float>(dry * x + wet * d) + kAntiDenormal;
   line.samples[line.index] = static_cast<float>(feedback * d + x);

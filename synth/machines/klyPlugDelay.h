@@ -36,8 +36,7 @@ class klyPlugDelay : public klyMachine {
     int32_t index = 0;
   };
   // One channel of one frame: read the echo, write input plus feedback.
-  static float Step(Line& line, float x, double dry, double wet, double feedback,
-                    int32_t length);
+  static float Step(Line& line, float x, double dry, double wet, double feedback, int32_t length);
 
   uint8_t params_[kParamCount] = {};
   Line left_, right_;

@@ -22,8 +22,7 @@ uint16_t Shape(uint8_t byte) { return static_cast<uint16_t>(byte * 256); }
 
 }  // namespace
 
-klyPlugDrumSynth::klyPlugDrumSynth(const MachineBlock& block)
-    : klyMachine(block), tables_(block.tables) {}
+klyPlugDrumSynth::klyPlugDrumSynth(const MachineBlock& block) : klyMachine(block), tables_(block.tables) {}
 
 void klyPlugDrumSynth::AdvanceRow() { ApplyNextRow(params_, kParamCount); }
 
@@ -61,31 +60,26 @@ int32_t klyPlugDrumSynth::Process(float* buffer, int32_t frames, float level) {
   for (int32_t i = 0; i < frames; ++i) {
     // Pitch follows its curve in steps of 8 frames, counted from the block start.
     if (i % 8 == 0) {
-      toneFrequency =
-          t.CurveLookup(tone_.pitch.position, Shape(params_[kTonePitchShape])) * range + hi;
-      blendFrequency =
-          t.CurveLookup(blend_.pitch.position, Shape(params_[kBlendPitchShape])) * blendPitch;
+      toneFrequency = t.CurveLookup(tone_.pitch.position, Shape(params_[kTonePitchShape])) * range + hi;
+      blendFrequency = t.CurveLookup(blend_.pitch.position, Shape(params_[kBlendPitchShape])) * blendPitch;
     }
     float toneOut = 0.0f;
     if (tone_.amp.Running()) {
-      toneOut =
-          tone_.amplitude * (t.CurveLookup(tone_.amp.position, Shape(params_[kToneAmpShape])) *
-                             t.SineLookup(tone_.phase));
+      toneOut = tone_.amplitude *
+                (t.CurveLookup(tone_.amp.position, Shape(params_[kToneAmpShape])) * t.SineLookup(tone_.phase));
     }
     // The noise voice draws before the blend voice: both walk the same table.
     float noiseOut = 0.0f;
     if (noise_.amp.Running()) {
       const float n = (t.NextNoise() - 0.5f) * 2.0f;
-      noiseOut = noise_.amplitude *
-                 (t.CurveLookup(noise_.amp.position, Shape(params_[kNoiseAmpShape])) * n);
+      noiseOut = noise_.amplitude * (t.CurveLookup(noise_.amp.position, Shape(params_[kNoiseAmpShape])) * n);
     }
     float blendOut = 0.0f;
     if (blend_.amp.Running()) {
       const float m = (t.NextNoise() - 0.5f) * 2.0f;
       const float s = t.SineLookup(blend_.phase);
       const float mix = m * (1.0f - blendToneShare_) + blendToneShare_ * s;
-      blendOut = blend_.amplitude *
-                 (t.CurveLookup(blend_.amp.position, Shape(params_[kBlendAmpShape])) * mix);
+      blendOut = blend_.amplitude * (t.CurveLookup(blend_.amp.position, Shape(params_[kBlendAmpShape])) * mix);
     }
     anyRunning = anyRunning || tone_.amp.Running() || noise_.amp.Running() || blend_.amp.Running();
 

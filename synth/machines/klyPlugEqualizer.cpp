@@ -5,9 +5,7 @@ namespace synth {
 namespace {
 constexpr uint8_t kNeutralGain = 128;
 
-bool Wrote(uint64_t written, int a, int b) {
-  return written & ((uint64_t(1) << a) | (uint64_t(1) << b));
-}
+bool Wrote(uint64_t written, int a, int b) { return written & ((uint64_t(1) << a) | (uint64_t(1) << b)); }
 }  // namespace
 
 klyPlugEqualizer::klyPlugEqualizer(const MachineBlock& block) : klyMachine(block) {}
@@ -17,11 +15,9 @@ void klyPlugEqualizer::AdvanceRow() {
   if (Wrote(written, kLowCutoff, kLowResonance))
     low_.SetCoefficients(params_[kLowCutoff] * 2.0f, params_[kLowResonance] / 255.0f);
   if (Wrote(written, kMidCutoff, kMidResonance))
-    mid_.SetCoefficients(params_[kMidCutoff] / 255.0f * 44100.0f,
-                         params_[kMidResonance] / 255.0f);
+    mid_.SetCoefficients(params_[kMidCutoff] / 255.0f * 44100.0f, params_[kMidResonance] / 255.0f);
   if (Wrote(written, kHighCutoff, kHighResonance))
-    high_.SetCoefficients(params_[kHighCutoff] / 255.0f * 44100.0f,
-                          params_[kHighResonance] / 255.0f);
+    high_.SetCoefficients(params_[kHighCutoff] / 255.0f * 44100.0f, params_[kHighResonance] / 255.0f);
 }
 
 klyPlugEqualizer::Stage klyPlugEqualizer::MakeStage(uint8_t gain, int boostMode, int cutMode) {
@@ -45,8 +41,7 @@ int32_t klyPlugEqualizer::Process(float* buffer, int32_t frames, float level) {
   const Stage low = MakeStage(params_[kLowGain], Mode::kLowPass, Mode::kHighPass);
   const Stage mid = MakeStage(params_[kMidGain], Mode::kBandPass, Mode::kNotch);
   const Stage high = MakeStage(params_[kHighGain], Mode::kHighPass, Mode::kLowPass);
-  for (int32_t i = 0; i < 2 * frames; ++i)
-    buffer[i] = Run(high_, high, Run(mid_, mid, Run(low_, low, buffer[i])));
+  for (int32_t i = 0; i < 2 * frames; ++i) buffer[i] = Run(high_, high, Run(mid_, mid, Run(low_, low, buffer[i])));
   return 1;
 }
 

@@ -27,8 +27,7 @@ int32_t klyPlugFoldback::Process(float* buffer, int32_t frames, float level) {
   const float drive = params_[kDrive] / 2.55f + 1.0f;
   const float threshold = params_[kThreshold] / 255.0f;
   const float foldGain = params_[kFoldGain] / 255.0f;
-  for (int32_t i = 0; i < 2 * frames; ++i)
-    buffer[i] = Fold(buffer[i] / level * drive, threshold, foldGain) * level;
+  for (int32_t i = 0; i < 2 * frames; ++i) buffer[i] = Fold(buffer[i] / level * drive, threshold, foldGain) * level;
   return 1;
 }
 

@@ -18,8 +18,7 @@ class klyPlugFreeverb : public klyMachine {
   enum Param { kDry, kWet, kRoomSize, kDamping, kAllPassFeedback, kParamCount };
   static constexpr int kCombCount = 8;
   static constexpr int kAllPassCount = 4;
-  static constexpr std::array<int32_t, kCombCount> kCombLengths = {1557, 1617, 1491, 1422,
-                                                                   1277, 1356, 1188, 1116};
+  static constexpr std::array<int32_t, kCombCount> kCombLengths = {1557, 1617, 1491, 1422, 1277, 1356, 1188, 1116};
 
   explicit klyPlugFreeverb(const MachineBlock& block);
   void AdvanceRow() override;

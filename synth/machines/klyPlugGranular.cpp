@@ -12,8 +12,7 @@ constexpr uint8_t kForwardOnlyBit = 0x04;
 
 klyPlugGranular::klyPlugGranular(const MachineBlock& block)
     : klyMachine(block), header_(block.granular), columns_(block.noteColumns, wave_, notes_) {
-  if (block.bank && block.bank->ReadWave(header_.bankOffset, samples_) &&
-      int64_t(samples_.size()) >= kShortestWave) {
+  if (block.bank && block.bank->ReadWave(header_.bankOffset, samples_) && int64_t(samples_.size()) >= kShortestWave) {
     wave_.samples = samples_.data();
     wave_.length = int64_t(samples_.size());
   } else {

@@ -21,8 +21,7 @@ std::vector<std::string> LoadSlots(const GsmSampleList& list, GsmSamplerVoice::S
     }
     if (uses[e.slot] > 1) {
       // Which entry was meant is unknowable; neither plays.
-      problems.push_back(GsmSampleEntryName(i, e.slot) +
-                         ": slot is named by more than one entry; slot left silent");
+      problems.push_back(GsmSampleEntryName(i, e.slot) + ": slot is named by more than one entry; slot left silent");
       slots[e.slot].Clear();
       continue;
     }
@@ -55,8 +54,7 @@ void klyPlugGsmSampler::AdvanceRow() {
   if (!row) return;
   // Every row replaces all five bytes of every column: 255 keeps nothing here.
   for (int c = 0; c < columns_; ++c)
-    std::memcpy(columnState_[c].data(), row + GsmSamplerVoice::kColumnBytes * c,
-                GsmSamplerVoice::kColumnBytes);
+    std::memcpy(columnState_[c].data(), row + GsmSamplerVoice::kColumnBytes * c, GsmSamplerVoice::kColumnBytes);
   for (int c = 0; c < columns_; ++c) {
     uint8_t* column = columnState_[c].data();
     const int a = 2 * c;

@@ -15,8 +15,7 @@ class klyPlugReverb : public klyMachine {
  public:
   enum Param { kDry, kWet, kFeedback, kCombBlend, kUnused, kParamCount };
   static constexpr int kCombCount = 8;
-  static constexpr std::array<int32_t, kCombCount> kCombLengths = {1116, 1139, 1188, 1211,
-                                                                   1277, 1300, 1356, 1379};
+  static constexpr std::array<int32_t, kCombCount> kCombLengths = {1116, 1139, 1188, 1211, 1277, 1300, 1356, 1379};
 
   explicit klyPlugReverb(const MachineBlock& block);
   void AdvanceRow() override;

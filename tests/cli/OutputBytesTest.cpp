@@ -28,7 +28,10 @@ TEST(OutputBytes, ReplacingAFileKeepsEveryByte) {
   std::ofstream(target, std::ios::binary) << "an older and longer content";
 
   // Line ends of both kinds, the old end-of-file mark and a zero byte.
-  const std::string bytes("a\nb\r\nc\x1a" "d\0e", 10);
+  const std::string bytes(
+      "a\nb\r\nc\x1a"
+      "d\0e",
+      10);
   std::string error;
   ASSERT_TRUE(platform::cli::WriteOutput(target.string(), bytes, error)) << error;
   EXPECT_EQ(Read(target), bytes);

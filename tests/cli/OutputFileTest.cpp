@@ -85,7 +85,6 @@ TEST_F(OutputFileTest, APipeIsWrittenInPlaceAndAFolderIsRefused) {
   EXPECT_NE(error.find("it is a folder"), std::string::npos) << error;
 }
 
-
 // A stop signal arrives most often as a system call returns: the one that
 // has just made the temporary file among them. A child opens and drops
 // outputs without pause until it is stopped; whenever the signal lands, the

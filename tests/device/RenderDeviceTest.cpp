@@ -182,7 +182,7 @@ TEST_F(RenderDeviceOnDisplay, MissingBackBufferViewIsNoFailureAndClearsAsNothing
   device_.Destroy();
   EXPECT_EQ(device_.GetWindow(), nullptr);
   EXPECT_EQ(device_.GetDevice(), nullptr);
-  device_.Destroy();   // twice is harmless
+  device_.Destroy();  // twice is harmless
   EXPECT_TRUE(Make(0));
 }
 
@@ -193,7 +193,7 @@ TEST(RenderDeviceHeadless, MakesADeviceWithoutWindowOrSwapChain) {
   EXPECT_NE(device.GetContext(), nullptr);
   EXPECT_EQ(device.GetWindow(), nullptr);
   EXPECT_EQ(device.GetSwapChain(), nullptr);
-  device.PumpMessages();   // nothing to pump or clear
+  device.PumpMessages();  // nothing to pump or clear
   device.Present();
   EXPECT_FALSE(device.QuitRequested());
   device.Destroy();

@@ -18,12 +18,12 @@
 namespace fuzz {
 
 // A violated expectation is a finding like a crash: abort so the input is kept.
-#define FUZZ_EXPECT(condition, message)                                          \
-  do {                                                                           \
-    if (!(condition)) {                                                          \
+#define FUZZ_EXPECT(condition, message)                                                \
+  do {                                                                                 \
+    if (!(condition)) {                                                                \
       std::fprintf(stderr, "fuzz expectation failed: %s (%s)\n", message, #condition); \
-      std::abort();                                                              \
-    }                                                                            \
+      std::abort();                                                                    \
+    }                                                                                  \
   } while (0)
 
 // Bank waves from a reader, as the program's SynthBank hands them out.

@@ -21,14 +21,14 @@ void PutU16(std::vector<uint8_t>& out, uint32_t v) {
 // Master bus plus the sampler, which feeds it.
 std::vector<uint8_t> SamplerSong(uint16_t trackRows, uint8_t columns, const std::vector<uint8_t>& body) {
   std::vector<uint8_t> song = {'V', 'E', 'L', 0, 126, 4, 0, 1, 0, 0};
-  song.push_back(2);                             // machines
+  song.push_back(2);  // machines
   song.insert(song.end(), {0, synth::kGsmSampler});
-  song.insert(song.end(), {1, 0});               // processing order
-  song.push_back(1);                             // connections
+  song.insert(song.end(), {1, 0});  // processing order
+  song.push_back(1);                // connections
   song.insert(song.end(), {1, 0, 255});
-  PutU16(song, 0);                               // master rows
-  PutU16(song, 0);                               // start row
-  PutU16(song, 65535);                           // end row
+  PutU16(song, 0);      // master rows
+  PutU16(song, 0);      // start row
+  PutU16(song, 65535);  // end row
   PutU16(song, trackRows);
   song.push_back(columns);
   song.insert(song.end(), body.begin(), body.end());

@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   synth::SongLayout layout;
-  FUZZ_EXPECT(synth::ReadSongLayout(song.data(), song.size(), layout, error),
-              "compiled bytes read back as a song");
+  FUZZ_EXPECT(synth::ReadSongLayout(song.data(), song.size(), layout, error), "compiled bytes read back as a song");
   std::string dumped;
   FUZZ_EXPECT(synth::DumpSongText(song.data(), song.size(), dumped, error, &symbols), "compiled bytes dump");
   std::vector<uint8_t> again;

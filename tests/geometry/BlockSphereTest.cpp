@@ -25,7 +25,7 @@ TEST(BlockSphere, SceneSizeHas2048BlocksAndDrawsOncePerBlock) {
     EXPECT_GE(r, 128.0f - 32.0f - 3.0f - 1e-3f);
     EXPECT_LE(r, 128.0f + 1e-3f);
     EXPECT_NEAR(Length(v.normal), 1.0f, 1e-5f);
-    EXPECT_GT(Dot(v.normal, v.position), 0.0f);   // radial, also on the sides
+    EXPECT_GT(Dot(v.normal, v.position), 0.0f);  // radial, also on the sides
   }
 }
 

@@ -63,8 +63,7 @@ const SphereCase kCases[] = {
 
 TEST(Frustum, SpheresAgainstEachPlane) {
   const Frustum f = CameraFrustum();
-  for (const SphereCase& c : kCases)
-    EXPECT_EQ(SphereOutside(f, c.centre, c.radius, 1.0), c.outside) << c.where;
+  for (const SphereCase& c : kCases) EXPECT_EQ(SphereOutside(f, c.centre, c.radius, 1.0), c.outside) << c.where;
 }
 
 TEST(Frustum, PlanesAreUnitDistances) {
@@ -72,8 +71,8 @@ TEST(Frustum, PlanesAreUnitDistances) {
   // the point (0, 0, -10) lies 10 / sqrt 2 inside it.
   const Frustum f = CameraFrustum();
   EXPECT_NEAR(f.planes[0].Distance(0, 0, -10), 10.0 / std::sqrt(2.0), 1e-5);
-  EXPECT_NEAR(f.planes[4].Distance(0, 0, -10), 9.0, 1e-4);    // near, at z = -1
-  EXPECT_NEAR(f.planes[5].Distance(0, 0, -10), 90.0, 1e-3);   // far, at z = -100
+  EXPECT_NEAR(f.planes[4].Distance(0, 0, -10), 9.0, 1e-4);   // near, at z = -1
+  EXPECT_NEAR(f.planes[5].Distance(0, 0, -10), 90.0, 1e-3);  // far, at z = -100
 }
 
 // A turned and moved eye: whatever the test calls outside has no point of

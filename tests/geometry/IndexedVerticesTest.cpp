@@ -56,8 +56,8 @@ TEST(IndexedVertices, TheSceneMeshesReExpandToTheirArrays) {
 TEST(IndexedVertices, OnlyBitwiseEqualVerticesAreShared) {
   // Equal as numbers is not enough: -0 and +0, and two different NaNs, stay apart.
   const float nanA = std::nanf("1"), nanB = std::nanf("2");
-  const float vertices[][2] = {{0.0f, 1.0f}, {-0.0f, 1.0f}, {0.0f, 1.0f}, {nanA, 2.0f}, {nanB, 2.0f}, {nanA, 2.0f},
-                               {-0.0f, 1.0f}};
+  const float vertices[][2] = {{0.0f, 1.0f}, {-0.0f, 1.0f}, {0.0f, 1.0f}, {nanA, 2.0f},
+                               {nanB, 2.0f}, {nanA, 2.0f},  {-0.0f, 1.0f}};
   const IndexedVertices indexed = IndexVertices(vertices, sizeof(vertices[0]), 7);
   EXPECT_EQ(indexed.indices, (std::vector<uint32_t>{0, 1, 0, 2, 3, 2, 1}));
   EXPECT_EQ(indexed.VertexCount(), 4u);

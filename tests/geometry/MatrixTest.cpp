@@ -41,9 +41,9 @@ TEST(Matrix, QuaternionAboutAnAxisMatchesThePlainRotation) {
 }
 
 TEST(Matrix, InverseUndoesAGeneralTransform) {
-  Matrix4 a = Multiply(Multiply(RotationQuaternion(0.1f, 0.5f, -0.3f, 0.806226f), Scaling(2, 0.5f, 3)),
-                       Translation(4, -5, 6));
-  a.m[0][3] = 0.25f;   // not affine either
+  Matrix4 a =
+      Multiply(Multiply(RotationQuaternion(0.1f, 0.5f, -0.3f, 0.806226f), Scaling(2, 0.5f, 3)), Translation(4, -5, 6));
+  a.m[0][3] = 0.25f;  // not affine either
   Matrix4 inv;
   ASSERT_TRUE(Inverse(a, &inv));
   const Matrix4 p = Multiply(a, inv);

@@ -80,7 +80,7 @@ TEST(VoxelSurface, SingleCellIsACubeWithDiagonalCornerNormals) {
 TEST(VoxelSurface, BareSlabSpansOneTileWithFlatAndTiltedNormals) {
   const VoxelGrid g = SlabWithoutBumps();
   const std::vector<VoxelVertex> vs = BuildVoxelSurface(g);
-  ASSERT_EQ(vs.size(), 2340u);   // 169 top + 169 bottom + 52 side faces
+  ASSERT_EQ(vs.size(), 2340u);  // 169 top + 169 bottom + 52 side faces
   float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
   for (const VoxelVertex& v : vs) {
     const float p[3] = {v.position.x, v.position.y, v.position.z};

@@ -59,8 +59,13 @@ TEST(Compiler, ConstantBufferOffsetsFollowDirect3DPacking) {
   RefPtr<ShaderReflection> r = ReflectOrFail(ps.get());
   // A float after a float3 shares its register; unread matWorld keeps its place.
   ExpectLayout(r.get(), 240,
-               {{"matWorld", 0, 64}, {"matView", 64, 64}, {"matProjection", 128, 64}, {"v3CameraPosition", 192, 12},
-                {"v3LightPosition", 208, 12}, {"fTextureScroll", 220, 4}, {"fScrollStrength", 224, 16}});
+               {{"matWorld", 0, 64},
+                {"matView", 64, 64},
+                {"matProjection", 128, 64},
+                {"v3CameraPosition", 192, 12},
+                {"v3LightPosition", 208, 12},
+                {"fTextureScroll", 220, 4},
+                {"fScrollStrength", 224, 16}});
 
   const std::string packing = R"(
 cbuffer pack { float p0; float3 p1; float2 p2; float3 p3; float p4; float2 v2Sizes; float fFade; };
@@ -69,7 +74,12 @@ float4 main() : SV_TARGET { return p0 + p1.x + p2.x + p3.x + p4 + v2Sizes.x + fF
   ASSERT_TRUE(pp);
   // No vector straddles a 16-byte register boundary.
   ExpectLayout(ReflectOrFail(pp.get()).get(), 64,
-               {{"p0", 0, 4}, {"p1", 4, 12}, {"p2", 16, 8}, {"p3", 32, 12}, {"p4", 44, 4}, {"v2Sizes", 48, 8},
+               {{"p0", 0, 4},
+                {"p1", 4, 12},
+                {"p2", 16, 8},
+                {"p3", 32, 12},
+                {"p4", 44, 4},
+                {"v2Sizes", 48, 8},
                 {"fFade", 56, 4}});
 }
 
@@ -115,9 +125,10 @@ Texture2D<float4> tFixed : register(t3); Texture2D<float4> tAuto; SamplerState s
     ShaderInputType type;
     uint32_t slot;
   };
-  for (const Case& c : {Case{"first", ShaderInputType::ConstantBuffer, 2}, Case{"second", ShaderInputType::ConstantBuffer, 0},
-                        Case{"tFixed", ShaderInputType::Texture, 3}, Case{"tAuto", ShaderInputType::Texture, 0},
-                        Case{"smp", ShaderInputType::Sampler, 0}, Case{"gOutputBuffer", ShaderInputType::UavReadWrite, 0}}) {
+  for (const Case& c :
+       {Case{"first", ShaderInputType::ConstantBuffer, 2}, Case{"second", ShaderInputType::ConstantBuffer, 0},
+        Case{"tFixed", ShaderInputType::Texture, 3}, Case{"tAuto", ShaderInputType::Texture, 0},
+        Case{"smp", ShaderInputType::Sampler, 0}, Case{"gOutputBuffer", ShaderInputType::UavReadWrite, 0}}) {
     ShaderInputBindDesc b;
     ASSERT_EQ(r->GetResourceBindingDescByName(c.name, &b), kOk) << c.name;
     EXPECT_EQ(b.Type, c.type) << c.name;
@@ -139,7 +150,8 @@ TEST(Compiler, VertexInputSignatureCarriesSemanticsInOrder) {
   ShaderDesc d;
   ASSERT_EQ(r->GetDesc(&d), kOk);
   ASSERT_EQ(d.InputParameters, 4u);
-  const std::pair<std::string, uint32_t> expected[] = {{"POSITION", 0}, {"NORMAL", 0}, {"TEXCOORD", 0}, {"TEXCOORD", 1}};
+  const std::pair<std::string, uint32_t> expected[] = {
+      {"POSITION", 0}, {"NORMAL", 0}, {"TEXCOORD", 0}, {"TEXCOORD", 1}};
   for (uint32_t i = 0; i < 4; ++i) {
     SignatureParameterDesc p;
     ASSERT_EQ(r->GetInputParameterDesc(i, &p), kOk);
@@ -177,7 +189,7 @@ TEST(Compiler, EveryTruncatedBlobIsRefused) {
   ASSERT_TRUE(vs);
   const auto* bytes = static_cast<const uint8_t*>(vs->GetBufferPointer());
   for (size_t n = 0; n < vs->GetBufferSize(); ++n) {
-    std::vector<uint8_t> cut(bytes, bytes + n);   // a copy, so reading past n is caught by the sanitisers
+    std::vector<uint8_t> cut(bytes, bytes + n);  // a copy, so reading past n is caught by the sanitisers
     ShaderReflection* r = nullptr;
     ASSERT_EQ(Reflect(cut.data(), cut.size(), &r), kInvalidArg) << "length " << n;
     ASSERT_EQ(r, nullptr);

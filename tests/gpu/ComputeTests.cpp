@@ -131,9 +131,9 @@ TEST_F(ComputeTest, EmptyDispatchesChangeNothing) {
   RefPtr<ComputeShader> cs = MakeCompute(kPatternSource);
   UnorderedAccessView* uav = out.uav.get();
   context_->CSSetUnorderedAccessViews(0, 1, &uav, nullptr);
-  context_->Dispatch(1, 1, 1);   // no shader set yet
+  context_->Dispatch(1, 1, 1);  // no shader set yet
   context_->CSSetShader(cs.get());
-  context_->Dispatch(0, 1, 1);   // zero groups
+  context_->Dispatch(0, 1, 1);  // zero groups
   for (float v : ReadFloats(out.texture.get())) ASSERT_EQ(v, 0.5f);
   // With no constant buffer bound the shader reads zeros, and still runs.
   context_->Dispatch(1, 1, 1);

@@ -16,12 +16,16 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    if (value) platform::os::SetEnvironment(name, value);
-    else platform::os::UnsetEnvironment(name);
+    if (value)
+      platform::os::SetEnvironment(name, value);
+    else
+      platform::os::UnsetEnvironment(name);
   }
   ~ScopedEnv() {
-    if (had_) platform::os::SetEnvironment(name_, old_);
-    else platform::os::UnsetEnvironment(name_);
+    if (had_)
+      platform::os::SetEnvironment(name_, old_);
+    else
+      platform::os::UnsetEnvironment(name_);
   }
 
  private:
@@ -67,7 +71,7 @@ TEST(Device, NoVulkanDriverGivesAFailureCodeNotACrash) {
   EXPECT_FALSE(Succeeded(CreateDevice(&device, &context)));
   EXPECT_EQ(device, nullptr);
   EXPECT_EQ(context, nullptr);
-  TakeValidationMessages();   // the loader's own complaints about the missing driver
+  TakeValidationMessages();  // the loader's own complaints about the missing driver
 }
 
 }  // namespace

@@ -6,7 +6,7 @@ namespace {
 TEST(Device, ArgumentsThatCannotWorkAreRefused) {
   DeviceContext* context = nullptr;
   EXPECT_EQ(CreateDeviceAndSwapChain(nullptr, nullptr, nullptr, &context), kInvalidArg);
-  SwapChainDesc desc;   // no window to present to
+  SwapChainDesc desc;  // no window to present to
   SwapChain* chain = nullptr;
   Device* device = nullptr;
   EXPECT_EQ(CreateDeviceAndSwapChain(&desc, &chain, &device, &context), kInvalidArg);

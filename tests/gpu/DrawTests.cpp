@@ -64,10 +64,13 @@ class DrawTest : public GpuTest {
     GpuTest::SetUp();
     ASSERT_TRUE(vs_.Init(device_.get(), kFlatSource, "vs_main", "vs_4_0"));
     ASSERT_TRUE(ps_.Init(device_.get(), kFlatSource, "ps_main", "ps_4_0"));
-    ASSERT_EQ(device_->CreateVertexShader(vs_.code->GetBufferPointer(), vs_.code->GetBufferSize(), vertexShader_.Put()), kOk);
-    ASSERT_EQ(device_->CreatePixelShader(ps_.code->GetBufferPointer(), ps_.code->GetBufferSize(), pixelShader_.Put()), kOk);
+    ASSERT_EQ(device_->CreateVertexShader(vs_.code->GetBufferPointer(), vs_.code->GetBufferSize(), vertexShader_.Put()),
+              kOk);
+    ASSERT_EQ(device_->CreatePixelShader(ps_.code->GetBufferPointer(), ps_.code->GetBufferSize(), pixelShader_.Put()),
+              kOk);
     InputElementDesc e{"POSITION", 0, kFormatR32G32B32Float, 0, 0, InputClassification::PerVertex, 0};
-    ASSERT_EQ(device_->CreateInputLayout(&e, 1, vs_.code->GetBufferPointer(), vs_.code->GetBufferSize(), layout_.Put()), kOk);
+    ASSERT_EQ(device_->CreateInputLayout(&e, 1, vs_.code->GetBufferPointer(), vs_.code->GetBufferSize(), layout_.Put()),
+              kOk);
     target_ = MakeTarget(kSize, kSize);
     const float black[4] = {0, 0, 0, 0};
     context_->ClearRenderTargetView(target_.rtv.get(), black);
@@ -121,10 +124,10 @@ TEST_F(DrawTest, ClipSpaceTopIsTheTopRowAndClockwiseFacesAreFront) {
   RefPtr<Buffer> vb = Vertices(both, 18);
   DrawFlat(vb.get(), 6);
   std::vector<float> px = ReadFloats(target_.texture.get());
-  EXPECT_EQ(Red(px, 1, 1), 1.0f);     // top left
-  EXPECT_EQ(Red(px, 12, 1), 1.0f);    // top right, above the diagonal
-  EXPECT_EQ(Red(px, 1, 12), 1.0f);    // bottom left, above the diagonal
-  EXPECT_EQ(Red(px, 14, 14), 0.0f);   // the back-facing half is culled
+  EXPECT_EQ(Red(px, 1, 1), 1.0f);    // top left
+  EXPECT_EQ(Red(px, 12, 1), 1.0f);   // top right, above the diagonal
+  EXPECT_EQ(Red(px, 1, 12), 1.0f);   // bottom left, above the diagonal
+  EXPECT_EQ(Red(px, 14, 14), 0.0f);  // the back-facing half is culled
   EXPECT_EQ(Red(px, 12, 14), 0.0f);
 
   // With culling off the back face is drawn as well.
@@ -148,24 +151,24 @@ TEST_F(DrawTest, EveryDiscardingMapGivesItsDrawItsOwnConstants) {
   const Quadrant quadrants[] = {{{-0.5f, 0.5f}, {0.25f, 0, 0, 1}, 4, 4},
                                 {{0.5f, -0.5f}, {0.5f, 0, 0, 1}, 12, 12},
                                 {{0.5f, 0.5f}, {0.75f, 0, 0, 1}, 12, 4}};
-  for (const Quadrant& q : quadrants) {   // all recorded before one submission
+  for (const Quadrant& q : quadrants) {  // all recorded before one submission
     vs_.Set("v2Offset", {q.offset[0], q.offset[1]});
     ps_.Set("v4Colour", {q.colour[0], q.colour[1], q.colour[2], q.colour[3]});
     DrawFlat(vb.get(), 6);
   }
   std::vector<float> px = ReadFloats(target_.texture.get());
   for (const Quadrant& q : quadrants) EXPECT_EQ(Red(px, q.x, q.y), q.colour[0]) << q.x << "," << q.y;
-  EXPECT_EQ(Red(px, 4, 12), 0.0f);   // the quadrant nobody drew
+  EXPECT_EQ(Red(px, 4, 12), 0.0f);  // the quadrant nobody drew
 }
 
 TEST_F(DrawTest, MappedConstantsOutliveTheSubmissionTheyWereWrittenIn) {
   RefPtr<Buffer> vb = Vertices(kQuad, 18);
   ps_.Set("v4Colour", {0.25f, 0, 0, 1});
   DrawFlat(vb.get(), 6);
-  EXPECT_EQ(Red(ReadFloats(target_.texture.get()), 8, 8), 0.25f);   // submits
+  EXPECT_EQ(Red(ReadFloats(target_.texture.get()), 8, 8), 0.25f);  // submits
   const float black[4] = {0, 0, 0, 0};
   context_->ClearRenderTargetView(target_.rtv.get(), black);
-  context_->Draw(6, 0);   // the same constants, not mapped again
+  context_->Draw(6, 0);  // the same constants, not mapped again
   EXPECT_EQ(Red(ReadFloats(target_.texture.get()), 8, 8), 0.25f);
 }
 
@@ -209,7 +212,7 @@ TEST_F(DrawTest, DepthDefaultsToLessWithWrites) {
     DrawFlat(vb.get(), 6);
   }
   std::vector<float> px = ReadFloats(target_.texture.get());
-  EXPECT_FLOAT_EQ(Red(px, 8, 8), 0.3f);   // the nearest quad, whatever the order
+  EXPECT_FLOAT_EQ(Red(px, 8, 8), 0.3f);  // the nearest quad, whatever the order
 }
 
 TEST_F(DrawTest, MissingStagesOrInputsDrawNothing) {
@@ -222,13 +225,13 @@ TEST_F(DrawTest, MissingStagesOrInputsDrawNothing) {
   Buffer* b = vb.get();
   context_->IASetVertexBuffers(0, 1, &b, &stride, &offset);
   context_->IASetPrimitiveTopology(kTopologyTriangleList);
-  context_->Draw(6, 0);                                     // no pixel stage
+  context_->Draw(6, 0);  // no pixel stage
   context_->PSSetShader(pixelShader_.get());
   context_->IASetInputLayout(nullptr);
-  context_->Draw(6, 0);                                     // the vertex stage's input is not supplied
+  context_->Draw(6, 0);  // the vertex stage's input is not supplied
   context_->IASetInputLayout(layout_.get());
   context_->IASetPrimitiveTopology(kTopologyUndefined);
-  context_->Draw(6, 0);                                     // no topology
+  context_->Draw(6, 0);  // no topology
   std::vector<float> px = ReadFloats(target_.texture.get());
   EXPECT_EQ(Red(px, 8, 8), 0.0f);
 }
@@ -240,11 +243,11 @@ TEST_F(DrawTest, DroppedDrawsAreCountedByReasonAndPrintedWhenTheDeviceGoes) {
   DrawFlat(vb.get(), 0);
   context_->IASetPrimitiveTopology(kTopologyUndefined);
   context_->Draw(6, 0);
-  context_->Draw(6, 0);   // the failed pipeline is kept, yet each draw it drops counts
+  context_->Draw(6, 0);  // the failed pipeline is kept, yet each draw it drops counts
   context_->IASetPrimitiveTopology(kTopologyTriangleList);
   context_->RSSetViewports(0, nullptr);
   context_->Draw(6, 0);
-  context_->Dispatch(1, 1, 1);   // no compute shader bound
+  context_->Dispatch(1, 1, 1);  // no compute shader bound
   const std::vector<std::string> expected = {
       "draws skipped, zero vertices, instances or groups: 1",
       "draws skipped, no viewport of non-zero size: 1",
@@ -275,11 +278,11 @@ TEST_F(DrawTest, InstancedDrawAdvancesTheSecondStreamOncePerInstance) {
   RefPtr<Blob> vsCode;
   ASSERT_NO_FATAL_FAILURE(MakeGraphics(kInstancedSource, &ivs, &ips, &vsCode));
   // The instance element has two components for a float3 input: the third reads 0.
-  const InputElementDesc elements[] = {
-      {"POSITION", 0, kFormatR32G32B32Float, 0, 0, InputClassification::PerVertex, 0},
-      {"TEXCOORD", 0, kFormatR32G32Float, 1, 0, InputClassification::PerInstance, 1}};
+  const InputElementDesc elements[] = {{"POSITION", 0, kFormatR32G32B32Float, 0, 0, InputClassification::PerVertex, 0},
+                                       {"TEXCOORD", 0, kFormatR32G32Float, 1, 0, InputClassification::PerInstance, 1}};
   RefPtr<InputLayout> il;
-  ASSERT_EQ(device_->CreateInputLayout(elements, 2, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), il.Put()), kOk);
+  ASSERT_EQ(device_->CreateInputLayout(elements, 2, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), il.Put()),
+            kOk);
   RefPtr<Buffer> mesh = Vertices(kQuad, 18);
   const float offsets[] = {-0.75f, 0.75f, 0.25f, 0.75f, -0.25f, -0.25f, 0.75f, -0.75f};
   RefPtr<Buffer> instances = Vertices(offsets, 8);
@@ -289,7 +292,7 @@ TEST_F(DrawTest, InstancedDrawAdvancesTheSecondStreamOncePerInstance) {
   context_->IASetVertexBuffers(0, 2, streams, strides, zero);
   context_->IASetPrimitiveTopology(kTopologyTriangleList);
   context_->VSSetShader(ivs.get());
-  context_->PSSetShader(ips.get());   // its texture slot stays empty and reads zero
+  context_->PSSetShader(ips.get());  // its texture slot stays empty and reads zero
   context_->DrawInstanced(6, 4, 0, 0);
   std::vector<float> px = ReadFloats(target_.texture.get());
   // Instance centres in pixels: (2,2), (10,2), (6,10), (14,14); one pixel either side of each.
@@ -297,7 +300,7 @@ TEST_F(DrawTest, InstancedDrawAdvancesTheSecondStreamOncePerInstance) {
   for (const auto& p : lit) EXPECT_EQ(Red(px, p[0], p[1]), 1.0f) << p[0] << "," << p[1];
   uint32_t litCount = 0;
   for (uint32_t i = 0; i < kSize * kSize; ++i) litCount += px[i * 4] == 1.0f;
-  EXPECT_EQ(litCount, 4u * 4u);   // four 2x2 quads and nothing else
+  EXPECT_EQ(litCount, 4u * 4u);  // four 2x2 quads and nothing else
 }
 
 TEST_F(DrawTest, IndexedDrawsReadTheirVerticesThroughTheIndexBuffer) {
@@ -305,7 +308,7 @@ TEST_F(DrawTest, IndexedDrawsReadTheirVerticesThroughTheIndexBuffer) {
   const float corners[] = {-1, 1, 0, 1, 1, 0, -1, -1, 0, 1, -1, 0};
   RefPtr<Buffer> vb = Vertices(corners, 12);
   const uint32_t wide[] = {0, 1, 2, 2, 1, 3};
-  const uint16_t narrow[] = {9, 9, 9, 2, 1, 3};   // the first three are skipped by startIndex
+  const uint16_t narrow[] = {9, 9, 9, 2, 1, 3};  // the first three are skipped by startIndex
   auto indexBuffer = [&](const void* data, uint32_t bytes, uint32_t bind) {
     BufferDesc d;
     d.ByteWidth = bytes;
@@ -336,7 +339,7 @@ TEST_F(DrawTest, IndexedDrawsReadTheirVerticesThroughTheIndexBuffer) {
   const float black[4] = {0, 0, 0, 0};
   for (const Case& c : cases) {
     context_->ClearRenderTargetView(target_.rtv.get(), black);
-    DrawFlat(vb.get(), 0);   // binds everything, draws nothing
+    DrawFlat(vb.get(), 0);  // binds everything, draws nothing
     context_->IASetIndexBuffer(c.indices, c.format, 0);
     context_->DrawIndexed(c.count, c.start, 0);
     std::vector<float> px = ReadFloats(target_.texture.get());
@@ -421,7 +424,7 @@ TEST_F(DrawTest, InputLayoutsAreCheckedAgainstTheSignature) {
   for (const Case& c : cases) {
     RefPtr<InputLayout> il;
     EXPECT_EQ(device_->CreateInputLayout(c.elements.data(), static_cast<uint32_t>(c.elements.size()),
-                                        vsCode->GetBufferPointer(), vsCode->GetBufferSize(), il.Put()),
+                                         vsCode->GetBufferPointer(), vsCode->GetBufferSize(), il.Put()),
               c.expected)
         << c.what;
     EXPECT_EQ(static_cast<bool>(il), c.expected == kOk) << c.what;

@@ -138,7 +138,7 @@ TEST_F(WrappedImage, AnSrgbImageStoresWhatTheViewWrites) {
     EXPECT_EQ(texels[2], 255);
     view.Reset();
     texture.Reset();
-    context_->Flush();   // the views go before the image does
+    context_->Flush();  // the views go before the image does
   }
 }
 
@@ -150,16 +150,16 @@ TEST_F(WrappedImage, FormatsThatCannotServeAreRefused) {
     VkFormat imageFormat;
     Format format;
   } cases[] = {
-      {bgra.image, VK_FORMAT_B8G8R8A8_SRGB, kFormatR8G8B8A8Typeless},   // the channels would swap
+      {bgra.image, VK_FORMAT_B8G8R8A8_SRGB, kFormatR8G8B8A8Typeless},    // the channels would swap
       {rgba.image, VK_FORMAT_R8G8B8A8_UNORM, kFormatR8G8B8A8UnormSrgb},  // not the image's format
       {rgba.image, VK_FORMAT_R8G8B8A8_UNORM, kFormatR32G32B32A32Float},
       {VK_NULL_HANDLE, VK_FORMAT_R8G8B8A8_UNORM, kFormatR8G8B8A8Unorm},
   };
   for (const Case& c : cases) {
     RefPtr<Texture2D> texture;
-    EXPECT_EQ(WrapImage(device_.get(), c.image, c.imageFormat, c.format, 4, 4, VK_IMAGE_LAYOUT_UNDEFINED,
-                        texture.Put()),
-              kInvalidArg)
+    EXPECT_EQ(
+        WrapImage(device_.get(), c.image, c.imageFormat, c.format, 4, 4, VK_IMAGE_LAYOUT_UNDEFINED, texture.Put()),
+        kInvalidArg)
         << c.imageFormat << " as " << c.format;
     EXPECT_FALSE(texture);
   }

@@ -65,7 +65,7 @@ class RefusalTest : public GpuTest {
     code = code ? code : vsCode_.get();
     InputLayout* out = reinterpret_cast<InputLayout*>(1);
     const Result r = device_->CreateInputLayout(elements.data(), static_cast<uint32_t>(elements.size()),
-                                               code->GetBufferPointer(), code->GetBufferSize(), &out);
+                                                code->GetBufferPointer(), code->GetBufferSize(), &out);
     EXPECT_EQ(out, nullptr);
     return r;
   }
@@ -133,7 +133,8 @@ TEST_F(RefusalTest, EachBrokenRuleGivesItsNamedReason) {
       {"CreateTexture2D", Refusal::UnknownTextureFormat,
        [&] { return Texture([](auto& d, auto&) { d.Format = kFormatR32G32B32Float; }); }},
       {"CreateTexture2D", Refusal::EmptyTexture, [&] { return Texture([](auto& d, auto&) { d.Height = 0; }); }},
-      {"CreateTexture2D", Refusal::TextureTooLarge, [&] { return Texture([](auto& d, auto&) { d.Width = 1u << 20; }); }},
+      {"CreateTexture2D", Refusal::TextureTooLarge,
+       [&] { return Texture([](auto& d, auto&) { d.Width = 1u << 20; }); }},
       {"CreateTexture2D", Refusal::MipLevels, [&] { return Texture([](auto& d, auto&) { d.MipLevels = 2; }); }},
       {"CreateTexture2D", Refusal::ArraySlices, [&] { return Texture([](auto& d, auto&) { d.ArraySize = 6; }); }},
       {"CreateTexture2D", Refusal::Multisampled,
@@ -178,7 +179,8 @@ TEST_F(RefusalTest, EachBrokenRuleGivesItsNamedReason) {
            data(init, 64);
          });
        }},
-      {"CreateTexture2D", Refusal::RowPitchTooSmall, [&] { return Texture([&](auto&, auto& init) { data(init, 60); }); }},
+      {"CreateTexture2D", Refusal::RowPitchTooSmall,
+       [&] { return Texture([&](auto&, auto& init) { data(init, 60); }); }},
       // Buffers.
       {"CreateBuffer", Refusal::EmptyBuffer, [&] { return Buffer([](auto& d) { d.ByteWidth = 0; }); }},
       {"CreateBuffer", Refusal::BufferTextureBinding,
@@ -213,7 +215,8 @@ TEST_F(RefusalTest, EachBrokenRuleGivesItsNamedReason) {
          });
        }},
       {"CreateBuffer", Refusal::BoundNowhere, [&] { return Buffer([](auto& d) { d.BindFlags = 0; }); }},
-      {"CreateBuffer", Refusal::ImmutableWithoutData, [&] { return Buffer([](auto& d) { d.Usage = Usage::Immutable; }); }},
+      {"CreateBuffer", Refusal::ImmutableWithoutData,
+       [&] { return Buffer([](auto& d) { d.Usage = Usage::Immutable; }); }},
       // Views.
       {"CreateShaderResourceView", Refusal::NotATexture,
        [&] {
@@ -327,7 +330,9 @@ TEST_F(RefusalTest, EachBrokenRuleGivesItsNamedReason) {
          return Layout({e});
        }},
       {"CreateInputLayout", Refusal::DuplicateSemantic,
-       [&] { return Layout({Element("POSITION"), Element("position")}); }},
+       [&] {
+         return Layout({Element("POSITION"), Element("position")});
+       }},
       {"CreateInputLayout", Refusal::ShaderInputMissing, [&] { return Layout({Element("TEXCOORD")}); }},
       {"CreateInputLayout", Refusal::ShaderInputNumberKind,
        [&] { return Layout({Element("POSITION", kFormatR32Uint)}); }},

@@ -50,10 +50,11 @@ TEST_P(ByteClearTest, ClearGoesThroughTheViewFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ByteClearTest,
-    ::testing::Values(ByteClearCase{"Unorm", kFormatR8G8B8A8Unorm, kFormatUnknown, {51, 153, 255, 51}},
-                      ByteClearCase{"TypelessAsUnorm", kFormatR8G8B8A8Typeless, kFormatR8G8B8A8Unorm, {51, 153, 255, 51}},
-                      ByteClearCase{"TypelessAsSrgb", kFormatR8G8B8A8Typeless, kFormatR8G8B8A8UnormSrgb, {124, 203, 255, 51}},
-                      ByteClearCase{"Srgb", kFormatR8G8B8A8UnormSrgb, kFormatUnknown, {124, 203, 255, 51}}),
+    ::testing::Values(
+        ByteClearCase{"Unorm", kFormatR8G8B8A8Unorm, kFormatUnknown, {51, 153, 255, 51}},
+        ByteClearCase{"TypelessAsUnorm", kFormatR8G8B8A8Typeless, kFormatR8G8B8A8Unorm, {51, 153, 255, 51}},
+        ByteClearCase{"TypelessAsSrgb", kFormatR8G8B8A8Typeless, kFormatR8G8B8A8UnormSrgb, {124, 203, 255, 51}},
+        ByteClearCase{"Srgb", kFormatR8G8B8A8UnormSrgb, kFormatUnknown, {124, 203, 255, 51}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ResourceTest, InitialDataHonoursTheRowPitch) {
@@ -85,13 +86,13 @@ TEST_F(ResourceTest, InvalidDescriptionsAreRefusedWithoutAnObject) {
   };
   EXPECT_EQ(texture([](Texture2DDesc& d) { d.Width = 0; }), kInvalidArg);
   EXPECT_EQ(texture([](Texture2DDesc& d) { d.MipLevels = 2; }), kUnsupported);
-  EXPECT_EQ(texture([](Texture2DDesc& d) { d.Format = kFormatD24UnormS8Uint; }), kInvalidArg);   // depth read as texture
+  EXPECT_EQ(texture([](Texture2DDesc& d) { d.Format = kFormatD24UnormS8Uint; }), kInvalidArg);  // depth read as texture
   EXPECT_EQ(texture([](Texture2DDesc& d) {
               d.Format = kFormatR8G8B8A8UnormSrgb;
               d.BindFlags = kBindUnorderedAccess;
             }),
             kInvalidArg);
-  EXPECT_EQ(texture([](Texture2DDesc& d) { d.Usage = Usage::Immutable; }), kInvalidArg);   // immutable needs data
+  EXPECT_EQ(texture([](Texture2DDesc& d) { d.Usage = Usage::Immutable; }), kInvalidArg);  // immutable needs data
 
   auto buffer = [&](uint32_t bytes, Usage usage, uint32_t bind, uint32_t cpu) {
     BufferDesc d;
@@ -104,8 +105,8 @@ TEST_F(ResourceTest, InvalidDescriptionsAreRefusedWithoutAnObject) {
     EXPECT_EQ(out, nullptr);
     return r;
   };
-  EXPECT_EQ(buffer(20, Usage::Dynamic, kBindConstantBuffer, kCpuAccessWrite), kInvalidArg);   // not whole registers
-  EXPECT_EQ(buffer(16, Usage::Dynamic, kBindConstantBuffer, 0), kInvalidArg);                 // dynamic, not writable
+  EXPECT_EQ(buffer(20, Usage::Dynamic, kBindConstantBuffer, kCpuAccessWrite), kInvalidArg);  // not whole registers
+  EXPECT_EQ(buffer(16, Usage::Dynamic, kBindConstantBuffer, 0), kInvalidArg);                // dynamic, not writable
   EXPECT_EQ(buffer(0, Usage::Default, kBindVertexBuffer, 0), kInvalidArg);
 
   Texture2DDesc td;
@@ -115,10 +116,10 @@ TEST_F(ResourceTest, InvalidDescriptionsAreRefusedWithoutAnObject) {
   RefPtr<Texture2D> typeless;
   ASSERT_EQ(device_->CreateTexture2D(&td, nullptr, typeless.Put()), kOk);
   ShaderResourceView* srv = reinterpret_cast<ShaderResourceView*>(1);
-  EXPECT_EQ(device_->CreateShaderResourceView(typeless.get(), nullptr, &srv), kInvalidArg);   // needs a typed view
+  EXPECT_EQ(device_->CreateShaderResourceView(typeless.get(), nullptr, &srv), kInvalidArg);  // needs a typed view
   EXPECT_EQ(srv, nullptr);
   RenderTargetView* rtv = reinterpret_cast<RenderTargetView*>(1);
-  EXPECT_EQ(device_->CreateRenderTargetView(typeless.get(), nullptr, &rtv), kInvalidArg);   // no RT bind flag
+  EXPECT_EQ(device_->CreateRenderTargetView(typeless.get(), nullptr, &rtv), kInvalidArg);  // no RT bind flag
   EXPECT_EQ(rtv, nullptr);
 }
 
@@ -140,7 +141,7 @@ TEST_F(ResourceTest, InjectedFailureHitsExactlyTheNthCreation) {
 TEST_F(ResourceTest, ObjectAccountTellsObjectsStillHeldFromObjectsReleasedTooOften) {
   SamplerDesc sd;
   StartObjectAccount();
-  { Target released = MakeTarget(4, 4); }   // a texture and its three views, each released once
+  { Target released = MakeTarget(4, 4); }  // a texture and its three views, each released once
   ObjectAccount account = FinishObjectAccount();
   EXPECT_EQ(account.made, 4u);
   EXPECT_EQ(account.stillHeld, 0u);
@@ -165,7 +166,7 @@ TEST_F(ResourceTest, ObjectsReleasedWhileTheirCommandsArePendingStayValidUntilSu
     Target t = MakeTarget(16, 16);
     const float colour[4] = {1, 0, 0, 1};
     context_->ClearRenderTargetView(t.rtv.get(), colour);
-  }   // every reference dropped with the clear still unsubmitted
+  }  // every reference dropped with the clear still unsubmitted
   context_->Flush();
   Target other = MakeTarget(4, 4);
   const float colour[4] = {0, 1, 0, 1};

@@ -150,7 +150,7 @@ TEST_F(SwapChainTest, ADrawAfterAPresentBindsItsUnchangedStateAgain) {
 }
 
 TEST_F(SwapChainTest, AWindowWithoutASurfaceStillGivesADeviceButPresentFails) {
-  ASSERT_NO_FATAL_FAILURE(Create(0));   // not made for Vulkan: no surface can be had
+  ASSERT_NO_FATAL_FAILURE(Create(0));  // not made for Vulkan: no surface can be had
   EXPECT_EQ(chain_->Present(1, 0), kFail);
   EXPECT_EQ(chain_->Present(0, 0), kFail);
   EXPECT_NE(chain_->GetBuffer(1, back_.Put()), kOk);

@@ -58,10 +58,10 @@ const char* kSong =
     "machine 1 saw-synth start 0 end 65535 columns 1\n 0 0 0 0 0 0 0 0 0 0 0 0 0 C-4\nend\n";
 
 struct Reading {
-  double wallMs;         // since the audio thread started
-  uint32_t musicMs;      // GetMusicTime
+  double wallMs;     // since the audio thread started
+  uint32_t musicMs;  // GetMusicTime
   int32_t framesWritten;
-  double audioMs;        // what the ring says is being heard now
+  double audioMs;  // what the ring says is being heard now
 };
 
 class LiveMusic {

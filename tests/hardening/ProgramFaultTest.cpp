@@ -84,7 +84,7 @@ class ProgramFaults : public Programs {
     EXPECT_TRUE(fs::exists(audioFile_)) << "the music never started";
   }
 
-  std::string output_;   // the last run's stdout and stderr
+  std::string output_;  // the last run's stdout and stderr
 };
 
 size_t Occurrences(const std::string& text, const std::string& part) {
@@ -173,8 +173,7 @@ TEST_P(WholeShowFaults, TheShowEndsOnTheMusicClockAfterTheDeviceGoesAndTheThread
   EXPECT_EQ(stats.bothEyes, stats.frames) << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(OpenVr, WholeShowFaults,
-                         ::testing::Values(Program{"demo_openvr", DEMO_OPENVR_PATH}),
+INSTANTIATE_TEST_SUITE_P(OpenVr, WholeShowFaults, ::testing::Values(Program{"demo_openvr", DEMO_OPENVR_PATH}),
                          [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
 
 }  // namespace

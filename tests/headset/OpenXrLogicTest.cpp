@@ -15,7 +15,7 @@ using Step = headset::SessionLifecycle::Step;
 struct Transition {
   XrSessionState state;
   Step step;
-  bool running, finished;   // after the step was taken
+  bool running, finished;  // after the step was taken
 };
 
 struct Lifecycle {
@@ -48,16 +48,18 @@ const Transition kExiting{XR_SESSION_STATE_EXITING, Step::EndProgram, false, tru
 INSTANTIATE_TEST_SUITE_P(
     OpenXr, SessionStates,
     ::testing::Values(
-        Lifecycle{"ExitAfterAWholeSession",
-                  {kIdle, kReady, kSynchronized, kVisible, kFocused, kVisible, kSynchronized, kStopping, kIdle,
-                   kExiting}},
+        Lifecycle{
+            "ExitAfterAWholeSession",
+            {kIdle, kReady, kSynchronized, kVisible, kFocused, kVisible, kSynchronized, kStopping, kIdle, kExiting}},
         // The runtime may stop the session and offer it again: it begins anew.
         Lifecycle{"StoppedAndReadyAgain", {kIdle, kReady, kSynchronized, kStopping, kIdle, kReady, kFocused}},
         Lifecycle{"LossWhileRunning",
                   {kIdle, kReady, kFocused, {XR_SESSION_STATE_LOSS_PENDING, Step::EndProgram, false, true}}},
         // Nothing more is begun or ended once the program is on its way out.
         Lifecycle{"NothingAfterTheEnd",
-                  {kIdle, kExiting, {XR_SESSION_STATE_READY, Step::Nothing, false, true},
+                  {kIdle,
+                   kExiting,
+                   {XR_SESSION_STATE_READY, Step::Nothing, false, true},
                    {XR_SESSION_STATE_STOPPING, Step::Nothing, false, true}}},
         // A stray STOPPING before the session began is not ended twice.
         Lifecycle{"StoppingBeforeBegin", {{XR_SESSION_STATE_STOPPING, Step::Nothing, false, false}, kReady}}),

@@ -36,9 +36,9 @@ TEST(RuntimeSettings, DefaultsWithoutAnyVariable) {
 }
 
 TEST(RuntimeSettings, ReadsEveryVariable) {
-  g_env = {{"VELL_HMD", "absent"},         {"VELL_HMD_EYE", "64x48"}, {"VELL_HMD_PREVIEW", "0"},
+  g_env = {{"VELL_HMD", "absent"},         {"VELL_HMD_EYE", "64x48"},    {"VELL_HMD_PREVIEW", "0"},
            {"VELL_HMD_DUMP", "/tmp/eyes"}, {"VELL_HMD_DUMP_EVERY", "7"}, {"VELL_HMD_LOOK", "1"},
-           {"VELL_HMD_STATS", "0"}, {"VELL_HMD_EXIT_AFTER", "12"}};
+           {"VELL_HMD_STATS", "0"},        {"VELL_HMD_EXIT_AFTER", "12"}};
   simhmd::RuntimeSettings s = simhmd::ReadRuntimeSettings(FakeEnv);
   EXPECT_FALSE(s.present);
   EXPECT_EQ(s.eyeWidth, 64u);
@@ -66,9 +66,9 @@ TEST(RuntimeSettings, EyeSizeParsing) {
     bool ok;
     uint32_t w, h;
   };
-  const Case cases[] = {{"64x64", true, 64, 64},     {"1344x1600", true, 1344, 1600}, {"16384x1", true, 16384, 1},
-                        {"16385x1", false, 0, 0},    {"0x10", false, 0, 0},           {"x10", false, 0, 0},
-                        {"10x-1", false, 0, 0},      {"10 x 10", false, 0, 0},        {"99999999999x1", false, 0, 0}};
+  const Case cases[] = {{"64x64", true, 64, 64},  {"1344x1600", true, 1344, 1600}, {"16384x1", true, 16384, 1},
+                        {"16385x1", false, 0, 0}, {"0x10", false, 0, 0},           {"x10", false, 0, 0},
+                        {"10x-1", false, 0, 0},   {"10 x 10", false, 0, 0},        {"99999999999x1", false, 0, 0}};
   for (const Case& c : cases) {
     uint32_t w = 0, h = 0;
     EXPECT_EQ(simhmd::ParseEyeSize(c.text, &w, &h), c.ok) << c.text;
@@ -112,8 +112,8 @@ TEST_F(PngFiles, FileStartsWithTheSignatureAndHeader) {
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> head(33);
   in.read(reinterpret_cast<char*>(head.data()), 33);
-  const uint8_t expected[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                              0,    0,   0,   1,   0,    0,    0,    1,    8, 6, 0, 0,  0};
+  const uint8_t expected[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D',
+                              'R',  0,   0,   0,   1,    0,    0,    0,    1, 8, 6, 0,  0,   0};
   EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), head.begin()));
 }
 
@@ -161,7 +161,7 @@ TEST(HeadsetMath, ProjectionMapsTheFieldEdgesAndPlanes) {
 }
 
 TEST(HeadsetMath, LibOvrProjectionTakesTheTangentsInItsFieldOrder) {
-  ovrFovPort fov{1.3f, 1.1f, 1.2f, 0.9f};   // up, down, left, right
+  ovrFovPort fov{1.3f, 1.1f, 1.2f, 0.9f};  // up, down, left, right
   ovrMatrix4f m = ovrMatrix4f_Projection(fov, 1.0f, 3000.0f, ovrProjection_None);
   struct Corner {
     float x, y, ndcX, ndcY;
@@ -182,10 +182,10 @@ TEST(HeadsetMath, LibOvrProjectionTakesTheTangentsInItsFieldOrder) {
 
 TEST(HeadsetMath, ComposedEyeFollowsTheTurnedHead) {
   simhmd::Pose head;
-  head.orientation = simhmd::QuatFromYawPitch(1.5707964f, 0.0f);   // quarter turn left
+  head.orientation = simhmd::QuatFromYawPitch(1.5707964f, 0.0f);  // quarter turn left
   head.position = {1.0f, 2.0f, 3.0f};
   simhmd::Pose eye;
-  eye.position = {0.5f, 0.0f, 0.0f};   // to the head's right
+  eye.position = {0.5f, 0.0f, 0.0f};  // to the head's right
   simhmd::Pose composed = simhmd::Compose(head, eye);
   // Turned left by a quarter, the head's right points along -Z.
   EXPECT_NEAR(composed.position.x, 1.0f, 1e-6f);
@@ -193,8 +193,8 @@ TEST(HeadsetMath, ComposedEyeFollowsTheTurnedHead) {
   EXPECT_NEAR(composed.position.z, 2.5f, 1e-6f);
   float rows[3][4];
   simhmd::PoseToRows3x4(composed, rows);
-  EXPECT_NEAR(rows[2][0], -1.0f, 1e-6f);   // the X axis now points along -Z
-  EXPECT_NEAR(rows[0][2], 1.0f, 1e-6f);    // the Z axis along +X
+  EXPECT_NEAR(rows[2][0], -1.0f, 1e-6f);  // the X axis now points along -Z
+  EXPECT_NEAR(rows[0][2], 1.0f, 1e-6f);   // the Z axis along +X
   EXPECT_FLOAT_EQ(rows[2][3], 2.5f);
 }
 
@@ -211,9 +211,9 @@ TEST(Tracking, HeadRestsAtTheOriginUnlessLookingAround) {
   simhmd::Tracking look(true, 0.064f);
   float smallestW = 1.0f;
   for (double t = 0.0; t < 30.0; t += 0.5) smallestW = std::min(smallestW, look.HeadAt(t).orientation.w);
-  EXPECT_LT(smallestW, 0.99f);   // it does turn
-  EXPECT_GT(smallestW, 0.9f);    // but only slowly and a little
-  look.Recenter(4.0);            // the heading at 4 s becomes straight ahead
+  EXPECT_LT(smallestW, 0.99f);  // it does turn
+  EXPECT_GT(smallestW, 0.9f);   // but only slowly and a little
+  look.Recenter(4.0);           // the heading at 4 s becomes straight ahead
   simhmd::Pose centred = look.HeadAt(4.0);
   EXPECT_NEAR(std::fabs(centred.orientation.y), 0.0f, 1e-3f);
 }
@@ -239,7 +239,7 @@ TEST(Compositor, PacesOnTheRefreshGridAndCountsMissedRefreshes) {
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (overslept) continue;
     judged = true;
-    EXPECT_GE(elapsed, 4.5 * kPeriod);   // five refreshes, less the part of the first already gone
+    EXPECT_GE(elapsed, 4.5 * kPeriod);  // five refreshes, less the part of the first already gone
     EXPECT_EQ(compositor.Stats().missedRefreshes, 0u);
 
     // A frame that takes five refreshes too long.
@@ -247,7 +247,7 @@ TEST(Compositor, PacesOnTheRefreshGridAndCountsMissedRefreshes) {
     double lateAt = compositor.Now();
     compositor.WaitForRefresh();
     EXPECT_GE(compositor.Stats().missedRefreshes, 4u);
-    EXPECT_LE(compositor.Stats().missedRefreshes, 30u);   // generous: a loaded machine oversleeps
+    EXPECT_LE(compositor.Stats().missedRefreshes, 30u);  // generous: a loaded machine oversleeps
     // The grid caught up: the next refresh lies after the late frame's end.
     EXPECT_GT(compositor.NextDisplayTime(), lateAt);
   }

@@ -159,13 +159,12 @@ TEST_F(Sessions, LibOvrCreatesFramesAndShutsDownInOrder) {
   EXPECT_EQ(session.EyeChain(0), nullptr);
 
   const Calls& calls = simhmd::Journal().Calls();
-  EXPECT_TRUE(InOrder(calls, {"ovr_Initialize", "ovr_Create", "ovr_GetHmdDesc", "ovr_GetFovTextureSize",
-                              "ovr_CreateTextureSwapChainDX", "ovr_GetTextureSwapChainLength",
-                              "ovr_GetTextureSwapChainBufferDX", "ovr_GetFovTextureSize",
-                              "ovr_CreateTextureSwapChainDX", "ovr_SetTrackingOriginType", "ovr_GetSessionStatus",
-                              "ovr_GetRenderDesc2", "ovr_GetEyePoses2", "ovr_CommitTextureSwapChain",
-                              "ovr_SubmitFrame2", "ovr_DestroyTextureSwapChain", "ovr_DestroyTextureSwapChain",
-                              "ovr_Destroy", "ovr_Shutdown"}));
+  EXPECT_TRUE(InOrder(
+      calls, {"ovr_Initialize", "ovr_Create", "ovr_GetHmdDesc", "ovr_GetFovTextureSize", "ovr_CreateTextureSwapChainDX",
+              "ovr_GetTextureSwapChainLength", "ovr_GetTextureSwapChainBufferDX", "ovr_GetFovTextureSize",
+              "ovr_CreateTextureSwapChainDX", "ovr_SetTrackingOriginType", "ovr_GetSessionStatus", "ovr_GetRenderDesc2",
+              "ovr_GetEyePoses2", "ovr_CommitTextureSwapChain", "ovr_SubmitFrame2", "ovr_DestroyTextureSwapChain",
+              "ovr_DestroyTextureSwapChain", "ovr_Destroy", "ovr_Shutdown"}));
   EXPECT_EQ(Count(calls, "ovr_GetTextureSwapChainBufferDX"), 6);
 }
 
@@ -175,7 +174,7 @@ struct OvrFailure {
   bool destroysSession;
   int chainsDestroyed;
   bool shutsDown;
-  int firstEyeViews;   // views of eye 0 at failure (-1: no chain record)
+  int firstEyeViews;  // views of eye 0 at failure (-1: no chain record)
 };
 
 TEST_F(Sessions, LibOvrFailedCreateLeavesExactlyWhatShutdownReleases) {
@@ -205,7 +204,7 @@ TEST_F(Sessions, LibOvrFailedCreateLeavesExactlyWhatShutdownReleases) {
     EXPECT_EQ(Count(after, "ovr_DestroyTextureSwapChain"), c.chainsDestroyed);
     EXPECT_EQ(Count(after, "ovr_Shutdown"), c.shutsDown ? 1 : 0);
     EXPECT_EQ(simhmd::CurrentHeadset(), nullptr) << "the runtime connection outlived Shutdown";
-    EXPECT_TRUE(session.Shutdown());   // twice is harmless
+    EXPECT_TRUE(session.Shutdown());  // twice is harmless
   }
 }
 
@@ -339,7 +338,7 @@ TEST_F(Sessions, OpenVrCreatesSetsTheBoundsAlphaAndShutsDown) {
                               "GetRecommendedRenderTargetSize", "WaitGetPoses", "GetEyeToHeadTransform",
                               "GetProjectionMatrix", "Submit", "Submit", "VR_ShutdownInternal"}));
   // Three interfaces, each fetched once: later accesses come from the cache.
-  EXPECT_EQ(Count(calls, "VR_GetGenericInterface"), 4);   // the test's own settings lookup included
+  EXPECT_EQ(Count(calls, "VR_GetGenericInterface"), 4);  // the test's own settings lookup included
   EXPECT_EQ(Count(calls, "WaitGetPoses"), 3);
   EXPECT_EQ(Count(calls, "Submit"), 6);
 }
@@ -358,7 +357,7 @@ TEST_F(Sessions, OpenVrInterfacesAreFetchedAgainAfterANewConnection) {
   // The old pointers were dropped with the old token: system, settings and
   // compositor are asked for again.
   EXPECT_EQ(Count(CallsFrom(mark), "VR_GetGenericInterface"), 3);
-  second.BeginFrame();   // the frame ends when the next pose wait begins
+  second.BeginFrame();  // the frame ends when the next pose wait begins
   EXPECT_EQ(simhmd::CurrentHeadset()->Compositor().Stats().completeFrames, 1u);
   second.Shutdown();
 }
@@ -438,8 +437,8 @@ TEST_F(Sessions, EyeImagesAreEncodedToSrgbOnlyInTheOpenVrProgram) {
   std::vector<uint8_t> stored = DumpedTexel(0, "left");
   ASSERT_EQ(encoded.size(), 4u);
   ASSERT_EQ(stored.size(), 4u);
-  EXPECT_NEAR(encoded[0], 188, 1);   // 0.5 through the sRGB curve
-  EXPECT_NEAR(stored[0], 128, 1);    // 0.5 as it is
+  EXPECT_NEAR(encoded[0], 188, 1);  // 0.5 through the sRGB curve
+  EXPECT_NEAR(stored[0], 128, 1);   // 0.5 as it is
 }
 
 }  // namespace

@@ -26,16 +26,16 @@ namespace {
 
 // What Create does at a failure point.
 enum class Creates {
-  Whole,       // the eye images, of a size the show's targets fit
-  Nothing,     // fails at its first step
-  TooLarge,    // fails, or makes eye images the show's targets would not fit
-  EitherWay,   // whatever the failed creation leaves
+  Whole,      // the eye images, of a size the show's targets fit
+  Nothing,    // fails at its first step
+  TooLarge,   // fails, or makes eye images the show's targets would not fit
+  EitherWay,  // whatever the failed creation leaves
 };
 
 struct FailurePoint {
   const char* name;
-  const char* hmd;       // VELL_HMD
-  const char* eyeSize;   // VELL_HMD_EYE
+  const char* hmd;      // VELL_HMD
+  const char* eyeSize;  // VELL_HMD_EYE
   Creates creates;
   // Each GPU creation of a whole Create fails in turn, as VELL_GPU_FAIL_AT=N
   // makes the Nth creation fail.
@@ -55,7 +55,7 @@ const FailurePoint kFailurePoints[] = {
 struct Outcome {
   bool created = false;
   bool eyeTargetsFit = false;
-  uint32_t gpuCreations = 0;   // attempted during Create
+  uint32_t gpuCreations = 0;  // attempted during Create
   gpu::ObjectAccount account;
 };
 
@@ -113,7 +113,7 @@ class SessionShutdown : public ::testing::Test {
         outcome.created && gpu::TextureFits(device.GetDevice(), width, height, render::kEyeTargetFormat, &why);
     EXPECT_TRUE(session->Shutdown());
     EXPECT_TRUE(session->Shutdown()) << "a second Shutdown";
-    session.reset();   // the destructor shuts down once more
+    session.reset();  // the destructor shuts down once more
     outcome.account = gpu::FinishObjectAccount();
 
     device.Destroy();

@@ -178,8 +178,8 @@ TEST(WaveBank, ProgramBankIsVellBankOrTheBuiltInOne) {
   const synth::bank::DlsIndex builtIn = synth::bank::ReadDlsIndex(BankReader::FromMemory(data::EmbeddedBank()));
   ASSERT_FALSE(builtIn.waves.empty());
   std::vector<int16_t> expected;
-  ASSERT_TRUE(synth::bank::LoadBankWave(BankReader::FromMemory(data::EmbeddedBank()), builtIn.waves[0].dataOffset,
-                                     expected));
+  ASSERT_TRUE(
+      synth::bank::LoadBankWave(BankReader::FromMemory(data::EmbeddedBank()), builtIn.waves[0].dataOffset, expected));
   for (const char* bad : {"/nonexistent/vell.dls", "/tmp"}) {
     const ScopedEnv env("VELL_BANK", bad);
     std::vector<int16_t> samples;

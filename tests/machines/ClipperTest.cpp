@@ -18,13 +18,10 @@ struct ClipCase {
 
 TEST(Clipper, DrivesThenCutsAtThreshold) {
   const ClipCase cases[] = {
-      {0, 254, 0.5f, 0.5f},           // drive 1 passes values inside the threshold
-      {0, 254, -0.99f, -0.99f},
-      {0, 254, 1.5f, 254 / 255.0f},   // and clips beyond it
-      {0, 254, -3.0f, -254 / 255.0f},
-      {254, 254, 0.05f, 0.05f * float(254 / 25.5 + 1.0)},  // largest drive, 10.96
-      {254, 254, 0.2f, 254 / 255.0f},
-      {200, 0, 0.7f, 0.0f},           // threshold 0 silences
+      {0, 254, 0.5f, 0.5f},                                          // drive 1 passes values inside the threshold
+      {0, 254, -0.99f, -0.99f},       {0, 254, 1.5f, 254 / 255.0f},  // and clips beyond it
+      {0, 254, -3.0f, -254 / 255.0f}, {254, 254, 0.05f, 0.05f * float(254 / 25.5 + 1.0)},  // largest drive, 10.96
+      {254, 254, 0.2f, 254 / 255.0f}, {200, 0, 0.7f, 0.0f},                                // threshold 0 silences
       {200, 0, -0.7f, 0.0f},
   };
   for (const ClipCase& c : cases) {

@@ -22,9 +22,9 @@ TEST(CompressorMachine, StaticCurve) {
   const Case cases[] = {
       {97, 3, 37, 1.0f, ((1 - t97) / 3 + t97) * g37},  // about 1.703
       {97, 3, 37, -1.0f, -((1 - t97) / 3 + t97) * g37},
-      {97, 3, 37, 0.2f, 0.2 * g37},                // below the threshold
-      {97, 1, 51, 0.8f, 0.8 * 4.0},                // ratio 1: plain gain
-      {97, 0, 37, 1.0f, 1.0 * g37},                // ratio 0 acts as ratio 1
+      {97, 3, 37, 0.2f, 0.2 * g37},  // below the threshold
+      {97, 1, 51, 0.8f, 0.8 * 4.0},  // ratio 1: plain gain
+      {97, 0, 37, 1.0f, 1.0 * g37},  // ratio 0 acts as ratio 1
       {0, 254, 255 / 2, 0.5f, 0.5 / 254 * (127 / 255.0 * 20.0)},
   };
   for (const Case& c : cases) {

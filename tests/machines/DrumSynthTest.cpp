@@ -98,8 +98,12 @@ TEST(DrumSynth, HalfAmplitudeNoiseLastsItsLength) {
 }
 
 TEST(DrumSynth, ZeroLengthVoicesSoundOneFrameThenStop) {
-  Drum d({DrumRow({{D::kToneTrigger, 200}, {D::kBlendTrigger, 200}, {D::kNoiseTrigger, 200},
-                   {D::kToneEndPitch, 100}, {D::kBlendStartPitch, 100}, {D::kBlendToneShare, 128}})});
+  Drum d({DrumRow({{D::kToneTrigger, 200},
+                   {D::kBlendTrigger, 200},
+                   {D::kNoiseTrigger, 200},
+                   {D::kToneEndPitch, 100},
+                   {D::kBlendStartPitch, 100},
+                   {D::kBlendToneShare, 128}})});
   std::vector<int32_t> results;
   Stereo out = d.Row({16, 16}, &results);
   EXPECT_NE(out.L(0), 0.0f);  // the noise voices' first frame

@@ -25,8 +25,7 @@ TEST(EnsembleMachine, NoWetGivesOneDryCopyPerLine) {
   ensemble->AdvanceRow();
   const Frames in = Noise(5000);
   const Frames out = Feed(*ensemble, in);
-  for (size_t i = 0; i < in.size(); ++i)
-    ASSERT_NEAR(out[i], 5 * (254 / 255.0f) * in[i], 1e-5) << i;
+  for (size_t i = 0; i < in.size(); ++i) ASSERT_NEAR(out[i], 5 * (254 / 255.0f) * in[i], 1e-5) << i;
 }
 
 TEST(EnsembleMachine, NoDepthDelaysByBasePlusOne) {

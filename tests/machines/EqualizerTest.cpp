@@ -37,8 +37,7 @@ TEST(EqualizerMachine, ChannelsShareOneFilterChain) {
 }
 
 TEST(EqualizerMachine, ResonanceAloneRecomputesItsBandWithTheCurrentCutoff) {
-  auto eq = Make<klyPlugEqualizer>(kEqualizer,
-                                   {{1, 138, 128, 254, 10, 65, 20, 208, 30}, {255, 255, 255, 255, 99}});
+  auto eq = Make<klyPlugEqualizer>(kEqualizer, {{1, 138, 128, 254, 10, 65, 20, 208, 30}, {255, 255, 255, 255, 99}});
   eq->AdvanceRow();
   const StateVariableFilter mid = eq->MidFilter();
   eq->AdvanceRow();

@@ -15,12 +15,11 @@ TEST(Foldback, FoldsExcessBackBelowThreshold) {
   struct Case {
     float in, threshold, gain, out;
   } cases[] = {
-      {0.25f, 0.5f, 1.0f, 0.25f},   // inside the threshold: unchanged
-      {0.75f, 0.5f, 1.0f, 0.25f},   // r = 0.25, |0.5 - 0.25|
-      {-0.75f, 0.5f, 1.0f, -0.25f},
-      {0.51f, 0.5f, 1.0f, 0.49f},   // just above folds to just below
-      {1.75f, 0.5f, 1.0f, 0.25f},   // r = fmod(1.25, 1) = 0.25
-      {3.0f, 0.5f, 0.0f, 0.5f},     // gain 0 is a hard clipper
+      {0.25f, 0.5f, 1.0f, 0.25f},                                // inside the threshold: unchanged
+      {0.75f, 0.5f, 1.0f, 0.25f},                                // r = 0.25, |0.5 - 0.25|
+      {-0.75f, 0.5f, 1.0f, -0.25f}, {0.51f, 0.5f, 1.0f, 0.49f},  // just above folds to just below
+      {1.75f, 0.5f, 1.0f, 0.25f},                                // r = fmod(1.25, 1) = 0.25
+      {3.0f, 0.5f, 0.0f, 0.5f},                                  // gain 0 is a hard clipper
       {-3.0f, 0.5f, 0.0f, -0.5f},
   };
   for (const Case& c : cases)

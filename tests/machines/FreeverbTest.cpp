@@ -42,8 +42,7 @@ TEST(FreeverbMachine, EchoesArriveAtTheSharedCounterLengths) {
   reverb->AdvanceRow();
   const Frames out = Feed(*reverb, Impulse(1490, 1.0f, 0.0f));
   const float wet = (254 / 255.0f) * (254 / 255.0f);
-  const std::map<size_t, float> echoes = {{711, wet},  {1116, wet}, {1188, wet},
-                                          {1277, wet}, {1356, wet}, {1422, -wet}};
+  const std::map<size_t, float> echoes = {{711, wet}, {1116, wet}, {1188, wet}, {1277, wet}, {1356, wet}, {1422, -wet}};
   for (size_t frame = 0; frame < 1490; ++frame) {
     auto it = echoes.find(frame);
     if (it != echoes.end())

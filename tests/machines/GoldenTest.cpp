@@ -71,8 +71,7 @@ Stereo TwoSines() {
 
 std::vector<int16_t> GoldenWave() {
   std::vector<int16_t> wave(30000);
-  for (size_t i = 0; i < wave.size(); ++i)
-    wave[i] = int16_t(12000 * std::sin(i * 0.031) + 6000 * std::sin(i * 0.177));
+  for (size_t i = 0; i < wave.size(); ++i) wave[i] = int16_t(12000 * std::sin(i * 0.031) + 6000 * std::sin(i * 0.177));
   return wave;
 }
 
@@ -110,12 +109,10 @@ std::vector<float> RenderInTwoBlocks(const Golden& g) {
 }
 
 Row WaveSynthPatch() {
-  return {5, 2, 200, 128, 5, 150, 140, 1, 100, 116, 60, 1, 120, 40, 2, 20, 180, 4, 10,
-          5, 30, 100, 4, 10, 160, 60, 140, 0, 200, 0x31};
+  return {5,  2,   200, 128, 5, 150, 140, 1, 100, 116, 60, 1,   120, 40,  2,
+          20, 180, 4,   10,  5, 30,  100, 4, 10,  160, 60, 140, 0,   200, 0x31};
 }
-Row GranularPatch() {
-  return {3, 128, 40, 200, 60, 200, 20, 60, 60, 200, 80, 80, 100, 80, 200, 150, 120, 0x41};
-}
+Row GranularPatch() { return {3, 128, 40, 200, 60, 200, 20, 60, 60, 200, 80, 80, 100, 80, 200, 150, 120, 0x41}; }
 
 // clang-format off
 const Golden kGoldens[] = {

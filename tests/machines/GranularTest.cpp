@@ -18,8 +18,7 @@ using P = klyPlugGranular::Param;
 
 constexpr uint32_t kWaveOffset = 0x1234;
 
-std::vector<uint8_t> Header(uint8_t flags, int8_t rootKey, uint32_t offset, uint32_t loopStart,
-                            uint32_t loopEnd) {
+std::vector<uint8_t> Header(uint8_t flags, int8_t rootKey, uint32_t offset, uint32_t loopStart, uint32_t loopEnd) {
   std::vector<uint8_t> h = {flags, static_cast<uint8_t>(rootKey)};
   for (uint32_t v : {offset, loopStart, loopEnd})
     for (int b = 0; b < 4; ++b) h.push_back(static_cast<uint8_t>(v >> (8 * b)));
@@ -70,7 +69,10 @@ TEST(Grain, LoopRules) {
     std::vector<float> expected;  // -1 marks the move that ends the grain
   };
   const Case cases[] = {
-      {"back and forth: jumps to the loop start, bounces at the end", GrainLoop::kBackAndForth, 5, 1,
+      {"back and forth: jumps to the loop start, bounces at the end",
+       GrainLoop::kBackAndForth,
+       5,
+       1,
        {10, 11, 12, 13, 14, 13, 12, 11, 10, 11, 12}},
       {"back and forth from behind the loop end", GrainLoop::kBackAndForth, 30, -1, {14, 13}},
       {"forward loop wraps at the end", GrainLoop::kForward, 12, 1, {13, 10, 11, 12, 13, 10}},
@@ -111,10 +113,8 @@ TEST(GranularMachine, RootKeySetsTheSpeedOfTheStoredWave) {
     uint8_t note;
     float step;
   };
-  for (const Case c : {Case{60, 0x41, 1.0f}, Case{72, 0x41, 0.5f}, Case{48, 0x41, 2.0f},
-                       Case{60, 0x48, 1.4983071f}}) {
-    auto granular = Make<klyPlugGranular>(kGranular, {Patch(c.note)}, 1,
-                                          Header(4, c.root, kWaveOffset, 0, 0), &bank);
+  for (const Case c : {Case{60, 0x41, 1.0f}, Case{72, 0x41, 0.5f}, Case{48, 0x41, 2.0f}, Case{60, 0x48, 1.4983071f}}) {
+    auto granular = Make<klyPlugGranular>(kGranular, {Patch(c.note)}, 1, Header(4, c.root, kWaveOffset, 0, 0), &bank);
     granular->AdvanceRow();
     // The first note goes to the column's second voice.
     EXPECT_NEAR(granular->Voice(1).NoteStep(), c.step, 1e-5) << int(c.root) << " " << int(c.note);
@@ -157,8 +157,7 @@ TEST(GranularMachine, NoteOffMovesTheVoiceEnvelopeToTheGrainRelease) {
   patch[P::kVoiceAttack] = 200;  // far longer than grain attack + decay + sustain
   Row off(P::kParamCount, 255);
   off.push_back(255);
-  auto granular = Make<klyPlugGranular>(kGranular, {patch, off, off}, 1,
-                                        Header(4, 60, kWaveOffset, 0, 0), &bank);
+  auto granular = Make<klyPlugGranular>(kGranular, {patch, off, off}, 1, Header(4, 60, kWaveOffset, 0, 0), &bank);
   granular->AdvanceRow();
   Frames block = Silence(1000);
   granular->Process(block.data(), 1000, 1.0f);

@@ -78,8 +78,7 @@ std::vector<uint8_t> SampleList(const std::vector<Entry>& entries) {
   return out;
 }
 
-Row Note(uint8_t note, uint8_t slot = 0, uint8_t volume = 0, uint8_t effect = kNone,
-         uint8_t value = kNone) {
+Row Note(uint8_t note, uint8_t slot = 0, uint8_t volume = 0, uint8_t effect = kNone, uint8_t value = kNone) {
   return {note, slot, volume, effect, value};
 }
 
@@ -115,8 +114,7 @@ TEST(GsmSampler, DecodedLengthIsWhatTheDataYields) {
 }
 
 TEST(GsmSampler, VolumeZeroPlaysAtUnity) {
-  Sampler zero({{}}, {Note(0x41, 0, 0)}), unity({{}}, {Note(0x41, 0, 128)}),
-      loud({{}}, {Note(0x41, 0, 255)});
+  Sampler zero({{}}, {Note(0x41, 0, 0)}), unity({{}}, {Note(0x41, 0, 128)}), loud({{}}, {Note(0x41, 0, 255)});
   int32_t result = 0;
   Stereo a = zero.Row(2300, &result);
   EXPECT_EQ(result, 1);

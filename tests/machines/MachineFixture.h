@@ -25,9 +25,8 @@ using Frames = std::vector<float>;  // interleaved left, right
 // note columns.
 class Block {
  public:
-  Block(uint8_t type, const std::vector<Row>& rows, int noteColumns = 0,
-        const std::vector<uint8_t>& header = {}, const synth::BankWaveReader* bank = nullptr,
-        synth::DspTables* tables = nullptr) {
+  Block(uint8_t type, const std::vector<Row>& rows, int noteColumns = 0, const std::vector<uint8_t>& header = {},
+        const synth::BankWaveReader* bank = nullptr, synth::DspTables* tables = nullptr) {
     const int params = synth::ParamsPerRow(type, noteColumns);
     const int fixed = synth::TypeInfo(type).fixedParams;
     const int count = static_cast<int>(rows.size());
@@ -36,8 +35,7 @@ class Block {
     bytes_.resize(trackAt + size_t(count) * params);
     for (int i = 0; i < count; ++i)
       for (int j = 0; j < params; ++j)
-        bytes_[trackAt + i + size_t(j) * count] =
-            j < int(rows[i].size()) ? rows[i][j] : (j < fixed ? 255 : 0);
+        bytes_[trackAt + i + size_t(j) * count] = j < int(rows[i].size()) ? rows[i][j] : (j < fixed ? 255 : 0);
     block.type = type;
     block.endRow = 65535;
     block.trackRows = count;
@@ -66,15 +64,13 @@ class Block {
 
 // `header` goes before the column-major copy of `rows` (the GSM sample list).
 inline std::unique_ptr<Block> MakeBlock(uint8_t type, const std::vector<Row>& rows, int noteColumns,
-                                        synth::DspTables* tables,
-                                        const std::vector<uint8_t>& header = {}) {
+                                        synth::DspTables* tables, const std::vector<uint8_t>& header = {}) {
   return std::make_unique<Block>(type, rows, noteColumns, header, nullptr, tables);
 }
 
 template <class M>
 std::unique_ptr<M> Make(uint8_t type, const std::vector<Row>& rows, int noteColumns = 0,
-                        const std::vector<uint8_t>& header = {},
-                        const synth::BankWaveReader* bank = nullptr) {
+                        const std::vector<uint8_t>& header = {}, const synth::BankWaveReader* bank = nullptr) {
   Block block(type, rows, noteColumns, header, bank);
   return std::make_unique<M>(*block);
 }
@@ -151,8 +147,7 @@ inline Frames Feed(synth::klyMachine& m, Frames input, int32_t blockFrames = 409
 // Interleaved stereo frames with access by channel.
 struct Stereo {
   std::vector<float> samples;
-  explicit Stereo(size_t frames, float left = 0.0f, float right = 0.0f)
-      : samples(2 * frames) {
+  explicit Stereo(size_t frames, float left = 0.0f, float right = 0.0f) : samples(2 * frames) {
     for (size_t i = 0; i < frames; ++i) {
       samples[2 * i] = left;
       samples[2 * i + 1] = right;

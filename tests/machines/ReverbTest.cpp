@@ -16,8 +16,7 @@ TEST(Reverb, DryOnlyScalesTheInput) {
   Stereo s = Ramp(10, 0.1f);
   Stereo in = s;
   Render(*l.machine, s);
-  for (size_t i = 0; i < s.samples.size(); ++i)
-    EXPECT_FLOAT_EQ(s.samples[i], in.samples[i] * float(254 / 255.0));
+  for (size_t i = 0; i < s.samples.size(); ++i) EXPECT_FLOAT_EQ(s.samples[i], in.samples[i] * float(254 / 255.0));
 }
 
 TEST(Reverb, LinesCarryBothChannels) {

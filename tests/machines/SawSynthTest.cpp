@@ -125,8 +125,11 @@ TEST(SawSynth, ZeroAttackAndDecayStartAtTheSustainLevel) {
 
 TEST(SawSynth, FilterModesOutsideOneToFourLeaveTheMixUnfiltered) {
   auto render = [](uint8_t mode, uint8_t depth) {
-    Saw s({SawRow({{P::kFilterMode, mode}, {P::kCutoff, 20}, {P::kResonance, 100},
-                   {P::kFilterEnvLength, 50}, {P::kFilterEnvDepth, depth}},
+    Saw s({SawRow({{P::kFilterMode, mode},
+                   {P::kCutoff, 20},
+                   {P::kResonance, 100},
+                   {P::kFilterEnvLength, 50},
+                   {P::kFilterEnvDepth, depth}},
                   {0x31})});
     return s.Row(512).samples;
   };

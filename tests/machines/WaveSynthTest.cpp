@@ -39,8 +39,7 @@ Row WithNote(Row row, uint8_t note) {
 }
 
 // A voice on `params` playing `note`, with unison phases from kSeed.
-std::unique_ptr<WaveSynthVoice> PlayingVoice(const NoteFrequencyTable& notes, const Row& params,
-                                             uint8_t note = 0x41) {
+std::unique_ptr<WaveSynthVoice> PlayingVoice(const NoteFrequencyTable& notes, const Row& params, uint8_t note = 0x41) {
   platform::Srand(kSeed);
   auto voice = std::make_unique<WaveSynthVoice>(notes);
   voice->UpdateSettings(params.data());

@@ -11,11 +11,20 @@ using simhmd::openxr::LoaderInfo;
 using simhmd::openxr::RuntimeRequest;
 
 LoaderInfo GoodLoader() {
-  return LoaderInfo{simhmd::openxr::kLoaderStructLoaderInfo, simhmd::openxr::kLoaderInfoVersion, sizeof(LoaderInfo), 1, 1,
-                    XR_MAKE_VERSION(1, 0, 0), XR_MAKE_VERSION(1, 0, 20)};
+  return LoaderInfo{simhmd::openxr::kLoaderStructLoaderInfo,
+                    simhmd::openxr::kLoaderInfoVersion,
+                    sizeof(LoaderInfo),
+                    1,
+                    1,
+                    XR_MAKE_VERSION(1, 0, 0),
+                    XR_MAKE_VERSION(1, 0, 20)};
 }
 RuntimeRequest GoodRequest() {
-  return RuntimeRequest{simhmd::openxr::kLoaderStructRuntimeRequest, simhmd::openxr::kRuntimeRequestVersion, sizeof(RuntimeRequest), 0, 0,
+  return RuntimeRequest{simhmd::openxr::kLoaderStructRuntimeRequest,
+                        simhmd::openxr::kRuntimeRequestVersion,
+                        sizeof(RuntimeRequest),
+                        0,
+                        0,
                         nullptr};
 }
 
@@ -42,12 +51,18 @@ TEST(Negotiation, AnswersTheLoaderAndRefusesWhatItCannotBe) {
     void (*spoil)(LoaderInfo*, RuntimeRequest*);
   };
   const Wrong wrong[] = {
-      {"loader info of another type", [](LoaderInfo* l, RuntimeRequest*) { l->structType = simhmd::openxr::kLoaderStructApiLayerRequest; }},
+      {"loader info of another type",
+       [](LoaderInfo* l, RuntimeRequest*) { l->structType = simhmd::openxr::kLoaderStructApiLayerRequest; }},
       {"loader info of another size", [](LoaderInfo* l, RuntimeRequest*) { l->structSize -= 8; }},
       {"request of another version", [](LoaderInfo*, RuntimeRequest* r) { r->structVersion = 2; }},
       {"request of another size", [](LoaderInfo*, RuntimeRequest* r) { r->structSize += 8; }},
-      {"interface versions above ours", [](LoaderInfo* l, RuntimeRequest*) { l->minInterfaceVersion = l->maxInterfaceVersion = 2; }},
-      {"loader for API 2 only", [](LoaderInfo* l, RuntimeRequest*) { l->minApiVersion = XR_MAKE_VERSION(2, 0, 0); l->maxApiVersion = XR_MAKE_VERSION(2, 0, 0); }},
+      {"interface versions above ours",
+       [](LoaderInfo* l, RuntimeRequest*) { l->minInterfaceVersion = l->maxInterfaceVersion = 2; }},
+      {"loader for API 2 only",
+       [](LoaderInfo* l, RuntimeRequest*) {
+         l->minApiVersion = XR_MAKE_VERSION(2, 0, 0);
+         l->maxApiVersion = XR_MAKE_VERSION(2, 0, 0);
+       }},
   };
   for (const Wrong& w : wrong) {
     LoaderInfo l = GoodLoader();

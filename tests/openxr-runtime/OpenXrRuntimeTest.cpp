@@ -23,14 +23,22 @@ using xrtest::XrTestClient;
 
 const char* StateName(XrSessionState s) {
   switch (s) {
-    case XR_SESSION_STATE_IDLE: return "IDLE";
-    case XR_SESSION_STATE_READY: return "READY";
-    case XR_SESSION_STATE_SYNCHRONIZED: return "SYNCHRONIZED";
-    case XR_SESSION_STATE_VISIBLE: return "VISIBLE";
-    case XR_SESSION_STATE_FOCUSED: return "FOCUSED";
-    case XR_SESSION_STATE_STOPPING: return "STOPPING";
-    case XR_SESSION_STATE_EXITING: return "EXITING";
-    default: return "other";
+    case XR_SESSION_STATE_IDLE:
+      return "IDLE";
+    case XR_SESSION_STATE_READY:
+      return "READY";
+    case XR_SESSION_STATE_SYNCHRONIZED:
+      return "SYNCHRONIZED";
+    case XR_SESSION_STATE_VISIBLE:
+      return "VISIBLE";
+    case XR_SESSION_STATE_FOCUSED:
+      return "FOCUSED";
+    case XR_SESSION_STATE_STOPPING:
+      return "STOPPING";
+    case XR_SESSION_STATE_EXITING:
+      return "EXITING";
+    default:
+      return "other";
   }
 }
 
@@ -67,8 +75,8 @@ std::filesystem::path TempPath(const std::string& name) {
 
 struct LifecycleCase {
   const char* name;
-  const char* exitAfter;     // the runtime's user quits after this many frames
-  int requestExitAtFrame;    // or the application asks to leave (0: never)
+  const char* exitAfter;   // the runtime's user quits after this many frames
+  int requestExitAtFrame;  // or the application asks to leave (0: never)
   int expectedFrames;
 };
 
@@ -151,29 +159,48 @@ TEST(WrongCalls, InstanceLevelNamesPathsAndStructureTypes) {
   PFN_xrVoidFunction function = nullptr;
   const XrInstance stranger = reinterpret_cast<XrInstance>(uintptr_t{424242});
   ExpectResults({
-      {"path without leading slash", XR_ERROR_PATH_FORMAT_INVALID, [&] { return xrStringToPath(instance, "user/head", &path); }},
-      {"path with empty component", XR_ERROR_PATH_FORMAT_INVALID, [&] { return xrStringToPath(instance, "/user//head", &path); }},
-      {"path with trailing slash", XR_ERROR_PATH_FORMAT_INVALID, [&] { return xrStringToPath(instance, "/user/head/", &path); }},
-      {"path with upper case", XR_ERROR_PATH_FORMAT_INVALID, [&] { return xrStringToPath(instance, "/user/Head", &path); }},
-      {"path with a dot component", XR_ERROR_PATH_FORMAT_INVALID, [&] { return xrStringToPath(instance, "/user/../head", &path); }},
-      {"path never given out", XR_ERROR_PATH_INVALID, [&] { return xrPathToString(instance, 987654, sizeof buffer, &count, buffer); }},
-      {"action set name with a space", XR_ERROR_PATH_FORMAT_INVALID, [&] { return createSet("game play", "Game play"); }},
+      {"path without leading slash", XR_ERROR_PATH_FORMAT_INVALID,
+       [&] { return xrStringToPath(instance, "user/head", &path); }},
+      {"path with empty component", XR_ERROR_PATH_FORMAT_INVALID,
+       [&] { return xrStringToPath(instance, "/user//head", &path); }},
+      {"path with trailing slash", XR_ERROR_PATH_FORMAT_INVALID,
+       [&] { return xrStringToPath(instance, "/user/head/", &path); }},
+      {"path with upper case", XR_ERROR_PATH_FORMAT_INVALID,
+       [&] { return xrStringToPath(instance, "/user/Head", &path); }},
+      {"path with a dot component", XR_ERROR_PATH_FORMAT_INVALID,
+       [&] { return xrStringToPath(instance, "/user/../head", &path); }},
+      {"path never given out", XR_ERROR_PATH_INVALID,
+       [&] { return xrPathToString(instance, 987654, sizeof buffer, &count, buffer); }},
+      {"action set name with a space", XR_ERROR_PATH_FORMAT_INVALID,
+       [&] { return createSet("game play", "Game play"); }},
       {"empty action set name", XR_ERROR_NAME_INVALID, [&] { return createSet("", "Nameless"); }},
       {"empty localized name", XR_ERROR_LOCALIZED_NAME_INVALID, [&] { return createSet("menus", ""); }},
       {"duplicate action set name", XR_ERROR_NAME_DUPLICATED, [&] { return createSet("gameplay", "Other"); }},
       {"duplicate localized name", XR_ERROR_LOCALIZED_NAME_DUPLICATED, [&] { return createSet("other", "Gameplay"); }},
-      {"system info of the wrong type", XR_ERROR_VALIDATION_FAILURE, [&] { return xrGetSystem(instance, &wrongType, &system); }},
-      {"handheld form factor", XR_ERROR_FORM_FACTOR_UNSUPPORTED, [&] { return xrGetSystem(instance, &handheld, &system); }},
-      {"system id never given out", XR_ERROR_SYSTEM_INVALID, [&] { return xrGetSystemProperties(instance, client.system + 7, &properties); }},
-      {"form factor that is no enum value", XR_ERROR_FORM_FACTOR_UNSUPPORTED, [&] { return xrGetSystem(instance, &noFormFactor, &system); }},
-      {"view configurations of no system", XR_ERROR_SYSTEM_INVALID, [&] { return xrEnumerateViewConfigurations(instance, 99, 1, &count, configurations); }},
-      {"mono view configuration", XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED, [&] { return xrGetViewConfigurationProperties(instance, client.system, mono, &configuration); }},
-      {"views of the mono configuration", XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED, [&] { return xrEnumerateViewConfigurationViews(instance, client.system, mono, 2, &count, eyes); }},
-      {"one view for two eyes", XR_ERROR_SIZE_INSUFFICIENT, [&] { return xrEnumerateViewConfigurationViews(instance, client.system, stereo, 1, &count, eyes); }},
-      {"blend modes of the mono configuration", XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED, [&] { return xrEnumerateEnvironmentBlendModes(instance, client.system, mono, 1, &count, &blend); }},
-      {"graphics requirements of no system", XR_ERROR_SYSTEM_INVALID, [&] { return requirementsOf(instance, 99, &requirements); }},
-      {"path string longer than its buffer", XR_ERROR_SIZE_INSUFFICIENT, [&] { return xrPathToString(instance, known, 4, &count, buffer); }},
-      {"function of no instance", XR_ERROR_HANDLE_INVALID, [&] { return xrGetInstanceProcAddr(stranger, "xrPollEvent", &function); }},
+      {"system info of the wrong type", XR_ERROR_VALIDATION_FAILURE,
+       [&] { return xrGetSystem(instance, &wrongType, &system); }},
+      {"handheld form factor", XR_ERROR_FORM_FACTOR_UNSUPPORTED,
+       [&] { return xrGetSystem(instance, &handheld, &system); }},
+      {"system id never given out", XR_ERROR_SYSTEM_INVALID,
+       [&] { return xrGetSystemProperties(instance, client.system + 7, &properties); }},
+      {"form factor that is no enum value", XR_ERROR_FORM_FACTOR_UNSUPPORTED,
+       [&] { return xrGetSystem(instance, &noFormFactor, &system); }},
+      {"view configurations of no system", XR_ERROR_SYSTEM_INVALID,
+       [&] { return xrEnumerateViewConfigurations(instance, 99, 1, &count, configurations); }},
+      {"mono view configuration", XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED,
+       [&] { return xrGetViewConfigurationProperties(instance, client.system, mono, &configuration); }},
+      {"views of the mono configuration", XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED,
+       [&] { return xrEnumerateViewConfigurationViews(instance, client.system, mono, 2, &count, eyes); }},
+      {"one view for two eyes", XR_ERROR_SIZE_INSUFFICIENT,
+       [&] { return xrEnumerateViewConfigurationViews(instance, client.system, stereo, 1, &count, eyes); }},
+      {"blend modes of the mono configuration", XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED,
+       [&] { return xrEnumerateEnvironmentBlendModes(instance, client.system, mono, 1, &count, &blend); }},
+      {"graphics requirements of no system", XR_ERROR_SYSTEM_INVALID,
+       [&] { return requirementsOf(instance, 99, &requirements); }},
+      {"path string longer than its buffer", XR_ERROR_SIZE_INSUFFICIENT,
+       [&] { return xrPathToString(instance, known, 4, &count, buffer); }},
+      {"function of no instance", XR_ERROR_HANDLE_INVALID,
+       [&] { return xrGetInstanceProcAddr(stranger, "xrPollEvent", &function); }},
   });
   // A path round trip, so the errors above are not all the table can say.
   ASSERT_EQ(xrStringToPath(instance, "/user/hand/left", &path), XR_SUCCESS);
@@ -212,13 +239,14 @@ TEST(WrongCalls, InstanceCreationNamesAndVersions) {
   xrtest::UseRuntime();
   struct Case {
     const char* what;
-    const char* extension;   // or none
+    const char* extension;  // or none
     XrVersion version;
     const char* application;
     XrResult expected;
   };
   const Case cases[] = {
-      {"unknown extension", "XR_KHR_no_such_extension", XR_MAKE_VERSION(1, 0, 0), "test", XR_ERROR_EXTENSION_NOT_PRESENT},
+      {"unknown extension", "XR_KHR_no_such_extension", XR_MAKE_VERSION(1, 0, 0), "test",
+       XR_ERROR_EXTENSION_NOT_PRESENT},
       {"API 2.0", nullptr, XR_MAKE_VERSION(2, 0, 0), "test", XR_ERROR_API_VERSION_UNSUPPORTED},
       {"empty application name", nullptr, XR_MAKE_VERSION(1, 0, 0), "", XR_ERROR_NAME_INVALID},
   };
@@ -319,28 +347,53 @@ TEST(WrongCalls, SessionFrameAndSwapchainOrder) {
   const uint32_t largest = properties.graphicsProperties.maxSwapchainImageWidth;
   ExpectResults({
       {"second session of the instance", XR_ERROR_LIMIT_REACHED, [&] { return client.CreateSession(); }},
-      {"session of no system", XR_ERROR_SYSTEM_INVALID, [&] { XrSessionCreateInfo info{XR_TYPE_SESSION_CREATE_INFO}; info.systemId = 99; XrSession s; return xrCreateSession(client.instance, &info, &s); }},
-      {"reference space types into one", XR_ERROR_SIZE_INSUFFICIENT, [&] { return xrEnumerateReferenceSpaces(session, 1, &count, spaceTypes); }},
-      {"bounds of a reference space without its extension", XR_ERROR_REFERENCE_SPACE_UNSUPPORTED, [&] { return xrGetReferenceSpaceBoundsRect(session, XR_REFERENCE_SPACE_TYPE_UNBOUNDED_MSFT, &bounds); }},
-      {"space located at time zero", XR_ERROR_TIME_INVALID, [&] { return xrLocateSpace(client.local, client.local, 0, &location); }},
-      {"views at time zero", XR_ERROR_TIME_INVALID, [&] { return xrLocateViews(session, &locate, &viewState, 2, &count, views2); }},
-      {"views of the mono configuration", XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED, [&] { return xrLocateViews(session, &monoLocate, &viewState, 2, &count, views2); }},
-      {"swapchain formats into one", XR_ERROR_SIZE_INSUFFICIENT, [&] { return xrEnumerateSwapchainFormats(session, 1, &count, formats); }},
-      {"swapchain images into one", XR_ERROR_SIZE_INSUFFICIENT, [&] { return xrEnumerateSwapchainImages(swapchain, 1, &count, reinterpret_cast<XrSwapchainImageBaseHeader*>(images)); }},
+      {"session of no system", XR_ERROR_SYSTEM_INVALID,
+       [&] {
+         XrSessionCreateInfo info{XR_TYPE_SESSION_CREATE_INFO};
+         info.systemId = 99;
+         XrSession s;
+         return xrCreateSession(client.instance, &info, &s);
+       }},
+      {"reference space types into one", XR_ERROR_SIZE_INSUFFICIENT,
+       [&] { return xrEnumerateReferenceSpaces(session, 1, &count, spaceTypes); }},
+      {"bounds of a reference space without its extension", XR_ERROR_REFERENCE_SPACE_UNSUPPORTED,
+       [&] { return xrGetReferenceSpaceBoundsRect(session, XR_REFERENCE_SPACE_TYPE_UNBOUNDED_MSFT, &bounds); }},
+      {"space located at time zero", XR_ERROR_TIME_INVALID,
+       [&] { return xrLocateSpace(client.local, client.local, 0, &location); }},
+      {"views at time zero", XR_ERROR_TIME_INVALID,
+       [&] { return xrLocateViews(session, &locate, &viewState, 2, &count, views2); }},
+      {"views of the mono configuration", XR_ERROR_VIEW_CONFIGURATION_TYPE_UNSUPPORTED,
+       [&] { return xrLocateViews(session, &monoLocate, &viewState, 2, &count, views2); }},
+      {"swapchain formats into one", XR_ERROR_SIZE_INSUFFICIENT,
+       [&] { return xrEnumerateSwapchainFormats(session, 1, &count, formats); }},
+      {"swapchain images into one", XR_ERROR_SIZE_INSUFFICIENT,
+       [&] {
+         return xrEnumerateSwapchainImages(swapchain, 1, &count, reinterpret_cast<XrSwapchainImageBaseHeader*>(images));
+       }},
       {"four samples", XR_ERROR_FEATURE_UNSUPPORTED, [&] { return chainOf([](auto& i) { i.sampleCount = 4; }); }},
       {"a cube map", XR_ERROR_FEATURE_UNSUPPORTED, [&] { return chainOf([](auto& i) { i.faceCount = 6; }); }},
-      {"protected content", XR_ERROR_FEATURE_UNSUPPORTED, [&] { return chainOf([](auto& i) { i.createFlags = XR_SWAPCHAIN_CREATE_PROTECTED_CONTENT_BIT; }); }},
-      {"a depth attachment", XR_ERROR_FEATURE_UNSUPPORTED, [&] { return chainOf([](auto& i) { i.usageFlags = XR_SWAPCHAIN_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT; }); }},
-      {"wider than the largest swapchain", XR_ERROR_VALIDATION_FAILURE, [&] { return chainOf([&](auto& i) { i.width = largest + 1; }); }},
-      {"more mip levels than the image has", XR_ERROR_VALIDATION_FAILURE, [&] { return chainOf([](auto& i) { i.mipCount = 5; }); }},
-      {"wait frame before begin session", XR_ERROR_SESSION_NOT_RUNNING, [&] { return xrWaitFrame(session, nullptr, &frame); }},
-      {"begin frame before begin session", XR_ERROR_SESSION_NOT_RUNNING, [&] { return xrBeginFrame(session, nullptr); }},
+      {"protected content", XR_ERROR_FEATURE_UNSUPPORTED,
+       [&] { return chainOf([](auto& i) { i.createFlags = XR_SWAPCHAIN_CREATE_PROTECTED_CONTENT_BIT; }); }},
+      {"a depth attachment", XR_ERROR_FEATURE_UNSUPPORTED,
+       [&] { return chainOf([](auto& i) { i.usageFlags = XR_SWAPCHAIN_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT; }); }},
+      {"wider than the largest swapchain", XR_ERROR_VALIDATION_FAILURE,
+       [&] { return chainOf([&](auto& i) { i.width = largest + 1; }); }},
+      {"more mip levels than the image has", XR_ERROR_VALIDATION_FAILURE,
+       [&] { return chainOf([](auto& i) { i.mipCount = 5; }); }},
+      {"wait frame before begin session", XR_ERROR_SESSION_NOT_RUNNING,
+       [&] { return xrWaitFrame(session, nullptr, &frame); }},
+      {"begin frame before begin session", XR_ERROR_SESSION_NOT_RUNNING,
+       [&] { return xrBeginFrame(session, nullptr); }},
       {"end session never begun", XR_ERROR_SESSION_NOT_RUNNING, [&] { return xrEndSession(session); }},
       {"exit request before begin", XR_ERROR_SESSION_NOT_RUNNING, [&] { return xrRequestExitSession(session); }},
-      {"swapchain wait before acquire", XR_ERROR_CALL_ORDER_INVALID, [&] { return xrWaitSwapchainImage(swapchain, &wait); }},
-      {"swapchain release before acquire", XR_ERROR_CALL_ORDER_INVALID, [&] { return xrReleaseSwapchainImage(swapchain, nullptr); }},
-      {"depth format", XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED, [&] { return client.CreateChain(VK_FORMAT_D32_SFLOAT, 8, 8, &unused); }},
-      {"16-bit float format", XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED, [&] { return client.CreateChain(VK_FORMAT_R16G16B16A16_SFLOAT, 8, 8, &unused); }},
+      {"swapchain wait before acquire", XR_ERROR_CALL_ORDER_INVALID,
+       [&] { return xrWaitSwapchainImage(swapchain, &wait); }},
+      {"swapchain release before acquire", XR_ERROR_CALL_ORDER_INVALID,
+       [&] { return xrReleaseSwapchainImage(swapchain, nullptr); }},
+      {"depth format", XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED,
+       [&] { return client.CreateChain(VK_FORMAT_D32_SFLOAT, 8, 8, &unused); }},
+      {"16-bit float format", XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED,
+       [&] { return client.CreateChain(VK_FORMAT_R16G16B16A16_SFLOAT, 8, 8, &unused); }},
   });
   // Acquire all three images, then one more; release needs its wait first.
   for (int i = 0; i < 3; ++i) ASSERT_EQ(xrAcquireSwapchainImage(swapchain, nullptr, &index), XR_SUCCESS);
@@ -390,7 +443,8 @@ TEST(WrongCalls, SessionFrameAndSwapchainOrder) {
       {"begin frame before wait frame", XR_ERROR_CALL_ORDER_INVALID, [&] { return xrBeginFrame(session, nullptr); }},
       {"end frame before begin frame", XR_ERROR_CALL_ORDER_INVALID, [&] { return xrEndFrame(session, &end); }},
       {"end session while running", XR_ERROR_SESSION_NOT_STOPPING, [&] { return xrEndSession(session); }},
-      {"frame state of the wrong type", XR_ERROR_VALIDATION_FAILURE, [&] { return xrWaitFrame(session, nullptr, &wrongFrame); }},
+      {"frame state of the wrong type", XR_ERROR_VALIDATION_FAILURE,
+       [&] { return xrWaitFrame(session, nullptr, &wrongFrame); }},
   });
   XrFrameEndInfo tooMany = end;
   tooMany.layerCount = properties.graphicsProperties.maxLayerCount + 1;
@@ -400,17 +454,25 @@ TEST(WrongCalls, SessionFrameAndSwapchainOrder) {
   ASSERT_EQ(xrBeginFrame(session, nullptr), XR_SUCCESS);
   end.displayTime = frame.predictedDisplayTime;
   ExpectResults({
-      {"additive blending", XR_ERROR_ENVIRONMENT_BLEND_MODE_UNSUPPORTED, [&] { return xrEndFrame(session, &additive); }},
+      {"additive blending", XR_ERROR_ENVIRONMENT_BLEND_MODE_UNSUPPORTED,
+       [&] { return xrEndFrame(session, &additive); }},
       {"zero display time", XR_ERROR_TIME_INVALID, [&] { return xrEndFrame(session, &noTime); }},
-      {"more layers than the headset takes", XR_ERROR_LAYER_LIMIT_EXCEEDED, [&] { return xrEndFrame(session, &tooMany); }},
+      {"more layers than the headset takes", XR_ERROR_LAYER_LIMIT_EXCEEDED,
+       [&] { return xrEndFrame(session, &tooMany); }},
       {"one view", XR_ERROR_VALIDATION_FAILURE, [&] { return endWith([&] { projection.viewCount = 1; }); }},
       {"unknown layer type", XR_ERROR_LAYER_INVALID, [&] { return endWith([&] { projection.type = XR_TYPE_VIEW; }); }},
-      {"view of the wrong type", XR_ERROR_VALIDATION_FAILURE, [&] { return endWith([&] { views[1].type = XR_TYPE_VIEW; }); }},
-      {"swapchain never released", XR_ERROR_LAYER_INVALID, [&] { return endWith([&] { views[0].subImage.swapchain = spare.handle; }); }},
-      {"rectangle outside the image", XR_ERROR_SWAPCHAIN_RECT_INVALID, [&] { return endWith([&] { views[1].subImage.imageRect.offset.x = 1; }); }},
-      {"array layer outside the image", XR_ERROR_VALIDATION_FAILURE, [&] { return endWith([&] { views[0].subImage.imageArrayIndex = 1; }); }},
-      {"pose that is not a turn", XR_ERROR_POSE_INVALID, [&] { return endWith([&] { views[0].pose.orientation.w = 2.0f; }); }},
-      {"space of no session", XR_ERROR_HANDLE_INVALID, [&] { return endWith([&] { projection.space = reinterpret_cast<XrSpace>(uintptr_t{999999}); }); }},
+      {"view of the wrong type", XR_ERROR_VALIDATION_FAILURE,
+       [&] { return endWith([&] { views[1].type = XR_TYPE_VIEW; }); }},
+      {"swapchain never released", XR_ERROR_LAYER_INVALID,
+       [&] { return endWith([&] { views[0].subImage.swapchain = spare.handle; }); }},
+      {"rectangle outside the image", XR_ERROR_SWAPCHAIN_RECT_INVALID,
+       [&] { return endWith([&] { views[1].subImage.imageRect.offset.x = 1; }); }},
+      {"array layer outside the image", XR_ERROR_VALIDATION_FAILURE,
+       [&] { return endWith([&] { views[0].subImage.imageArrayIndex = 1; }); }},
+      {"pose that is not a turn", XR_ERROR_POSE_INVALID,
+       [&] { return endWith([&] { views[0].pose.orientation.w = 2.0f; }); }},
+      {"space of no session", XR_ERROR_HANDLE_INVALID,
+       [&] { return endWith([&] { projection.space = reinterpret_cast<XrSpace>(uintptr_t{999999}); }); }},
   });
   EXPECT_EQ(endWith([] {}), XR_SUCCESS);
   // Waiting again, beginning twice: the frame begun and not ended is discarded.
@@ -443,10 +505,13 @@ TEST(WrongCalls, DestroyedHandlesAreInvalid) {
   XrSpace made = XR_NULL_HANDLE;
   ExpectResults({
       {"destroyed space", XR_ERROR_HANDLE_INVALID, [&] { return xrLocateSpace(view, client.local, 1, &location); }},
-      {"destroyed swapchain", XR_ERROR_HANDLE_INVALID, [&] { return xrAcquireSwapchainImage(chain.handle, nullptr, &index); }},
+      {"destroyed swapchain", XR_ERROR_HANDLE_INVALID,
+       [&] { return xrAcquireSwapchainImage(chain.handle, nullptr, &index); }},
       {"space destroyed twice", XR_ERROR_HANDLE_INVALID, [&] { return xrDestroySpace(view); }},
-      {"reference space without its extension", XR_ERROR_REFERENCE_SPACE_UNSUPPORTED, [&] { return xrCreateReferenceSpace(client.session, &unbounded, &made); }},
-      {"space pose that is not a turn", XR_ERROR_POSE_INVALID, [&] { return xrCreateReferenceSpace(client.session, &skewed, &made); }},
+      {"reference space without its extension", XR_ERROR_REFERENCE_SPACE_UNSUPPORTED,
+       [&] { return xrCreateReferenceSpace(client.session, &unbounded, &made); }},
+      {"space pose that is not a turn", XR_ERROR_POSE_INVALID,
+       [&] { return xrCreateReferenceSpace(client.session, &skewed, &made); }},
   });
   ASSERT_EQ(xrDestroySession(client.session), XR_SUCCESS);
   EXPECT_EQ(xrRequestExitSession(client.session), XR_ERROR_HANDLE_INVALID);
@@ -518,26 +583,59 @@ TEST(WrongCalls, ActionsBindingsAndStates) {
   XrHapticActionInfo haptic{XR_TYPE_HAPTIC_ACTION_INFO};
   haptic.action = select;
   ExpectResults({
-      {"binding path never given out", XR_ERROR_PATH_INVALID, [&] { XrActionSuggestedBinding b{select, kNeverGiven}; XrInteractionProfileSuggestedBinding info{XR_TYPE_INTERACTION_PROFILE_SUGGESTED_BINDING}; info.interactionProfile = Path(instance, simple); info.countSuggestedBindings = 1; info.suggestedBindings = &b; return xrSuggestInteractionProfileBindings(instance, &info); }},
-      {"subaction path never given out", XR_ERROR_PATH_INVALID, [&] { return makeAction(set, "grab", XR_ACTION_TYPE_FLOAT_INPUT, {kNeverGiven}, &spare); }},
-      {"profile of a path that is no user path", XR_ERROR_PATH_UNSUPPORTED, [&] { return xrGetCurrentInteractionProfile(client.session, Path(instance, "/user"), &profileState); }},
-      {"profile of a path never given out", XR_ERROR_PATH_INVALID, [&] { return xrGetCurrentInteractionProfile(client.session, kNeverGiven, &profileState); }},
-      {"profile before any set is attached", XR_ERROR_ACTIONSET_NOT_ATTACHED, [&] { return xrGetCurrentInteractionProfile(client.session, hands[0], &profileState); }},
-      {"source name before any set is attached", XR_ERROR_ACTIONSET_NOT_ATTACHED, [&] { return xrGetInputSourceLocalizedName(client.session, &sourceName, sizeof nameBuffer, &count, nameBuffer); }},
-      {"bound sources before the set is attached", XR_ERROR_ACTIONSET_NOT_ATTACHED, [&] { return xrEnumerateBoundSourcesForAction(client.session, &sources, 1, &count, bound); }},
-      {"haptics before the set is attached", XR_ERROR_ACTIONSET_NOT_ATTACHED, [&] { return xrStopHapticFeedback(client.session, &haptic); }},
-      {"action space of a boolean action", XR_ERROR_ACTION_TYPE_MISMATCH, [&] { return actionSpace(select, XR_NULL_PATH, 1.0f); }},
-      {"action space of a path never given out", XR_ERROR_PATH_INVALID, [&] { return actionSpace(pose, kNeverGiven, 1.0f); }},
-      {"action space of a path the action lacks", XR_ERROR_PATH_UNSUPPORTED, [&] { return actionSpace(pose, Path(instance, "/user/head"), 1.0f); }},
-      {"action space pose that is not a turn", XR_ERROR_POSE_INVALID, [&] { return actionSpace(pose, hands[1], 3.0f); }},
-      {"simple controller select", XR_SUCCESS, [&] { return suggest(simple, select, "/user/hand/left/input/select/click"); }},
-      {"touch trigger without component", XR_SUCCESS, [&] { return suggest(touch, select, "/user/hand/right/input/trigger"); }},
-      {"menu on the right touch controller", XR_ERROR_PATH_UNSUPPORTED, [&] { return suggest(touch, select, "/user/hand/right/input/menu/click"); }},
-      {"input the profile lacks", XR_ERROR_PATH_UNSUPPORTED, [&] { return suggest(simple, select, "/user/hand/left/input/trigger/value"); }},
-      {"unknown profile", XR_ERROR_PATH_UNSUPPORTED, [&] { return suggest("/interaction_profiles/acme/wand", select, "/user/hand/left/input/select/click"); }},
-      {"subaction path that is no user path", XR_ERROR_PATH_UNSUPPORTED, [&] { return makeAction(set, "grab", XR_ACTION_TYPE_FLOAT_INPUT, {Path(instance, "/user/hand/left/input")}, &spare); }},
-      {"subaction path given twice", XR_ERROR_PATH_UNSUPPORTED, [&] { return makeAction(set, "grab", XR_ACTION_TYPE_FLOAT_INPUT, {hands[0], hands[0]}, &spare); }},
-      {"state before the set is attached", XR_ERROR_ACTIONSET_NOT_ATTACHED, [&] { return xrGetActionStateBoolean(client.session, &get, &boolean); }},
+      {"binding path never given out", XR_ERROR_PATH_INVALID,
+       [&] {
+         XrActionSuggestedBinding b{select, kNeverGiven};
+         XrInteractionProfileSuggestedBinding info{XR_TYPE_INTERACTION_PROFILE_SUGGESTED_BINDING};
+         info.interactionProfile = Path(instance, simple);
+         info.countSuggestedBindings = 1;
+         info.suggestedBindings = &b;
+         return xrSuggestInteractionProfileBindings(instance, &info);
+       }},
+      {"subaction path never given out", XR_ERROR_PATH_INVALID,
+       [&] { return makeAction(set, "grab", XR_ACTION_TYPE_FLOAT_INPUT, {kNeverGiven}, &spare); }},
+      {"profile of a path that is no user path", XR_ERROR_PATH_UNSUPPORTED,
+       [&] { return xrGetCurrentInteractionProfile(client.session, Path(instance, "/user"), &profileState); }},
+      {"profile of a path never given out", XR_ERROR_PATH_INVALID,
+       [&] { return xrGetCurrentInteractionProfile(client.session, kNeverGiven, &profileState); }},
+      {"profile before any set is attached", XR_ERROR_ACTIONSET_NOT_ATTACHED,
+       [&] { return xrGetCurrentInteractionProfile(client.session, hands[0], &profileState); }},
+      {"source name before any set is attached", XR_ERROR_ACTIONSET_NOT_ATTACHED,
+       [&] {
+         return xrGetInputSourceLocalizedName(client.session, &sourceName, sizeof nameBuffer, &count, nameBuffer);
+       }},
+      {"bound sources before the set is attached", XR_ERROR_ACTIONSET_NOT_ATTACHED,
+       [&] { return xrEnumerateBoundSourcesForAction(client.session, &sources, 1, &count, bound); }},
+      {"haptics before the set is attached", XR_ERROR_ACTIONSET_NOT_ATTACHED,
+       [&] { return xrStopHapticFeedback(client.session, &haptic); }},
+      {"action space of a boolean action", XR_ERROR_ACTION_TYPE_MISMATCH,
+       [&] { return actionSpace(select, XR_NULL_PATH, 1.0f); }},
+      {"action space of a path never given out", XR_ERROR_PATH_INVALID,
+       [&] { return actionSpace(pose, kNeverGiven, 1.0f); }},
+      {"action space of a path the action lacks", XR_ERROR_PATH_UNSUPPORTED,
+       [&] { return actionSpace(pose, Path(instance, "/user/head"), 1.0f); }},
+      {"action space pose that is not a turn", XR_ERROR_POSE_INVALID,
+       [&] { return actionSpace(pose, hands[1], 3.0f); }},
+      {"simple controller select", XR_SUCCESS,
+       [&] { return suggest(simple, select, "/user/hand/left/input/select/click"); }},
+      {"touch trigger without component", XR_SUCCESS,
+       [&] { return suggest(touch, select, "/user/hand/right/input/trigger"); }},
+      {"menu on the right touch controller", XR_ERROR_PATH_UNSUPPORTED,
+       [&] { return suggest(touch, select, "/user/hand/right/input/menu/click"); }},
+      {"input the profile lacks", XR_ERROR_PATH_UNSUPPORTED,
+       [&] { return suggest(simple, select, "/user/hand/left/input/trigger/value"); }},
+      {"unknown profile", XR_ERROR_PATH_UNSUPPORTED,
+       [&] { return suggest("/interaction_profiles/acme/wand", select, "/user/hand/left/input/select/click"); }},
+      {"subaction path that is no user path", XR_ERROR_PATH_UNSUPPORTED,
+       [&] {
+         return makeAction(set, "grab", XR_ACTION_TYPE_FLOAT_INPUT, {Path(instance, "/user/hand/left/input")}, &spare);
+       }},
+      {"subaction path given twice", XR_ERROR_PATH_UNSUPPORTED,
+       [&] {
+         return makeAction(set, "grab", XR_ACTION_TYPE_FLOAT_INPUT, {hands[0], hands[0]}, &spare);
+       }},
+      {"state before the set is attached", XR_ERROR_ACTIONSET_NOT_ATTACHED,
+       [&] { return xrGetActionStateBoolean(client.session, &get, &boolean); }},
   });
   ASSERT_EQ(xrAttachSessionActionSets(client.session, &attach), XR_SUCCESS);
   XrActiveActionSet active{unattached, XR_NULL_PATH};
@@ -547,17 +645,43 @@ TEST(WrongCalls, ActionsBindingsAndStates) {
   XrActionStateGetInfo right = get;
   right.subactionPath = Path(instance, "/user/head");
   ExpectResults({
-      {"attach twice", XR_ERROR_ACTIONSETS_ALREADY_ATTACHED, [&] { return xrAttachSessionActionSets(client.session, &attach); }},
-      {"action added to an attached set", XR_ERROR_ACTIONSETS_ALREADY_ATTACHED, [&] { return makeAction(set, "late", XR_ACTION_TYPE_BOOLEAN_INPUT, {}, &spare); }},
-      {"suggestion after attaching", XR_ERROR_ACTIONSETS_ALREADY_ATTACHED, [&] { return suggest(simple, select, "/user/hand/left/input/select/click"); }},
-      {"state of the wrong type", XR_ERROR_ACTION_TYPE_MISMATCH, [&] { return xrGetActionStateFloat(client.session, &get, &floating); }},
-      {"state for a path the action lacks", XR_ERROR_PATH_UNSUPPORTED, [&] { return xrGetActionStateBoolean(client.session, &right, &boolean); }},
-      {"sync of a set never attached", XR_ERROR_ACTIONSET_NOT_ATTACHED, [&] { return xrSyncActions(client.session, &sync); }},
-      {"state for a path never given out", XR_ERROR_PATH_INVALID, [&] { XrActionStateGetInfo g = get; g.subactionPath = kNeverGiven; return xrGetActionStateBoolean(client.session, &g, &boolean); }},
-      {"sync for a path that is no user path", XR_ERROR_PATH_UNSUPPORTED, [&] { XrActiveActionSet a{set, Path(instance, "/user")}; XrActionsSyncInfo info = sync; info.activeActionSets = &a; return xrSyncActions(client.session, &info); }},
-      {"source name of a path never given out", XR_ERROR_PATH_INVALID, [&] { XrInputSourceLocalizedNameGetInfo i = sourceName; i.sourcePath = kNeverGiven; return xrGetInputSourceLocalizedName(client.session, &i, sizeof nameBuffer, &count, nameBuffer); }},
-      {"source name of a path bound to nothing", XR_ERROR_PATH_UNSUPPORTED, [&] { return xrGetInputSourceLocalizedName(client.session, &sourceName, sizeof nameBuffer, &count, nameBuffer); }},
-      {"haptics on an input action", XR_ERROR_ACTION_TYPE_MISMATCH, [&] { return xrStopHapticFeedback(client.session, &haptic); }},
+      {"attach twice", XR_ERROR_ACTIONSETS_ALREADY_ATTACHED,
+       [&] { return xrAttachSessionActionSets(client.session, &attach); }},
+      {"action added to an attached set", XR_ERROR_ACTIONSETS_ALREADY_ATTACHED,
+       [&] { return makeAction(set, "late", XR_ACTION_TYPE_BOOLEAN_INPUT, {}, &spare); }},
+      {"suggestion after attaching", XR_ERROR_ACTIONSETS_ALREADY_ATTACHED,
+       [&] { return suggest(simple, select, "/user/hand/left/input/select/click"); }},
+      {"state of the wrong type", XR_ERROR_ACTION_TYPE_MISMATCH,
+       [&] { return xrGetActionStateFloat(client.session, &get, &floating); }},
+      {"state for a path the action lacks", XR_ERROR_PATH_UNSUPPORTED,
+       [&] { return xrGetActionStateBoolean(client.session, &right, &boolean); }},
+      {"sync of a set never attached", XR_ERROR_ACTIONSET_NOT_ATTACHED,
+       [&] { return xrSyncActions(client.session, &sync); }},
+      {"state for a path never given out", XR_ERROR_PATH_INVALID,
+       [&] {
+         XrActionStateGetInfo g = get;
+         g.subactionPath = kNeverGiven;
+         return xrGetActionStateBoolean(client.session, &g, &boolean);
+       }},
+      {"sync for a path that is no user path", XR_ERROR_PATH_UNSUPPORTED,
+       [&] {
+         XrActiveActionSet a{set, Path(instance, "/user")};
+         XrActionsSyncInfo info = sync;
+         info.activeActionSets = &a;
+         return xrSyncActions(client.session, &info);
+       }},
+      {"source name of a path never given out", XR_ERROR_PATH_INVALID,
+       [&] {
+         XrInputSourceLocalizedNameGetInfo i = sourceName;
+         i.sourcePath = kNeverGiven;
+         return xrGetInputSourceLocalizedName(client.session, &i, sizeof nameBuffer, &count, nameBuffer);
+       }},
+      {"source name of a path bound to nothing", XR_ERROR_PATH_UNSUPPORTED,
+       [&] {
+         return xrGetInputSourceLocalizedName(client.session, &sourceName, sizeof nameBuffer, &count, nameBuffer);
+       }},
+      {"haptics on an input action", XR_ERROR_ACTION_TYPE_MISMATCH,
+       [&] { return xrStopHapticFeedback(client.session, &haptic); }},
   });
   // Inputs are never active, whatever the application asks.
   boolean.currentState = XR_TRUE;
@@ -582,13 +706,15 @@ TEST(Paths, WellFormedStringsBecomePathsAndOthersAreRefused) {
     std::string text;
     bool wellFormed;
   } cases[] = {
-      {"/.f", true},          {"/..f", true},          {"/f.", true},        {"/a.b/c..d", true},
-      {"/-_/0", true},        {"/user/hand/left", true}, {longest, true},
-      {"", false},            {"user/head", false},    {"/", false},         {"//", false},
-      {"/a//b", false},       {"/a/", false},          {"/.", false},        {"/..", false},
-      {"/...", false},        {"/a/./b", false},       {"/a/../b", false},   {"/a/..", false},
-      {"/A", false},          {"/a b", false},         {"/a\\b", false},     {"/a:b", false},
-      {"/\xc3\xa9", false},   {tooLong, false},
+      {"/.f", true},       {"/..f", true},    {"/f.", true},
+      {"/a.b/c..d", true}, {"/-_/0", true},   {"/user/hand/left", true},
+      {longest, true},     {"", false},       {"user/head", false},
+      {"/", false},        {"//", false},     {"/a//b", false},
+      {"/a/", false},      {"/.", false},     {"/..", false},
+      {"/...", false},     {"/a/./b", false}, {"/a/../b", false},
+      {"/a/..", false},    {"/A", false},     {"/a b", false},
+      {"/a\\b", false},    {"/a:b", false},   {"/\xc3\xa9", false},
+      {tooLong, false},
   };
   for (const auto& c : cases) {
     XrPath path = XR_NULL_PATH;
@@ -607,8 +733,7 @@ TEST(Paths, WellFormedStringsBecomePathsAndOthersAreRefused) {
 TEST(Instances, AnApplicationMayEnableAnApiLayerByName) {
   const std::filesystem::path messages = TempPath("xr-layer-messages.txt");
   std::filesystem::remove(messages);
-  xrtest::UseRuntime({{"XR_CORE_VALIDATION_EXPORT_TYPE", "text"},
-                      {"XR_CORE_VALIDATION_FILE_NAME", messages.string()}});
+  xrtest::UseRuntime({{"XR_CORE_VALIDATION_EXPORT_TYPE", "text"}, {"XR_CORE_VALIDATION_FILE_NAME", messages.string()}});
   const char* layers[] = {"XR_APILAYER_LUNARG_core_validation"};
   const char* extensions[] = {XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME};
   XrInstanceCreateInfo info{XR_TYPE_INSTANCE_CREATE_INFO};
@@ -656,7 +781,8 @@ TEST(Refusals, EachRefusalSaysWhyWithTheLogOn) {
     const std::string said = testing::internal::GetCapturedStderr();
     for (const auto& [got, expected] : results) EXPECT_EQ(got, expected);
     const char* lines[] = {
-        "hmd: xrCreateSwapchain: XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED: format 0x61 is not one of 0x2b 0x32 0x25 0x2c\n",
+        "hmd: xrCreateSwapchain: XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED: format 0x61 is not one of 0x2b 0x32 0x25 "
+        "0x2c\n",
         "hmd: xrStringToPath: XR_ERROR_PATH_FORMAT_INVALID: \"/a//b\" has an empty path name\n",
         "hmd: xrWaitFrame: XR_ERROR_SESSION_NOT_RUNNING: xrBeginSession has not begun the session\n",
         "hmd: xrDestroySpace: XR_ERROR_HANDLE_INVALID: space is XR_NULL_HANDLE\n",
@@ -669,7 +795,8 @@ TEST(Refusals, EachRefusalSaysWhyWithTheLogOn) {
     }
     // One line per refusal, and nothing else that looks like one.
     size_t refusals = 0;
-    for (size_t at = said.find(": XR_ERROR_"); at != std::string::npos; at = said.find(": XR_ERROR_", at + 1)) ++refusals;
+    for (size_t at = said.find(": XR_ERROR_"); at != std::string::npos; at = said.find(": XR_ERROR_", at + 1))
+      ++refusals;
     EXPECT_EQ(refusals, std::string(log) == "1" ? results.size() : 0u) << said;
   }
 }
@@ -706,7 +833,8 @@ TEST(Swapchains, TheLargestOfferedFitsTheDeviceAndCanBeDrawnInto) {
   vkGetPhysicalDeviceMemoryProperties(client.physicalDevice, &memory);
   VkDeviceSize heap = 0, total = 0;
   for (uint32_t i = 0; i < memory.memoryHeapCount; ++i)
-    if (memory.memoryHeaps[i].flags & VK_MEMORY_HEAP_DEVICE_LOCAL_BIT) heap = std::max(heap, memory.memoryHeaps[i].size);
+    if (memory.memoryHeaps[i].flags & VK_MEMORY_HEAP_DEVICE_LOCAL_BIT)
+      heap = std::max(heap, memory.memoryHeaps[i].size);
   for (VkImage image : chain.images) {
     VkMemoryRequirements needs{};
     vkGetImageMemoryRequirements(client.device, image, &needs);
@@ -881,7 +1009,7 @@ TEST(Preview, LeavesTheProgramsWindowEventsToTheProgram) {
       }
       return seen;
     };
-    collect();   // whatever the window system said at start
+    collect();  // whatever the window system said at start
     SDL_Event close{};
     close.type = SDL_WINDOWEVENT;
     close.window.event = SDL_WINDOWEVENT_CLOSE;

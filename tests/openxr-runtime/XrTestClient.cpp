@@ -21,7 +21,7 @@ void UseRuntime(const std::vector<std::pair<std::string, std::string>>& settings
 
 XrTestClient::~XrTestClient() {
   if (device) vkDeviceWaitIdle(device);
-  if (instance) xrDestroyInstance(instance);   // takes the session, spaces and swapchains with it
+  if (instance) xrDestroyInstance(instance);  // takes the session, spaces and swapchains with it
   if (pool_) vkDestroyCommandPool(device, pool_, nullptr);
   if (device) vkDestroyDevice(device, nullptr);
   if (messenger_) {
@@ -46,9 +46,9 @@ XrResult XrTestClient::CreateInstance() {
 }
 
 VKAPI_ATTR VkBool32 VKAPI_CALL XrTestClient::OnVulkanMessage(VkDebugUtilsMessageSeverityFlagBitsEXT,
-                                                              VkDebugUtilsMessageTypeFlagsEXT,
-                                                              const VkDebugUtilsMessengerCallbackDataEXT* data,
-                                                              void* self) {
+                                                             VkDebugUtilsMessageTypeFlagsEXT,
+                                                             const VkDebugUtilsMessengerCallbackDataEXT* data,
+                                                             void* self) {
   static_cast<XrTestClient*>(self)->vulkanMessages_.push_back(data->pMessage ? data->pMessage : "?");
   return VK_FALSE;
 }

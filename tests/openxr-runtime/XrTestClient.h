@@ -89,8 +89,8 @@ class XrTestClient {
   // Ends, submits and releases the image the commands wrote.
   void SubmitAndRelease(const Chain& chain, VkCommandBuffer cmd);
   static VKAPI_ATTR VkBool32 VKAPI_CALL OnVulkanMessage(VkDebugUtilsMessageSeverityFlagBitsEXT,
-                                                         VkDebugUtilsMessageTypeFlagsEXT,
-                                                         const VkDebugUtilsMessengerCallbackDataEXT*, void*);
+                                                        VkDebugUtilsMessageTypeFlagsEXT,
+                                                        const VkDebugUtilsMessengerCallbackDataEXT*, void*);
   VkDebugUtilsMessengerEXT messenger_ = VK_NULL_HANDLE;
   VkCommandPool pool_ = VK_NULL_HANDLE;
   XrSessionState lastState_ = XR_SESSION_STATE_UNKNOWN;

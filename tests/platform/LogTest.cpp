@@ -16,7 +16,9 @@ struct Captured {
 class LogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::SetLogSink([this](platform::LogLevel level, const std::string& line) { lines_.push_back({level, line}); });
+    platform::SetLogSink([this](platform::LogLevel level, const std::string& line) {
+      lines_.push_back({level, line});
+    });
   }
   void TearDown() override {
     platform::SetLogSink({});

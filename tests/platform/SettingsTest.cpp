@@ -35,9 +35,9 @@ TEST(Settings, EachKindReadsGoodValuesAndRefusesBadOnesWithWhatItUses) {
   const platform::Settings settings(FakeEnv);
   struct Case {
     const char* value;
-    std::function<std::string()> read;   // the value read, as text
+    std::function<std::string()> read;  // the value read, as text
     std::string expected;
-    std::string refusal;                 // empty: accepted silently
+    std::string refusal;  // empty: accepted silently
   };
   auto flag = [&] { return std::string(settings.Flag("VELL_T", true) ? "on" : "off"); };
   auto count = [&] { return std::to_string(settings.Count("VELL_T", 2, 300, 90)); };
@@ -59,8 +59,7 @@ TEST(Settings, EachKindReadsGoodValuesAndRefusesBadOnesWithWhatItUses) {
       {"file", choice, "2", ""},
       {"NULL", choice, "0", "ignoring VELL_T=NULL: expected device, null or file; using the device\n"},
       // A value is quoted printable: no escape sequence reaches the terminal.
-      {"\x1b[31mnull", choice, "0",
-       "ignoring VELL_T=\\x1b[31mnull: expected device, null or file; using the device\n"},
+      {"\x1b[31mnull", choice, "0", "ignoring VELL_T=\\x1b[31mnull: expected device, null or file; using the device\n"},
   };
   for (const Case& c : cases) {
     g_env = {{"VELL_T", c.value}};
@@ -109,7 +108,8 @@ TEST(Settings, EveryLayerRefusesItsSettingTheSameWay) {
        "stall-at:SECONDS:MILLISECONDS; using no injected faults\n"},
       {"VELL_GPU_FAIL_AT", "abc", [] { gpu::InjectCreationFailure(0); },
        "ignoring VELL_GPU_FAIL_AT=abc: expected a whole number from 0 to 4294967295; using no injected failure\n"},
-      {"VELL_BANK", "/", [] {
+      {"VELL_BANK", "/",
+       [] {
          std::vector<int16_t> samples;
          data::LoadBankWave(0, samples);
        },

@@ -30,7 +30,7 @@ class OpenXrProgram : public Programs {
 
 struct SessionEnding {
   const char* name;
-  const char* exitAfter;   // VELL_HMD_EXIT_AFTER, or null: Esc asks for the end
+  const char* exitAfter;  // VELL_HMD_EXIT_AFTER, or null: Esc asks for the end
 };
 
 TEST_P(OpenXrProgram, WhoeverEndsTheSessionTheShowEndsCleanlyWithValidationSilent) {

@@ -59,8 +59,8 @@ class Server {
     const std::string fd = std::to_string(ready[1]);
     // The shared display's screen, so placement and full-screen behave the
     // same; no reset when the last client goes, as clients come and go.
-    const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24",
-                          "-nolisten", "tcp", "-noreset", nullptr};
+    const char* argv[] = {xvfb.c_str(),   "-displayfd", fd.c_str(), "-screen",  "0",
+                          "1920x1080x24", "-nolisten",  "tcp",      "-noreset", nullptr};
     pid_ = ::fork();
     if (pid_ < 0) {
       ::close(ready[0]);
@@ -90,8 +90,10 @@ class Server {
       pollfd p{ready[0], POLLIN, 0};
       if (::poll(&p, 1, 200) <= 0) continue;
       char c = 0;
-      if (::read(ready[0], &c, 1) != 1 || c == '\n') ended = true;
-      else number.push_back(c);
+      if (::read(ready[0], &c, 1) != 1 || c == '\n')
+        ended = true;
+      else
+        number.push_back(c);
     }
     ::close(ready[0]);
     if (number.empty()) {

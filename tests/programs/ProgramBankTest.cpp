@@ -34,8 +34,10 @@ TEST_P(ProgramBank, ABadBankIsNamedAndTheMusicPlaysOn) {
   };
   // The test waves sit at other offsets than the song's waves, but for the first.
   const Case cases[] = {
-      {noise, "ignoring VELL_BANK=" + noise + ": expected a bank file (" + noise + " is not a DLS bank); using the built-in bank"},
-      {other, "VELL_BANK: " + other + " has no wave at offset 32604, which the song names; that instrument stays silent"},
+      {noise, "ignoring VELL_BANK=" + noise + ": expected a bank file (" + noise +
+                  " is not a DLS bank); using the built-in bank"},
+      {other,
+       "VELL_BANK: " + other + " has no wave at offset 32604, which the song names; that instrument stays silent"},
   };
   for (const Case& c : cases) {
     environment_["VELL_BANK"] = c.bank.c_str();
@@ -43,7 +45,8 @@ TEST_P(ProgramBank, ABadBankIsNamedAndTheMusicPlaysOn) {
     musicSeen_.reset();
     programs::ProgramRun run(GetParam().path, environment_, OutputPath());
     ASSERT_TRUE(run.WaitFor([&] { return MusicStarted() && FrameWritten(2) && MusicAudible(); }, 120s))
-        << c.bank << "\n" << run.Output();
+        << c.bank << "\n"
+        << run.Output();
     ASSERT_TRUE(run.WaitFor([&] { return xwindows::SendEscape(kMirrorTitle, run.Pid()); }, 10s));
     ASSERT_TRUE(run.WaitForExit(60s)) << run.Output();
     EXPECT_EQ(run.ExitCode(), 0) << run.Output();
@@ -55,8 +58,7 @@ TEST_P(ProgramBank, ABadBankIsNamedAndTheMusicPlaysOn) {
 }
 
 // The bank is read by code both programs share; one of them shows it.
-INSTANTIATE_TEST_SUITE_P(OneProgram, ProgramBank,
-                         ::testing::Values(programs_test::Program{"demo_ovr", DEMO_OVR_PATH}),
+INSTANTIATE_TEST_SUITE_P(OneProgram, ProgramBank, ::testing::Values(programs_test::Program{"demo_ovr", DEMO_OVR_PATH}),
                          [](const ::testing::TestParamInfo<programs_test::Program>& info) {
                            return std::string(info.param.name);
                          });

@@ -24,8 +24,10 @@ ProgramRun::ProgramRun(const std::string& path, const std::map<std::string, cons
     if (eq != std::string::npos) merged[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
   for (const auto& [name, value] : environment) {
-    if (value) merged[name] = value;
-    else merged.erase(name);
+    if (value)
+      merged[name] = value;
+    else
+      merged.erase(name);
   }
   std::vector<std::string> entries;
   for (const auto& [name, value] : merged) entries.push_back(name + "=" + value);

@@ -27,7 +27,7 @@ class ProgramRun {
   // Waits for the end; false (and the program killed) on timeout.
   bool WaitForExit(std::chrono::duration<double> timeout);
   bool Running();
-  int ExitCode() const { return exitCode_; }   // -1 until ended normally
+  int ExitCode() const { return exitCode_; }  // -1 until ended normally
   double SecondsRun() const;
   // Seconds from `from` until the end (or until now, while running).
   double SecondsFrom(std::chrono::steady_clock::time_point from) const;

@@ -136,10 +136,13 @@ class Programs : public ::testing::TestWithParam<Program> {
     if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
     programs::ProgramRun run(GetParam().path, environment_, OutputPath());
     ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(run.WaitFor([&] {
-      MusicStarted();
-      return FrameWritten(3);
-    }, 120s)) << run.Output();
+    ASSERT_TRUE(run.WaitFor(
+        [&] {
+          MusicStarted();
+          return FrameWritten(3);
+        },
+        120s))
+        << run.Output();
     ASSERT_TRUE(run.WaitFor([&] { return stop(kMirrorTitle, run.Pid()); }, 10s)) << "no mirror window";
     // Pending window events are worked off one per frame, and a loaded
     // machine draws a frame in seconds.
@@ -179,17 +182,23 @@ class Programs : public ::testing::TestWithParam<Program> {
       if (HasFatalFailure()) return;
       // A key typed before the box listens is lost, for a person too, who
       // then presses it again.
-      ASSERT_TRUE(run.WaitFor([&] {
-        xwindows::PressReturn(kErrorBoxTitle);
-        return !xwindows::Exists(kErrorBoxTitle);
-      }, 30s)) << "Return did not dismiss the error box\n" << run.Output();
+      ASSERT_TRUE(run.WaitFor(
+          [&] {
+            xwindows::PressReturn(kErrorBoxTitle);
+            return !xwindows::Exists(kErrorBoxTitle);
+          },
+          30s))
+          << "Return did not dismiss the error box\n"
+          << run.Output();
       ASSERT_TRUE(run.WaitForExit(30s)) << "still running after the error box was dismissed\n" << run.Output();
     } else {
       bool boxSeen = false;
-      run.WaitFor([&] {
-        boxSeen = boxSeen || xwindows::Exists(kErrorBoxTitle);
-        return false;
-      }, 60s);
+      run.WaitFor(
+          [&] {
+            boxSeen = boxSeen || xwindows::Exists(kErrorBoxTitle);
+            return false;
+          },
+          60s);
       ASSERT_TRUE(run.WaitForExit(1s)) << "still running without an error box\n" << run.Output();
       EXPECT_FALSE(boxSeen) << "an error box appeared";
     }
@@ -203,16 +212,16 @@ class Programs : public ::testing::TestWithParam<Program> {
   std::string eyes_, audioFile_;
   std::map<std::string, const char*> environment_;
   std::optional<std::chrono::steady_clock::time_point> musicSeen_;
-  std::string lastOutput_;   // what the last RunToStartUpError run said
+  std::string lastOutput_;  // what the last RunToStartUpError run said
 };
 
+#define VELL_BOTH_PROGRAMS                                                    \
+  ::testing::Values(programs_test::Program{"demo_ovr", DEMO_OVR_PATH},        \
+                    programs_test::Program{"demo_openvr", DEMO_OPENVR_PATH}), \
+      [](const ::testing::TestParamInfo<programs_test::Program>& info) { return std::string(info.param.name); }
 
-#define VELL_BOTH_PROGRAMS \
-  ::testing::Values(programs_test::Program{"demo_ovr", DEMO_OVR_PATH}, programs_test::Program{"demo_openvr", DEMO_OPENVR_PATH}), \
-  [](const ::testing::TestParamInfo<programs_test::Program>& info) { return std::string(info.param.name); }
-
-#define VELL_OPENXR_PROGRAM \
+#define VELL_OPENXR_PROGRAM                                                      \
   ::testing::Values(programs_test::Program{"demo_openxr", DEMO_OPENXR_PATH, 1}), \
-  [](const ::testing::TestParamInfo<programs_test::Program>& info) { return std::string(info.param.name); }
+      [](const ::testing::TestParamInfo<programs_test::Program>& info) { return std::string(info.param.name); }
 
 }  // namespace programs_test

@@ -39,7 +39,9 @@ TEST_P(Programs, CommandLineTakesHelpAndVersionOnly) {
   const Case cases[] = {
       {{"--version"}, 0, name + " (Vell) " VELL_VERSION "\n"},
       {{"--help"}, 0, "usage: " + name + " [--help | --version]\n\nPlays the Vell show"},
-      {{"--bogus"}, 2, name + ": unknown option --bogus\nusage: " + name + " [--help | --version]\nTry '" + name + " --help'"},
+      {{"--bogus"},
+       2,
+       name + ": unknown option --bogus\nusage: " + name + " [--help | --version]\nTry '" + name + " --help'"},
       {{"extra"}, 2, name + ": unexpected argument 'extra'\nusage: "},
   };
   for (const Case& c : cases) {
@@ -94,9 +96,9 @@ TEST_P(Programs, ShowFromStartsAtThatMomentWithOpaqueEyeImages) {
   const std::string program = std::string(GetParam().name) == "demo_openvr" ? "openvr" : "ovr";
   for (const char* eye : {"left", "right"}) {
     const std::string captured = (dir_ / (std::string("capture-") + eye + ".png")).string();
-    programs::ProgramRun capture(SHOWCAPTURE_PATH, environment_, (dir_ / "capture.txt").string(),
-                                 {"--time", "74", "--view", eye, "--size", "64x64", "--program", program, "-q", "-o",
-                                  captured});
+    programs::ProgramRun capture(
+        SHOWCAPTURE_PATH, environment_, (dir_ / "capture.txt").string(),
+        {"--time", "74", "--view", eye, "--size", "64x64", "--program", program, "-q", "-o", captured});
     ASSERT_TRUE(capture.WaitForExit(120s));
     ASSERT_EQ(capture.ExitCode(), 0) << capture.Output();
     const Image shown = Load(dir_ / "eyes" / (first + std::string(eye) + ".png"));
@@ -166,20 +168,22 @@ TEST_P(Programs, PreviewShowsBothEyesAndPassesEscOn) {
   // Left and right halves: each eye's picture, and not the same picture.
   // The preview shows a frame once it is mapped and has drawn the next one,
   // which a loaded machine may take long to do.
-  run.WaitFor([&] {
-    lit[0] = lit[1] = differing = 0;
-    if (!xwindows::Capture("Vell headset preview", run.Pid(), &rgb, &w, &h) || w != 2 * 96 || h != 96) return false;
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w / 2; ++x) {
-        for (int half = 0; half < 2; ++half) {
-          const uint8_t* p = &rgb[(size_t(y) * w + x + half * w / 2) * 3];
-          if (p[0] + p[1] + p[2] > 30) ++lit[half];
+  run.WaitFor(
+      [&] {
+        lit[0] = lit[1] = differing = 0;
+        if (!xwindows::Capture("Vell headset preview", run.Pid(), &rgb, &w, &h) || w != 2 * 96 || h != 96) return false;
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w / 2; ++x) {
+            for (int half = 0; half < 2; ++half) {
+              const uint8_t* p = &rgb[(size_t(y) * w + x + half * w / 2) * 3];
+              if (p[0] + p[1] + p[2] > 30) ++lit[half];
+            }
+            differing += rgb[(size_t(y) * w + x) * 3 + 1] != rgb[(size_t(y) * w + x + w / 2) * 3 + 1];
+          }
         }
-        differing += rgb[(size_t(y) * w + x) * 3 + 1] != rgb[(size_t(y) * w + x + w / 2) * 3 + 1];
-      }
-    }
-    return lit[0] > 96u * 96u / 20 && lit[1] > 96u * 96u / 20 && differing > 96u * 96u / 50;
-  }, 90s);
+        return lit[0] > 96u * 96u / 20 && lit[1] > 96u * 96u / 20 && differing > 96u * 96u / 50;
+      },
+      90s);
   ASSERT_EQ(w, 2 * 96) << run.Output();
   ASSERT_EQ(h, 96);
   EXPECT_GT(lit[0], 96u * 96u / 20);
@@ -228,7 +232,7 @@ TEST_P(Programs, WithoutADisplayTheStartUpErrorIsPrintedAndTheExitCodeIsOne) {
   environment_["WAYLAND_DISPLAY"] = nullptr;
   RunToStartUpError("Vell error: Error creating Vell window / D3D11 device!", Box::kNone);
   EXPECT_NE(lastOutput_.find("no display; to run without one: bash scripts/run-demo.sh, or VELL_ERROR_BOX=0 "
-                            "xvfb-run -a "),
+                             "xvfb-run -a "),
             std::string::npos)
       << lastOutput_;
 }

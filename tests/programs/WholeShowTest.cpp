@@ -21,7 +21,7 @@ TEST_P(Programs, WholeShowEndsByTheMusicClock) {
   // The last frame and the teardown, slow on a loaded machine.
   EXPECT_LT(MusicSecondsRun(run), 84.0 + 40.0);
   FrameStats stats = ReadStats(output);
-  EXPECT_GT(stats.frames, 10) << output;   // lavapipe draws the scene at a few frames a second
+  EXPECT_GT(stats.frames, 10) << output;  // lavapipe draws the scene at a few frames a second
   EXPECT_EQ(stats.bothEyes, stats.frames) << output;
   EXPECT_EQ(output.find("gpu validation:"), std::string::npos) << output;
 }

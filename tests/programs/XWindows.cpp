@@ -33,8 +33,8 @@ bool OwnedBy(Display* display, Window window, int pid) {
 bool Titled(Display* display, Window window, const char* title) {
   XTextProperty name{};
   if (!XGetWMName(display, window, &name) || !name.value) return false;
-  const bool match = name.format == 8 && name.nitems == std::strlen(title) &&
-                     std::memcmp(name.value, title, name.nitems) == 0;
+  const bool match =
+      name.format == 8 && name.nitems == std::strlen(title) && std::memcmp(name.value, title, name.nitems) == 0;
   XFree(name.value);
   return match;
 }
@@ -104,7 +104,7 @@ bool WithWindow(const char* title, int pid, Action action) {
     ToleratedErrors errors(display);
     Window window = FindIn(display, DefaultRootWindow(display), title, pid);
     XSync(display, False);
-    errors.TakeFailure();   // other windows that vanished during the walk
+    errors.TakeFailure();  // other windows that vanished during the walk
     if (window) {
       done = action(display, window);
       // The window vanishing before the action reached it is no success:

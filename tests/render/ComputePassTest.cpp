@@ -21,8 +21,8 @@ void CompilePass(render::ComputeShader& pass, const unsigned char (&source)[N]) 
 class ComputePassTest : public GpuTest {
  protected:
   // Runs `pass` from `inputs` (names and images) into a fresh output.
-  Image Run(render::ComputeShader& pass, std::vector<std::pair<const char*, Image>> inputs, uint32_t width, uint32_t height,
-            render::ComputeParameter parameter = {}) {
+  Image Run(render::ComputeShader& pass, std::vector<std::pair<const char*, Image>> inputs, uint32_t width,
+            uint32_t height, render::ComputeParameter parameter = {}) {
     std::vector<std::unique_ptr<render::RenderTarget>> sources;
     std::vector<render::ComputeInput> bindings;
     for (auto& [name, image] : inputs) {
@@ -73,8 +73,8 @@ TEST_F(ComputePassTest, SharpenBlendsTheKernelAndBrightensTheBorder) {
   const float k[4] = {0.4f, 0.4f, 0.4f, 0.4f};
   Image flat = Run(sharpen, {{"gInputBuffer", ConstantImage(8, 6, k)}}, 8, 6, {"fStrength", 0.25f});
   EXPECT_NEAR(flat.at(3, 3, 0), 0.4f, 1e-6f);
-  EXPECT_NEAR(flat.at(0, 3, 0), 0.4f * 1.75f, 1e-6f);   // three neighbours missing
-  EXPECT_NEAR(flat.at(0, 0, 0), 0.4f * 2.25f, 1e-6f);   // five neighbours missing
+  EXPECT_NEAR(flat.at(0, 3, 0), 0.4f * 1.75f, 1e-6f);  // three neighbours missing
+  EXPECT_NEAR(flat.at(0, 0, 0), 0.4f * 2.25f, 1e-6f);  // five neighbours missing
 }
 
 TEST_F(ComputePassTest, FxaaKeepsFlatAreasAndSoftensEdgesWithOpaqueAlpha) {
@@ -152,7 +152,7 @@ TEST_F(ComputePassTest, FxaaMatchesItsReferenceOnEdgesAndNoise) {
       const float texel[4] = {0.5f, green, 1.0f - green, 0.3f};
       for (int c = 0; c < 4; ++c) shapes.at(x, y, c) = texel[c];
     }
-  Image upright(32, 48);   // the same shapes turned a quarter, for vertical edges
+  Image upright(32, 48);  // the same shapes turned a quarter, for vertical edges
   for (uint32_t y = 0; y < upright.height; ++y)
     for (uint32_t x = 0; x < upright.width; ++x)
       for (int c = 0; c < 4; ++c) upright.at(x, y, c) = shapes.at(y, x, c);
@@ -166,7 +166,8 @@ TEST_F(ComputePassTest, FxaaMatchesItsReferenceOnEdgesAndNoise) {
       for (uint32_t x = 0; x < input.width; ++x) {
         if (reference.undecided[size_t(y) * input.width + x]) continue;
         ++compared;
-        const std::array<float, 4> plain = SampleClamped(input, PassCoordinate(x, input.width), PassCoordinate(y, input.height));
+        const std::array<float, 4> plain =
+            SampleClamped(input, PassCoordinate(x, input.width), PassCoordinate(y, input.height));
         blended += std::fabs(reference.image.at(x, y, 1) - plain[1]) > 0.01f ? 1 : 0;
         for (int c = 0; c < 4; ++c)
           ASSERT_NEAR(result.at(x, y, c), reference.image.at(x, y, c), 4e-3f) << x << "," << y << " ch " << c;

@@ -29,6 +29,6 @@ Image ReferenceSharpen(const Image& input, float strength);
 // device may send them the other way.
 struct FxaaReference {
   Image image;
-  std::vector<bool> undecided;   // per texel, row by row
+  std::vector<bool> undecided;  // per texel, row by row
 };
 FxaaReference ReferenceFxaa(const Image& input);

@@ -16,11 +16,12 @@ struct Embedded {
   int32_t storedLength;
 };
 
-#define EMBEDDED(name) {#name ".hlsl", k##name##Source, sizeof(k##name##Source), StoredLength(k##name##Source)}
+#define EMBEDDED(name) \
+  { #name ".hlsl", k##name##Source, sizeof(k##name##Source), StoredLength(k##name##Source) }
 const Embedded kSources[] = {
-    EMBEDDED(TileProgram), EMBEDDED(RockProgram), EMBEDDED(SphereProgram), EMBEDDED(BackdropProgram),
-    EMBEDDED(FinalProgram), EMBEDDED(FxaaPass), EMBEDDED(BlurPass), EMBEDDED(AddPass), EMBEDDED(SharpenPass),
-    EMBEDDED(GlowSharpenPass),
+    EMBEDDED(TileProgram),  EMBEDDED(RockProgram),     EMBEDDED(SphereProgram), EMBEDDED(BackdropProgram),
+    EMBEDDED(FinalProgram), EMBEDDED(FxaaPass),        EMBEDDED(BlurPass),      EMBEDDED(AddPass),
+    EMBEDDED(SharpenPass),  EMBEDDED(GlowSharpenPass),
 };
 #undef EMBEDDED
 

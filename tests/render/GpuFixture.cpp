@@ -25,7 +25,7 @@ Image ConstantImage(uint32_t width, uint32_t height, const float colour[4]) {
 }
 
 void GpuTest::SetUpTestSuite() {
-  if (device) return;   // one device for the whole binary, kept to the end
+  if (device) return;  // one device for the whole binary, kept to the end
   gpu::EnableValidation(true);
   device = new device::RenderDevice();
   ASSERT_TRUE(device->CreateHeadless());

@@ -15,7 +15,7 @@
 struct Image {
   uint32_t width = 0;
   uint32_t height = 0;
-  std::vector<float> texels;   // 4 per texel
+  std::vector<float> texels;  // 4 per texel
 
   Image() = default;
   Image(uint32_t width, uint32_t height) : width(width), height(height), texels(size_t(width) * height * 4, 0.0f) {}

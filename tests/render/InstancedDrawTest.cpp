@@ -39,7 +39,7 @@ class SquareMesh final : public render::Mesh {
  private:
   static constexpr float h = 0.15f;
   Vertex vertices_[6] = {{{-h, -h, 0}, {0, 0, 1}}, {{-h, h, 0}, {0, 0, 1}}, {{h, -h, 0}, {0, 0, 1}},
-                        {{h, -h, 0}, {0, 0, 1}},  {{-h, h, 0}, {0, 0, 1}}, {{h, h, 0}, {0, 0, 1}}};
+                         {{h, -h, 0}, {0, 0, 1}},  {{-h, h, 0}, {0, 0, 1}}, {{h, h, 0}, {0, 0, 1}}};
 };
 
 class InstancedDrawTest : public GpuTest {};
@@ -57,7 +57,7 @@ TEST_F(InstancedDrawTest, EveryRecordDrawsOneCopy) {
   ASSERT_TRUE(instances.Attach(mesh));
   render::InstanceData records[3] = {{{-0.6f, 0, 0}, {1, 0, 0}}, {{0, 0, 0}, {0, 1, 0}}, {{0.6f, 0, 0}, {0, 0, 1}}};
   ASSERT_TRUE(instances.Create(records, 3));
-  records[1].rotation[1] = 0.5f;   // the buffer holds its own copy
+  records[1].rotation[1] = 0.5f;  // the buffer holds its own copy
 
   render::RenderTarget target(Device());
   ASSERT_TRUE(target.Create(50, 10, gpu::kFormatR32G32B32A32Float, nullptr));

@@ -94,8 +94,8 @@ TEST_F(PostChainTest, FinalQuadShapesEachChannelAndFades) {
   const Case cases[] = {
       {{0.5f, 0.5f, 0.5f, 0.7f}, 1.0f},
       {{0.3f, 0.6f, 0.9f, 1.0f}, 0.5f},
-      {{2.0f, 0.25f, 1.5f, 3.0f}, 1.0f},   // saturated after shaping
-      {{0.8f, 0.8f, 0.8f, 1.0f}, 0.0f},    // black, alpha included
+      {{2.0f, 0.25f, 1.5f, 3.0f}, 1.0f},  // saturated after shaping
+      {{0.8f, 0.8f, 0.8f, 1.0f}, 0.0f},   // black, alpha included
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fade);

@@ -58,7 +58,7 @@ TEST_F(ResourceTest, FailedCreationLeavesAnObjectThatBindsAsNone) {
   EXPECT_EQ(texture.GetShaderResourceView(), nullptr);
   EXPECT_FALSE(texture.CreateUnorderedAccessView());
 
-  gpu::InjectCreationFailure(3);   // the target's render-target view
+  gpu::InjectCreationFailure(3);  // the target's render-target view
   render::RenderTarget target(Device());
   EXPECT_FALSE(target.Create(4, 4, gpu::kFormatR32G32B32A32Float, nullptr));
   gpu::InjectCreationFailure(0);

@@ -29,7 +29,7 @@ constexpr float kExtent = 8.1f;
 
 using Vec3 = std::array<float, 3>;
 using Colour = std::array<float, 4>;
-using Matrix = std::array<float, 16>;   // row-vector convention, row by row
+using Matrix = std::array<float, 16>;  // row-vector convention, row by row
 
 Vec3 Add(Vec3 a, Vec3 b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 Vec3 Sub(Vec3 a, Vec3 b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
@@ -131,8 +131,8 @@ Vec3 ObjectAt(uint32_t x, uint32_t y) {
 class SquareMesh final : public render::Mesh {
  public:
   // Each vertex: position, normal, texture coordinate (0..range).
-  SquareMesh(device::RenderDevice& device, render::VertexShader& stage, const gpu::InputElementDesc* elements, uint32_t count,
-             bool withNormal, float range)
+  SquareMesh(device::RenderDevice& device, render::VertexShader& stage, const gpu::InputElementDesc* elements,
+             uint32_t count, bool withNormal, float range)
       : Mesh(device, stage), elements_(elements), count_(count) {
     const float corners[6][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     for (const auto& c : corners) {
@@ -192,7 +192,7 @@ class SceneProgramTest : public GpuTest {
   // Tile and rock: one instance turned and moved, undone by the view.
   void DrawInstanced(render::ShaderProgram& program, Vec3 rotation, Vec3 position) {
     SquareMesh mesh(Device(), program.GetVertexShader(), render::kPositionNormalElements, 2, true, 1.0f);
-    mesh.CreateBuffers();   // the layout fails by design: the stage wants instance inputs
+    mesh.CreateBuffers();  // the layout fails by design: the stage wants instance inputs
     render::InstanceBuffer instances(Device());
     ASSERT_TRUE(instances.Attach(mesh));
     render::InstanceData record = {{position[0], position[1], position[2]}, {rotation[0], rotation[1], rotation[2]}};
@@ -206,8 +206,8 @@ class SceneProgramTest : public GpuTest {
   }
 
   // Sphere and backdrop: the square placed by matWorld, undone by the view.
-  void DrawPlaced(render::ShaderProgram& program, const gpu::InputElementDesc* elements, uint32_t count, bool withNormal,
-                  float range, const Matrix& world) {
+  void DrawPlaced(render::ShaderProgram& program, const gpu::InputElementDesc* elements, uint32_t count,
+                  bool withNormal, float range, const Matrix& world) {
     SquareMesh mesh(Device(), program.GetVertexShader(), elements, count, withNormal, range);
     ASSERT_TRUE(mesh.CreateBuffers());
     SetShared(program, Inverse(world));
@@ -254,7 +254,8 @@ StreakTexels WavyStreaks() {
   StreakTexels t{64, std::vector<float>(64 * 64)};
   for (uint32_t r = 0; r < 64; ++r)
     for (uint32_t c = 0; c < 64; ++c)
-      t.texels[r * 64 + c] = 0.5f + 0.3f * std::sin(6.2831853f * c / 64.0f) + 0.15f * std::cos(6.2831853f * 2 * r / 64.0f);
+      t.texels[r * 64 + c] =
+          0.5f + 0.3f * std::sin(6.2831853f * c / 64.0f) + 0.15f * std::cos(6.2831853f * 2 * r / 64.0f);
   return t;
 }
 }  // namespace
@@ -294,7 +295,8 @@ TEST_F(SceneProgramTest, TileGlowsAtItsBorderAndAddsStreaks) {
                Colour out{};
                for (int c = 0; c < 3; ++c) {
                  float acc = 0;
-                 for (int r = 0; r < 3; ++r) acc += reads[r][0] * first[c] * strength[r] + reads[r][1] * second[c] * strength[r];
+                 for (int r = 0; r < 3; ++r)
+                   acc += reads[r][0] * first[c] * strength[r] + reads[r][1] * second[c] * strength[r];
                  out[c] = (e * base[c] + spec * shine[c]) * 1.5f + std::max(acc, 0.0f);
                }
                out[3] = 1;
@@ -347,19 +349,19 @@ TEST_F(SceneProgramTest, SphereLightsTheEdgesOfEveryFace) {
   CompileProgram(sphere, kSphereProgramSource);
   const Matrix world = PlacedWorld();
   Expect([&] { DrawPlaced(sphere, render::kPositionNormalTexcoordElements, 3, true, 1.0f, world); },
-      [&](uint32_t x, uint32_t y) {
-        Vec3 position = Transform(world, ObjectAt(x, y));
-        Vec3 n = Normalize(TransformNormal(world, kNormal));
-        float u = (x + 0.5f) / kWidth, v = (y + 0.5f) / kHeight;
-        float t = Saturate(Specular(n, position));
-        auto thin = [](float value, float centre) { return 1 - Saturate(std::fabs(value - centre) * 16); };
-        float w = std::max(std::max(thin(u, 0), thin(v, 0)), std::max(thin(u, 1), thin(v, 1)));
-        const float shine[3] = {0.3f, 0.4f, 0.8f}, edge[3] = {0.1f, 0.8f, 0.9f};
-        Colour out{};
-        for (int c = 0; c < 3; ++c) out[c] = Saturate(t * shine[c] * 0.25f) * 1.5f + w * edge[c];
-        out[3] = 1;
-        return out;
-      });
+         [&](uint32_t x, uint32_t y) {
+           Vec3 position = Transform(world, ObjectAt(x, y));
+           Vec3 n = Normalize(TransformNormal(world, kNormal));
+           float u = (x + 0.5f) / kWidth, v = (y + 0.5f) / kHeight;
+           float t = Saturate(Specular(n, position));
+           auto thin = [](float value, float centre) { return 1 - Saturate(std::fabs(value - centre) * 16); };
+           float w = std::max(std::max(thin(u, 0), thin(v, 0)), std::max(thin(u, 1), thin(v, 1)));
+           const float shine[3] = {0.3f, 0.4f, 0.8f}, edge[3] = {0.1f, 0.8f, 0.9f};
+           Colour out{};
+           for (int c = 0; c < 3; ++c) out[c] = Saturate(t * shine[c] * 0.25f) * 1.5f + w * edge[c];
+           out[3] = 1;
+           return out;
+         });
 }
 
 TEST_F(SceneProgramTest, BackdropDrawsAThirtyTwoCellGrid) {
@@ -370,10 +372,10 @@ TEST_F(SceneProgramTest, BackdropDrawsAThirtyTwoCellGrid) {
   // grid cell, so the ridges at 0.025 show.
   const float range = 1.0f / 32;
   Expect([&] { DrawPlaced(backdrop, render::kPositionTexcoordElements, 2, false, range, world); },
-      [&](uint32_t x, uint32_t y) {
-        float u = (x + 0.5f) / kWidth * range, v = (y + 0.5f) / kHeight * range;
-        auto thin = [](float value) { return Saturate(1 - std::fabs(value - 0.025f) * (1 / 0.025f)); };
-        float g = std::max(thin(std::fmod(u * 32, 1.0f)), thin(std::fmod(v * 32, 1.0f)));
-        return Colour{g * 0.3f, g * 0.4f, g * 0.5f, 1};
-      });
+         [&](uint32_t x, uint32_t y) {
+           float u = (x + 0.5f) / kWidth * range, v = (y + 0.5f) / kHeight * range;
+           auto thin = [](float value) { return Saturate(1 - std::fabs(value - 0.025f) * (1 / 0.025f)); };
+           float g = std::max(thin(std::fmod(u * 32, 1.0f)), thin(std::fmod(v * 32, 1.0f)));
+           return Colour{g * 0.3f, g * 0.4f, g * 0.5f, 1};
+         });
 }

@@ -35,9 +35,11 @@ struct Layout {
 
 #define SOURCE(name) SourceText(k##name##Source), StoredLength(k##name##Source)
 
-const std::vector<Variable> kSceneCommon = {
-    {"matWorld", 0, 64}, {"matView", 64, 64}, {"matProjection", 128, 64},
-    {"v3CameraPosition", 192, 12}, {"v3LightPosition", 208, 12}};
+const std::vector<Variable> kSceneCommon = {{"matWorld", 0, 64},
+                                            {"matView", 64, 64},
+                                            {"matProjection", 128, 64},
+                                            {"v3CameraPosition", 192, 12},
+                                            {"v3LightPosition", 208, 12}};
 
 std::vector<Variable> With(std::vector<Variable> base, std::vector<Variable> more) {
   base.insert(base.end(), more.begin(), more.end());
@@ -140,9 +142,9 @@ TEST_F(ShaderBindingTest, RefusedWritesLeaveTheShadowIntact) {
   std::vector<uint8_t> before = Shadow(shader);
 
   const float big[8] = {9, 9, 9, 9, 9, 9, 9, 9};
-  shader.SetFloat("fNoSuchVariable", 1.0f);            // undeclared
-  shader.SetVector4("fTextureScroll", big);            // 16 bytes into a 4-byte float
-  shader.SetVariable("fScrollStrength", big, 32);      // would run past the buffer
+  shader.SetFloat("fNoSuchVariable", 1.0f);        // undeclared
+  shader.SetVector4("fTextureScroll", big);        // 16 bytes into a 4-byte float
+  shader.SetVariable("fScrollStrength", big, 32);  // would run past the buffer
   shader.SetFloat(nullptr, 1.0f);
   EXPECT_EQ(Shadow(shader), before);
   EXPECT_FALSE(shader.IsDirty());
@@ -168,9 +170,10 @@ TEST_F(ShaderBindingTest, ProgramSettersReachEveryStageThatKeepsTheBuffer) {
   render::ShaderProgram program(Device());
   ASSERT_TRUE(program.Compile(SOURCE(FinalProgram), render::kPixelStage | render::kVertexStage));
   const float sizes[2] = {0.5f, 2.0f};
-  program.SetVector2("v2Sizes", sizes);   // read by the vertex stage only
-  program.SetFloat("fFade", 0.75f);       // read by the pixel stage only
-  for (render::Shader* stage : {static_cast<render::Shader*>(&program.GetPixelShader()), static_cast<render::Shader*>(&program.GetVertexShader())}) {
+  program.SetVector2("v2Sizes", sizes);  // read by the vertex stage only
+  program.SetFloat("fFade", 0.75f);      // read by the pixel stage only
+  for (render::Shader* stage : {static_cast<render::Shader*>(&program.GetPixelShader()),
+                                static_cast<render::Shader*>(&program.GetVertexShader())}) {
     float stored[3];
     std::memcpy(stored, stage->GetShadow(), sizeof(stored));
     EXPECT_EQ(stored[0], 0.5f);

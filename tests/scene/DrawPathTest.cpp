@@ -21,11 +21,12 @@ constexpr uint32_t kEyeHeight = 112;
 constexpr float kFovTan = 1.2f;
 
 const scene::DrawPath kFullWork{false, false, false};
-const scene::DrawPath kSavings[] = {{true, false, false}, {false, true, false}, {false, false, true}, {true, true, true}};
+const scene::DrawPath kSavings[] = {
+    {true, false, false}, {false, true, false}, {false, false, true}, {true, true, true}};
 
 struct Frame {
   std::vector<uint8_t> eyes[2];
-  scene::SceneDrawCounts counts;   // of the last eye
+  scene::SceneDrawCounts counts;  // of the last eye
 };
 
 class DrawPathTest : public ::testing::Test {

@@ -59,7 +59,7 @@ TEST_P(EyeViewAtRest, LooksAlongPlusZTowardsTheSphereAtSixtySeconds) {
   EXPECT_NEAR(sphereCentre.z, 200.0f, 1e-4f);
   const Clip c = Project(sphereCentre, view, projection);
   EXPECT_NEAR(c.x, 0.0f, 1e-5f);
-  EXPECT_GT(c.y, 0.0f);   // the sphere sits above the rig's height
+  EXPECT_GT(c.y, 0.0f);  // the sphere sits above the rig's height
   EXPECT_LT(c.y, 1.0f);
   EXPECT_GT(c.depth, 0.0f);
   EXPECT_LT(c.depth, 1.0f);
@@ -92,7 +92,9 @@ geometry::Matrix4 PoseEye(const geometry::Vector3& offset, float pitch, const ge
   pose.position[2] = offset.z;
   return WorldFromEye(pose, pitch, camera);
 }
-geometry::Matrix4 PoseHead(const geometry::Vector3& head, const ScriptValues& v) { return PoseEye(head, v.pitch, v.camera); }
+geometry::Matrix4 PoseHead(const geometry::Vector3& head, const ScriptValues& v) {
+  return PoseEye(head, v.pitch, v.camera);
+}
 geometry::Matrix4 TransformEye(const geometry::Vector3& offset, float pitch, const geometry::Vector3& camera) {
   return WorldFromEye(Translation(offset), geometry::Identity(), pitch, camera);
 }
@@ -124,7 +126,7 @@ TEST_P(EyeViewTracked, EachEyeSeesANearPointFromItsOwnSide) {
     EXPECT_GT(left - right, lastDisparity) << "the offset between the eyes grows as the point comes closer";
     lastDisparity = left - right;
   }
-  EXPECT_NEAR(lastDisparity, 0.032f, 1e-4f);   // 64 mm at 2 units, a field of view of +-45 degrees
+  EXPECT_NEAR(lastDisparity, 0.032f, 1e-4f);  // 64 mm at 2 units, a field of view of +-45 degrees
 }
 
 TEST_P(EyeViewTracked, AHeadMovedRightMovesThePictureLeft) {
@@ -164,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(BothRuntimes, EyeViewTracked,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EyeView, ProjectionMapsTheFieldOfViewAndTheDepthRange) {
-  const headset::EyeFov fov{1.2f, 0.8f, 0.9f, 1.1f};   // up, down, left, right
+  const headset::EyeFov fov{1.2f, 0.8f, 0.9f, 1.1f};  // up, down, left, right
   const geometry::Matrix4 p = ProjectionFromFov(fov, 1.0f, 3000.0f);
   const geometry::Matrix4 eye = geometry::Identity();
   // Each point sits on one edge of the field of view or on one depth plane.
@@ -174,8 +176,8 @@ TEST(EyeView, ProjectionMapsTheFieldOfViewAndTheDepthRange) {
     Axis axis;
     float expected;
   } cases[] = {
-      {{1.1f * 5, 0, -5}, kX, 1.0f},     {{-0.9f * 5, 0, -5}, kX, -1.0f},  {{0, 1.2f * 7, -7}, kY, 1.0f},
-      {{0, -0.8f * 7, -7}, kY, -1.0f},   {{0, 0, -1.0f}, kDepth, 0.0f},    {{0, 0, -3000.0f}, kDepth, 1.0f},
+      {{1.1f * 5, 0, -5}, kX, 1.0f},   {{-0.9f * 5, 0, -5}, kX, -1.0f}, {{0, 1.2f * 7, -7}, kY, 1.0f},
+      {{0, -0.8f * 7, -7}, kY, -1.0f}, {{0, 0, -1.0f}, kDepth, 0.0f},   {{0, 0, -3000.0f}, kDepth, 1.0f},
   };
   for (const Case& c : cases) {
     const Clip r = Project(c.point, eye, p);

@@ -66,7 +66,7 @@ TEST(SceneLayout, TilesCoverTheFloorWithQuarterTurns) {
     EXPECT_EQ(r.rotation[0], 0.0f);
     EXPECT_EQ(r.rotation[2], 0.0f);
     const int q = QuarterTurns(r.rotation[1]);
-    ASSERT_EQ(q, platform::Rand() & 3);   // one draw per tile, in record order
+    ASSERT_EQ(q, platform::Rand() & 3);  // one draw per tile, in record order
     ++seen[q];
   }
   for (int q : seen) EXPECT_GT(q, 2000);

@@ -67,7 +67,7 @@ class SceneRender : public ::testing::Test {
     device = std::make_unique<device::RenderDevice>();
     ASSERT_TRUE(device->CreateHeadless());
     scene = std::make_unique<scene::Scene>(*device, geometry::SpherePrecision::Single);
-    platform::Srand(1);   // the state a fresh thread starts in
+    platform::Srand(1);  // the state a fresh thread starts in
     created = scene->Create(kEyeWidth, kEyeHeight);
     randAfterSetUp = platform::Rand();
   }
@@ -174,8 +174,8 @@ TEST_F(SceneRender, AFrameAfterTheFadeDoesBothEyesInOrderAndBothAreBlack) {
   session.Shutdown();
   EXPECT_EQ(session.frames, 1);
   const std::vector<std::string> order = {
-      "BeginFrame",       "GetEyeTransforms 0", "GetProjection 0 1 3000", "SetEyeTarget 0", "CommitEye 0",
-      "GetEyeTransforms 1", "GetProjection 1 1 3000", "SetEyeTarget 1", "CommitEye 1", "EndFrame"};
+      "BeginFrame",         "GetEyeTransforms 0",     "GetProjection 0 1 3000", "SetEyeTarget 0", "CommitEye 0",
+      "GetEyeTransforms 1", "GetProjection 1 1 3000", "SetEyeTarget 1",         "CommitEye 1",    "EndFrame"};
   EXPECT_EQ(session.calls, order);
   for (int eye = 0; eye < 2; ++eye) {
     EXPECT_EQ(session.images.commits[eye], 1);

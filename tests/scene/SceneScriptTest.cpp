@@ -23,11 +23,11 @@ struct Expected {
 TEST(SceneScript, KeyTimesOfTheShow) {
   const Expected cases[] = {
       {0.0f, 3.0f, -108.0f, kHalfPi, 1.0f, {0.0f, 0.0f, 0.0f}},
-      {22.0f, 3.0f, -108.0f, kHalfPi, 1.0f, {1.0f, 1.0f, 1.0f}},   // still the defaults
+      {22.0f, 3.0f, -108.0f, kHalfPi, 1.0f, {1.0f, 1.0f, 1.0f}},  // still the defaults
       {36.0f, 30.0f, -95.5f, kHalfPi, 1.0f, {1.0f, 1.0f, 1.0f}},
       {58.0f, 10.0f, -108.0f + 36.0f / 56.0f * 50.0f, 0.0f, 1.0f, {1.0f, 1.0f, 1.0f}},
       {78.0f, 10.0f, -58.0f, 0.0f, 0.0f, {1.0f, 1.0f, 1.0f}},
-      {80.0f, 3.0f, -108.0f, kHalfPi, 0.0f, {1.0f, 1.0f, 1.0f}},   // back at the defaults, unseen
+      {80.0f, 3.0f, -108.0f, kHalfPi, 0.0f, {1.0f, 1.0f, 1.0f}},  // back at the defaults, unseen
   };
   for (const Expected& e : cases) {
     const ScriptValues v = EvaluateScript(e.t);

@@ -149,7 +149,7 @@ TEST(CaptureOptions, OutputsThatCannotBeWrittenAreFoundBeforeRendering) {
   EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
   EXPECT_FALSE(CheckWritable(folder, error));
   EXPECT_NE(error.find("folder"), std::string::npos) << error;
-  if (geteuid() != 0) {   // root writes anywhere
+  if (geteuid() != 0) {  // root writes anywhere
     const std::string locked = folder + "/locked";
     ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
     EXPECT_FALSE(CheckWritable(locked + "/x.mp4", error));

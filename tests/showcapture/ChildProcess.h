@@ -41,6 +41,6 @@ class ChildProcess {
 
 // Runs to the end; the exit code, with the output in *output.
 int RunProgram(const std::vector<std::string>& args, std::string* output = nullptr,
-        const std::vector<std::string>& environment = {});
+               const std::vector<std::string>& environment = {});
 
 }  // namespace capturetest

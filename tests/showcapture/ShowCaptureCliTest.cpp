@@ -86,9 +86,9 @@ class ShowCaptureCli : public ::testing::Test {
   // Streams of a media file as "codec_type=video,nb_frames=5,..." lines.
   std::string Probe(const std::string& file) {
     std::string out;
-    EXPECT_EQ(RunProgram({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type,nb_frames,width,height",
-                   "-of", "compact=p=0:nk=1", file},
-                  &out),
+    EXPECT_EQ(RunProgram({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type,nb_frames,width,height", "-of",
+                          "compact=p=0:nk=1", file},
+                         &out),
               0)
         << out;
     return out;
@@ -101,9 +101,10 @@ TEST_F(ShowCaptureCli, APictureIsTheSameBytesEveryRun) {
   const std::string a = folder_ + "/a.png", b = folder_ + "/b.png";
   std::string out;
   for (const std::string& file : {a, b}) {
-    ASSERT_EQ(RunProgram({kTool, "--time", "60", "--size", "160x90", "--view", "left", "--program", "openvr", "-o", file},
-                  &out),
-              0)
+    ASSERT_EQ(
+        RunProgram({kTool, "--time", "60", "--size", "160x90", "--view", "left", "--program", "openvr", "-o", file},
+                   &out),
+        0)
         << out;
   }
   std::vector<uint8_t> rgba;
@@ -147,7 +148,8 @@ TEST_F(ShowCaptureCli, AVideoHasEveryFrameAndTheSoundtrack) {
   if (!platform::os::ProgramExists("ffmpeg") || !platform::os::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
   const std::string output = folder_ + "/it's a show.mp4";
   std::string out;
-  ASSERT_EQ(RunProgram({kTool, "--from", "30", "--to", "30.25", "--fps", "20", "--size", "160x90", "-o", output}, &out), 0)
+  ASSERT_EQ(RunProgram({kTool, "--from", "30", "--to", "30.25", "--fps", "20", "--size", "160x90", "-o", output}, &out),
+            0)
       << out;
   const std::string streams = Probe(output);
   EXPECT_NE(streams.find("video|160|90|5"), std::string::npos) << streams;
@@ -164,9 +166,9 @@ TEST_F(ShowCaptureCli, FfmpegGetsItsArgumentsAsTheyAreAndEveryFrameByte) {
   std::filesystem::copy_file(kStandIn, fake);
   const std::string output = folder_ + "/\"quoted\" $name's.mkv";
   std::string out;
-  ASSERT_EQ(RunProgram({kTool, "--ffmpeg", fake, "--from", "20", "--to", "20.1", "--fps", "30", "--view", "both", "--size",
-                 "64x36", "-o", output},
-                &out),
+  ASSERT_EQ(RunProgram({kTool, "--ffmpeg", fake, "--from", "20", "--to", "20.1", "--fps", "30", "--view", "both",
+                        "--size", "64x36", "-o", output},
+                       &out),
             0)
       << out;
   const StandInReport report = ReadReport(output);
@@ -201,7 +203,7 @@ TEST_F(ShowCaptureCli, AnFfmpegThatGivesUpLeavesTheEarlierVideoAsItWas) {
   EXPECT_NE(out.find("no such codec"), std::string::npos) << out;
   EXPECT_NE(out.find("ffmpeg ended with exit code 3"), std::string::npos) << out;
   EXPECT_EQ(ReadFile(output), "the earlier video");
-  EXPECT_EQ(Listing(folder_), "show.mp4\n");   // no soundtrack or half video left behind
+  EXPECT_EQ(Listing(folder_), "show.mp4\n");  // no soundtrack or half video left behind
 }
 
 TEST_F(ShowCaptureCli, WithoutFfmpegTheFramesAndSoundtrackWaitInAFolder) {
@@ -215,9 +217,10 @@ TEST_F(ShowCaptureCli, WithoutFfmpegTheFramesAndSoundtrackWaitInAFolder) {
   for (const char* name : {"frame-000002.png", "frame-000012.png", "notes.txt"})
     std::ofstream(frames + "/" + name) << "earlier";
   // Nothing on PATH: no ffmpeg to be found.
-  ASSERT_EQ(RunProgram({kTool, "--from", "40", "--to", "40.2", "--fps", "10", "--size", "96x54", "-o", folder_ + "/show.mp4"},
-                &out, {"PATH=" + folder_ + "/empty"}),
-            0)
+  ASSERT_EQ(
+      RunProgram({kTool, "--from", "40", "--to", "40.2", "--fps", "10", "--size", "96x54", "-o", folder_ + "/show.mp4"},
+                 &out, {"PATH=" + folder_ + "/empty"}),
+      0)
       << out;
   EXPECT_NE(out.find("ffmpeg was not found"), std::string::npos) << out;
   EXPECT_NE(out.find("ffmpeg -framerate 10 -i"), std::string::npos) << out;

@@ -43,7 +43,7 @@ bool Cyan(const uint8_t* p) { return p[1] > 2 * p[0] + 30 && p[2] > 2 * p[0] + 3
 
 struct Centroid {
   int count = 0;
-  double x = 0, y = 0;   // fractions of the width and height
+  double x = 0, y = 0;  // fractions of the width and height
 };
 
 template <class Test>
@@ -234,7 +234,7 @@ CaptureOptions Video(double from, double to, int fps) {
 }
 
 TEST_F(ShowRender, FramesFromSeveralRenderersMatchOneRenderersBytes) {
-  const CaptureOptions options = Video(14.0, 14.2, 20);   // 4 frames
+  const CaptureOptions options = Video(14.0, 14.2, 20);  // 4 frames
   const ShowSettings s = SettingsFrom(options);
   ShowRenderer& single = RendererFor(s);
 
@@ -255,7 +255,7 @@ TEST_F(ShowRender, FramesFromSeveralRenderersMatchOneRenderersBytes) {
 }
 
 TEST_F(ShowRender, ARendererDrawsAheadWhileTheWriterIsBusy) {
-  const CaptureOptions options = Video(30.0, 30.4, 20);   // 8 frames
+  const CaptureOptions options = Video(30.0, 30.4, 20);  // 8 frames
   const ShowSettings s = SettingsFrom(options);
   FrameWorkers workers(RendererFor(s), s, options, WorkerPlan{1, 4});
   std::string error;

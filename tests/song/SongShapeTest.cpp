@@ -23,13 +23,10 @@ class EmbeddedSong : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(synth::ReadSongLayout(data::SongData, data::SongDataLength, layout_, error))
-        << error;
+    ASSERT_TRUE(synth::ReadSongLayout(data::SongData, data::SongDataLength, layout_, error)) << error;
   }
 
-  const synth::MachineBlock& Block(int machine) const {
-    return layout_.machines[size_t(machine)].block;
-  }
+  const synth::MachineBlock& Block(int machine) const { return layout_.machines[size_t(machine)].block; }
   // The single row of an effect's track, parameter by parameter.
   std::vector<int> EffectRow(int machine) const {
     const synth::MachineBlock& b = Block(machine);
@@ -60,10 +57,9 @@ TEST_F(EmbeddedSong, HeaderTablesAndRouting) {
   EXPECT_EQ(std::vector<uint8_t>(layout_.processOrder, layout_.processOrder + 20), order);
 
   const uint8_t connections[21][3] = {
-      {5, 0, 255},  {18, 2, 255}, {2, 3, 255},   {3, 5, 22},    {9, 5, 5},     {17, 5, 98},
-      {19, 7, 255}, {7, 8, 255},  {8, 9, 255},   {4, 10, 255},  {4, 11, 255},  {10, 12, 255},
-      {11, 12, 255}, {13, 12, 108}, {4, 13, 255}, {14, 15, 255}, {1, 16, 255}, {15, 16, 255},
-      {12, 17, 255}, {16, 18, 255}, {6, 19, 255}};
+      {5, 0, 255},  {18, 2, 255},  {2, 3, 255},  {3, 5, 22},    {9, 5, 5},     {17, 5, 98},   {19, 7, 255},
+      {7, 8, 255},  {8, 9, 255},   {4, 10, 255}, {4, 11, 255},  {10, 12, 255}, {11, 12, 255}, {13, 12, 108},
+      {4, 13, 255}, {14, 15, 255}, {1, 16, 255}, {15, 16, 255}, {12, 17, 255}, {16, 18, 255}, {6, 19, 255}};
   ASSERT_EQ(layout_.connectionCount, 21);
   for (int j = 0; j < 21; ++j) {
     const synth::Connection c = layout_.ConnectionAt(j);

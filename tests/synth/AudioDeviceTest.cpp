@@ -30,7 +30,8 @@ TEST(NullAudioRing, LocksWrapAndBadRangesAreRefused) {
   ASSERT_TRUE(ring.Lock(0, SoundRing::kBytes, r));
   EXPECT_EQ(r.firstBytes, SoundRing::kBytes);
   EXPECT_EQ(r.second, nullptr);
-  for (auto [offset, bytes] : {std::pair{SoundRing::kBytes, 4u}, {0u, SoundRing::kBytes + 4}, {2u, 4u}, {0u, 6u}, {0u, 0u}})
+  for (auto [offset, bytes] :
+       {std::pair{SoundRing::kBytes, 4u}, {0u, SoundRing::kBytes + 4}, {2u, 4u}, {0u, 6u}, {0u, 0u}})
     EXPECT_FALSE(ring.Lock(offset, bytes, r)) << offset << " " << bytes;
 }
 

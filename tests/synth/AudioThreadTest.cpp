@@ -142,22 +142,26 @@ void WithinSeconds(int seconds, const std::function<void()>& f, const char* what
 TEST(StopMusic, ReturnsAtOnceWhenTheThreadNeverRanOrAlreadyEnded) {
   {
     synth::MusicPlayer never;
-    WithinSeconds(5, [&] { never.StopMusic(); }, "StopMusic without a thread");
+    WithinSeconds(
+        5, [&] { never.StopMusic(); }, "StopMusic without a thread");
   }
   FakeOutput out;
   out.ring.playSucceeds = false;
   out.player.StartAudioThread(out.host);
-  WithinSeconds(5, [&] { out.player.StopMusic(); }, "StopMusic after a failed Play");
+  WithinSeconds(
+      5, [&] { out.player.StopMusic(); }, "StopMusic after a failed Play");
   EXPECT_EQ(out.player.StopState(), -1);
   EXPECT_FALSE(out.ring.stopped) << "a ring that never played is not stopped";
-  WithinSeconds(5, [&] { out.player.StopMusic(); }, "a second StopMusic");
+  WithinSeconds(
+      5, [&] { out.player.StopMusic(); }, "a second StopMusic");
 }
 
 TEST(StopMusic, StopsTheRingEvenWhenAskedBeforeTheThreadGetsGoing) {
   for (int attempt = 0; attempt < 20; ++attempt) {
     FakeOutput out;
     out.player.StartAudioThread(out.host);
-    WithinSeconds(5, [&] { out.player.StopMusic(); }, "StopMusic right after the start");
+    WithinSeconds(
+        5, [&] { out.player.StopMusic(); }, "StopMusic right after the start");
     EXPECT_TRUE(out.ring.stopped) << attempt;
     EXPECT_EQ(out.player.StopState(), -1);
   }

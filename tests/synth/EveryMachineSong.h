@@ -33,8 +33,10 @@ inline std::vector<uint8_t> EveryMachineSong(std::string& error) {
   const std::string text{std::istreambuf_iterator<char>(in), {}};
   std::vector<uint8_t> song;
   const synth::SongSymbols symbols = AnyWaveSymbols();
-  if (text.empty()) error = std::string(VELL_EVERY_MACHINE_SONG) + " is missing or empty";
-  else if (!synth::CompileSongText(text, song, error, &symbols)) song.clear();
+  if (text.empty())
+    error = std::string(VELL_EVERY_MACHINE_SONG) + " is missing or empty";
+  else if (!synth::CompileSongText(text, song, error, &symbols))
+    song.clear();
   return song;
 }
 

@@ -32,8 +32,8 @@ TEST(ParameterTrack, AdvanceRowKeepsValuesOnKeepCellsAndAfterTheLastRow) {
       {"254 0\n", {{254, 0}, {254, 0}, {254, 0}}, {3, 0, 0}},
   };
   for (const Case& c : cases) {
-    ProbeSong song(std::string("tempo 126\nrows-per-beat 4\nmachine 0 master\nend\nmachine 1 clipper\n") +
-                   c.rows + "end\n");
+    ProbeSong song(std::string("tempo 126\nrows-per-beat 4\nmachine 0 master\nend\nmachine 1 clipper\n") + c.rows +
+                   "end\n");
     ProbeMachine& m = Probe(song.synth, 1);
     for (size_t k = 0; k < c.paramsAfterEach.size(); ++k) {
       song.synth.RowTick();

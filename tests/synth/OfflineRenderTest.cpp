@@ -17,8 +17,8 @@ namespace {
 // sleep, for about `seconds` of music.
 // With `startFrame`, the music starts that far into the song; *started says
 // where it did.
-std::vector<int16_t> LiveOutput(const std::vector<uint8_t>& song, const synth::BankWaveReader* bank,
-                                int32_t step, double seconds, int32_t startFrame = 0, int32_t* started = nullptr) {
+std::vector<int16_t> LiveOutput(const std::vector<uint8_t>& song, const synth::BankWaveReader* bank, int32_t step,
+                                double seconds, int32_t startFrame = 0, int32_t* started = nullptr) {
   FakeRing ring;
   FakeHost host(ring);
   host.cursorFollowsTime = false;
@@ -138,15 +138,17 @@ TEST(OfflineRender, MusicStartedLateMatchesTheWholeRenderFromThere) {
 TEST(OfflineRender, WavHeaderDescribes16BitStereo44100) {
   std::vector<uint8_t> wav = synth::EncodeWav16({1, -2, 300, -32768});
   ASSERT_EQ(wav.size(), 44u + 8u);
-  auto u32 = [&](size_t at) { return uint32_t(wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | uint32_t(wav[at + 3]) << 24); };
+  auto u32 = [&](size_t at) {
+    return uint32_t(wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | uint32_t(wav[at + 3]) << 24);
+  };
   auto u16 = [&](size_t at) { return uint32_t(wav[at] | wav[at + 1] << 8); };
   EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
   EXPECT_EQ(u32(4), 44u);
   EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
-  EXPECT_EQ(u16(20), 1u);      // PCM
-  EXPECT_EQ(u16(22), 2u);      // channels
-  EXPECT_EQ(u32(24), 44100u);  // frames per second
-  EXPECT_EQ(u32(28), 176400u); // bytes per second
+  EXPECT_EQ(u16(20), 1u);       // PCM
+  EXPECT_EQ(u16(22), 2u);       // channels
+  EXPECT_EQ(u32(24), 44100u);   // frames per second
+  EXPECT_EQ(u32(28), 176400u);  // bytes per second
   EXPECT_EQ(u16(34), 16u);
   EXPECT_EQ(u32(40), 8u);
   EXPECT_EQ(int16_t(u16(50)), -32768);

@@ -9,9 +9,7 @@
 namespace synth_test {
 namespace {
 
-std::string Header(int tempo = 126) {
-  return "tempo " + std::to_string(tempo) + "\nrows-per-beat 4\n";
-}
+std::string Header(int tempo = 126) { return "tempo " + std::to_string(tempo) + "\nrows-per-beat 4\n"; }
 const std::string kSawRow = " 0 0 0 0 0 0 0 0 0 0 0 0 0 ...\n";
 
 TEST(Sequencer, SamplesPerRowAndTheMasterTrackTempo) {
@@ -23,7 +21,7 @@ TEST(Sequencer, SamplesPerRowAndTheMasterTrackTempo) {
   const Case cases[] = {
       {126, "", 5250},
       {125, "", 5292},
-      {126, "- - 140\n", 4725},    // takes effect for the row that starts at that tick
+      {126, "- - 140\n", 4725},  // takes effect for the row that starts at that tick
       {126, "- 2 -\n", 10500},
   };
   for (const Case& c : cases) {
@@ -71,8 +69,8 @@ TEST(Sequencer, TheLastMasterBlockIsTheMasterTrackAndAnEmptyOneChangesNothing) {
 }
 
 TEST(Sequencer, FirstStepTicksBeforeAnyAudio) {
-  ProbeSong song(Header() + "machine 0 master\nend\nmachine 1 saw-synth start 0 end 100 columns 1\n" +
-                 kSawRow + "end\n");
+  ProbeSong song(Header() + "machine 0 master\nend\nmachine 1 saw-synth start 0 end 100 columns 1\n" + kSawRow +
+                 "end\n");
   ProbeMachine& saw = Probe(song.synth, 1);
   EXPECT_EQ(song.Step(1000), 0);
   EXPECT_TRUE(saw.calls.empty());
@@ -84,8 +82,8 @@ TEST(Sequencer, FirstStepTicksBeforeAnyAudio) {
 }
 
 TEST(Sequencer, StepsNeverCrossARowBoundary) {
-  ProbeSong song(Header() + "machine 0 master\nend\nmachine 1 saw-synth start 0 end 100 columns 1\n" +
-                 kSawRow + "end\n");
+  ProbeSong song(Header() + "machine 0 master\nend\nmachine 1 saw-synth start 0 end 100 columns 1\n" + kSawRow +
+                 "end\n");
   ProbeMachine& saw = Probe(song.synth, 1);
   std::vector<int32_t> steps;
   for (int k = 0; k < 5; ++k) steps.push_back(song.Step(8000));
@@ -96,8 +94,7 @@ TEST(Sequencer, StepsNeverCrossARowBoundary) {
 }
 
 TEST(Mixer, InstrumentsRenderOnlyInsideTheirRowWindow) {
-  ProbeSong song(Header() + "machine 0 master\nend\nmachine 1 saw-synth start 2 end 3 columns 1\n" +
-                 kSawRow + "end\n");
+  ProbeSong song(Header() + "machine 0 master\nend\nmachine 1 saw-synth start 2 end 3 columns 1\n" + kSawRow + "end\n");
   ProbeMachine& saw = Probe(song.synth, 1);
   song.Step(1);
   std::vector<bool> rendered;  // while rowCounter is 1, 2, 3, 4
@@ -137,8 +134,8 @@ TEST(Mixer, RoutesAlongConnectionsWithTheirGain) {
   struct Case {
     const char* name;
     const char* routing;
-    float master;              // first sample of the master bus
-    std::vector<int> runs;     // Process calls of machines 2, 3, 4
+    float master;           // first sample of the master bus
+    std::vector<int> runs;  // Process calls of machines 2, 3, 4
   };
   const Case cases[] = {
       {"chain", "order 1 2 3 4 0\nconnect 1 2 255\nconnect 2 0 255\n", 0.5f, {1, 0, 1}},
@@ -148,8 +145,7 @@ TEST(Mixer, RoutesAlongConnectionsWithTheirGain) {
       // Machine 2 runs before its source: what 1 sends arrives too late and
       // the next block clears it.
       {"order violation", "order 2 1 3 4 0\nconnect 1 2 255\nconnect 2 0 255\n", 0.0f, {0, 0, 1}},
-      {"always-rendered delay sees only what was routed",
-       "order 1 4 2 3 0\nconnect 4 0 255\n", 0.25f, {0, 0, 1}},
+      {"always-rendered delay sees only what was routed", "order 1 4 2 3 0\nconnect 4 0 255\n", 0.25f, {0, 0, 1}},
   };
   for (const Case& c : cases) {
     ProbeSong song(kRouting + c.routing);

@@ -35,8 +35,7 @@ class ProbeMachine : public synth::klyMachine {
   };
 
   explicit ProbeMachine(const synth::MachineBlock& block)
-      : klyMachine(block), generator_(synth::IsInstrumentType(block.type)),
-        params_(size_t(block.paramsPerRow), 0) {}
+      : klyMachine(block), generator_(synth::IsInstrumentType(block.type)), params_(size_t(block.paramsPerRow), 0) {}
 
   void AdvanceRow() override {
     ++advances;

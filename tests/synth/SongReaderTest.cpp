@@ -48,8 +48,10 @@ end
 
 TEST(SongReader, IdsWithoutAMachineTakeNoBytes) {
   for (int id : {7, 30}) {
-    auto song = Compile("tempo 126\nrows-per-beat 4\nmachine 0 master\nend\nmachine 1 filter\n 1 2 3\nend\n"
-                        "machine 2 " + std::to_string(id) + "\nmachine 3 filter\n 7 8 9\nend\n");
+    auto song = Compile(
+        "tempo 126\nrows-per-beat 4\nmachine 0 master\nend\nmachine 1 filter\n 1 2 3\nend\n"
+        "machine 2 " +
+        std::to_string(id) + "\nmachine 3 filter\n 7 8 9\nend\n");
     SongLayout layout = Read(song);
     EXPECT_EQ(layout.machines[2].blockSize, 0u) << id;
     EXPECT_EQ(layout.machines[3].blockOffset, layout.machines[2].blockOffset) << id;

@@ -5,8 +5,7 @@
 
 namespace bankc {
 
-bool ReadWav(const std::string& path, std::vector<int16_t>& samples, uint32_t& sampleRate,
-             std::string& error) {
+bool ReadWav(const std::string& path, std::vector<int16_t>& samples, uint32_t& sampleRate, std::string& error) {
   // Read whole, then walked with the bank's bounds-checked reader: a wave is
   // small, and a missing one is then reported as the file it is.
   std::vector<uint8_t> whole;
@@ -44,8 +43,7 @@ bool ReadWav(const std::string& path, std::vector<int16_t>& samples, uint32_t& s
         return false;
       }
       samples.resize(bytes.size() / 2);
-      for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+      for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
       return true;
     }
     at += 8 + uint64_t(size) + (size & 1);

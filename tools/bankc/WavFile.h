@@ -8,7 +8,6 @@
 namespace bankc {
 
 // False with `error` set when the file is missing or not 16-bit mono PCM.
-bool ReadWav(const std::string& path, std::vector<int16_t>& samples, uint32_t& sampleRate,
-             std::string& error);
+bool ReadWav(const std::string& path, std::vector<int16_t>& samples, uint32_t& sampleRate, std::string& error);
 
 }  // namespace bankc

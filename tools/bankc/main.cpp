@@ -32,8 +32,9 @@ const platform::cli::ToolInfo kTool{
         {"test-waves", 0, "", "add the built-in \"voice\", \"glass\" and \"breath\" waves"},
         {"offsets", 0, "FILE", "write one NAME=OFFSET line per wave (the song generator's form)"},
         {"embed", 0, "FILE.cpp", "write a C++ source defining data::EmbeddedBank()"},
-        {"max-bytes", 0, "N", "fail when the bank would be larger than N bytes,\n"
-                              "1 to 4294967295 (default: no limit)"},
+        {"max-bytes", 0, "N",
+         "fail when the bank would be larger than N bytes,\n"
+         "1 to 4294967295 (default: no limit)"},
     },
     {},
     "Outputs appear only when the whole run succeeded."};
@@ -91,9 +92,8 @@ bool ParseWaveArgument(const std::string& arg, bankc::BankWave& wave, std::strin
   wave.rootKey = uint16_t(root);
   misspelt = false;
   if (!bankc::ReadWav(fields[0], wave.samples, wave.sampleRate, error)) return false;
-  if (fields.size() == 4 &&
-      (!ParseNumber(fields[2], wave.loopStart) || !ParseNumber(fields[3], wave.loopEnd) ||
-       wave.loopEnd <= wave.loopStart || wave.loopEnd > wave.samples.size())) {
+  if (fields.size() == 4 && (!ParseNumber(fields[2], wave.loopStart) || !ParseNumber(fields[3], wave.loopEnd) ||
+                             wave.loopEnd <= wave.loopStart || wave.loopEnd > wave.samples.size())) {
     error = "'" + arg + "': loop must satisfy LOOPSTART < LOOPEND <= sample count";
     return false;
   }
@@ -118,8 +118,7 @@ std::string EmbedSource(const std::vector<uint8_t>& bytes) {
 }
 
 // Reads the written bank back the way the program will and compares.
-bool Verify(const bankc::WrittenBank& bank, const std::vector<bankc::BankWave>& waves,
-            std::string& error) {
+bool Verify(const bankc::WrittenBank& bank, const std::vector<bankc::BankWave>& waves, std::string& error) {
   const synth::bank::BankReader reader = synth::bank::BankReader::FromMemory(bank.bytes);
   const synth::bank::DlsIndex index = synth::bank::ReadDlsIndex(reader);
   if (!index.error.empty() || index.waves.size() != waves.size()) {
@@ -129,8 +128,7 @@ bool Verify(const bankc::WrittenBank& bank, const std::vector<bankc::BankWave>& 
   for (size_t i = 0; i < waves.size(); ++i) {
     std::vector<int16_t> samples;
     const synth::bank::DlsWave& found = index.waves[i];
-    if (found.name != waves[i].name || found.dataOffset != bank.dataOffsets[i] ||
-        found.rootKey != waves[i].rootKey ||
+    if (found.name != waves[i].name || found.dataOffset != bank.dataOffsets[i] || found.rootKey != waves[i].rootKey ||
         !synth::bank::LoadBankWave(reader, found.dataOffset, samples) || samples != waves[i].samples) {
       error = "wave '" + waves[i].name + "' does not read back as written";
       return false;
@@ -138,7 +136,6 @@ bool Verify(const bankc::WrittenBank& bank, const std::vector<bankc::BankWave>& 
   }
   return true;
 }
-
 
 int Run(const platform::cli::Arguments& args) {
   std::vector<bankc::BankWave> waves;
@@ -160,7 +157,8 @@ int Run(const platform::cli::Arguments& args) {
   }
   const std::string out = args.Value("out"), offsets = args.Value("offsets"), embed = args.Value("embed");
   if (out.empty()) return platform::cli::UsageError(kTool, "no output given: -o BANK.dls");
-  if (std::string apart; !platform::cli::OutputsApart({out, offsets, embed}, apart)) return platform::cli::UsageError(kTool, apart);
+  if (std::string apart; !platform::cli::OutputsApart({out, offsets, embed}, apart))
+    return platform::cli::UsageError(kTool, apart);
   for (const std::string& arg : args.Positional()) {
     bankc::BankWave wave;
     std::string error;
@@ -177,7 +175,7 @@ int Run(const platform::cli::Arguments& args) {
   const bankc::WrittenBank bank = bankc::WriteDls(waves, "Vell bank");
   if (args.Has("max-bytes") && bank.bytes.size() > maxBytes)
     return platform::cli::Fail(kTool, "bank is " + std::to_string(bank.bytes.size()) + " bytes, over the limit of " +
-                                std::to_string(maxBytes));
+                                          std::to_string(maxBytes));
   std::string error;
   if (!Verify(bank, waves, error)) return platform::cli::Fail(kTool, error);
 
@@ -190,17 +188,16 @@ int Run(const platform::cli::Arguments& args) {
                   bank.dataOffsets[i], w.samples.size(), w.rootKey, w.loopStart, w.loopEnd);
     table += row;
   }
-  table += (out == "-" ? std::string("standard output") : out) + ": " + std::to_string(bank.bytes.size()) +
-           " bytes\n";
+  table += (out == "-" ? std::string("standard output") : out) + ": " + std::to_string(bank.bytes.size()) + " bytes\n";
   // The table is one more output on standard output, so a table that cannot
   // be written fails the run before the bank appears; it never goes into a
   // bank or an offsets list on standard output: then it is said afterwards.
   const bool stdoutTaken = out == "-" || offsets == "-" || embed == "-";
   if (!platform::cli::WriteOutputs({{out, std::string(bank.bytes.begin(), bank.bytes.end())},
-                          {offsets, lines},
-                          {embed, embed.empty() ? std::string() : EmbedSource(bank.bytes)},
-                          {stdoutTaken ? std::string() : std::string("-"), table}},
-                         error))
+                                    {offsets, lines},
+                                    {embed, embed.empty() ? std::string() : EmbedSource(bank.bytes)},
+                                    {stdoutTaken ? std::string() : std::string("-"), table}},
+                                   error))
     return platform::cli::Fail(kTool, error);
   if (stdoutTaken) std::fputs(table.c_str(), stderr);
   return platform::cli::kExitDone;

@@ -16,8 +16,7 @@ namespace tools {
 // Fills `symbols` with the wave names of the bank at `path` and returns the
 // bank; null, with a message, when the file is not a usable bank.
 inline std::shared_ptr<const synth::bank::CheckedBank> LoadBankNames(const std::string& path,
-                                                                  synth::SongSymbols& symbols,
-                                                                  std::string& error) {
+                                                                     synth::SongSymbols& symbols, std::string& error) {
   auto bank = std::make_shared<const synth::bank::CheckedBank>(synth::bank::BankReader::OpenFile(path));
   if (!bank->Error().empty()) {
     error = "--bank: " + bank->Error();
@@ -34,8 +33,7 @@ inline std::string MissingSongWaves(const synth::bank::CheckedBank& bank, const 
   std::vector<uint32_t> missing;
   synth::SongSymbols symbols;
   symbols.name = [&](std::string_view field, uint32_t value) -> std::optional<std::string> {
-    if (field == "bank" && !bank.HasWaveAt(value) &&
-        std::find(missing.begin(), missing.end(), value) == missing.end())
+    if (field == "bank" && !bank.HasWaveAt(value) && std::find(missing.begin(), missing.end(), value) == missing.end())
       missing.push_back(value);
     return std::nullopt;
   };

@@ -15,7 +15,7 @@ constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 simhmd::Pose TrackedHead(const HeadPose& head) {
   simhmd::Pose pose;
   pose.orientation = simhmd::QuatFromYawPitch(float(head.yawDegrees * kRadiansPerDegree),
-                                           float(head.pitchDegrees * kRadiansPerDegree));
+                                              float(head.pitchDegrees * kRadiansPerDegree));
   pose.position = simhmd::Vec3{head.x, head.y, head.z};
   return pose;
 }
@@ -69,7 +69,7 @@ CaptureEye FlatEye(const HeadPose& head, double horizontalFovDegrees, uint32_t w
 geometry::Matrix4 RuntimeProjection(const headset::EyeFov& fov, float nearPlane, float farPlane) {
   geometry::Matrix4 columnForm;
   simhmd::ProjectionColumnMajorRows(simhmd::FovTangents{fov.upTan, fov.downTan, fov.leftTan, fov.rightTan}, nearPlane,
-                                 farPlane, columnForm.m);
+                                    farPlane, columnForm.m);
   return geometry::Transpose(columnForm);
 }
 

@@ -14,7 +14,7 @@
 namespace showcapture {
 
 struct CaptureEye {
-  int eye = 0;   // the index the frame code passes: 0 left, 1 right
+  int eye = 0;  // the index the frame code passes: 0 left, 1 right
   // Pose-and-field-of-view shape.
   headset::EyePose pose;
   headset::EyeFov fov;

@@ -17,36 +17,45 @@ const platform::cli::ToolInfo kTool{
     "Renders the show offline on a fixed clock: one picture at a music time,\n"
     "or the whole show as a video with its soundtrack.",
     {
-        {"out", 'o', "OUT", "output file: a PNG picture with --time (- writes it to\n"
-                            "standard output), otherwise a video (any container\n"
-                            "ffmpeg knows, e.g. show.mp4)"},
+        {"out", 'o', "OUT",
+         "output file: a PNG picture with --time (- writes it to\n"
+         "standard output), otherwise a video (any container\n"
+         "ffmpeg knows, e.g. show.mp4)"},
         {"time", 0, "T", "the picture at music time T seconds (0 <= T < 82)"},
         {"from", 0, "T", "the start of the part of the show to record (default 0)"},
         {"to", 0, "T", "the end of the part of the show to record (default 82)"},
         {"fps", 0, "N", "video frame rate, 1 to 240 (default 60)"},
-        {"view", 0, "V", "left | right | both | flat (default flat): one eye\n"
-                         "image, both side by side, or the camera rig alone\n"
-                         "with a symmetric field of view"},
-        {"size", 0, "WxH", "picture size, each side 8 to 8192 (default 960x540\n"
-                           "flat, 336x400 for an eye, 672x400 for both eyes side\n"
-                           "by side)"},
-        {"fov", 0, "DEGREES", "horizontal field of view of the flat view, 1 to 170\n"
-                              "(default 90); the eye views have the headset's"},
-        {"head", 0, "x,y,z,yaw,pitch", "head pose in the tracking space: x, y, z each within\n"
-                                       "+-1000, yaw -360 to 360 and pitch -90 to 90 degrees\n"
-                                       "(default: at rest at the tracking origin)"},
-        {"program", 0, "P", "ovr | openvr (default ovr): the two programs' sphere\n"
-                            "arithmetic and eye image storage (openvr's images\n"
-                            "are sRGB-encoded, so they look brighter)"},
-        {"bank", 0, "FILE", "bank file the soundtrack's sampled machines read\n"
-                            "(default: $VELL_BANK's file or the built-in bank); it\n"
-                            "must hold every wave the song names"},
-        {"ffmpeg", 0, "PATH", "the ffmpeg to mux with (default: ffmpeg on PATH; when\n"
-                              "none is found, PNG frames and a WAV are written and\n"
-                              "the command to mux them is printed)"},
-        {"jobs", 0, "N", "renderers drawing frames side by side, 1 to 32\n"
-                         "(default: half the cores, at most 6, fewer for\n"
-                         "very large pictures)"},
+        {"view", 0, "V",
+         "left | right | both | flat (default flat): one eye\n"
+         "image, both side by side, or the camera rig alone\n"
+         "with a symmetric field of view"},
+        {"size", 0, "WxH",
+         "picture size, each side 8 to 8192 (default 960x540\n"
+         "flat, 336x400 for an eye, 672x400 for both eyes side\n"
+         "by side)"},
+        {"fov", 0, "DEGREES",
+         "horizontal field of view of the flat view, 1 to 170\n"
+         "(default 90); the eye views have the headset's"},
+        {"head", 0, "x,y,z,yaw,pitch",
+         "head pose in the tracking space: x, y, z each within\n"
+         "+-1000, yaw -360 to 360 and pitch -90 to 90 degrees\n"
+         "(default: at rest at the tracking origin)"},
+        {"program", 0, "P",
+         "ovr | openvr (default ovr): the two programs' sphere\n"
+         "arithmetic and eye image storage (openvr's images\n"
+         "are sRGB-encoded, so they look brighter)"},
+        {"bank", 0, "FILE",
+         "bank file the soundtrack's sampled machines read\n"
+         "(default: $VELL_BANK's file or the built-in bank); it\n"
+         "must hold every wave the song names"},
+        {"ffmpeg", 0, "PATH",
+         "the ffmpeg to mux with (default: ffmpeg on PATH; when\n"
+         "none is found, PNG frames and a WAV are written and\n"
+         "the command to mux them is printed)"},
+        {"jobs", 0, "N",
+         "renderers drawing frames side by side, 1 to 32\n"
+         "(default: half the cores, at most 6, fewer for\n"
+         "very large pictures)"},
         {"quiet", 'q', "", "no progress bar or estimates"},
     },
     // A picture has no frame rate, renderers side by side or encoder.
@@ -216,7 +225,8 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
   for (const char* name : {"from", "to"}) {
     if (!given(name, value)) continue;
     if (!ParseNumber(value, number) || number < 0.0 || number > kShowSeconds)
-      return fail(std::string("--") + name + ": '" + value + "' is not a music time from 0 to " + ShowLength() + " seconds");
+      return fail(std::string("--") + name + ": '" + value + "' is not a music time from 0 to " + ShowLength() +
+                  " seconds");
     (std::string_view(name) == "from" ? options.from : options.to) = number;
   }
   if (given("fps", value) && !ParseCount(value, kMaxFps, options.fps))
@@ -234,7 +244,8 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
     options.flatFovDegrees = number;
   }
   if (given("head", value) && !ParseHead(value, options.head))
-    return fail("--head: '" + value + "' is not five numbers x,y,z,yaw,pitch with x, y, z within +-1000, yaw from "
+    return fail("--head: '" + value +
+                "' is not five numbers x,y,z,yaw,pitch with x, y, z within +-1000, yaw from "
                 "-360 to 360 and pitch from -90 to 90");
   if (given("program", value) && !ParseName(value, kProgramNames, options.program))
     return fail("--program: '" + value + "' is none of " + NameList(kProgramNames));

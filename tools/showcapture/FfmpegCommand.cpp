@@ -23,8 +23,7 @@ bool EndsWith(const std::string& text, const char* suffix) {
 // Containers that take H.264 and AAC get them at a quality that keeps the
 // thin floor streaks; others get ffmpeg's own choice for the container.
 void AddCodecs(std::vector<std::string>& args, const std::string& output, bool withAudio) {
-  if (EndsWith(output, ".mp4") || EndsWith(output, ".m4v") || EndsWith(output, ".mov") ||
-      EndsWith(output, ".mkv")) {
+  if (EndsWith(output, ".mp4") || EndsWith(output, ".m4v") || EndsWith(output, ".mov") || EndsWith(output, ".mkv")) {
     args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18"});
     if (withAudio) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
   }
@@ -42,10 +41,20 @@ std::string OutputArgument(const std::string& output) {
 
 std::vector<std::string> FfmpegArguments(const VideoStream& stream) {
   const bool withAudio = !stream.audioPath.empty();
-  std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y",
-                                   "-f", "rawvideo", "-pixel_format", "rgba",
-                                   "-video_size", std::to_string(stream.width) + "x" + std::to_string(stream.height),
-                                   "-framerate", std::to_string(stream.fps), "-i", "pipe:0"};
+  std::vector<std::string> args = {"-hide_banner",
+                                   "-loglevel",
+                                   "error",
+                                   "-y",
+                                   "-f",
+                                   "rawvideo",
+                                   "-pixel_format",
+                                   "rgba",
+                                   "-video_size",
+                                   std::to_string(stream.width) + "x" + std::to_string(stream.height),
+                                   "-framerate",
+                                   std::to_string(stream.fps),
+                                   "-i",
+                                   "pipe:0"};
   if (withAudio) args.insert(args.end(), {"-i", stream.audioPath, "-map", "0:v", "-map", "1:a"});
   args.insert(args.end(), {"-vf", kPadToEven});
   AddCodecs(args, stream.output, withAudio);
@@ -56,8 +65,8 @@ std::vector<std::string> FfmpegArguments(const VideoStream& stream) {
 
 std::string MuxCommand(const std::string& framePattern, const std::string& audioPath, int fps,
                        const std::string& output) {
-  std::vector<std::string> args = {"-framerate", std::to_string(fps), "-i", framePattern, "-i", audioPath,
-                                   "-vf", kPadToEven};
+  std::vector<std::string> args = {"-framerate", std::to_string(fps), "-i",  framePattern,
+                                   "-i",         audioPath,           "-vf", kPadToEven};
   AddCodecs(args, output, true);
   args.push_back("-shortest");
   args.push_back(OutputArgument(output));

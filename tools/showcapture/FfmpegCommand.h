@@ -13,8 +13,8 @@ struct VideoStream {
   uint32_t width = 0;
   uint32_t height = 0;
   int fps = 60;
-  std::string audioPath;   // a WAV muxed alongside; empty: video only
-  std::string output;      // its extension picks the container
+  std::string audioPath;  // a WAV muxed alongside; empty: video only
+  std::string output;     // its extension picks the container
 };
 
 // The arguments after the program name: raw RGBA frames from pipe 0, the WAV

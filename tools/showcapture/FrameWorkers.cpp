@@ -40,7 +40,10 @@ WorkerPlan PlanWorkers(uint64_t pixels, int jobs) {
 
 FrameWorkers::FrameWorkers(ShowRenderer& first, const ShowSettings& settings, const CaptureOptions& options,
                            const WorkerPlan& plan)
-    : first_(first), settings_(settings), options_(options), total_(FrameCount(options)),
+    : first_(first),
+      settings_(settings),
+      options_(options),
+      total_(FrameCount(options)),
       slots_(size_t(std::max(plan.framesInFlight, 1))) {
   // More renderers than frames would only build scenes for nothing.
   const int count = std::clamp<int>(plan.renderers, 1, int(std::max<uint32_t>(total_, 1)));

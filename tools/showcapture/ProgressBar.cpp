@@ -10,8 +10,10 @@ std::string Duration(double seconds) {
   if (total < 60) return std::to_string(total) + " s";
   const long h = total / 3600, m = (total / 60) % 60, s = total % 60;
   char text[32];
-  if (h > 0) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", h, m, s);
-  else std::snprintf(text, sizeof text, "%ld:%02ld", m, s);
+  if (h > 0)
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", h, m, s);
+  else
+    std::snprintf(text, sizeof text, "%ld:%02ld", m, s);
   return text;
 }
 

@@ -20,11 +20,11 @@ std::string Duration(double seconds);
 // Where a recording's time went, for the line that ends it.
 struct RecordingPace {
   uint32_t frames = 0;
-  double seconds = 0.0;       // from the first frame asked for to the last written
+  double seconds = 0.0;  // from the first frame asked for to the last written
   int renderers = 1;
-  double drawing = 0.0;       // summed over the renderers
-  double waiting = 0.0;       // renderers waiting for the encoder, summed
-  double encoding = 0.0;      // handing frames to ffmpeg or writing PNG files
+  double drawing = 0.0;   // summed over the renderers
+  double waiting = 0.0;   // renderers waiting for the encoder, summed
+  double encoding = 0.0;  // handing frames to ffmpeg or writing PNG files
 };
 
 // "240 frames in 12.30 s, 19.5 frames a second; the 6 renderers drew 93 %

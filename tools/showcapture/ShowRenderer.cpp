@@ -25,10 +25,13 @@ ShowRenderer::ShowRenderer(const ShowSettings& settings)
 
 ShowRenderer::~ShowRenderer() {
   // No music plays here; the soundtrack is rendered apart.
-  programs::ShutDownShow(scene_, {}, [this] {
-    if (poseSession_) poseSession_->Shutdown();
-    if (transformSession_) transformSession_->Shutdown();
-  }, device_);
+  programs::ShutDownShow(
+      scene_, {},
+      [this] {
+        if (poseSession_) poseSession_->Shutdown();
+        if (transformSession_) transformSession_->Shutdown();
+      },
+      device_);
 }
 
 bool ShowRenderer::Create(std::string& error) {
@@ -58,8 +61,8 @@ bool ShowRenderer::Create(std::string& error) {
   }
 
   scene_.emplace(device_, settings_.program == Program::Ovr ? geometry::SpherePrecision::Double
-                                                          : geometry::SpherePrecision::Single);
-  platform::Srand(1);   // the state a fresh program thread starts in
+                                                            : geometry::SpherePrecision::Single);
+  platform::Srand(1);  // the state a fresh program thread starts in
   if (!scene_->Create(eyeWidth_, settings_.height)) {
     // The programs carry on with whatever was made; a capture would then
     // quietly record a wrong picture, so it stops instead.

@@ -20,7 +20,7 @@ namespace showcapture {
 struct ShowSettings {
   Program program = Program::Ovr;
   View view = View::Flat;
-  uint32_t width = 960;    // the whole picture; each eye gets half for Both
+  uint32_t width = 960;  // the whole picture; each eye gets half for Both
   uint32_t height = 540;
   HeadPose head;
   double flatFovDegrees = 90.0;

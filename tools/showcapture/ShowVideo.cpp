@@ -127,7 +127,7 @@ std::string SecondsText(double s) {
 // copy of the soundtrack.
 struct OpenedSink {
   std::unique_ptr<FrameSink> sink;
-  std::string folder;         // set for the PNG folder
+  std::string folder;  // set for the PNG folder
   std::string framePattern;
   std::string audioCopy;
 };

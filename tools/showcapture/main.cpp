@@ -52,8 +52,8 @@ bool WritePicture(const showcapture::CaptureOptions& options, const showcapture:
                   const std::vector<uint8_t>& rgba, std::string& error) {
   std::vector<uint8_t> png;
   return simhmd::EncodePng(rgba.data(), renderer.Width(), renderer.Height(), png, &error) &&
-         platform::cli::WriteOutput(options.output, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
-                          error);
+         platform::cli::WriteOutput(options.output,
+                                    std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), error);
 }
 
 int Capture(int argc, char** argv) {

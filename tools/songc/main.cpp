@@ -12,19 +12,19 @@
 
 namespace {
 
-const platform::cli::ToolInfo kTool{
-    "songc",
-    "INPUT.txt -o OUT.song [--embed OUT.cpp] [--bank FILE]",
-    "Compiles a song text (docs/song-format.md) into song bytes. INPUT.txt - reads\n"
-    "standard input; an output - writes standard output.",
-    {
-        {"out", 'o', "OUT.song", "write the raw song bytes here"},
-        {"embed", 0, "OUT.cpp", "write C++ source defining data::SongData"},
-        {"bank", 0, "FILE", "let granular headers name waves of this bank:\n"
-                            "bank NAME, loop-start NAME, loop-end NAME"},
-    },
-    {},
-    "Outputs appear only when the whole run succeeded."};
+const platform::cli::ToolInfo kTool{"songc",
+                                    "INPUT.txt -o OUT.song [--embed OUT.cpp] [--bank FILE]",
+                                    "Compiles a song text (docs/song-format.md) into song bytes. INPUT.txt - reads\n"
+                                    "standard input; an output - writes standard output.",
+                                    {
+                                        {"out", 'o', "OUT.song", "write the raw song bytes here"},
+                                        {"embed", 0, "OUT.cpp", "write C++ source defining data::SongData"},
+                                        {"bank", 0, "FILE",
+                                         "let granular headers name waves of this bank:\n"
+                                         "bank NAME, loop-start NAME, loop-end NAME"},
+                                    },
+                                    {},
+                                    "Outputs appear only when the whole run succeeded."};
 
 int Run(const platform::cli::Arguments& args) {
   const auto& inputs = args.Positional();
@@ -37,20 +37,22 @@ int Run(const platform::cli::Arguments& args) {
   if (!platform::cli::OutputsApart({output, embed}, error)) return platform::cli::UsageError(kTool, error);
 
   std::vector<uint8_t> bytes;
-  if (!platform::cli::ReadInput(input, bytes, error, {"a song text", synth::MaxSongTextBytes()})) return platform::cli::Fail(kTool, error);
+  if (!platform::cli::ReadInput(input, bytes, error, {"a song text", synth::MaxSongTextBytes()}))
+    return platform::cli::Fail(kTool, error);
   synth::SongSymbols symbols;
   std::shared_ptr<const synth::bank::CheckedBank> bank;
   if (args.Has("bank") && !(bank = tools::LoadBankNames(args.Value("bank"), symbols, error)))
     return platform::cli::Fail(kTool, error);
   std::vector<uint8_t> song;
-  if (!synth::CompileSongText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), song,
-                               error, &symbols))
+  if (!synth::CompileSongText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), song, error,
+                              &symbols))
     return platform::cli::Fail(kTool, platform::cli::DescribeInput(input) + ": " + error);
   // Offsets written as numbers must be waves of the bank too.
-  if (bank && !(error = tools::MissingSongWaves(*bank, song)).empty()) return platform::cli::Fail(kTool, "--bank: " + error);
+  if (bank && !(error = tools::MissingSongWaves(*bank, song)).empty())
+    return platform::cli::Fail(kTool, "--bank: " + error);
   if (!platform::cli::WriteOutputs({{output, std::string(song.begin(), song.end())},
-                          {embed, embed.empty() ? std::string() : synth::EmbedSongSource(song)}},
-                         error))
+                                    {embed, embed.empty() ? std::string() : synth::EmbedSongSource(song)}},
+                                   error))
     return platform::cli::Fail(kTool, error);
   return platform::cli::kExitDone;
 }

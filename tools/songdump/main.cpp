@@ -11,19 +11,19 @@
 
 namespace {
 
-const platform::cli::ToolInfo kTool{
-    "songdump",
-    "[SONGFILE] [-o OUT.txt] [--bank FILE]",
-    "Prints song bytes as song text (docs/song-format.md); songc compiles the\n"
-    "text back into the same bytes. SONGFILE is raw song bytes (- reads standard\n"
-    "input); without it, the embedded song.",
-    {
-        {"out", 'o', "OUT.txt", "write the text here (default and -: standard output)"},
-        {"bank", 0, "FILE", "print granular bank offsets as the names of this bank's\n"
-                            "waves; the bank must hold every wave the song names"},
-    },
-    {},
-    ""};
+const platform::cli::ToolInfo kTool{"songdump",
+                                    "[SONGFILE] [-o OUT.txt] [--bank FILE]",
+                                    "Prints song bytes as song text (docs/song-format.md); songc compiles the\n"
+                                    "text back into the same bytes. SONGFILE is raw song bytes (- reads standard\n"
+                                    "input); without it, the embedded song.",
+                                    {
+                                        {"out", 'o', "OUT.txt", "write the text here (default and -: standard output)"},
+                                        {"bank", 0, "FILE",
+                                         "print granular bank offsets as the names of this bank's\n"
+                                         "waves; the bank must hold every wave the song names"},
+                                    },
+                                    {},
+                                    ""};
 
 int Run(const platform::cli::Arguments& args) {
   const auto& inputs = args.Positional();
@@ -42,7 +42,8 @@ int Run(const platform::cli::Arguments& args) {
   const std::string songName = tools::SongInputName(input);
   if (!synth::DumpSongText(song.data(), song.size(), text, error, &symbols))
     return platform::cli::Fail(kTool, songName + ": " + error);
-  if (bank && !(error = tools::MissingSongWaves(*bank, song)).empty()) return platform::cli::Fail(kTool, "--bank: " + error);
+  if (bank && !(error = tools::MissingSongWaves(*bank, song)).empty())
+    return platform::cli::Fail(kTool, "--bank: " + error);
   if (!platform::cli::WriteOutput(output, text, error)) return platform::cli::Fail(kTool, error);
   return platform::cli::kExitDone;
 }

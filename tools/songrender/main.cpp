@@ -19,24 +19,25 @@
 
 namespace {
 
-const platform::cli::ToolInfo kTool{
-    "songrender",
-    "[SONGFILE] -o OUT.wav [--seconds S] [--step N] [--bank FILE | --no-bank]",
-    "Renders a song offline, as the audio thread plays it, into a 16-bit\n"
-    "stereo 44100 Hz WAV file. SONGFILE is raw song bytes (- reads standard\n"
-    "input); without it, the embedded song. -o - writes standard output.",
-    {
-        {"out", 'o', "OUT.wav", "the WAV file to write"},
-        {"seconds", 0, "S", "length to render, 0 to 3600 (default 82)"},
-        {"step", 0, "N", "frames asked for per step, 1..44100 (default 132, as the\n"
-                         "live audio thread asks every 3 ms)"},
-        {"bank", 0, "FILE", "bank file the sampled machines read their waves from\n"
-                            "(default: $VELL_BANK's file or the bank built into\n"
-                            "the program); it must hold every wave the song names"},
-        {"no-bank", 0, "", "no bank: the sampled machines stay silent"},
-    },
-    {{"bank", "no-bank"}},
-    "A summary line on stderr gives the length and the peak level."};
+const platform::cli::ToolInfo kTool{"songrender",
+                                    "[SONGFILE] -o OUT.wav [--seconds S] [--step N] [--bank FILE | --no-bank]",
+                                    "Renders a song offline, as the audio thread plays it, into a 16-bit\n"
+                                    "stereo 44100 Hz WAV file. SONGFILE is raw song bytes (- reads standard\n"
+                                    "input); without it, the embedded song. -o - writes standard output.",
+                                    {
+                                        {"out", 'o', "OUT.wav", "the WAV file to write"},
+                                        {"seconds", 0, "S", "length to render, 0 to 3600 (default 82)"},
+                                        {"step", 0, "N",
+                                         "frames asked for per step, 1..44100 (default 132, as the\n"
+                                         "live audio thread asks every 3 ms)"},
+                                        {"bank", 0, "FILE",
+                                         "bank file the sampled machines read their waves from\n"
+                                         "(default: $VELL_BANK's file or the bank built into\n"
+                                         "the program); it must hold every wave the song names"},
+                                        {"no-bank", 0, "", "no bank: the sampled machines stay silent"},
+                                    },
+                                    {{"bank", "no-bank"}},
+                                    "A summary line on stderr gives the length and the peak level."};
 
 void DrawProgress(double fraction) {
   constexpr int kWidth = 40;
@@ -95,7 +96,8 @@ int Run(const platform::cli::Arguments& args) {
 
   std::vector<int16_t> pcm;
   const std::string songName = tools::SongInputName(input);
-  if (!synth::RenderSong(song.data(), song.size(), options, pcm, error)) return platform::cli::Fail(kTool, songName + ": " + error);
+  if (!synth::RenderSong(song.data(), song.size(), options, pcm, error))
+    return platform::cli::Fail(kTool, songName + ": " + error);
   // A wave read in vain that the check above did not foresee still fails the run.
   if (bank && !bank->MissingMessage().empty()) return platform::cli::Fail(kTool, bank->MissingMessage());
   const std::vector<uint8_t> wav = synth::EncodeWav16(pcm);
