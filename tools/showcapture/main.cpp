@@ -81,6 +81,7 @@ int Capture(int argc, char** argv) {
   // while a missing default one only means PNG frames instead of a video.
   if (!options.time && !options.ffmpeg.empty() && !platform::os::ProgramExists(options.ffmpeg))
     return Fail("cannot run " + options.ffmpeg + ": it was not found");
+  if (!options.time && !showcapture::TryEncoder(options, error)) return Fail(error);
   // The soundtrack's bank is refused before anything is rendered, for a
   // picture too: the same command line must not pass once and fail as a video.
   const std::unique_ptr<synth::bank::CheckedBank> bank = data::OpenToolBank(options.bank, error);
