@@ -2,6 +2,7 @@
 
 #include "scene/Scene.h"
 #include "geometry/Frustum.h"
+#include "render/PostChain.h"
 #include "platform/Settings.h"
 
 namespace scene {
@@ -35,7 +36,8 @@ DrawPath DrawPathFromEnvironment() {
   }
 }
 
-FrameRenderer::FrameRenderer(Scene& scene, DrawPath path) : scene_(scene), path_(path) {}
+FrameRenderer::FrameRenderer(Scene& scene, render::PostChain& post, DrawPath path)
+    : scene_(scene), post_(post), path_(path) {}
 
 void FrameRenderer::SetSceneConstants(const scene::EyeMatrices& eye, const scene::ScriptValues& values, float t) {
   const float camera[3] = {values.camera.x, values.camera.y, values.camera.z};
@@ -110,7 +112,7 @@ void FrameRenderer::DrawSceneStage(SceneStage stage, const scene::EyeMatrices& e
 }
 
 void FrameRenderer::RunPostChain(const render::DrawTarget& eyeTarget, float fade) {
-  scene_.postChain.Run(eyeTarget, fade, path_.fusedPost);
+  post_.Run(eyeTarget, fade, path_.fusedPost);
 }
 
 }  // namespace scene

@@ -10,6 +10,10 @@
 #include "headset/HeadsetSession.h"
 #include "scene/SceneScript.h"
 
+namespace render {
+class PostChain;
+}
+
 namespace scene {
 
 class Scene;
@@ -50,7 +54,8 @@ struct SceneDrawCounts {
 
 class FrameRenderer {
  public:
-  explicit FrameRenderer(Scene& scene, DrawPath path = DrawPathFromEnvironment());
+  // The scene pass draws `scene` into its scene target, which `post` reads.
+  FrameRenderer(Scene& scene, render::PostChain& post, DrawPath path = DrawPathFromEnvironment());
 
   // BeginFrame, both eyes, EndFrame; neither result is examined.
   template <headset::HeadsetFrameSession Session>
@@ -74,6 +79,7 @@ class FrameRenderer {
 
  private:
   Scene& scene_;
+  render::PostChain& post_;
   DrawPath path_;
   SceneDrawCounts lastCounts_;
 };
