@@ -64,17 +64,6 @@ void ReportStartUpError(const char* message) {
                   g_programPath);
 }
 
-// A runtime that makes the GPU's Vulkan instance and device is reached before
-// the device exists; the other sessions connect in Create.
-template <class Session>
-bool ConnectBeforeDevice(Session& session, device::DisplaySettings& settings) {
-  if constexpr (headset::RuntimeMadeDeviceSession<Session>) {
-    if (!session.Connect()) return false;
-    settings.vulkanCreator = session.VulkanCreator();
-  }
-  return true;
-}
-
 int RunShow() {
   device::DisplaySettings settings;
   settings.width = 640;
@@ -89,11 +78,14 @@ int RunShow() {
   device::RenderDevice device;
   ProgramSession session(device);
   const auto shutDownSession = [&session] { session.Shutdown(); };
-  if (!ConnectBeforeDevice(session, settings)) {
+  // A runtime that makes the GPU's Vulkan instance and device is reached
+  // before the device exists; the other sessions connect in Create.
+  if (!session.Connect()) {
     ReportStartUpError("Error creating VR!");
     programs::ShutDownShow(scene, post, {}, shutDownSession, device);
     return 1;
   }
+  settings.vulkanCreator = session.VulkanCreator();
   if (!device.Create(settings)) {
     ReportStartUpError("Error creating Vell window / D3D11 device!");
     programs::ShutDownShow(scene, post, {}, shutDownSession, device);
@@ -141,7 +133,7 @@ int RunShow() {
   programs::StartMusic(data::SongData, data::SongDataLength);
 #endif
 
-  while (ShowGoesOn(session, device.QuitRequested() || programs::StopSignalled())) {
+  while (session.ShowGoesOn(device.QuitRequested() || programs::StopSignalled())) {
     float t = static_cast<float>(programs::GetMusicTime()) / 1000.0f;
     if (t >= kRunningTime) break;
     device.PumpMessages(nullptr);

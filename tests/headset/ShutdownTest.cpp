@@ -95,9 +95,7 @@ class SessionShutdown : public ::testing::Test {
     std::optional<Session> session;
     session.emplace(device);
     gpu::VulkanCreator* creator = nullptr;
-    if constexpr (headset::RuntimeMadeDeviceSession<Session>) {
-      if (session->Connect()) creator = session->VulkanCreator();
-    }
+    if (session->Connect()) creator = session->VulkanCreator();
     EXPECT_TRUE(device.CreateHeadless(creator));
 
     gpu::StartObjectAccount();

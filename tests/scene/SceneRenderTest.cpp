@@ -18,10 +18,6 @@
 #include "platform/Random.h"
 #include "tests/scene/ImageSession.h"
 
-static_assert(headset::EyeTransformSession<ImageSession>);
-static_assert(headset::PoseAndFovSession<PoseImageSession>);
-static_assert(!headset::PoseAndFovSession<ImageSession>);
-
 namespace {
 
 constexpr uint32_t kEyeWidth = 200;
