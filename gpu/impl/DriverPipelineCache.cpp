@@ -69,8 +69,7 @@ DriverPipelineCache::~DriverPipelineCache() {
   if (!cache_) return;
   size_t size = 0;
   std::vector<uint8_t> data;
-  if (!core_->lost && vkGetPipelineCacheData(core_->device, cache_, &size, nullptr) == VK_SUCCESS &&
-      size > 0) {
+  if (!core_->lost && vkGetPipelineCacheData(core_->device, cache_, &size, nullptr) == VK_SUCCESS && size > 0) {
     data.resize(size);
     if (vkGetPipelineCacheData(core_->device, cache_, &size, data.data()) == VK_SUCCESS) {
       data.resize(size);

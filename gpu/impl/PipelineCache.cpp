@@ -252,8 +252,7 @@ PipelineEntry PipelineCache::BuildGraphics(const GraphicsPipelineKey& key, const
   gp.pColorBlendState = &cb;
   gp.pDynamicState = &dyn;
   gp.layout = layout->layout;
-  if (vkCreateGraphicsPipelines(core_->device, driverCache_.Handle(), 1, &gp, nullptr, &entry.pipeline) !=
-      VK_SUCCESS) {
+  if (vkCreateGraphicsPipelines(core_->device, driverCache_.Handle(), 1, &gp, nullptr, &entry.pipeline) != VK_SUCCESS) {
     entry.pipeline = VK_NULL_HANDLE;
     diag::Report("a graphics pipeline could not be built; its draws are skipped");
     return entry;

@@ -61,9 +61,7 @@ struct GraphicsPipelineInputs {
 
 template <typename Key>
 struct KeyHash {
-  size_t operator()(const Key& k) const {
-    return static_cast<size_t>(Fnv1a(&k, sizeof(Key)));
-  }
+  size_t operator()(const Key& k) const { return static_cast<size_t>(Fnv1a(&k, sizeof(Key))); }
 };
 template <typename Key>
 struct KeyEqual {

@@ -363,13 +363,11 @@ class ReflectionImpl final : public ShaderReflection {
 // compiling and reflecting (raise the revision whenever MakeOptions, the
 // reflection or the blob's layout changes) and the compiler's own versions.
 const std::string& CompilerIdentity() {
-  static const std::string identity = "vell-hlsl revision 1; glslang " + std::to_string(GLSLANG_VERSION_MAJOR) +
-                                      "." + std::to_string(GLSLANG_VERSION_MINOR) + "." +
-                                      std::to_string(GLSLANG_VERSION_PATCH) + GLSLANG_VERSION_FLAVOR + "; " +
-                                      spvSoftwareVersionDetailsString() + "; spirv-cross c api " +
-                                      std::to_string(SPVC_C_API_VERSION_MAJOR) + "." +
-                                      std::to_string(SPVC_C_API_VERSION_MINOR) + "." +
-                                      std::to_string(SPVC_C_API_VERSION_PATCH);
+  static const std::string identity =
+      "vell-hlsl revision 1; glslang " + std::to_string(GLSLANG_VERSION_MAJOR) + "." +
+      std::to_string(GLSLANG_VERSION_MINOR) + "." + std::to_string(GLSLANG_VERSION_PATCH) + GLSLANG_VERSION_FLAVOR +
+      "; " + spvSoftwareVersionDetailsString() + "; spirv-cross c api " + std::to_string(SPVC_C_API_VERSION_MAJOR) +
+      "." + std::to_string(SPVC_C_API_VERSION_MINOR) + "." + std::to_string(SPVC_C_API_VERSION_PATCH);
   return identity;
 }
 

@@ -38,9 +38,8 @@ class CacheTest : public GpuTest {
     const char* old = std::getenv(kCacheVariable);
     if (old) saved_ = old;
     hadOld_ = old != nullptr;
-    root_ = fs::temp_directory_path() /
-            ("vell-cache-test-" + std::to_string(platform::os::ProcessId()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = fs::temp_directory_path() / ("vell-cache-test-" + std::to_string(platform::os::ProcessId()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_);
     UseCacheRoot(root_.string());
