@@ -4,6 +4,7 @@
 
 #include "scene/Scene.h"
 #include "geometry/Frustum.h"
+#include "render/PostChain.h"
 #include "platform/Settings.h"
 
 namespace scene {
@@ -40,7 +41,8 @@ DrawPath DrawPathFromEnvironment() {
   }
 }
 
-FrameRenderer::FrameRenderer(Scene& scene, DrawPath path) : scene_(scene), path_(path) {}
+FrameRenderer::FrameRenderer(Scene& scene, render::PostChain& post, DrawPath path)
+    : scene_(scene), post_(post), path_(path) {}
 
 void FrameRenderer::RenderFrame(headset::HeadsetSession& session, float t) {
   session.BeginFrame();
@@ -130,7 +132,7 @@ void FrameRenderer::DrawSceneStage(SceneStage stage, const scene::EyeMatrices& e
 }
 
 void FrameRenderer::RunPostChain(const render::DrawTarget& eyeTarget, float fade) {
-  scene_.postChain.Run(eyeTarget, fade, path_.fusedPost);
+  post_.Run(eyeTarget, fade, path_.fusedPost);
 }
 
 }  // namespace scene

@@ -8,6 +8,10 @@
 #include "headset/HeadsetSession.h"
 #include "scene/SceneScript.h"
 
+namespace render {
+class PostChain;
+}
+
 namespace scene {
 
 class Scene;
@@ -48,7 +52,8 @@ struct SceneDrawCounts {
 
 class FrameRenderer {
  public:
-  explicit FrameRenderer(Scene& scene, DrawPath path = DrawPathFromEnvironment());
+  // The scene pass draws `scene` into its scene target, which `post` reads.
+  FrameRenderer(Scene& scene, render::PostChain& post, DrawPath path = DrawPathFromEnvironment());
 
   // BeginFrame, both eyes, EndFrame; neither result is examined.
   void RenderFrame(headset::HeadsetSession& session, float t);
@@ -71,6 +76,7 @@ class FrameRenderer {
 
  private:
   Scene& scene_;
+  render::PostChain& post_;
   DrawPath path_;
   SceneDrawCounts lastCounts_;
 };

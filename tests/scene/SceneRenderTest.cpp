@@ -11,6 +11,7 @@
 #include "scene/FrameRenderer.h"
 #include "scene/Scene.h"
 #include "scene/SceneLayout.h"
+#include "render/PostChain.h"
 #include "device/RenderDevice.h"
 #include "geometry/BlockSphere.h"
 #include "geometry/VoxelSurface.h"
@@ -45,9 +46,10 @@ void Dump(const std::vector<uint8_t>& image, const char* name) {
 
 // Renders one eye at music time t through `session` and hands back what was
 // committed for it.
-std::vector<uint8_t> RenderOneEye(scene::Scene& scene, scene::OffscreenSession& session, int eye, float t) {
+std::vector<uint8_t> RenderOneEye(scene::Scene& scene, render::PostChain& post, scene::OffscreenSession& session,
+                                  int eye, float t) {
   EXPECT_TRUE(session.Create());
-  scene::FrameRenderer renderer(scene);
+  scene::FrameRenderer renderer(scene, post);
   renderer.RenderEye(session, eye, scene::EvaluateScript(t), t);
   session.Shutdown();
   EXPECT_EQ(session.commits[eye], 1);
@@ -65,9 +67,12 @@ class SceneRender : public ::testing::Test {
     platform::Srand(1);  // the state a fresh thread starts in
     created = scene->Create(kEyeWidth, kEyeHeight);
     randAfterSetUp = platform::Rand();
+    post = std::make_unique<render::PostChain>(*device, scene->sceneTarget);
+    postCreated = post->Create(kEyeWidth, kEyeHeight);
   }
   static void TearDownTestSuite() {
     if (scene) scene->ReleaseFixedStates();
+    post.reset();
     scene.reset();
     if (device) device->Destroy();
     device.reset();
@@ -79,16 +84,19 @@ class SceneRender : public ::testing::Test {
 
   static inline std::unique_ptr<device::RenderDevice> device;
   static inline std::unique_ptr<scene::Scene> scene;
+  static inline std::unique_ptr<render::PostChain> post;
   static inline bool created = false;
+  static inline bool postCreated = false;
   static inline int randAfterSetUp = 0;
 };
 
 TEST_F(SceneRender, SetUpMakesEverythingWithItsDrawsInOrder) {
   EXPECT_TRUE(created);
+  EXPECT_TRUE(postCreated);
   const uint32_t blur[3][2] = {{100, 80}, {50, 40}, {25, 20}};
   for (int k = 0; k < 3; ++k) {
-    EXPECT_EQ(scene->blurTargets[k].GetWidth(), blur[k][0]);
-    EXPECT_EQ(scene->blurTargets[k].GetHeight(), blur[k][1]);
+    EXPECT_EQ(post->blurTargets[k].GetWidth(), blur[k][0]);
+    EXPECT_EQ(post->blurTargets[k].GetHeight(), blur[k][1]);
   }
   EXPECT_EQ(scene->tileInstances.GetInstanceCount(), 10000u);
   EXPECT_EQ(scene->rockInstances.GetInstanceCount(), 625u);
@@ -128,7 +136,7 @@ TEST_F(SceneRender, SetUpMakesEverythingWithItsDrawsInOrder) {
 TEST_F(SceneRender, AtSixtySecondsTheSphereAndTheBackdropGridAreInView) {
   scene::OffscreenSession session(*device, {kEyeWidth, kEyeHeight, scene::OffscreenSession::Shape::EyeTransforms});
   GiveRestingEyes(session, kFovTan);
-  const std::vector<uint8_t> image = RenderOneEye(*scene, session, 0, 60.0f);
+  const std::vector<uint8_t> image = RenderOneEye(*scene, *post, session, 0, 60.0f);
   ASSERT_EQ(image.size(), kEyeWidth * kEyeHeight * 4u);
   Dump(image, "eye_t60");
 
@@ -167,7 +175,7 @@ TEST_F(SceneRender, AFrameAfterTheFadeDoesBothEyesInOrderAndBothAreBlack) {
   GiveRestingEyes(session, kFovTan);
   session.recordCalls = true;
   ASSERT_TRUE(session.Create());
-  scene::FrameRenderer renderer(*scene);
+  scene::FrameRenderer renderer(*scene, *post);
   renderer.RenderFrame(session, 80.0f);
   session.Shutdown();
   EXPECT_EQ(session.frames, 1);
@@ -189,7 +197,7 @@ TEST_F(SceneRender, PoseSessionAtTheStartLooksDownWithTheLightAtTheTop) {
   scene::OffscreenSession session(*device, {kEyeWidth, kEyeHeight, scene::OffscreenSession::Shape::PoseAndFov});
   GiveRestingEyes(session, kFovTan);
   session.recordCalls = true;
-  const std::vector<uint8_t> image = RenderOneEye(*scene, session, 1, 0.0f);
+  const std::vector<uint8_t> image = RenderOneEye(*scene, *post, session, 1, 0.0f);
   EXPECT_EQ(session.calls, (std::vector<std::string>{"GetEyeView 1", "SetEyeTarget 1", "CommitEye 1"}));
   ASSERT_EQ(image.size(), kEyeWidth * kEyeHeight * 4u);
   Dump(image, "eye_t0");
@@ -216,6 +224,8 @@ TEST_F(SceneRender, FailedCreationsLeaveAFrameThatStillRuns) {
   {
     scene::Scene probe(*device, geometry::SpherePrecision::Single);
     probe.Create(kEyeWidth, kEyeHeight);
+    render::PostChain probePost(*device, probe.sceneTarget);
+    probePost.Create(kEyeWidth, kEyeHeight);
     probe.ReleaseFixedStates();
   }
   const uint32_t creations = gpu::CreationCount() - before;
@@ -224,13 +234,15 @@ TEST_F(SceneRender, FailedCreationsLeaveAFrameThatStillRuns) {
   for (uint32_t nth : {1u, creations / 2}) {
     SCOPED_TRACE(nth);
     scene::Scene broken(*device, geometry::SpherePrecision::Single);
+    render::PostChain brokenPost(*device, broken.sceneTarget);
     gpu::InjectCreationFailure(nth);
-    const bool ok = broken.Create(kEyeWidth, kEyeHeight);
+    bool ok = broken.Create(kEyeWidth, kEyeHeight);
+    ok = brokenPost.Create(kEyeWidth, kEyeHeight) && ok;
     gpu::InjectCreationFailure(0);
     EXPECT_FALSE(ok);
     scene::OffscreenSession session(*device, {kEyeWidth, kEyeHeight, scene::OffscreenSession::Shape::EyeTransforms});
     GiveRestingEyes(session, kFovTan);
-    RenderOneEye(broken, session, 0, 60.0f);
+    RenderOneEye(broken, brokenPost, session, 0, 60.0f);
     broken.ReleaseFixedStates();
   }
 }

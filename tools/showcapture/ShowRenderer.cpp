@@ -28,7 +28,7 @@ ShowRenderer::ShowRenderer(const ShowSettings& settings)
 ShowRenderer::~ShowRenderer() {
   // No music plays here; the soundtrack is rendered apart.
   programs::ShutDownShow(
-      scene_, {},
+      scene_, post_, {},
       [this] {
         if (session_) session_->Shutdown();
       },
@@ -60,7 +60,9 @@ bool ShowRenderer::Create(std::string& error) {
   scene_.emplace(device_, settings_.program == Program::Ovr ? geometry::SpherePrecision::Double
                                                             : geometry::SpherePrecision::Single);
   platform::Srand(1);  // the state a fresh program thread starts in
-  if (!scene_->Create(eyeWidth_, settings_.height)) {
+  const bool sceneMade = scene_->Create(eyeWidth_, settings_.height);
+  post_.emplace(device_, scene_->sceneTarget);
+  if (!post_->Create(eyeWidth_, settings_.height) || !sceneMade) {
     // The programs carry on with whatever was made; a capture would then
     // quietly record a wrong picture, so it stops instead.
     error = "the scene could not be built completely on this device";
@@ -75,7 +77,7 @@ bool ShowRenderer::Render(float t, std::vector<uint8_t>& rgba, std::string& erro
     return false;
   }
   scene::OffscreenSession& session = *session_;
-  scene::FrameRenderer renderer(*scene_);
+  scene::FrameRenderer renderer(*scene_, *post_);
   int eyes[2] = {0, 1};
   int eyeCount = 1;
   if (settings_.view == View::Both) {

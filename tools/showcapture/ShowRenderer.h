@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scene/Scene.h"
+#include "render/PostChain.h"
 #include "device/RenderDevice.h"
 #include "tools/showcapture/CaptureOptions.h"
 #include "scene/OffscreenSession.h"
@@ -53,6 +54,7 @@ class ShowRenderer {
   device::RenderDevice device_;
   std::unique_ptr<scene::OffscreenSession> session_;
   std::optional<scene::Scene> scene_;
+  std::optional<render::PostChain> post_;
 };
 
 }  // namespace showcapture
