@@ -9,9 +9,10 @@
 
 #include "scene/FrameRenderer.h"
 #include "scene/Scene.h"
+#include "render/PostChain.h"
 #include "device/RenderDevice.h"
 #include "gpu/Gpu.h"
-#include "tests/scene/ImageSession.h"
+#include "tests/scene/RestingEyes.h"
 
 namespace {
 
@@ -34,16 +35,19 @@ std::string Joined(const std::vector<std::string>& lines) {
 TEST(SceneCreationFailure, EachFailedCreationStillLetsTheFrameRun) {
   device::RenderDevice device;
   ASSERT_TRUE(device.CreateHeadless());
-  ImageSession session(device, kEyeWidth, kEyeHeight, kFovTan);
+  scene::OffscreenSession session(device, {kEyeWidth, kEyeHeight, scene::OffscreenSession::Shape::EyeTransforms});
+  GiveRestingEyes(session, kFovTan);
   ASSERT_TRUE(session.Create());
 
   uint32_t creations = 0;
   {
     const uint32_t before = gpu::CreationCount();
     scene::Scene whole(device, geometry::SpherePrecision::Single);
+    render::PostChain wholePost(device, whole.sceneTarget);
     EXPECT_TRUE(whole.Create(kEyeWidth, kEyeHeight));
+    EXPECT_TRUE(wholePost.Create(kEyeWidth, kEyeHeight));
     creations = gpu::CreationCount() - before;
-    scene::FrameRenderer(whole).RenderFrame(session, kShowTime);
+    scene::FrameRenderer(whole, wholePost).RenderFrame(session, kShowTime);
     whole.ReleaseFixedStates();
   }
   ASSERT_GT(creations, 20u);
@@ -51,19 +55,21 @@ TEST(SceneCreationFailure, EachFailedCreationStillLetsTheFrameRun) {
 
   for (uint32_t nth = 1; nth <= creations; ++nth) {
     SCOPED_TRACE("creation " + std::to_string(nth) + " of " + std::to_string(creations) + " fails");
-    const int commitsBefore[2] = {session.images.commits[0], session.images.commits[1]};
+    const int commitsBefore[2] = {session.commits[0], session.commits[1]};
     {
       scene::Scene broken(device, geometry::SpherePrecision::Single);
+      render::PostChain brokenPost(device, broken.sceneTarget);
       const uint32_t before = gpu::CreationCount();
       gpu::InjectCreationFailure(nth);
       broken.Create(kEyeWidth, kEyeHeight);
+      brokenPost.Create(kEyeWidth, kEyeHeight);
       gpu::InjectCreationFailure(0);
       EXPECT_GE(gpu::CreationCount() - before + kMostDependents, creations) << "the set-up ran to its end";
-      scene::FrameRenderer(broken).RenderFrame(session, kShowTime);
+      scene::FrameRenderer(broken, brokenPost).RenderFrame(session, kShowTime);
       broken.ReleaseFixedStates();
     }
     for (int eye = 0; eye < 2; ++eye)
-      EXPECT_EQ(session.images.commits[eye], commitsBefore[eye] + 1) << "eye " << eye << " reached the headset";
+      EXPECT_EQ(session.commits[eye], commitsBefore[eye] + 1) << "eye " << eye << " reached the headset";
     EXPECT_EQ(Joined(gpu::TakeValidationMessages()), "");
   }
   session.Shutdown();

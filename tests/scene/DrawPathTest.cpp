@@ -9,9 +9,10 @@
 
 #include "scene/FrameRenderer.h"
 #include "scene/Scene.h"
+#include "render/PostChain.h"
 #include "device/RenderDevice.h"
 #include "platform/Random.h"
-#include "tests/scene/ImageSession.h"
+#include "tests/scene/RestingEyes.h"
 
 namespace {
 
@@ -36,16 +37,22 @@ class DrawPathTest : public ::testing::Test {
     ASSERT_TRUE(device->CreateHeadless());
     for (auto precision : {geometry::SpherePrecision::Double, geometry::SpherePrecision::Single}) {
       platform::Srand(1);
-      auto& scene = precision == geometry::SpherePrecision::Double ? ovrScene : openVrScene;
+      const bool ovr = precision == geometry::SpherePrecision::Double;
+      auto& scene = ovr ? ovrScene : openVrScene;
+      auto& post = ovr ? ovrPost : openVrPost;
       scene = std::make_unique<scene::Scene>(*device, precision);
       ASSERT_TRUE(scene->Create(kEyeWidth, kEyeHeight));
+      post = std::make_unique<render::PostChain>(*device, scene->sceneTarget);
+      ASSERT_TRUE(post->Create(kEyeWidth, kEyeHeight));
     }
   }
   static void TearDownTestSuite() {
-    for (auto* scene : {&ovrScene, &openVrScene}) {
+    for (auto* scene : {&ovrScene, &openVrScene})
       if (*scene) (*scene)->ReleaseFixedStates();
-      scene->reset();
-    }
+    ovrPost.reset();
+    openVrPost.reset();
+    ovrScene.reset();
+    openVrScene.reset();
     if (device) device->Destroy();
     device.reset();
   }
@@ -58,24 +65,23 @@ class DrawPathTest : public ::testing::Test {
   // program's shape and single-precision sphere.
   static Frame Render(bool ovr, const scene::DrawPath& path, float t) {
     Frame frame;
-    scene::FrameRenderer renderer(ovr ? *ovrScene : *openVrScene, path);
-    auto renderWith = [&](auto& session) {
-      EXPECT_TRUE(session.Create());
-      renderer.RenderFrame(session, t);
-      for (int eye = 0; eye < 2; ++eye) frame.eyes[eye] = session.images.committed[eye];
-      session.Shutdown();
-    };
+    scene::FrameRenderer renderer(ovr ? *ovrScene : *openVrScene, ovr ? *ovrPost : *openVrPost, path);
+    scene::OffscreenSession session(
+        *device, {kEyeWidth, kEyeHeight,
+                  ovr ? scene::OffscreenSession::Shape::PoseAndFov : scene::OffscreenSession::Shape::EyeTransforms});
+    GiveRestingEyes(session, kFovTan);
     if (ovr) {
-      PoseImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
       // A little to one side and turned, so the two eyes are not the same view.
-      session.pose.position[0] = 0.5f;
-      session.pose.orientation[1] = 0.2f;
-      session.pose.orientation[3] = 0.98f;
-      renderWith(session);
-    } else {
-      ImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
-      renderWith(session);
+      for (scene::OffscreenEye& eye : session.eyes) {
+        eye.pose.position[0] = 0.5f;
+        eye.pose.orientation[1] = 0.2f;
+        eye.pose.orientation[3] = 0.98f;
+      }
     }
+    EXPECT_TRUE(session.Create());
+    renderer.RenderFrame(session, t);
+    for (int eye = 0; eye < 2; ++eye) frame.eyes[eye] = session.Committed(eye);
+    session.Shutdown();
     frame.counts = renderer.LastSceneCounts();
     return frame;
   }
@@ -96,6 +102,7 @@ class DrawPathTest : public ::testing::Test {
 
   static inline std::unique_ptr<device::RenderDevice> device;
   static inline std::unique_ptr<scene::Scene> ovrScene, openVrScene;
+  static inline std::unique_ptr<render::PostChain> ovrPost, openVrPost;
 };
 
 TEST_F(DrawPathTest, EyeImagesAreTheFullWorksAtSeveralShowTimes) {

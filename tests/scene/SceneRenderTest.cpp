@@ -11,15 +11,12 @@
 #include "scene/FrameRenderer.h"
 #include "scene/Scene.h"
 #include "scene/SceneLayout.h"
+#include "render/PostChain.h"
 #include "device/RenderDevice.h"
 #include "geometry/BlockSphere.h"
 #include "geometry/VoxelSurface.h"
 #include "platform/Random.h"
-#include "tests/scene/ImageSession.h"
-
-static_assert(headset::EyeTransformSession<ImageSession>);
-static_assert(headset::PoseAndFovSession<PoseImageSession>);
-static_assert(!headset::PoseAndFovSession<ImageSession>);
+#include "tests/scene/RestingEyes.h"
 
 namespace {
 
@@ -49,16 +46,16 @@ void Dump(const std::vector<uint8_t>& image, const char* name) {
 
 // Renders one eye at music time t through `session` and hands back what was
 // committed for it.
-template <class Session>
-std::vector<uint8_t> RenderOneEye(scene::Scene& scene, Session& session, int eye, float t) {
+std::vector<uint8_t> RenderOneEye(scene::Scene& scene, render::PostChain& post, scene::OffscreenSession& session,
+                                  int eye, float t) {
   EXPECT_TRUE(session.Create());
-  scene::FrameRenderer renderer(scene);
+  scene::FrameRenderer renderer(scene, post);
   renderer.RenderEye(session, eye, scene::EvaluateScript(t), t);
   session.Shutdown();
-  EXPECT_EQ(session.images.commits[eye], 1);
-  EXPECT_EQ(session.images.lastTarget, eye);
-  EXPECT_EQ(session.images.committed[eye].size(), kEyeWidth * kEyeHeight * 4u);
-  return session.images.committed[eye];
+  EXPECT_EQ(session.commits[eye], 1);
+  EXPECT_EQ(session.lastTarget, eye);
+  EXPECT_EQ(session.Committed(eye).size(), kEyeWidth * kEyeHeight * 4u);
+  return session.Committed(eye);
 }
 
 class SceneRender : public ::testing::Test {
@@ -70,9 +67,12 @@ class SceneRender : public ::testing::Test {
     platform::Srand(1);  // the state a fresh thread starts in
     created = scene->Create(kEyeWidth, kEyeHeight);
     randAfterSetUp = platform::Rand();
+    post = std::make_unique<render::PostChain>(*device, scene->sceneTarget);
+    postCreated = post->Create(kEyeWidth, kEyeHeight);
   }
   static void TearDownTestSuite() {
     if (scene) scene->ReleaseFixedStates();
+    post.reset();
     scene.reset();
     if (device) device->Destroy();
     device.reset();
@@ -84,16 +84,19 @@ class SceneRender : public ::testing::Test {
 
   static inline std::unique_ptr<device::RenderDevice> device;
   static inline std::unique_ptr<scene::Scene> scene;
+  static inline std::unique_ptr<render::PostChain> post;
   static inline bool created = false;
+  static inline bool postCreated = false;
   static inline int randAfterSetUp = 0;
 };
 
 TEST_F(SceneRender, SetUpMakesEverythingWithItsDrawsInOrder) {
   EXPECT_TRUE(created);
+  EXPECT_TRUE(postCreated);
   const uint32_t blur[3][2] = {{100, 80}, {50, 40}, {25, 20}};
   for (int k = 0; k < 3; ++k) {
-    EXPECT_EQ(scene->blurTargets[k].GetWidth(), blur[k][0]);
-    EXPECT_EQ(scene->blurTargets[k].GetHeight(), blur[k][1]);
+    EXPECT_EQ(post->blurTargets[k].GetWidth(), blur[k][0]);
+    EXPECT_EQ(post->blurTargets[k].GetHeight(), blur[k][1]);
   }
   EXPECT_EQ(scene->tileInstances.GetInstanceCount(), 10000u);
   EXPECT_EQ(scene->rockInstances.GetInstanceCount(), 625u);
@@ -131,8 +134,9 @@ TEST_F(SceneRender, SetUpMakesEverythingWithItsDrawsInOrder) {
 }
 
 TEST_F(SceneRender, AtSixtySecondsTheSphereAndTheBackdropGridAreInView) {
-  ImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
-  const std::vector<uint8_t> image = RenderOneEye(*scene, session, 0, 60.0f);
+  scene::OffscreenSession session(*device, {kEyeWidth, kEyeHeight, scene::OffscreenSession::Shape::EyeTransforms});
+  GiveRestingEyes(session, kFovTan);
+  const std::vector<uint8_t> image = RenderOneEye(*scene, *post, session, 0, 60.0f);
   ASSERT_EQ(image.size(), kEyeWidth * kEyeHeight * 4u);
   Dump(image, "eye_t60");
 
@@ -167,9 +171,11 @@ TEST_F(SceneRender, AtSixtySecondsTheSphereAndTheBackdropGridAreInView) {
 }
 
 TEST_F(SceneRender, AFrameAfterTheFadeDoesBothEyesInOrderAndBothAreBlack) {
-  ImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
+  scene::OffscreenSession session(*device, {kEyeWidth, kEyeHeight, scene::OffscreenSession::Shape::EyeTransforms});
+  GiveRestingEyes(session, kFovTan);
+  session.recordCalls = true;
   ASSERT_TRUE(session.Create());
-  scene::FrameRenderer renderer(*scene);
+  scene::FrameRenderer renderer(*scene, *post);
   renderer.RenderFrame(session, 80.0f);
   session.Shutdown();
   EXPECT_EQ(session.frames, 1);
@@ -178,8 +184,8 @@ TEST_F(SceneRender, AFrameAfterTheFadeDoesBothEyesInOrderAndBothAreBlack) {
       "GetEyeTransforms 1", "GetProjection 1 1 3000", "SetEyeTarget 1",         "CommitEye 1",    "EndFrame"};
   EXPECT_EQ(session.calls, order);
   for (int eye = 0; eye < 2; ++eye) {
-    EXPECT_EQ(session.images.commits[eye], 1);
-    const std::vector<uint8_t>& image = session.images.committed[eye];
+    EXPECT_EQ(session.commits[eye], 1);
+    const std::vector<uint8_t>& image = session.Committed(eye);
     ASSERT_EQ(image.size(), kEyeWidth * kEyeHeight * 4u);
     size_t nonZero = 0;
     for (uint8_t v : image) nonZero += v != 0 ? 1 : 0;
@@ -188,8 +194,11 @@ TEST_F(SceneRender, AFrameAfterTheFadeDoesBothEyesInOrderAndBothAreBlack) {
 }
 
 TEST_F(SceneRender, PoseSessionAtTheStartLooksDownWithTheLightAtTheTop) {
-  PoseImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
-  const std::vector<uint8_t> image = RenderOneEye(*scene, session, 1, 0.0f);
+  scene::OffscreenSession session(*device, {kEyeWidth, kEyeHeight, scene::OffscreenSession::Shape::PoseAndFov});
+  GiveRestingEyes(session, kFovTan);
+  session.recordCalls = true;
+  const std::vector<uint8_t> image = RenderOneEye(*scene, *post, session, 1, 0.0f);
+  EXPECT_EQ(session.calls, (std::vector<std::string>{"GetEyeView 1", "SetEyeTarget 1", "CommitEye 1"}));
   ASSERT_EQ(image.size(), kEyeWidth * kEyeHeight * 4u);
   Dump(image, "eye_t0");
   // Straight down onto the inside of one floor tile, no streaks yet. The
@@ -215,6 +224,8 @@ TEST_F(SceneRender, FailedCreationsLeaveAFrameThatStillRuns) {
   {
     scene::Scene probe(*device, geometry::SpherePrecision::Single);
     probe.Create(kEyeWidth, kEyeHeight);
+    render::PostChain probePost(*device, probe.sceneTarget);
+    probePost.Create(kEyeWidth, kEyeHeight);
     probe.ReleaseFixedStates();
   }
   const uint32_t creations = gpu::CreationCount() - before;
@@ -223,12 +234,15 @@ TEST_F(SceneRender, FailedCreationsLeaveAFrameThatStillRuns) {
   for (uint32_t nth : {1u, creations / 2}) {
     SCOPED_TRACE(nth);
     scene::Scene broken(*device, geometry::SpherePrecision::Single);
+    render::PostChain brokenPost(*device, broken.sceneTarget);
     gpu::InjectCreationFailure(nth);
-    const bool ok = broken.Create(kEyeWidth, kEyeHeight);
+    bool ok = broken.Create(kEyeWidth, kEyeHeight);
+    ok = brokenPost.Create(kEyeWidth, kEyeHeight) && ok;
     gpu::InjectCreationFailure(0);
     EXPECT_FALSE(ok);
-    ImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
-    RenderOneEye(broken, session, 0, 60.0f);
+    scene::OffscreenSession session(*device, {kEyeWidth, kEyeHeight, scene::OffscreenSession::Shape::EyeTransforms});
+    GiveRestingEyes(session, kFovTan);
+    RenderOneEye(broken, brokenPost, session, 0, 60.0f);
     broken.ReleaseFixedStates();
   }
 }
