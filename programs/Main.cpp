@@ -17,6 +17,7 @@
 #include "data/SongData.h"
 #include "device/RenderDevice.h"
 #include "programs/ProgramMusic.h"
+#include "synth/ShowLength.h"
 #include "synth/bank/SynthBank.h"
 #include "platform/Log.h"
 #include "platform/cli/ExitCode.h"
@@ -48,7 +49,6 @@ constexpr geometry::SpherePrecision kSpherePrecision = geometry::SpherePrecision
 namespace programs {
 namespace {
 
-constexpr float kRunningTime = 82.0f;
 constexpr const char* kErrorCaption = "Vell error";
 const char* g_programPath = kProgramName;  // as the program was started
 
@@ -125,7 +125,7 @@ int RunShow() {
   // stand-in for the system's sound bank.
   static data::SynthBank bank;
   programs::SetMusicBank(&bank);
-  programs::SetMusicStart(programs::ReadShowFrom(kRunningTime));
+  programs::SetMusicStart(programs::ReadShowFrom(synth::kShowLength));
 #if defined(VELL_HEADSET_LIBOVR)
   // Without an audio output of its own the headset leaves the identifier
   // zeroed, which names no device: the music then plays on the default one.
@@ -137,8 +137,8 @@ int RunShow() {
 #endif
 
   while (ShowGoesOn(session, device.QuitRequested() || programs::StopSignalled())) {
-    float t = static_cast<float>(programs::GetMusicTime()) / 1000.0f;
-    if (t >= kRunningTime) break;
+    const float t = programs::GetMusicTime();
+    if (t >= synth::kShowLength) break;
     device.PumpMessages(nullptr);
     frames.RenderFrame(session, t);
     device.Present();

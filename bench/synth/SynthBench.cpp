@@ -57,7 +57,7 @@ class MeasuringHost : public synth::AudioHost {
   std::atomic<double> cpuAtLastSleep{0.0};
 
  private:
-  platform::audio::SystemAudioHost host_;
+  platform::audio::SystemAudioHost host_{platform::audio::AudioFaultPlan{}};
   std::thread::id audioThread_;
   double cpuAtStart_ = 0.0;
 };
