@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "scene/Scene.h"
+#include "render/PostChain.h"
 #include "device/RenderDevice.h"
 #include "headset/libovr/LibOvrSession.h"
 #include "headset/openvr/OpenVrSession.h"
@@ -50,8 +51,10 @@ StartUpCreations CountStartUp(int32_t windowMode, geometry::SpherePrecision prec
     session.GetEyeImageSize(width, height);
     {
       scene::Scene scene(device, precision);
+      render::PostChain post(device, scene.sceneTarget);
       mark = gpu::CreationCount();
       scene.Create(width, height);
+      post.Create(width, height);
       counts.scene = gpu::CreationCount() - mark;
       scene.ReleaseFixedStates();
     }
