@@ -30,8 +30,8 @@ int RunProgram(const char* name, int argc, char** argv, int (*show)()) {
   const platform::cli::ParseResult parsed = platform::cli::ParseCommandLine(program, argc, argv);
   // A tool's --help and --version win over whatever else is given; the
   // programs take one of them alone, so anything beside it is a usage error.
-  const bool answers = parsed.kind == platform::cli::ParseResult::Kind::Help ||
-                       parsed.kind == platform::cli::ParseResult::Kind::Version;
+  const bool answers =
+      parsed.kind == platform::cli::ParseResult::Kind::Help || parsed.kind == platform::cli::ParseResult::Kind::Version;
   if (answers && argc > 2)
     return platform::cli::UsageError(program, std::string("unexpected argument '") +
                                                   argv[std::string_view(argv[1]).starts_with("--") ? 2 : 1] + "'");

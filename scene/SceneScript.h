@@ -27,5 +27,4 @@ struct ScriptValues {
 
 ScriptValues EvaluateScript(float t);
 
-
 }  // namespace scene

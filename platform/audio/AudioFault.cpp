@@ -59,8 +59,8 @@ AudioFaultPlan AudioFaultPlanFromEnvironment() {
   AudioFaultPlan plan;
   std::string error;
   platform::Settings().Parse(
-      "VELL_AUDIO_FAULT", [&](const char* text) { return ParseAudioFaultPlan(text, plan, error); },
-      kExpected, "no injected faults");
+      "VELL_AUDIO_FAULT", [&](const char* text) { return ParseAudioFaultPlan(text, plan, error); }, kExpected,
+      "no injected faults");
   return plan;
 }
 

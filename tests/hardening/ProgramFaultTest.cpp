@@ -260,8 +260,7 @@ TEST_P(WholeShowFaults, ARefusedFaultSettingIsSaidOnce) {
   programs::ProgramRun run(GetParam().path, environment_, OutputPath());
   ASSERT_TRUE(run.WaitForExit(120s)) << run.Output();
   EXPECT_EQ(run.ExitCode(), 0) << run.Output();
-  EXPECT_EQ(Occurrences(run.Output(), "ignoring VELL_AUDIO_FAULT=stall-at:1:4294967295: expected"), 1u)
-      << run.Output();
+  EXPECT_EQ(Occurrences(run.Output(), "ignoring VELL_AUDIO_FAULT=stall-at:1:4294967295: expected"), 1u) << run.Output();
   EXPECT_TRUE(MusicStarted()) << "the music played on the device";
 }
 
