@@ -20,6 +20,7 @@
 #include "render/PostChain.h"
 #include "synth/ShowLength.h"
 #include "synth/bank/SynthBank.h"
+#include "gpu/Gpu.h"
 #include "platform/Log.h"
 #include "platform/cli/ExitCode.h"
 #include "platform/window/Window.h"
@@ -132,6 +133,11 @@ int RunShow() {
 #else
   programs::StartMusic(data::SongData, data::SongDataLength);
 #endif
+
+  // Past the start-up errors above, what the GPU could not make (the layer
+  // said what) is left empty and the show is drawn without it.
+  if (gpu::FailedCreations() > 0)
+    platform::Log(kProgramName, platform::LogLevel::Warning, "the show goes on without what the GPU could not make");
 
   while (session.ShowGoesOn(device.QuitRequested() || programs::StopSignalled())) {
     const float t = programs::GetMusicTime();

@@ -70,6 +70,12 @@ StartUpCreations Count(const Program& program) {
   return CountStartUp<headset::OpenVrSession>(0, geometry::SpherePrecision::Single);
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 class ProgramFaults : public Programs {
  protected:
   // Runs with creation `nth` failing until frame 3 reached the compositor,
@@ -90,17 +96,12 @@ class ProgramFaults : public Programs {
       EXPECT_EQ(stats.bothEyes, stats.frames) << output_;
     }
     EXPECT_EQ(output_.find("gpu validation:"), std::string::npos) << output_;
+    EXPECT_EQ(Occurrences(output_, "the show goes on without what the GPU could not make"), 1u) << output_;
     EXPECT_TRUE(fs::exists(audioFile_)) << "the music never started";
   }
 
   std::string output_;  // the last run's stdout and stderr
 };
-
-size_t Occurrences(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 TEST_P(ProgramFaults, AFailedMirrorBackBufferDecidesNothing) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
@@ -118,6 +119,8 @@ TEST_P(ProgramFaults, AFailedFirstEyeImage) {
     // The eye's texture chain cannot be made, so the headset's Create fails.
     environment_["VELL_GPU_FAIL_AT"] = at.c_str();
     RunToStartUpError("Vell error: Error creating VR!");
+    EXPECT_NE(lastOutput_.find("gpu: CreateTexture2D failed: the injected failure"), std::string::npos) << lastOutput_;
+    EXPECT_EQ(lastOutput_.find("the show goes on"), std::string::npos) << "it does not\n" << lastOutput_;
   } else {
     // The left eye's texture is not examined: the show runs, that eye
     // submits nothing.
@@ -148,7 +151,7 @@ TEST_P(ProgramFaults, AFailedSceneCreationIsSaidOnceWithoutValidation) {
   const uint32_t nth = counts.device + counts.session + counts.scene / 2;
   RunWithFailureAndStop(nth, true);
   // The injected failure is the only one, and only the first failure is said.
-  EXPECT_EQ(Occurrences(output_, "the show goes on without it"), 1u) << output_;
+  EXPECT_EQ(Occurrences(output_, "the show goes on without what the GPU could not make"), 1u) << output_;
   EXPECT_EQ(Occurrences(output_, "gpu: Create"), 1u) << output_;
   EXPECT_NE(output_.find("failed: the injected failure"), std::string::npos) << output_;
   EXPECT_EQ(Occurrences(output_, "refused:"), 0u) << output_;
