@@ -180,6 +180,10 @@ void Compositor::EndFrame() {
   size_[0][0] = size_[0][1] = size_[1][0] = size_[1][1] = 0;
 }
 
+void MakeOpaque(std::vector<uint8_t>& rgba) {
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+}
+
 void Compositor::WriteFrame() {
   static const char* const kEyeNames[2] = {"left", "right"};
   for (int eye = 0; eye < 2; ++eye) {
@@ -187,9 +191,7 @@ void Compositor::WriteFrame() {
     char name[64];
     std::snprintf(name, sizeof name, "/frame-%06llu-%s.png", static_cast<unsigned long long>(stats_.frames),
                   kEyeNames[eye]);
-    // The headset shows colour only; the post chain's alpha falls with the
-    // fade and would make viewers show the last seconds as see-through.
-    for (size_t i = 3; i < pixels_[eye].size(); i += 4) pixels_[eye][i] = 255;
+    MakeOpaque(pixels_[eye]);
     std::string error;
     if (!WritePng(settings_.dumpDirectory + name, pixels_[eye].data(), size_[eye][0], size_[eye][1], &error)) {
       platform::Log("hmd", platform::LogLevel::Warning, "stopped writing eye images: %s", error.c_str());

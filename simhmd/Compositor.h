@@ -18,6 +18,11 @@ class Window;
 
 namespace simhmd {
 
+// An eye image, RGBA, as the headset shows it: colour only, its alpha forced
+// to opaque. The post chain's alpha falls with the fade and would make
+// viewers show the last seconds as see-through.
+void MakeOpaque(std::vector<uint8_t>& rgba);
+
 struct FrameStats {
   uint64_t frames = 0;          // frames handed over
   uint64_t completeFrames = 0;  // frames that carried an image for both eyes
