@@ -178,7 +178,9 @@ TEST_F(ResourceTest, ObjectAccountTellsObjectsStillHeldFromObjectsReleasedTooOft
   EXPECT_EQ(account.made, 2u);
   EXPECT_EQ(account.stillHeld, 1u);
   EXPECT_EQ(account.releasedTooOften, 1u);
-  if (kept) EXPECT_EQ(kept->Release(), 0u) << "the account left its own references on the kept object";
+  if (kept) {
+    EXPECT_EQ(kept->Release(), 0u) << "the account left its own references on the kept object";
+  }
 }
 
 TEST_F(ResourceTest, ObjectsReleasedWhileTheirCommandsArePendingStayValidUntilSubmitted) {
