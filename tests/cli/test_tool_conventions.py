@@ -491,5 +491,17 @@ class BankRefusal(unittest.TestCase):
                             self.assertEqual(os.listdir(scratch), [])
 
 
+class PythonToolsRunAsScripts(unittest.TestCase):
+    def test_each_runs_by_its_path_as_its_readme_shows(self):
+        for name in ("SONGGEN", "SONGCHECK"):
+            path = os.environ.get(name)
+            if not path:
+                continue
+            with self.subTest(tool=name):
+                done = run([os.path.abspath(path), "--version"])
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn(b"(Vell)", done.stdout)
+
+
 if __name__ == "__main__":
     unittest.main()
