@@ -38,14 +38,14 @@ TEST_P(Programs, CommandLineTakesHelpAndVersionOnly) {
   const std::string name = GetParam().name;
   const Case cases[] = {
       {{"--version"}, 0, name + " (Vell) " VELL_VERSION "\n"},
-      {{"--help"}, 0, "usage: " + name + " [--help | --version]\n\nPlays the Vell show"},
+      {{"--help"}, 0, "Usage: " + name + " [--help | --version]\n\nPlays the Vell show"},
       {{"--bogus"},
        2,
-       name + ": unknown option --bogus\nusage: " + name + " [--help | --version]\nTry '" + name + " --help'"},
-      {{"extra"}, 2, name + ": unexpected argument 'extra'\nusage: "},
-      {{"--version", "extra"}, 2, name + ": unexpected argument 'extra'\nusage: "},
-      {{"--help", "--version"}, 2, name + ": unexpected argument '--version'\nusage: "},
-      {{"extra", "--help"}, 2, name + ": unexpected argument 'extra'\nusage: "},
+       name + ": unknown option --bogus\nUsage: " + name + " [--help | --version]\nTry '" + name + " --help'"},
+      {{"extra"}, 2, name + ": unexpected argument 'extra'\nUsage: "},
+      {{"--version", "extra"}, 2, name + ": unexpected argument 'extra'\nUsage: "},
+      {{"--help", "--version"}, 2, name + ": unexpected argument '--version'\nUsage: "},
+      {{"extra", "--help"}, 2, name + ": unexpected argument 'extra'\nUsage: "},
   };
   for (const Case& c : cases) {
     programs::ProgramRun run(GetParam().path, environment_, OutputPath(), c.arguments);
