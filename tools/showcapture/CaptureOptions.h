@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/cli/CommandLine.h"
+#include "synth/SampleRate.h"
+#include "synth/ShowLength.h"
 #include "tools/showcapture/VideoCodecs.h"
 
 namespace showcapture {
@@ -42,13 +44,13 @@ struct EncoderChoice {
   int crf = -1;        // -1: the codec's default
   std::string preset;  // empty: the codec's default
   bool tenBit = false;
-  int audioRate = 44100;
+  int audioRate = synth::kSampleRate;  // the synthesizer's; else ffmpeg resamples
   StreamFormat streamFormat = StreamFormat::Matroska;  // for -o -
   // Whether anything was chosen that the installed ffmpeg may lack.
   bool Chosen() const { return codec != Codec::Default || tenBit; }
 };
 
-constexpr double kShowSeconds = 82.0;
+constexpr double kShowSeconds = synth::kShowLength;
 constexpr uint32_t kMinSide = 8;
 constexpr uint32_t kMaxSide = 8192;
 constexpr int kMaxFps = 240;

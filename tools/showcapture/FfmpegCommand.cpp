@@ -46,7 +46,7 @@ void AddVideoCodec(Arguments& args, Codec codec, const EncoderChoice& choice, co
 
 void AddAudio(Arguments& args, const ContainerInfo* container, int rate) {
   if (container) args.insert(args.end(), {"-c:a", std::string(container->audioEncoder), "-b:a", "192k"});
-  if (rate != 44100) args.insert(args.end(), {"-ar", std::to_string(rate)});
+  if (rate != synth::kSampleRate) args.insert(args.end(), {"-ar", std::to_string(rate)});
 }
 
 // A name starting with '-' would be read as an option.
