@@ -44,7 +44,7 @@ struct EncoderChoice {
   int crf = -1;        // -1: the codec's default
   std::string preset;  // empty: the codec's default
   bool tenBit = false;
-  int audioRate = synth::kSampleRate;  // the synthesizer's; else ffmpeg resamples
+  int audioRate = synth::kSampleRate;                  // the synthesizer's; else ffmpeg resamples
   StreamFormat streamFormat = StreamFormat::Matroska;  // for -o -
   // Whether anything was chosen that the installed ffmpeg may lack.
   bool Chosen() const { return codec != Codec::Default || tenBit; }
