@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gpu/impl/Diagnostics.h"
+#include "gpu/Gpu.h"
 #include "gpu/VulkanInterop.h"
 
 namespace gpu {
@@ -330,6 +331,12 @@ uint32_t VulkanCore::MemoryType(uint32_t bits, VkMemoryPropertyFlags want) const
   for (uint32_t i = 0; i < memoryProperties.memoryTypeCount; ++i)
     if ((bits & (1u << i)) && (memoryProperties.memoryTypes[i].propertyFlags & want) == want) return i;
   return UINT32_MAX;
+}
+
+void VulkanCore::GetOwner(Device** out) const {
+  if (!out) return;
+  *out = owner;
+  if (owner) owner->AddRef();
 }
 
 bool VulkanCore::FormatSupports(VkFormat format, VkFormatFeatureFlags features) const {

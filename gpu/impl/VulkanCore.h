@@ -27,6 +27,7 @@ struct VulkanImage {
   VkDeviceMemory memory = VK_NULL_HANDLE;
 };
 
+class Device;
 class VulkanCreator;
 
 struct CoreOptions {
@@ -57,6 +58,9 @@ class VulkanCore {
   VkFormat depthFormat = VK_FORMAT_UNDEFINED;  // stands in for D24S8
   PFN_vkCmdPushDescriptorSetKHR cmdPushDescriptorSet = nullptr;
   bool lost = false;  // a submission failed; nothing more reaches the GPU
+  // The device made on this core, while it lives: what its resources name
+  // as their device.
+  Device* owner = nullptr;
 
   // Placeholders for empty slots: a zeroed buffer, a 1x1 texture, a 1x1
   // storage image and a default sampler.
@@ -68,6 +72,8 @@ class VulkanCore {
   VkSampler dummySampler = VK_NULL_HANDLE;
 
   uint64_t NextId() { return ++lastId_; }
+  // The owner with a reference added, or null.
+  void GetOwner(Device** out) const;
 
   bool CreateBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VulkanBuffer* out);
   void DestroyBuffer(VulkanBuffer* buffer);
