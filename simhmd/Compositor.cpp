@@ -187,7 +187,9 @@ void Compositor::EndFrame() {
   lastFrameEndAt_ = Now();
   ++stats_.frames;
   if (complete) ++stats_.completeFrames;
+  if (complete && depthSubmitted_) ++stats_.depthFrames;
   eyeSubmitted_[0] = eyeSubmitted_[1] = false;
+  depthSubmitted_ = false;
   size_[0][0] = size_[0][1] = size_[1][0] = size_[1][1] = 0;
 }
 
@@ -240,12 +242,16 @@ double Compositor::FramesPerSecond() const {
 }
 
 std::string Compositor::StatsLine(uint32_t eyeWidth, uint32_t eyeHeight) const {
+  // Depth is counted only by runtimes that take it.
+  char depth[48] = "";
+  if (stats_.depthFrames > 0)
+    std::snprintf(depth, sizeof depth, ", %llu with depth", static_cast<unsigned long long>(stats_.depthFrames));
   char line[256];
   std::snprintf(line, sizeof line,
-                "%llu frames submitted, %llu with both eyes, %llu refreshes missed at %.0f Hz, "
+                "%llu frames submitted, %llu with both eyes%s, %llu refreshes missed at %.0f Hz, "
                 "%.1f frames per second, eye images %ux%u, %llu written",
                 static_cast<unsigned long long>(stats_.frames), static_cast<unsigned long long>(stats_.completeFrames),
-                static_cast<unsigned long long>(stats_.missedRefreshes), refreshHz_, FramesPerSecond(), eyeWidth,
+                depth, static_cast<unsigned long long>(stats_.missedRefreshes), refreshHz_, FramesPerSecond(), eyeWidth,
                 eyeHeight, static_cast<unsigned long long>(stats_.imagesWritten));
   return line;
 }
