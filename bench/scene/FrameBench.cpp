@@ -8,6 +8,11 @@
 // work. Below that, per path, each scene stage's and each post step's time
 // (both eyes), so the separate post chain stands beside the fused one.
 //
+// First, frames as the ovr program draws them: the saving path, eyes handed on
+// unread, each frame ended as a presented one is (two frames in flight): the
+// time a frame takes when nothing waits for the GPU but the frame before
+// last, and the queue's submissions, CPU waits and blocked time per frame.
+//
 // With --two-devices it also draws the two eyes at once, each on a device
 // and scene of its own on its own thread (every saving on), to show what
 // rendering the eyes side by side would gain on a driver that runs one
@@ -28,6 +33,7 @@
 
 #include "scene/FrameRenderer.h"
 #include "scene/Scene.h"
+#include "device/FrameQueueCounts.h"
 #include "device/RenderDevice.h"
 #include "platform/Random.h"
 #include "tools/showcapture/CaptureSessions.h"
@@ -167,6 +173,30 @@ void Measure(scene::Scene& scene, device::RenderDevice& device, Session& session
   for (size_t s = 0; s < steps.size(); ++s) f.postSteps[s].push_back(stepMs[s]);
 }
 
+// The ovr program's session with its committed eyes going on unread, as a headset's do.
+struct UnreadSession : showcapture::PoseCaptureSession {
+  using PoseCaptureSession::PoseCaptureSession;
+  void CommitEye(int) {}
+};
+
+// Frames one after another from show time t, as the program's loop draws them.
+void MeasureSteadyFrames(scene::Scene& scene, device::RenderDevice& device, UnreadSession& session, float t) {
+  constexpr int kFrames = 60;
+  scene::FrameRenderer renderer(scene, {true, true, false});
+  device::FrameQueueCounts counts;
+  Clock::time_point start{};
+  for (uint64_t i = 0; i < device::FrameQueueCounts::kWarmUpFrames + kFrames; ++i) {
+    if (i == device::FrameQueueCounts::kWarmUpFrames) start = Clock::now();
+    renderer.RenderFrame(session, t + static_cast<float>(i) / 90.0f);
+    gpu::EndFrame(device.GetContext());
+    counts.EndFrame(gpu::GetQueueCounts(device.GetDevice()));
+  }
+  const double ms = MsSince(start) / kFrames;
+  device.GetContext()->Flush();
+  std::printf("steady frames from t = %.0f s (saving path, eyes unread, two in flight): %.1f ms a frame\n  %s\n", t, ms,
+              counts.Summary().c_str());
+}
+
 // Per path, each scene stage's and each post step's median, both eyes.
 void PrintStages(const std::vector<Figures>& figures) {
   std::printf("  %-10s", "stage ms");
@@ -252,6 +282,11 @@ int Run(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
   // Pipelines are built on first use; keep that out of the figures. Memory
   // is counted after a frame, when the targets have been written.
   for (const Variant& variant : kVariants) scene::FrameRenderer(scene, variant.path).RenderFrame(session, 79.0f);
+  {
+    UnreadSession unread(device, o.width, o.height, eyes);
+    if (unread.Create()) MeasureSteadyFrames(scene, device, unread, o.times.empty() ? 40.0f : o.times[0]);
+    unread.Shutdown();
+  }
   if (o.twoDevices) {
     const double residentOne = ResidentMiB();
     if (!rigs[1].Create(o, eyes)) {
