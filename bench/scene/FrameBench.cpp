@@ -8,7 +8,7 @@
 // work. Below that, per path, each scene stage's and each post step's time
 // (both eyes), so the separate post chain stands beside the fused one.
 //
-// First, frames as the ovr program draws them: the saving path, eyes handed on
+// First, frames as the program draws them: the saving path, eyes handed on
 // unread, each frame ended as a presented one is (two frames in flight): the
 // time a frame takes when nothing waits for the GPU but the frame before
 // last, and the queue's submissions, CPU waits and blocked time per frame.
@@ -174,10 +174,23 @@ void Measure(scene::Scene& scene, render::PostChain& post, device::RenderDevice&
   for (size_t s = 0; s < steps.size(); ++s) f.postSteps[s].push_back(stepMs[s]);
 }
 
-// The ovr program's session with its committed eyes going on unread, as a headset's do.
-struct UnreadSession : showcapture::PoseCaptureSession {
-  using PoseCaptureSession::PoseCaptureSession;
-  void CommitEye(int) {}
+// A capture session whose committed eyes go on unread, as a headset's do.
+class UnreadSession final : public headset::HeadsetSession {
+ public:
+  UnreadSession(device::RenderDevice& device, headset::HeadsetSession& inner) : HeadsetSession(device), inner_(inner) {}
+  bool Create() override { return true; }
+  bool Shutdown() override { return true; }
+  void GetEyeImageSize(uint32_t& width, uint32_t& height) override { inner_.GetEyeImageSize(width, height); }
+  bool BeginFrame() override { return inner_.BeginFrame(); }
+  headset::EyeData GetEyeData(int eye, float nearPlane, float farPlane) override {
+    return inner_.GetEyeData(eye, nearPlane, farPlane);
+  }
+  render::DrawTarget SetEyeTarget(int eye) override { return inner_.SetEyeTarget(eye); }
+  void CommitEye(int) override {}
+  bool EndFrame() override { return inner_.EndFrame(); }
+
+ private:
+  headset::HeadsetSession& inner_;
 };
 
 // Frames one after another from show time t, as the program's loop draws them.
@@ -290,9 +303,8 @@ int Run(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
   // is counted after a frame, when the targets have been written.
   for (const Variant& variant : kVariants) scene::FrameRenderer(scene, post, variant.path).RenderFrame(session, 79.0f);
   {
-    UnreadSession unread(device, o.width, o.height, eyes);
-    if (unread.Create()) MeasureSteadyFrames(scene, post, device, unread, o.times.empty() ? 40.0f : o.times[0]);
-    unread.Shutdown();
+    UnreadSession unread(device, session);
+    MeasureSteadyFrames(scene, post, device, unread, o.times.empty() ? 40.0f : o.times[0]);
   }
   if (o.twoDevices) {
     const double residentOne = ResidentMiB();
