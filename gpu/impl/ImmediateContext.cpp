@@ -656,7 +656,7 @@ Result ImmediateContext::StartReadBack(Texture2D* texture, uint64_t* id) {
     VulkanBuffer old = slot->buffer;
     if (old.buffer) core_->RetireAfter(slot->serial, [core, old]() mutable { core->DestroyBuffer(&old); });
     slot->buffer = {};
-    if (!core_->CreateBuffer(size, 0, &slot->buffer)) return kOutOfMemory;
+    if (!core_->CreateBuffer(size, 0, &slot->buffer, MemoryUse::ReadBack)) return kOutOfMemory;
   }
   VkCommandBuffer cb = recorder_.OutsideRendering();
   recorder_.UseTexture(t, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, false);
@@ -691,6 +691,7 @@ Result ImmediateContext::FinishReadBack(uint64_t id, std::vector<uint8_t>* texel
   if (!slot) return kInvalidArg;
   slot->id = 0;
   if (!recorder_.Finish(slot->serial)) return kFail;
+  core_->MakeVisibleToHost(slot->buffer);
   const auto* p = static_cast<const uint8_t*>(slot->buffer.mapped);
   texels->assign(p, p + slot->bytes);
   return kOk;
