@@ -61,8 +61,9 @@ const platform::cli::ToolInfo kTool{
          "the command to mux them is printed)"},
         {"jobs", 0, "N",
          "renderers drawing frames side by side, 1 to 32\n"
-         "(default: half the cores, at most 6, fewer for\n"
-         "very large pictures)"},
+         "(default: a quarter of the cores, fewer when half the\n"
+         "available memory does not hold them); the cores are\n"
+         "shared out between them"},
         {"codec", 0, "C",
          "h264 | h265 | av1 | vp9: the video codec (default h264,\n"
          "vp9 for .webm); the container comes from the output's\n"

@@ -16,6 +16,7 @@
 #include "platform/os/Directory.h"
 #include "platform/os/Environment.h"
 #include "platform/os/Files.h"
+#include "platform/os/Memory.h"
 #include "simhmd/Png.h"
 #include "synth/OfflineRender.h"
 #include "synth/SongFile.h"
@@ -260,8 +261,8 @@ bool RenderSoundtrack(const CaptureOptions& options, std::vector<int16_t>& pcm, 
   return true;
 }
 
-RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, const volatile std::sig_atomic_t& stop,
-                         std::string& error) {
+RecordOutcome RecordShow(const CaptureOptions& options, const WorkerPlan& plan, ShowRenderer& renderer,
+                         const volatile std::sig_atomic_t& stop, std::string& error) {
   const uint32_t total = FrameCount(options);
   auto say = [&options](const std::string& message) {
     if (!options.quiet) std::fprintf(stderr, "showcapture: %s\n", message.c_str());
@@ -279,7 +280,6 @@ RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, 
   if (!OpenSink(options, renderer, wav, opened, error)) return RecordOutcome::Failed;
   FrameSink* sink = opened.sink.get();
 
-  const WorkerPlan plan = PlanWorkers(uint64_t(renderer.Width()) * renderer.Height(), options.jobs);
   FrameWorkers workers(renderer, SettingsFrom(options), options, plan);
   if (!workers.Start(error)) return RecordOutcome::Failed;
   const int jobs = workers.Renderers();
@@ -324,6 +324,7 @@ RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, 
   pace.frames = written;
   pace.seconds = Seconds(Clock::now() - start);
   pace.renderers = jobs;
+  pace.peakBytes = platform::os::PeakResidentMemory();
   const FrameWorkers::Times rendering = workers.RendererTimes();
   pace.drawing = rendering.drawing;
   pace.waiting = rendering.waiting;

@@ -14,6 +14,7 @@ namespace showcapture {
 
 class ShowRenderer;
 struct VideoStream;
+struct WorkerPlan;
 
 // The video the options ask for, drawn by `renderer`, into options.output.
 VideoStream DescribeVideo(const CaptureOptions& options, const ShowRenderer& renderer);
@@ -34,7 +35,7 @@ enum class RecordOutcome { Done, Stopped, Failed };
 // `stop` is polled before each frame; once set, the frames so far are
 // finished into a playable file and Stopped is returned. Messages for the
 // user go to stderr; `error` holds the reason of a failure.
-RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, const volatile std::sig_atomic_t& stop,
-                         std::string& error);
+RecordOutcome RecordShow(const CaptureOptions& options, const WorkerPlan& plan, ShowRenderer& renderer,
+                         const volatile std::sig_atomic_t& stop, std::string& error);
 
 }  // namespace showcapture
