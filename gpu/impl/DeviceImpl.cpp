@@ -72,9 +72,11 @@ DeviceImpl::DeviceImpl(std::shared_ptr<VulkanCore> core, RefPtr<ImmediateContext
   limits_.maxImageSide = limits.maxImageDimension2D;
   limits_.maxVertexAttributeOffset = limits.maxVertexInputAttributeOffset;
   limits_.geometryShaders = core_->enabledFeatures.geometryShader;
+  core_->owner = this;
 }
 
 DeviceImpl::~DeviceImpl() {
+  core_->owner = nullptr;
   // Bindings hold references; dropping them lets every object go in order.
   if (context_) {
     context_->Flush();
