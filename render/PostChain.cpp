@@ -140,7 +140,7 @@ void PostChain::DrawFinal(const DrawTarget& target, float fade, bool fused) {
 void PostChain::Blur(int level) {
   Texture* source = level == 0 ? &postTargetA : &blurTargets[level - 1];
   const ComputeInput inputs[] = {{"gInputBuffer", source}};
-  RunComputePass(blurPass, inputs, blurTargets[level], {"fBlurWidth", kBlurWidths[level]});
+  RunComputePass(blurPass, inputs, blurTargets[level], {"fBlurWidth", kBlurWidths[level] * blurScale_});
 }
 
 void PostChain::RunStep(PostStep step, const DrawTarget& target, float fade, bool fused) {

@@ -77,6 +77,11 @@ class PostChain {
   bool Create(uint32_t width, uint32_t height);
   const MissingParts& Missing() const { return missing_; }
 
+  // The blurs reach a fixed share of the image (1: the programs' own). A
+  // picture put together from images of a wider field of view scales them
+  // down, so its glow spans the angle it spans in a headset's eye.
+  void SetBlurScale(float scale) { blurScale_ = scale; }
+
   // The steps of the separate or the fused form.
   static std::span<const PostStep> Steps(bool fused);
 
@@ -113,6 +118,7 @@ class PostChain {
   GpuSource& device_;
   Texture& input_;
   MissingParts missing_;
+  float blurScale_ = 1.0f;
 };
 
 }  // namespace render

@@ -106,6 +106,8 @@ TEST(CaptureOptions, BadArgumentsAreRefusedWithTheOptionNamed) {
       {{"-o", "v.mp4", "--codec", "av1", "--preset", "fast"}, "--preset: 'fast' is none of av1's"},
       {{"-o", "v.webm", "--preset", "medium"}, "none of vp9's"},
       {{"-o", "v.mp4", "--audio-rate", "22050"}, "--audio-rate"},
+      {{"-o", "v.mp4", "--view", "vr180", "--size", "1000x600"}, "a width twice the height"},
+      {{"-o", "v.mp4", "--view", "vr180", "--fov", "100"}, "--fov"},
       {{"-o", "v.mkv", "--codec", "av1", "--size", "640x48"}, "at least 64 pixels"},
       {{"-o", "v.mkv", "--format", "nut"}, "standard output"},
       {{"-o", "-", "--format", "avi"}, "none of mkv, nut"},
@@ -201,6 +203,9 @@ TEST(CaptureOptions, EncoderChoicesAreReadForTheContainerTheOutputNames) {
   // A hidden file's name is no extension; an unknown container is ffmpeg's.
   EXPECT_EQ(ContainerFor("out/.mkv", o.encoder.streamFormat), nullptr);
   EXPECT_EQ(ContainerFor("show.avi", o.encoder.streamFormat), nullptr);
+  ASSERT_EQ(Parse({"-o", "v.mp4", "--view", "vr180"}, o, error), ParseResult::Run) << error;
+  EXPECT_EQ(o.width, 4096u);
+  EXPECT_EQ(o.height, 2048u);
   // Each half of the default and of sizes near the eye's shape holds an eye.
   for (const char* size : {"672x400", "1814x1080", "60x36", "2688x1600"})
     EXPECT_EQ(Parse({"-o", "v.mp4", "--view", "both", "--size", size}, o, error), ParseResult::Run) << size << error;

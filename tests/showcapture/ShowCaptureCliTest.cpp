@@ -256,6 +256,13 @@ TEST_F(ShowCaptureCli, EveryCodecTagsItsColoursAndTheEyesLayout) {
        {"codec_name=av1", "codec_name=aac"}},
       {{"--format", "nut"}, "-", {"codec_name=h264"}},
       {{"--fps", "59.94"}, "show.webm", {"codec_name=vp9", "codec_name=opus", "r_frame_rate=2997/50"}},
+      // Each eye's half sphere: equirectangular, cropped to the middle half
+      // of the full sphere's width (bounds of a quarter each side).
+      {{"--view", "vr180", "--size", "128x64"},
+       "vr180.mp4",
+       {"type=side by side", "side_data_type=Spherical Mapping", "projection=tiled equirectangular", "bound_top=0",
+        "bound_bottom=0"}},
+      {{"--view", "vr180", "--size", "128x64"}, "vr180.mkv", {"type=side by side", "projection=tiled equirectangular"}},
   };
   for (const Case& c : cases) {
     const std::string output = c.output == "-" ? folder_ + "/stream.out" : folder_ + "/" + c.output;
@@ -281,10 +288,32 @@ TEST_F(ShowCaptureCli, EveryCodecTagsItsColoursAndTheEyesLayout) {
                             "color_primaries=bt709", "codec_type=audio"})
       EXPECT_NE(probed.find(tag), std::string::npos) << c.output << " lacks " << tag;
     for (const std::string& said : c.says) EXPECT_NE(probed.find(said), std::string::npos) << c.output << ": " << said;
-    if (std::find(c.args.begin(), c.args.end(), "both") == c.args.end()) {
+    if (std::find(c.args.begin(), c.args.end(), "vr180") == c.args.end()) {
+      EXPECT_EQ(probed.find("Spherical"), std::string::npos) << c.output << " is no half sphere";
+    }
+    if (std::find(c.args.begin(), c.args.end(), "both") == c.args.end() &&
+        std::find(c.args.begin(), c.args.end(), "vr180") == c.args.end()) {
       EXPECT_EQ(probed.find("Stereo 3D"), std::string::npos) << c.output << " is one picture";
     }
   }
+}
+
+TEST_F(ShowCaptureCli, AHalfSpherePictureIsTheFirstFrameOfItsVideo) {
+  // Frames written without ffmpeg are the pictures of --time.
+  const std::string picture = folder_ + "/vr180.png";
+  std::string out;
+  ASSERT_EQ(RunProgram({kTool, "--time", "40", "--view", "vr180", "--size", "128x64", "-o", picture}, &out), 0) << out;
+  ASSERT_EQ(RunProgram({kTool, "--from", "40", "--to", "40.1", "--fps", "10", "--view", "vr180", "--size", "128x64",
+                        "-o", folder_ + "/show.mp4"},
+                       &out, {"PATH=" + folder_ + "/empty"}),
+            0)
+      << out;
+  EXPECT_EQ(ReadFile(folder_ + "/show-frames/frame-000000.png"), ReadFile(picture));
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  ASSERT_TRUE(simhmd::ReadPng(picture, &rgba, &width, &height));
+  EXPECT_EQ(width, 128u);
+  EXPECT_EQ(height, 64u);
 }
 
 TEST_F(ShowCaptureCli, FfmpegGetsItsArgumentsAsTheyAreAndEveryFrameByte) {

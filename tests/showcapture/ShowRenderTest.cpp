@@ -1,5 +1,6 @@
 // The captured pictures themselves, small, rendered in this process on the
 // software GPU with the validation layer watching.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "gpu/Gpu.h"
 #include "simhmd/Png.h"
 #include "tools/showcapture/FrameWorkers.h"
+#include "tools/showcapture/HalfSphere.h"
 #include "tools/showcapture/ShowRenderer.h"
 
 using namespace showcapture;
@@ -220,6 +222,52 @@ TEST_F(ShowRender, OpenVrStoresTheOvrValuesSrgbEncoded) {
   }
   EXPECT_EQ(off, 0u) << "of " << checked;
   EXPECT_GT(brighter, checked / 10);
+}
+
+// The faces of the cube meet without a seam: turned by an eighth of the
+// picture, the head sees the same half sphere shifted by as many pixels,
+// with the faces' borders elsewhere. Where a border lies in either picture
+// the two differ no more than they do anywhere else (they differ a little
+// everywhere: the eyes turn with the head, and pixels are resampled).
+TEST_F(ShowRender, HalfSpheresMeetWithoutASeamAtTheFacesBorders) {
+  constexpr uint32_t kSide = 256, kShift = kSide / 8;  // 22.5 degrees
+  ShowSettings ahead = Settings(View::Vr180, Program::Ovr, 2 * kSide);
+  ahead.height = kSide;
+  ShowSettings turned = ahead;
+  turned.head.yawDegrees = 22.5f;  // to the left: the picture moves right
+  const HalfSphereLayout layout = RendererFor(ahead).HalfSphere();
+  // Pixels of an eye within two of a border between faces.
+  std::vector<bool> border(size_t(kSide) * kSide, false);
+  auto face = [&layout](uint32_t x, uint32_t y) {
+    const auto samples = SampleFaces(layout, x, y);
+    return std::max_element(samples.begin(), samples.end(),
+                            [](const FaceSample& a, const FaceSample& b) { return a.weight < b.weight; })
+        ->face;
+  };
+  for (uint32_t y = 0; y + 1 < kSide; ++y)
+    for (uint32_t x = 0; x + 1 < kSide; ++x)
+      if (face(x, y) != face(x + 1, y) || face(x, y) != face(x, y + 1))
+        for (uint32_t v = y > 2 ? y - 2 : 0; v <= std::min(y + 2, kSide - 1); ++v)
+          for (uint32_t u = x > 2 ? x - 2 : 0; u <= std::min(x + 2, kSide - 1); ++u) border[v * kSide + u] = true;
+  for (float t : {15.0f, 60.0f}) {
+    const Picture a = Render(ahead, t), b = Render(turned, t);
+    Dump(a, "vr180_t" + std::to_string(int(t)));
+    double sums[2] = {0, 0};
+    size_t counts[2] = {0, 0};
+    for (uint32_t eye = 0; eye < 2; ++eye)
+      for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = kShift; x < kSide; ++x) {
+          const bool atBorder = border[y * kSide + x] || border[y * kSide + x - kShift];
+          const uint8_t *p = a.At(eye * kSide + x - kShift, y), *q = b.At(eye * kSide + x, y);
+          for (int c = 0; c < 3; ++c) sums[atBorder] += std::abs(int(p[c]) - int(q[c]));
+          counts[atBorder] += 3;
+        }
+    const double atBorders = sums[1] / counts[1], elsewhere = sums[0] / counts[0];
+    EXPECT_GT(counts[1], 5000u);
+    EXPECT_LT(elsewhere, 15.0) << "the turned picture is not the same one shifted, at " << t;
+    EXPECT_LT(atBorders, 1.25 * elsewhere + 0.5)
+        << "at " << t << ": " << atBorders << " levels apart at the borders, " << elsewhere << " elsewhere";
+  }
 }
 
 // A short flat video at the test size.

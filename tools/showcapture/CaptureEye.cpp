@@ -6,6 +6,7 @@
 #include "simhmd/HeadsetMath.h"
 #include "simhmd/SimulatedHeadset.h"
 #include "simhmd/Tracking.h"
+#include "tools/showcapture/HalfSphere.h"
 
 namespace showcapture {
 namespace {
@@ -46,6 +47,25 @@ CaptureEye HeadsetEye(int eye, const HeadPose& head) {
   out.pose = ToEyePose(simhmd::Compose(headPose, offset));
   const simhmd::FovTangents& f = display.fov[eye];
   out.fov = headset::EyeFov{f.up, f.down, f.left, f.right};
+  out.head = PoseMatrix(headPose);
+  out.eyeToHead = PoseMatrix(offset);
+  out.eyeToHead.m[3][1] += headset::OpenVrSession::kEyeHeightOffset;
+  return out;
+}
+
+CaptureEye HalfSphereFaceEye(int eye, const HeadPose& head, int face, float reach) {
+  const simhmd::DisplayDesc display = simhmd::MakeDisplay(simhmd::RuntimeSettings{});
+  const simhmd::Tracking tracking(false, display.ipd);
+  const simhmd::Pose headPose = TrackedHead(head);
+  // The eye stays where it is on the head; only its view turns.
+  simhmd::Pose turn;
+  turn.orientation = simhmd::QuatFromYawPitch(float(kCubeFaces[face].yawDegrees * kRadiansPerDegree),
+                                              float(kCubeFaces[face].pitchDegrees * kRadiansPerDegree));
+  const simhmd::Pose offset = simhmd::Compose(tracking.HeadToEye(eye), turn);
+
+  CaptureEye out;
+  out.pose = ToEyePose(simhmd::Compose(headPose, offset));
+  out.fov = headset::EyeFov{reach, reach, reach, reach};
   out.head = PoseMatrix(headPose);
   out.eyeToHead = PoseMatrix(offset);
   out.eyeToHead.m[3][1] += headset::OpenVrSession::kEyeHeightOffset;

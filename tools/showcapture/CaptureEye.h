@@ -21,6 +21,11 @@ using CaptureEye = scene::OffscreenEye;
 // A headset eye (0 or 1) with the head at `head`.
 CaptureEye HeadsetEye(int eye, const HeadPose& head);
 
+// A headset eye (0 or 1) with the head at `head`, looking through a face of
+// the cube about it (HalfSphere.h): the eye's place, the face's turn on the
+// head's, and a square field of view `reach` tangents to each side.
+CaptureEye HalfSphereFaceEye(int eye, const HeadPose& head, int face, float reach);
+
 // The rig itself, without eye offsets or standing height: the head's pose is
 // the camera's, and the field of view is symmetric with the given horizontal
 // angle and the picture's aspect ratio.

@@ -32,14 +32,17 @@ const platform::cli::ToolInfo kTool{
          "video frame rate from 1 to 240: whole, decimal (59.94,\n"
          "exactly that) or a ratio (60000/1001) (default 60)"},
         {"view", 0, "V",
-         "left | right | both | flat (default flat): one eye\n"
-         "image, both side by side, or the camera rig alone\n"
-         "with a symmetric field of view"},
+         "left | right | both | flat | vr180 (default flat): one\n"
+         "eye image, both side by side, the camera rig alone\n"
+         "with a symmetric field of view, or each eye's half\n"
+         "sphere ahead (180x180 degrees, equirectangular) side\n"
+         "by side, tagged for 180-degree players"},
         {"size", 0, "WxH",
          "picture size, each side 8 to 8192 (default 960x540\n"
          "flat, 336x400 for an eye, 672x400 for both eyes side\n"
-         "by side); for both, each half must have the eye's\n"
-         "shape (1344:1600, within 2 %): other sizes are refused"},
+         "by side, 4096x2048 for vr180); for both, each half\n"
+         "must have the eye's shape (1344:1600, within 2 %), for\n"
+         "vr180 be square: other sizes are refused"},
         {"fov", 0, "DEGREES",
          "horizontal field of view of the flat view, 1 to 170\n"
          "(default 90); the eye views have the headset's"},
@@ -187,7 +190,7 @@ struct Named {
   T value;
 };
 constexpr Named<View> kViewNames[] = {
-    {"left", View::Left}, {"right", View::Right}, {"both", View::Both}, {"flat", View::Flat}};
+    {"left", View::Left}, {"right", View::Right}, {"both", View::Both}, {"flat", View::Flat}, {"vr180", View::Vr180}};
 constexpr Named<Program> kProgramNames[] = {{"ovr", Program::Ovr}, {"openvr", Program::OpenVr}};
 
 template <typename T, size_t N>
@@ -323,6 +326,9 @@ void DefaultSize(View view, uint32_t& width, uint32_t& height) {
     case View::Both:
       width = 672, height = 400;
       break;
+    case View::Vr180:
+      width = 4096, height = 2048;
+      break;
     default:
       width = 336, height = 400;
       break;
@@ -433,6 +439,11 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
       return fail("--size: both eyes side by side need an even width of at least " + std::to_string(2 * kMinSide));
     if (!(error = SideBySideMisfit(options.width, options.height)).empty()) return ParseResult::Error;
   }
+  if (options.view == View::Vr180 && (options.width != 2 * options.height || options.height < 2 * kMinSide))
+    return fail(
+        "--size: vr180 puts two square half spheres side by side: a width twice the height, such as "
+        "4096x2048 (at least " +
+        std::to_string(4 * kMinSide) + "x" + std::to_string(2 * kMinSide) + ")");
   if (!options.time && !(error = ReadEncoderChoice(args, options)).empty()) return ParseResult::Error;
   return ParseResult::Run;
 }

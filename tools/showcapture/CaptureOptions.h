@@ -13,9 +13,10 @@
 
 namespace showcapture {
 
-// Which picture of the show: one eye image, both eyes side by side, or the
-// camera rig alone with a symmetric field of view.
-enum class View { Left, Right, Both, Flat };
+// Which picture of the show: one eye image, both eyes side by side, the
+// camera rig alone with a symmetric field of view, or each eye's half
+// sphere ahead (180 by 180 degrees, equirectangular), side by side.
+enum class View { Left, Right, Both, Flat, Vr180 };
 
 // The two programs differ in the sphere's arithmetic and in how the eye image
 // stores the final quad's values: as drawn (ovr) or encoded to sRGB (openvr).
@@ -65,7 +66,7 @@ struct CaptureOptions {
   FrameRate fps;
   View view = View::Flat;
   Program program = Program::Ovr;
-  // The whole picture; for Both each eye gets half the width.
+  // The whole picture; for Both and Vr180 each eye gets half the width.
   uint32_t width = 0;
   uint32_t height = 0;
   HeadPose head;

@@ -7,6 +7,7 @@
 #include "tools/showcapture/CaptureEye.h"
 #include "programs/ShowShutdown.h"
 #include "simhmd/Compositor.h"
+#include "simhmd/SimulatedHeadset.h"
 #include "platform/Random.h"
 
 namespace showcapture {
@@ -22,8 +23,31 @@ ShowSettings SettingsFrom(const CaptureOptions& options) {
   return s;
 }
 
+namespace {
+
+// The headset eye's tangents across and up and down, averaged: what a
+// half sphere's glow is matched to.
+float EyeTangentSpan() {
+  const simhmd::FovTangents f = simhmd::MakeDisplay(simhmd::RuntimeSettings{}).fov[0];
+  return 0.5f * (f.left + f.right + f.up + f.down);
+}
+
+}  // namespace
+
 ShowRenderer::ShowRenderer(const ShowSettings& settings)
-    : settings_(settings), eyeWidth_(settings.view == View::Both ? settings.width / 2 : settings.width) {}
+    : settings_(settings),
+      eyeWidth_(settings.view == View::Both ? settings.width / 2 : settings.width),
+      eyeHeight_(settings.height) {
+  if (settings.view == View::Vr180) {
+    halfSphere_ = LayoutHalfSphere(settings.height, EyeTangentSpan());
+    eyeWidth_ = eyeHeight_ = halfSphere_.faceSide;
+  }
+}
+
+uint64_t ShowRenderer::DrawnPixels() const {
+  const uint64_t drawn = uint64_t(eyeWidth_) * eyeHeight_;
+  return settings_.view == View::Vr180 ? 2 * drawn : drawn;
+}
 
 ShowRenderer::~ShowRenderer() {
   // No music plays here; the soundtrack is rendered apart.
@@ -49,20 +73,21 @@ bool ShowRenderer::Create(std::string& error) {
     eyes[1] = HeadsetEye(1, settings_.head);
   }
   session_ =
-      std::make_unique<scene::OffscreenSession>(device_, CaptureImages(settings_.program, eyeWidth_, settings_.height));
+      std::make_unique<scene::OffscreenSession>(device_, CaptureImages(settings_.program, eyeWidth_, eyeHeight_));
   session_->eyes[0] = eyes[0];
   session_->eyes[1] = eyes[1];
   if (!session_->Create()) {
-    error = "the eye images could not be made at " + std::to_string(eyeWidth_) + "x" + std::to_string(settings_.height);
+    error = "the eye images could not be made at " + std::to_string(eyeWidth_) + "x" + std::to_string(eyeHeight_);
     return false;
   }
 
   scene_.emplace(device_, settings_.program == Program::Ovr ? geometry::SpherePrecision::Double
                                                             : geometry::SpherePrecision::Single);
   platform::Srand(1);  // the state a fresh program thread starts in
-  const bool sceneMade = scene_->Create(eyeWidth_, settings_.height);
+  const bool sceneMade = scene_->Create(eyeWidth_, eyeHeight_);
   post_.emplace(device_, scene_->sceneTarget);
-  if (!post_->Create(eyeWidth_, settings_.height) || !sceneMade) {
+  if (settings_.view == View::Vr180) post_->SetBlurScale(halfSphere_.blurScale);
+  if (!post_->Create(eyeWidth_, eyeHeight_) || !sceneMade) {
     // The programs carry on with whatever was made; a capture would then
     // quietly record a wrong picture, so it stops instead.
     render::MissingParts missing = scene_->Missing();
@@ -78,6 +103,7 @@ bool ShowRenderer::Render(float t, std::vector<uint8_t>& rgba, std::string& erro
     error = "the renderer was not created";
     return false;
   }
+  if (settings_.view == View::Vr180) return RenderHalfSpheres(t, rgba, error);
   scene::OffscreenSession& session = *session_;
   scene::FrameRenderer renderer(*scene_, *post_);
   int eyes[2] = {0, 1};
@@ -104,6 +130,31 @@ bool ShowRenderer::Render(float t, std::vector<uint8_t>& rgba, std::string& erro
     for (uint32_t y = 0; y < settings_.height; ++y) {
       std::memcpy(&rgba[(size_t(y) * settings_.width) * 4 + k * eyeRow], &image[y * eyeRow], eyeRow);
     }
+  }
+  simhmd::MakeOpaque(rgba);
+  return true;
+}
+
+bool ShowRenderer::RenderHalfSpheres(float t, std::vector<uint8_t>& rgba, std::string& error) {
+  scene::OffscreenSession& session = *session_;
+  scene::FrameRenderer renderer(*scene_, *post_);
+  const scene::ScriptValues values = scene::EvaluateScript(t);
+  const size_t faceBytes = size_t(halfSphere_.faceSide) * halfSphere_.faceSide * 4;
+  rgba.resize(size_t(settings_.width) * settings_.height * 4);
+  for (int eye = 0; eye < 2; ++eye) {
+    // Each face as a frame of its own, through the eye's first image.
+    for (int face = 0; face < kHalfSphereFaces; ++face) {
+      session.eyes[0] = HalfSphereFaceEye(eye, settings_.head, face, halfSphere_.reach);
+      session.BeginFrame();
+      renderer.RenderEye(session, 0, values, t);
+      session.EndFrame();
+      if (session.Committed(0).size() != faceBytes) {
+        error = "the eye image could not be read back";
+        return false;
+      }
+      faces_[face] = session.Committed(0);
+    }
+    ComposeHalfSphere(halfSphere_, faces_, &rgba[size_t(eye) * settings_.height * 4], size_t(settings_.width) * 4);
   }
   simhmd::MakeOpaque(rgba);
   return true;

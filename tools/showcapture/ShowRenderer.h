@@ -14,6 +14,7 @@
 #include "render/PostChain.h"
 #include "device/RenderDevice.h"
 #include "tools/showcapture/CaptureOptions.h"
+#include "tools/showcapture/HalfSphere.h"
 #include "scene/OffscreenSession.h"
 
 namespace showcapture {
@@ -21,7 +22,7 @@ namespace showcapture {
 struct ShowSettings {
   Program program = Program::Ovr;
   View view = View::Flat;
-  uint32_t width = 960;  // the whole picture; each eye gets half for Both
+  uint32_t width = 960;  // the whole picture; each eye gets half for Both and Vr180
   uint32_t height = 540;
   HeadPose head;
   double flatFovDegrees = 90.0;
@@ -47,14 +48,23 @@ class ShowRenderer {
 
   uint32_t Width() const { return settings_.width; }
   uint32_t Height() const { return settings_.height; }
+  // The pixels of what the renderer draws: its eye image, or for vr180 a
+  // face of the cube (and the five it keeps of each).
+  uint64_t DrawnPixels() const;
+  const HalfSphereLayout& HalfSphere() const { return halfSphere_; }
 
  private:
+  bool RenderHalfSpheres(float t, std::vector<uint8_t>& rgba, std::string& error);
+
   ShowSettings settings_;
-  uint32_t eyeWidth_ = 0;
+  HalfSphereLayout halfSphere_;  // for vr180
+  uint32_t eyeWidth_ = 0;        // of the images drawn, and their height
+  uint32_t eyeHeight_ = 0;
   device::RenderDevice device_;
   std::unique_ptr<scene::OffscreenSession> session_;
   std::optional<scene::Scene> scene_;
   std::optional<render::PostChain> post_;
+  std::vector<uint8_t> faces_[kHalfSphereFaces];  // one eye's, for vr180
 };
 
 }  // namespace showcapture

@@ -211,7 +211,9 @@ VideoStream DescribeVideo(const CaptureOptions& options, const ShowRenderer& ren
   VideoStream stream;
   stream.frames.width = renderer.Width();
   stream.frames.height = renderer.Height();
-  stream.frames.stereo = options.view == View::Both ? StereoLayout::SideBySide : StereoLayout::Mono;
+  const bool twoEyes = options.view == View::Both || options.view == View::Vr180;
+  stream.frames.stereo = twoEyes ? StereoLayout::SideBySide : StereoLayout::Mono;
+  stream.frames.halfSphere = options.view == View::Vr180;
   stream.fps = options.fps;
   stream.encoder = options.encoder;
   stream.output = options.output;

@@ -93,9 +93,9 @@ int Capture(int argc, char** argv) {
 
   // A video's renderers share the cores, the first one too; a picture's one
   // renderer takes them all.
-  const showcapture::WorkerPlan plan = showcapture::PlanWorkers(uint64_t(options.width) * options.height, options.jobs);
-  if (!options.time) showcapture::ShareRasterThreads(plan);
   showcapture::ShowRenderer renderer(showcapture::SettingsFrom(options));
+  const showcapture::WorkerPlan plan = showcapture::PlanWorkers(renderer.DrawnPixels(), options.jobs);
+  if (!options.time) showcapture::ShareRasterThreads(plan);
   if (!renderer.Create(error)) return CheckValidation(Fail(error));
 
   if (options.time) {
