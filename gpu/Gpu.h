@@ -454,6 +454,11 @@ ObjectAccount FinishObjectAccount();
 // repeats an earlier state combination reuses its pipeline and adds nothing.
 uint32_t PipelinesCreated();
 
+// HLSL sources compiled so far, process-wide. A source compiled before, by
+// this run or an earlier one, comes from the compiled-shader cache in the
+// user's cache folder and adds nothing (gpu/README.md, "Caches").
+uint32_t ShadersCompiled();
+
 // The draws and dispatches `context` has dropped instead of recording (no
 // shader, viewport, target, topology, a lost GPU, ...), one line per reason
 // with a non-zero count, as "draws skipped, no viewport: 3". With

@@ -1,25 +1,18 @@
-// The frame loop's view of the head-mounted display.
+// The frame loop's view of the head-mounted display: one interface that every
+// headset session implements (LibOVR-shaped, OpenVR-shaped, OpenXR, and the
+// offscreen one of the tests and the capture tool).
 //
-// Two runtimes, two shapes, one frame code:
-//  - HeadsetSession below is the abstract base the eye-and-head-matrix runtime
-//    (OpenVrSession) derives from. Its virtual slots keep this order: destructor,
-//    Create, Shutdown, GetEyeImageSize, BeginFrame, EndFrame, GetEyeTransforms,
-//    SetEyeTarget, CommitEye, GetProjection; all but the destructor are pure.
-//  - The pose-and-field-of-view runtime (LibOvrSession) is a plain class with
-//    no base and no virtual operations. It has Create, Shutdown,
-//    GetEyeImageSize, BeginFrame, EndFrame, SetEyeTarget and CommitEye with the
-//    same signatures and meaning, and instead of GetEyeTransforms and
-//    GetProjection one operation
-//        void GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov);
-//    which also clears the eye's current image to (0, 0, 0, 0).
-// The frame code (scene/FrameRenderer.h) is written once as a template over the
-// session type; the two concepts at the end of this header tell it which eye
-// data a session delivers, so each program builds its own world-from-eye
-// product and nothing virtual is added to either runtime.
+// Runtimes hand out an eye's viewing data in one of two shapes, so the eye
+// data is a value of either shape (EyeData): a pose and a field of view, from
+// which the frame code builds the view and the projection, or eye-to-head and
+// head matrices with the runtime's own projection. A session hands out the
+// shape its runtime speaks, through the runtime-named operations it keeps
+// (GetEyeView, or GetEyeTransforms then GetProjection); the frame code turns
+// either into matrices.
 //
-// Per frame: BeginFrame; for eye 0, then eye 1: eye data, scene pass into the
-// eye-size targets, SetEyeTarget, post-processing chain, CommitEye; EndFrame.
-// Eye index: 0 left, 1 right.
+// Per frame: BeginFrame; for eye 0, then eye 1: GetEyeData, scene pass into
+// the eye-size targets, SetEyeTarget, post-processing chain, CommitEye;
+// EndFrame. Eye index: 0 left, 1 right.
 //
 // SetEyeTarget gives the eye's image for this frame (its view and size) and
 // binds nothing: the frame code hands it to the post-processing chain, which
@@ -27,8 +20,8 @@
 // the whole image and depth range 0 to 1.
 #pragma once
 
-#include <concepts>
 #include <cstdint>
+#include <variant>
 
 #include "headset/EyePose.h"
 #include "geometry/Matrix.h"
@@ -37,95 +30,80 @@
 namespace device {
 class RenderDevice;
 }
+namespace gpu {
+class VulkanCreator;
+}
 
 namespace headset {
+
+// Eye data of the pose-and-field-of-view shape.
+struct PoseAndFov {
+  EyePose pose;
+  EyeFov fov;
+};
+
+// Eye data of the eye-transform shape, all in row-vector form: the
+// eye-to-head matrix (its vertical offset already raised), the head pose and
+// the runtime's projection for the planes the frame code asked for.
+struct EyeTransforms {
+  geometry::Matrix4 eyeToHead = geometry::Identity();
+  geometry::Matrix4 head = geometry::Identity();
+  geometry::Matrix4 projection = geometry::Identity();
+};
+
+using EyeData = std::variant<PoseAndFov, EyeTransforms>;
 
 class HeadsetSession {
  public:
   explicit HeadsetSession(device::RenderDevice& device) : device_(device) {}
   HeadsetSession(const HeadsetSession&) = delete;
   HeadsetSession& operator=(const HeadsetSession&) = delete;
+  virtual ~HeadsetSession() = default;
 
-  virtual ~HeadsetSession() {}
-  // Connects to the runtime and makes both eye images. False: the loop shows
-  // "Error creating VR!" and ends; only Shutdown and destruction follow.
+  // A runtime that makes the GPU's Vulkan instance and device is reached
+  // before the device exists: Connect, then the device is made through
+  // VulkanCreator. False: the loop shows "Error creating VR!" and ends. The
+  // default, for a runtime that works on the device the program made: nothing
+  // to reach yet (true) and no creator (the GPU layer makes its own).
+  virtual bool Connect() { return true; }
+  virtual gpu::VulkanCreator* VulkanCreator() { return nullptr; }
+
+  // Connects to the runtime (where Connect did not) and makes both eye
+  // images. False: the loop shows "Error creating VR!" and ends; only
+  // Shutdown and destruction follow.
   virtual bool Create() = 0;
   // Releases the eye images and ends the connection; harmless after a failed
-  // or partial Create. Returns true.
+  // or partial Create, and when called again. Returns true.
   virtual bool Shutdown() = 0;
   // W and H for every eye-size render target; asked once, after Create.
   virtual void GetEyeImageSize(uint32_t& width, uint32_t& height) = 0;
   // Updates tracking for this frame; both eyes' data come from it.
   virtual bool BeginFrame() = 0;
-  // The frame is complete on the runtime's side.
-  virtual bool EndFrame() = 0;
-  // Eye-to-head matrix (vertical offset already raised) and head pose, both
-  // in row-vector form.
-  virtual void GetEyeTransforms(int eye, geometry::Matrix4& eyeMatrix, geometry::Matrix4& headMatrix) = 0;
+  // The eye's viewing data for this frame; a projection is made for the given
+  // planes. A pose-and-field-of-view session also clears the eye's current
+  // image to (0, 0, 0, 0), as its runtime hands out images as they were left.
+  virtual EyeData GetEyeData(int eye, float nearPlane, float farPlane) = 0;
   // The eye's image for this frame, which the post-processing chain draws
   // into; an image that is missing comes as no view.
   virtual render::DrawTarget SetEyeTarget(int eye) = 0;
   // Hands the eye's image, as given by SetEyeTarget this frame, to the runtime.
   virtual void CommitEye(int eye) = 0;
-  // The eye's projection for the given planes, in row-vector form.
-  virtual void GetProjection(int eye, geometry::Matrix4& matrix, float nearPlane, float farPlane) = 0;
+  // The frame is complete on the runtime's side.
+  virtual bool EndFrame() = 0;
+
+  // The runtime asked the program to quit (its user left from its menu). The
+  // default: a runtime that never asks.
+  virtual bool ShouldQuit() { return false; }
+  // Whether the loop runs another frame, asked before the music clock is
+  // looked at; `quitRequested`: the user asked to quit (Esc, the window
+  // closed, a stop signal). The default ends the show at once on the user's
+  // request, and otherwise when the runtime asks to quit. A runtime that
+  // decides when its session ends takes the user's request as a request to
+  // it and ends the show when it says so.
+  virtual bool ShowGoesOn(bool quitRequested) { return !quitRequested && !ShouldQuit(); }
 
  protected:
   device::RenderDevice& device_;
 };
-
-// The operations the frame code calls on every session.
-template <class S>
-concept HeadsetFrameSession = requires(S& s, int eye, uint32_t& size) {
-  { s.BeginFrame() } -> std::convertible_to<bool>;
-  { s.EndFrame() } -> std::convertible_to<bool>;
-  { s.SetEyeTarget(eye) } -> std::same_as<render::DrawTarget>;
-  s.CommitEye(eye);
-  s.GetEyeImageSize(size, size);
-};
-
-// Sessions that deliver a pose and a field of view per eye.
-template <class S>
-concept PoseAndFovSession = HeadsetFrameSession<S> &&
-    requires(S& s, int eye, headset::EyePose& pose, headset::EyeFov& fov) {
-  s.GetEyeView(eye, pose, fov);
-};
-
-// Sessions that deliver eye-to-head and head matrices plus a projection.
-template <class S>
-concept EyeTransformSession = HeadsetFrameSession<S> && requires(S& s, int eye, geometry::Matrix4& m) {
-  s.GetEyeTransforms(eye, m, m);
-  s.GetProjection(eye, m, 1.0f, 1.0f);
-};
-
-// Sessions whose runtime makes the GPU's Vulkan instance and device: reached
-// (Connect) before the device exists, which is then made through VulkanCreator.
-template <class S>
-concept RuntimeMadeDeviceSession = requires(S& s) {
-  { s.Connect() } -> std::convertible_to<bool>;
-  s.VulkanCreator();
-};
-
-// Sessions whose runtime decides when the show may end: a quit from the user
-// is a request (RequestExit), and the loop ends once Finished says so.
-template <class S>
-concept ExitRequestingSession = requires(S& s) {
-  s.RequestExit();
-  { s.Finished() } -> std::convertible_to<bool>;
-};
-
-// Whether the loop runs another frame, before the music clock is looked at.
-template <class S>
-bool ShowGoesOn(S& session, bool quitRequested) {
-  if constexpr (ExitRequestingSession<S>) {
-    if (quitRequested) session.RequestExit();
-    return !session.Finished();
-  } else {
-    if (quitRequested) return false;
-    // A runtime may end the show itself, as when its user quits from its menu.
-    if constexpr (requires { session.ShouldQuit(); }) return !session.ShouldQuit();
-    return true;
-  }
-}
 
 }  // namespace headset

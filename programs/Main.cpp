@@ -17,6 +17,7 @@
 #include "data/SongData.h"
 #include "device/RenderDevice.h"
 #include "programs/ProgramMusic.h"
+#include "render/PostChain.h"
 #include "synth/bank/SynthBank.h"
 #include "platform/Log.h"
 #include "platform/cli/ExitCode.h"
@@ -63,17 +64,6 @@ void ReportStartUpError(const char* message) {
                   g_programPath);
 }
 
-// A runtime that makes the GPU's Vulkan instance and device is reached before
-// the device exists; the other sessions connect in Create.
-template <class Session>
-bool ConnectBeforeDevice(Session& session, device::DisplaySettings& settings) {
-  if constexpr (headset::RuntimeMadeDeviceSession<Session>) {
-    if (!session.Connect()) return false;
-    settings.vulkanCreator = session.VulkanCreator();
-  }
-  return true;
-}
-
 int RunShow() {
   device::DisplaySettings settings;
   settings.width = 640;
@@ -84,42 +74,49 @@ int RunShow() {
   // Declared before the session so the shutdown can take it on every path;
   // it stays empty until the session is up.
   std::optional<scene::Scene> scene;
+  std::optional<render::PostChain> post;
   device::RenderDevice device;
   ProgramSession session(device);
   const auto shutDownSession = [&session] { session.Shutdown(); };
-  if (!ConnectBeforeDevice(session, settings)) {
+  // A runtime that makes the GPU's Vulkan instance and device is reached
+  // before the device exists; the other sessions connect in Create.
+  if (!session.Connect()) {
     ReportStartUpError("Error creating VR!");
-    programs::ShutDownShow(scene, {}, shutDownSession, device);
+    programs::ShutDownShow(scene, post, {}, shutDownSession, device);
     return 1;
   }
+  settings.vulkanCreator = session.VulkanCreator();
   if (!device.Create(settings)) {
     ReportStartUpError("Error creating Vell window / D3D11 device!");
-    programs::ShutDownShow(scene, {}, shutDownSession, device);
+    programs::ShutDownShow(scene, post, {}, shutDownSession, device);
     return 1;
   }
 
   if (!session.Create()) {
     ReportStartUpError("Error creating VR!");
-    programs::ShutDownShow(scene, {}, shutDownSession, device);
+    programs::ShutDownShow(scene, post, {}, shutDownSession, device);
     return 1;
   }
 
   uint32_t eyeWidth = 0, eyeHeight = 0;
   session.GetEyeImageSize(eyeWidth, eyeHeight);
-  std::string why;
-  if (!scene::Scene::EyeSizeFits(device, eyeWidth, eyeHeight, &why)) {
+  const std::string refusal = render::EyeSizeRefusal(device, eyeWidth, eyeHeight);
+  if (!refusal.empty()) {
     // Targets too large for the device would be left empty and the show
-    // drawn into nothing, so the run stops here.
-    platform::Log(kProgramName, platform::LogLevel::Error, "the headset's eye images of %ux%u are too large: %s",
-                  eyeWidth, eyeHeight, why.c_str());
+    // drawn into nothing, too small ones would leave a blur level of no
+    // texels, so the run stops here.
+    platform::Log(kProgramName, platform::LogLevel::Error, "the headset's eye images of %ux%u are %s", eyeWidth,
+                  eyeHeight, refusal.c_str());
     ReportStartUpError("Error creating VR!");
-    programs::ShutDownShow(scene, {}, shutDownSession, device);
+    programs::ShutDownShow(scene, post, {}, shutDownSession, device);
     return 1;
   }
 
   scene.emplace(device, kSpherePrecision);
   scene->Create(eyeWidth, eyeHeight);
-  scene::FrameRenderer frames(*scene);
+  post.emplace(device, scene->sceneTarget);
+  post->Create(eyeWidth, eyeHeight);
+  scene::FrameRenderer frames(*scene, *post);
 
   // The sampled machines read their waves from the program's bank, the
   // stand-in for the system's sound bank.
@@ -136,7 +133,7 @@ int RunShow() {
   programs::StartMusic(data::SongData, data::SongDataLength);
 #endif
 
-  while (ShowGoesOn(session, device.QuitRequested() || programs::StopSignalled())) {
+  while (session.ShowGoesOn(device.QuitRequested() || programs::StopSignalled())) {
     float t = static_cast<float>(programs::GetMusicTime()) / 1000.0f;
     if (t >= kRunningTime) break;
     device.PumpMessages(nullptr);
@@ -144,7 +141,7 @@ int RunShow() {
     device.Present();
   }
 
-  programs::ShutDownShow(scene, programs::StopMusic, shutDownSession, device);
+  programs::ShutDownShow(scene, post, programs::StopMusic, shutDownSession, device);
   return programs::StopSignalled() ? platform::cli::kExitInterrupted : platform::cli::kExitDone;
 }
 

@@ -2,6 +2,8 @@
 
 #include "render/ComputePass.h"
 #include "render/TargetBinding.h"
+#include "shaders/EmbeddedShaders.h"
+#include "shaders/EmbeddedSource.h"
 
 namespace render {
 
@@ -15,7 +17,24 @@ constexpr PostStep kSeparateSteps[] = {PostStep::Fxaa, PostStep::Blur1,   PostSt
                                        PostStep::Add,  PostStep::Sharpen, PostStep::Final};
 constexpr PostStep kFusedSteps[] = {PostStep::Fxaa,  PostStep::Blur1,       PostStep::Blur2,
                                     PostStep::Blur3, PostStep::GlowSharpen, PostStep::Final};
+constexpr const char* kBlurTargetNames[kBlurLevels] = {"blur target 1/2", "blur target 1/4", "blur target 1/8"};
+
+template <size_t N>
+bool CompilePass(ComputeShader& pass, const unsigned char (&source)[N]) {
+  return pass.Compile(SourceText(source), StoredLength(source), "main");
+}
 }  // namespace
+
+std::array<TargetSize, kBlurLevels> BlurTargetSizes(uint32_t eyeWidth, uint32_t eyeHeight) {
+  std::array<TargetSize, kBlurLevels> sizes;
+  uint32_t width = eyeWidth, height = eyeHeight;
+  for (TargetSize& size : sizes) {
+    width >>= 1;
+    height >>= 1;
+    size = {width, height};
+  }
+  return sizes;
+}
 
 const char* PostStepName(PostStep step) {
   switch (step) {
@@ -45,18 +64,52 @@ bool CreateEyeTarget(RenderTarget& target, uint32_t width, uint32_t height, bool
   return ok;
 }
 
-bool CreateBlurTargets(RenderTarget* const (&targets)[kBlurLevels], uint32_t width, uint32_t height) {
-  bool ok = true;
-  for (RenderTarget* target : targets) {
-    width >>= 1;
-    height >>= 1;
-    ok = CreateEyeTarget(*target, width, height, true) && ok;
-  }
-  return ok;
+std::string EyeSizeRefusal(GpuSource& device, uint32_t width, uint32_t height) {
+  if (width < kSmallestEyeSide || height < kSmallestEyeSide)
+    return "too small: the post-processing halves each side " + std::to_string(kBlurLevels) +
+           " times and needs at least " + std::to_string(kSmallestEyeSide);
+  std::string why;
+  if (!gpu::TextureFits(device.GetDevice(), width, height, kEyeTargetFormat, &why)) return "too large: " + why;
+  return "";
 }
 
-PostChain::PostChain(GpuSource& device, const PostTargets& targets, const PostPasses& passes)
-    : device_(device), targets_(targets), passes_(passes) {}
+PostChain::PostChain(GpuSource& device, Texture& input)
+    : postTargetA(device),
+      postTargetB(device),
+      blurPass(device),
+      blurTargets{RenderTarget(device), RenderTarget(device), RenderTarget(device)},
+      addPass(device),
+      sharpenPass(device),
+      glowSharpenPass(device),
+      fxaaPass(device),
+      finalProgram(device),
+      finalQuad(device, finalProgram.GetVertexShader()),
+      device_(device),
+      input_(input) {}
+
+bool PostChain::Create(uint32_t width, uint32_t height) {
+  missing_.Clear();
+  if (width < kSmallestEyeSide || height < kSmallestEyeSide) {
+    const std::string what = "the post chain (eye images below " + std::to_string(kSmallestEyeSide) + " a side)";
+    missing_.Note(false, what.c_str());
+    return false;
+  }
+  missing_.Note(CreateEyeTarget(postTargetA, width, height, true), "post target A");
+  missing_.Note(CreateEyeTarget(postTargetB, width, height, true), "post target B");
+  missing_.Note(CompilePass(blurPass, kBlurPassSource), "blur pass");
+  const auto blurSizes = BlurTargetSizes(width, height);
+  for (int k = 0; k < kBlurLevels; ++k)
+    missing_.Note(CreateEyeTarget(blurTargets[k], blurSizes[k].width, blurSizes[k].height, true), kBlurTargetNames[k]);
+  missing_.Note(CompilePass(addPass, kAddPassSource), "add pass");
+  missing_.Note(CompilePass(sharpenPass, kSharpenPassSource), "sharpen pass");
+  missing_.Note(CompilePass(glowSharpenPass, kGlowSharpenPassSource), "fused add+sharpen pass");
+  missing_.Note(CompilePass(fxaaPass, kFxaaPassSource), "FXAA pass");
+  missing_.Note(finalProgram.Compile(SourceText(kFinalProgramSource), StoredLength(kFinalProgramSource),
+                                     kPixelStage | kVertexStage),
+                "final program");
+  missing_.Note(finalQuad.CreateBuffers(), "final quad");
+  return missing_.Empty();
+}
 
 std::span<const PostStep> PostChain::Steps(bool fused) {
   if (fused) return kFusedSteps;
@@ -75,28 +128,27 @@ void PostChain::RunComputePasses(bool fused) {
 void PostChain::DrawFinal(const DrawTarget& target, float fade, bool fused) {
   BindWholeTarget(device_.GetContext(), target);
   const float sizes[2] = {1.0f, 1.0f};
-  ShaderProgram& program = passes_.finalProgram;
-  program.SetTexture("texInput", &ResultTarget(fused));
-  program.SetVector2("v2Sizes", sizes);
-  program.SetFloat("fFade", fade);
-  program.Apply();
-  passes_.finalQuad.Bind();
-  passes_.finalQuad.Draw();
-  program.SetTexture("texInput", nullptr);
+  finalProgram.SetTexture("texInput", &ResultTarget(fused));
+  finalProgram.SetVector2("v2Sizes", sizes);
+  finalProgram.SetFloat("fFade", fade);
+  finalProgram.Apply();
+  finalQuad.Bind();
+  finalQuad.Draw();
+  finalProgram.SetTexture("texInput", nullptr);
 }
 
 void PostChain::Blur(int level) {
-  Texture* source = level == 0 ? &targets_.postTargetA : targets_.blurTargets[level - 1];
+  Texture* source = level == 0 ? &postTargetA : &blurTargets[level - 1];
   const ComputeInput inputs[] = {{"gInputBuffer", source}};
-  RunComputePass(passes_.blurPass, inputs, *targets_.blurTargets[level], {"fBlurWidth", kBlurWidths[level]});
+  RunComputePass(blurPass, inputs, blurTargets[level], {"fBlurWidth", kBlurWidths[level]});
 }
 
 void PostChain::RunStep(PostStep step, const DrawTarget& target, float fade, bool fused) {
-  RenderTarget* glow = targets_.blurTargets[kBlurLevels - 1];
+  RenderTarget* glow = &blurTargets[kBlurLevels - 1];
   switch (step) {
     case PostStep::Fxaa: {
-      const ComputeInput inputs[] = {{"gInputBuffer", &targets_.sceneTarget}};
-      RunComputePass(passes_.fxaaPass, inputs, targets_.postTargetA);
+      const ComputeInput inputs[] = {{"gInputBuffer", &input_}};
+      RunComputePass(fxaaPass, inputs, postTargetA);
       break;
     }
     case PostStep::Blur1:
@@ -109,18 +161,18 @@ void PostChain::RunStep(PostStep step, const DrawTarget& target, float fade, boo
       Blur(2);
       break;
     case PostStep::Add: {
-      const ComputeInput inputs[] = {{"gInput1", &targets_.postTargetA}, {"gInput2", glow}};
-      RunComputePass(passes_.addPass, inputs, targets_.postTargetB);
+      const ComputeInput inputs[] = {{"gInput1", &postTargetA}, {"gInput2", glow}};
+      RunComputePass(addPass, inputs, postTargetB);
       break;
     }
     case PostStep::Sharpen: {
-      const ComputeInput inputs[] = {{"gInputBuffer", &targets_.postTargetB}};
-      RunComputePass(passes_.sharpenPass, inputs, targets_.postTargetA, {"fStrength", kSharpenStrength});
+      const ComputeInput inputs[] = {{"gInputBuffer", &postTargetB}};
+      RunComputePass(sharpenPass, inputs, postTargetA, {"fStrength", kSharpenStrength});
       break;
     }
     case PostStep::GlowSharpen: {
-      const ComputeInput inputs[] = {{"gInput1", &targets_.postTargetA}, {"gInput2", glow}};
-      RunComputePass(passes_.glowSharpenPass, inputs, targets_.postTargetB, {"fStrength", kSharpenStrength});
+      const ComputeInput inputs[] = {{"gInput1", &postTargetA}, {"gInput2", glow}};
+      RunComputePass(glowSharpenPass, inputs, postTargetB, {"fStrength", kSharpenStrength});
       break;
     }
     case PostStep::Final:

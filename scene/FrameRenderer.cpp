@@ -1,7 +1,10 @@
 #include "scene/FrameRenderer.h"
 
+#include <variant>
+
 #include "scene/Scene.h"
 #include "geometry/Frustum.h"
+#include "render/PostChain.h"
 #include "platform/Settings.h"
 
 namespace scene {
@@ -12,15 +15,18 @@ const float kLightPosition[3] = {0.0f, 25.0f, 0.0f};
 
 }  // namespace
 
-scene::EyeMatrices EyeMatricesFor(const headset::EyePose& pose, const headset::EyeFov& fov,
-                                  const scene::ScriptValues& values) {
-  return {scene::ViewFromWorld(scene::WorldFromEye(pose, values.pitch, values.camera)),
-          scene::ProjectionFromFov(fov, scene::kNearPlane, scene::kFarPlane)};
+scene::EyeMatrices EyeMatricesFor(const headset::EyeData& data, const scene::ScriptValues& values) {
+  if (const auto* view = std::get_if<headset::PoseAndFov>(&data)) {
+    return {scene::ViewFromWorld(scene::WorldFromEye(view->pose, values.pitch, values.camera)),
+            scene::ProjectionFromFov(view->fov, scene::kNearPlane, scene::kFarPlane)};
+  }
+  const auto& transforms = std::get<headset::EyeTransforms>(data);
+  return {scene::ViewFromWorld(scene::WorldFromEye(transforms.eyeToHead, transforms.head, values.pitch, values.camera)),
+          transforms.projection};
 }
 
-scene::EyeMatrices EyeMatricesFor(const geometry::Matrix4& eyeToHead, const geometry::Matrix4& head,
-                                  const geometry::Matrix4& projection, const scene::ScriptValues& values) {
-  return {scene::ViewFromWorld(scene::WorldFromEye(eyeToHead, head, values.pitch, values.camera)), projection};
+scene::EyeMatrices EyeMatricesFrom(headset::HeadsetSession& session, int eye, const scene::ScriptValues& values) {
+  return EyeMatricesFor(session.GetEyeData(eye, scene::kNearPlane, scene::kFarPlane), values);
 }
 
 DrawPath DrawPathFromEnvironment() {
@@ -35,7 +41,23 @@ DrawPath DrawPathFromEnvironment() {
   }
 }
 
-FrameRenderer::FrameRenderer(Scene& scene, DrawPath path) : scene_(scene), path_(path) {}
+FrameRenderer::FrameRenderer(Scene& scene, render::PostChain& post, DrawPath path)
+    : scene_(scene), post_(post), path_(path) {}
+
+void FrameRenderer::RenderFrame(headset::HeadsetSession& session, float t) {
+  session.BeginFrame();
+  const scene::ScriptValues values = scene::EvaluateScript(t);
+  for (int eye = 0; eye < 2; ++eye) RenderEye(session, eye, values, t);
+  session.EndFrame();
+}
+
+void FrameRenderer::RenderEye(headset::HeadsetSession& session, int eye, const scene::ScriptValues& values, float t) {
+  const scene::EyeMatrices matrices = EyeMatricesFrom(session, eye, values);
+  SetSceneConstants(matrices, values, t);
+  DrawScene(matrices);
+  RunPostChain(session.SetEyeTarget(eye), values.fade);
+  session.CommitEye(eye);
+}
 
 void FrameRenderer::SetSceneConstants(const scene::EyeMatrices& eye, const scene::ScriptValues& values, float t) {
   const float camera[3] = {values.camera.x, values.camera.y, values.camera.z};
@@ -110,7 +132,7 @@ void FrameRenderer::DrawSceneStage(SceneStage stage, const scene::EyeMatrices& e
 }
 
 void FrameRenderer::RunPostChain(const render::DrawTarget& eyeTarget, float fade) {
-  scene_.postChain.Run(eyeTarget, fade, path_.fusedPost);
+  post_.Run(eyeTarget, fade, path_.fusedPost);
 }
 
 }  // namespace scene

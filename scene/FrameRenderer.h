@@ -1,7 +1,5 @@
-// The frame code shared by every program and the capture tool. The eye data
-// differ between the runtimes (headset/HeadsetSession.h), so the session is a
-// template parameter; everything else is shared, non-template code. Nothing
-// here allocates.
+// The frame code shared by every program and the capture tool, over any
+// headset session (headset/HeadsetSession.h). Nothing here allocates.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +7,10 @@
 #include "scene/EyeView.h"
 #include "headset/HeadsetSession.h"
 #include "scene/SceneScript.h"
+
+namespace render {
+class PostChain;
+}
 
 namespace scene {
 
@@ -50,14 +52,14 @@ struct SceneDrawCounts {
 
 class FrameRenderer {
  public:
-  explicit FrameRenderer(Scene& scene, DrawPath path = DrawPathFromEnvironment());
+  // The scene pass draws `scene` into its scene target, which `post` reads.
+  FrameRenderer(Scene& scene, render::PostChain& post, DrawPath path = DrawPathFromEnvironment());
 
   // BeginFrame, both eyes, EndFrame; neither result is examined.
-  template <headset::HeadsetFrameSession Session>
-  void RenderFrame(Session& session, float t);
-
-  template <headset::HeadsetFrameSession Session>
-  void RenderEye(Session& session, int eye, const scene::ScriptValues& values, float t);
+  void RenderFrame(headset::HeadsetSession& session, float t);
+  // The eye's data, constants, scene pass, post chain into the eye's image,
+  // CommitEye.
+  void RenderEye(headset::HeadsetSession& session, int eye, const scene::ScriptValues& values, float t);
 
   // The constants of one eye on the four scene programs, by name.
   void SetSceneConstants(const scene::EyeMatrices& eye, const scene::ScriptValues& values, float t);
@@ -74,51 +76,14 @@ class FrameRenderer {
 
  private:
   Scene& scene_;
+  render::PostChain& post_;
   DrawPath path_;
   SceneDrawCounts lastCounts_;
 };
 
-// The eye's matrices from whichever eye data the session delivers.
-template <headset::HeadsetFrameSession Session>
-scene::EyeMatrices EyeMatricesFrom(Session& session, int eye, const scene::ScriptValues& values);
-
-// The eye's matrices from what the session delivers.
-scene::EyeMatrices EyeMatricesFor(const headset::EyePose& pose, const headset::EyeFov& fov,
-                                  const scene::ScriptValues& values);
-scene::EyeMatrices EyeMatricesFor(const geometry::Matrix4& eyeToHead, const geometry::Matrix4& head,
-                                  const geometry::Matrix4& projection, const scene::ScriptValues& values);
-
-template <headset::HeadsetFrameSession Session>
-void FrameRenderer::RenderFrame(Session& session, float t) {
-  session.BeginFrame();
-  const scene::ScriptValues values = scene::EvaluateScript(t);
-  for (int eye = 0; eye < 2; ++eye) RenderEye(session, eye, values, t);
-  session.EndFrame();
-}
-
-template <headset::HeadsetFrameSession Session>
-scene::EyeMatrices EyeMatricesFrom(Session& session, int eye, const scene::ScriptValues& values) {
-  if constexpr (headset::PoseAndFovSession<Session>) {
-    headset::EyePose pose;
-    headset::EyeFov fov;
-    session.GetEyeView(eye, pose, fov);
-    return EyeMatricesFor(pose, fov, values);
-  } else {
-    static_assert(headset::EyeTransformSession<Session>, "a session delivers either a pose and fov or eye transforms");
-    geometry::Matrix4 eyeToHead = geometry::Identity(), head = geometry::Identity(), projection = geometry::Identity();
-    session.GetEyeTransforms(eye, eyeToHead, head);
-    session.GetProjection(eye, projection, scene::kNearPlane, scene::kFarPlane);
-    return EyeMatricesFor(eyeToHead, head, projection, values);
-  }
-}
-
-template <headset::HeadsetFrameSession Session>
-void FrameRenderer::RenderEye(Session& session, int eye, const scene::ScriptValues& values, float t) {
-  const scene::EyeMatrices matrices = EyeMatricesFrom(session, eye, values);
-  SetSceneConstants(matrices, values, t);
-  DrawScene(matrices);
-  RunPostChain(session.SetEyeTarget(eye), values.fade);
-  session.CommitEye(eye);
-}
+// The eye's matrices from the eye data the session delivers for this frame.
+scene::EyeMatrices EyeMatricesFrom(headset::HeadsetSession& session, int eye, const scene::ScriptValues& values);
+// The eye's matrices from either shape of eye data.
+scene::EyeMatrices EyeMatricesFor(const headset::EyeData& data, const scene::ScriptValues& values);
 
 }  // namespace scene

@@ -6,6 +6,7 @@
 #include "scene/SceneLayout.h"
 #include "device/RenderDevice.h"
 #include "render/InstanceData.h"
+#include "render/PostChain.h"
 #include "shaders/EmbeddedShaders.h"
 #include "shaders/EmbeddedSource.h"
 
@@ -16,11 +17,6 @@ namespace {
 template <size_t N>
 bool CompileProgram(render::ShaderProgram& program, const unsigned char (&source)[N]) {
   return program.Compile(SourceText(source), StoredLength(source), render::kPixelStage | render::kVertexStage);
-}
-
-template <size_t N>
-bool CompilePass(render::ComputeShader& pass, const unsigned char (&source)[N]) {
-  return pass.Compile(SourceText(source), StoredLength(source), "main");
 }
 
 bool CreateInstances(render::InstanceBuffer& buffer, const std::vector<scene::InstanceRecord>& scratch,
@@ -35,17 +31,26 @@ bool CreateInstances(render::InstanceBuffer& buffer, const std::vector<scene::In
 // its seed, the instance buffer attached to it, then the layout written into
 // the scratch and copied into the buffer. Only the mesh's vertex buffers
 // (both forms) are needed: the instance buffer makes the input layout.
+struct InstancedVoxelNames {
+  const char* program;
+  const char* mesh;
+  const char* instances;
+};
+
 template <size_t N>
-bool BuildInstancedVoxels(render::ShaderProgram& program, const unsigned char (&source)[N], VoxelMesh& mesh,
+void BuildInstancedVoxels(render::ShaderProgram& program, const unsigned char (&source)[N], VoxelMesh& mesh,
                           uint32_t seed, render::InstanceBuffer& instances, void (*layOut)(scene::InstanceRecord*),
-                          std::vector<scene::InstanceRecord>& scratch, uint32_t count) {
-  bool ok = CompileProgram(program, source);
+                          std::vector<scene::InstanceRecord>& scratch, uint32_t count, const InstancedVoxelNames& names,
+                          render::MissingParts& missing) {
+  missing.Note(CompileProgram(program, source), names.program);
   mesh.Generate(seed);
-  ok = mesh.CreateVertexBuffer() && ok;
-  ok = mesh.CreateIndexedForm() && ok;
-  ok = instances.Attach(mesh) && ok;
+  bool meshMade = mesh.CreateVertexBuffer();
+  meshMade = mesh.CreateIndexedForm() && meshMade;
+  missing.Note(meshMade, names.mesh);
+  bool instancesMade = instances.Attach(mesh);
   layOut(scratch.data());
-  return CreateInstances(instances, scratch, count) && ok;
+  instancesMade = CreateInstances(instances, scratch, count) && instancesMade;
+  missing.Note(instancesMade, names.instances);
 }
 
 }  // namespace
@@ -54,8 +59,6 @@ Scene::Scene(device::RenderDevice& device, geometry::SpherePrecision spherePreci
     : fixedStates(device),
       depthBuffer(device),
       sceneTarget(device),
-      postTargetA(device),
-      postTargetB(device),
       streakTexture(device),
       tileProgram(device),
       tileMesh(device, tileProgram.GetVertexShader()),
@@ -66,72 +69,40 @@ Scene::Scene(device::RenderDevice& device, geometry::SpherePrecision spherePreci
       rockMesh(device, rockProgram.GetVertexShader()),
       rockInstances(device),
       backdropProgram(device),
-      backdropQuad(device, backdropProgram.GetVertexShader()),
-      blurPass(device),
-      blurTargets{render::RenderTarget(device), render::RenderTarget(device), render::RenderTarget(device)},
-      addPass(device),
-      sharpenPass(device),
-      glowSharpenPass(device),
-      fxaaPass(device),
-      finalProgram(device),
-      finalQuad(device, finalProgram.GetVertexShader()),
-      postChain(
-          device,
-          render::PostTargets{
-              sceneTarget, postTargetA, postTargetB, {&blurTargets[0], &blurTargets[1], &blurTargets[2]}},
-          render::PostPasses{fxaaPass, blurPass, addPass, sharpenPass, glowSharpenPass, finalProgram, finalQuad}) {}
-
-bool Scene::EyeSizeFits(device::RenderDevice& device, uint32_t width, uint32_t height, std::string* why) {
-  return gpu::TextureFits(device.GetDevice(), width, height, render::kEyeTargetFormat, why);
-}
+      backdropQuad(device, backdropProgram.GetVertexShader()) {}
 
 bool Scene::Create(uint32_t width, uint32_t height) {
-  bool ok = true;
-  auto track = [&ok](bool step) { ok = step && ok; };
-
-  track(depthBuffer.Create(width, height));
-  track(CreateEyeTarget(sceneTarget, width, height, false));
-  track(CreateEyeTarget(postTargetA, width, height, true));
-  track(CreateEyeTarget(postTargetB, width, height, true));
-  track(fixedStates.CreateSamplers());
+  missing_.Clear();
+  missing_.Note(depthBuffer.Create(width, height), "depth buffer");
+  missing_.Note(render::CreateEyeTarget(sceneTarget, width, height, false), "scene target");
+  missing_.Note(fixedStates.CreateSamplers(), "samplers");
 
   {
     // The 1 MiB of texels lives only until the upload.
     const std::vector<float> streaks = scene::MakeStreakTexels();
-    track(streakTexture.Create(scene::kStreakSize, scene::kStreakSize, gpu::kFormatR32Float, streaks.data()));
+    missing_.Note(streakTexture.Create(scene::kStreakSize, scene::kStreakSize, gpu::kFormatR32Float, streaks.data()),
+                  "streak texture");
   }
 
   std::vector<scene::InstanceRecord> scratch(scene::kTileCount);
-  track(BuildInstancedVoxels(tileProgram, kTileProgramSource, tileMesh, 1, tileInstances, scene::LayOutTiles, scratch,
-                             scene::kTileCount));
+  BuildInstancedVoxels(tileProgram, kTileProgramSource, tileMesh, 1, tileInstances, scene::LayOutTiles, scratch,
+                       scene::kTileCount, {"tile program", "tile mesh", "tile instances"}, missing_);
 
-  track(CompileProgram(sphereProgram, kSphereProgramSource));
+  missing_.Note(CompileProgram(sphereProgram, kSphereProgramSource), "sphere program");
   sphereMesh.Generate(32, 128.0f, 32.0f, 3.0f);
-  track(sphereMesh.CreateBuffers());
-  track(sphereMesh.CreateIndexedForm());
+  bool sphereMade = sphereMesh.CreateBuffers();
+  sphereMade = sphereMesh.CreateIndexedForm() && sphereMade;
+  missing_.Note(sphereMade, "sphere mesh");
 
   // The rock layout reuses the tile scratch without clearing it.
-  track(BuildInstancedVoxels(rockProgram, kRockProgramSource, rockMesh, 2, rockInstances, scene::LayOutRocks, scratch,
-                             scene::kRockCount));
+  BuildInstancedVoxels(rockProgram, kRockProgramSource, rockMesh, 2, rockInstances, scene::LayOutRocks, scratch,
+                       scene::kRockCount, {"rock program", "rock mesh", "rock instances"}, missing_);
 
-  track(CompileProgram(backdropProgram, kBackdropProgramSource));
-  track(backdropQuad.CreateBuffers());
+  missing_.Note(CompileProgram(backdropProgram, kBackdropProgramSource), "backdrop program");
+  missing_.Note(backdropQuad.CreateBuffers(), "backdrop quad");
 
-  track(CompilePass(blurPass, kBlurPassSource));
-  const auto blurSizes = scene::BlurTargetSizes(width, height);
-  for (size_t k = 0; k < blurSizes.size(); ++k)
-    track(CreateEyeTarget(blurTargets[k], blurSizes[k].width, blurSizes[k].height, true));
-
-  track(CompilePass(addPass, kAddPassSource));
-  track(CompilePass(sharpenPass, kSharpenPassSource));
-  track(CompilePass(glowSharpenPass, kGlowSharpenPassSource));
-  track(CompilePass(fxaaPass, kFxaaPassSource));
-
-  track(CompileProgram(finalProgram, kFinalProgramSource));
-  track(finalQuad.CreateBuffers());
-
-  track(fixedStates.CreateRasterizerState());
-  return ok;
+  missing_.Note(fixedStates.CreateRasterizerState(), "rasteriser state");
+  return missing_.Empty();
 }
 
 void Scene::ReleaseFixedStates() { fixedStates.Release(); }

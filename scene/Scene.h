@@ -1,29 +1,30 @@
-// Every object the scene and its post-processing chain use, built once between
-// the headset's Create and the start of the music and kept until shutdown.
+// Every object the scene pass uses, built once between the headset's Create
+// and the start of the music and kept until shutdown. The post-processing
+// chain that reads the scene target is its own object (render::PostChain).
 //
 // The members are declared in the order of construction, so they are
-// destroyed in exactly the reverse order: final quad first, depth buffer last.
+// destroyed in exactly the reverse order: backdrop quad first, depth buffer
+// last. The post chain is made after the scene and goes before it.
 // Create then runs the creating steps in the set-up order, which also fixes
 // the order of the random draws on the calling thread: 64 for the streaks,
 // the floor tile's fill (reseeded with 1), 10000 for the tile layout, one per
 // sphere block, the rock's fill (reseeded with 2), then 5 per rock. The thread
 // goes on unseeded into whatever follows (the song loading).
 //
-// No result decides anything: a resource that failed stays empty and binds or
-// draws as nothing, so Create always runs to its end.
+// No result decides anything here: a resource that failed stays empty and
+// binds or draws as nothing, so Create always runs to its end, and Missing()
+// names what it could not make for the caller to say.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "scene/SceneLayout.h"
 #include "scene/BlockSphereMesh.h"
 #include "scene/VoxelMesh.h"
-#include "render/ComputeShader.h"
 #include "render/DepthBuffer.h"
 #include "render/FixedStates.h"
 #include "render/InstanceBuffer.h"
-#include "render/PostChain.h"
+#include "render/MissingParts.h"
 #include "render/RenderTarget.h"
 #include "render/ScreenQuadMesh.h"
 #include "render/ShaderProgram.h"
@@ -42,14 +43,12 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
 
   // Builds everything for eye images of width x height. True when every
-  // resource, program and pass was made; the voxel meshes' own input layouts
-  // are not counted, since those meshes are only drawn instanced and their
-  // vertex stage expects the instance inputs they lack.
+  // resource and program was made, else Missing() names what was not; the
+  // voxel meshes' own input layouts are not counted, since those meshes are
+  // only drawn instanced and their vertex stage expects the instance inputs
+  // they lack.
   bool Create(uint32_t width, uint32_t height);
-  // Whether the device can hold eye-size targets of width x height; false
-  // with the device's limit in *why. Too large a size would otherwise leave
-  // the targets empty and the show drawn into nothing.
-  static bool EyeSizeFits(device::RenderDevice& device, uint32_t width, uint32_t height, std::string* why);
+  const render::MissingParts& Missing() const { return missing_; }
 
   // Shutdown's first step, before the music stops and long before the scene
   // objects go: rasteriser state, compute sampler, pixel sampler.
@@ -57,9 +56,7 @@ class Scene {
 
   render::FixedStates fixedStates;
   render::DepthBuffer depthBuffer;
-  render::RenderTarget sceneTarget;
-  render::RenderTarget postTargetA;
-  render::RenderTarget postTargetB;
+  render::RenderTarget sceneTarget;  // the post chain's input
   render::Texture streakTexture;
   render::ShaderProgram tileProgram;
   VoxelSlabMesh tileMesh;
@@ -71,15 +68,9 @@ class Scene {
   render::InstanceBuffer rockInstances;
   render::ShaderProgram backdropProgram;
   render::ScreenQuadMesh backdropQuad;
-  render::ComputeShader blurPass;
-  render::RenderTarget blurTargets[scene::kBlurLevels];  // half, quarter, eighth of the eye
-  render::ComputeShader addPass;
-  render::ComputeShader sharpenPass;
-  render::ComputeShader glowSharpenPass;
-  render::ComputeShader fxaaPass;
-  render::ShaderProgram finalProgram;
-  render::ScreenQuadMesh finalQuad;
-  render::PostChain postChain;
+
+ private:
+  render::MissingParts missing_;
 };
 
 }  // namespace scene

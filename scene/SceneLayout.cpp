@@ -51,15 +51,4 @@ void LayOutRocks(InstanceRecord* scratch) {
     }
 }
 
-std::array<TargetSize, kBlurLevels> BlurTargetSizes(uint32_t eyeWidth, uint32_t eyeHeight) {
-  std::array<TargetSize, kBlurLevels> sizes;
-  uint32_t w = eyeWidth, h = eyeHeight;
-  for (TargetSize& s : sizes) {
-    w >>= 1;
-    h >>= 1;
-    s = {w, h};
-  }
-  return sizes;
-}
-
 }  // namespace scene

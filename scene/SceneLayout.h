@@ -1,10 +1,9 @@
 // The content the scene set-up generates itself: the streak texture the floor
-// tiles sample, the instance layouts of the floor and the rocks, and the
-// sizes of the blur pyramid. Pure: each draws from the calling thread's random
-// sequence in a fixed order, so the same sequence gives the same scene.
+// tiles sample and the instance layouts of the floor and the rocks. Pure:
+// each draws from the calling thread's random sequence in a fixed order, so
+// the same sequence gives the same scene.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -27,7 +26,6 @@ constexpr float kTileSpacing = 13.0f;
 constexpr uint32_t kRockPasses = 25;
 constexpr uint32_t kRocksPerPass = 25;
 constexpr uint32_t kRockCount = kRockPasses * kRocksPerPass;
-constexpr uint32_t kBlurLevels = 3;
 
 // 512 x 512 floats, row r at r * 512: 32 ramps 0 .. 127/128 along a row, each
 // at a random row and a column that keeps it inside the row. 64 draws.
@@ -42,12 +40,5 @@ void LayOutTiles(InstanceRecord* scratch);
 // left there, so a rock's turn about Y is the sum of two quarter turns. Five
 // draws per rock: radius, height, then the three turns.
 void LayOutRocks(InstanceRecord* scratch);
-
-struct TargetSize {
-  uint32_t width = 0;
-  uint32_t height = 0;
-};
-// Each level halves the previous one (unsigned shift), starting from the eye.
-std::array<TargetSize, kBlurLevels> BlurTargetSizes(uint32_t eyeWidth, uint32_t eyeHeight);
 
 }  // namespace scene

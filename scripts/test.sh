@@ -14,6 +14,10 @@ cmake --build build -j"$jobs"
 
 export VELL_GPU_VALIDATION=1
 export VELL_HMD_PREVIEW=0
+# The GPU layer's caches (compiled shaders, pipelines) go into a folder of
+# this run's own: the tests start cold and never touch the user's cache.
+export XDG_CACHE_HOME=$PWD/build/test-cache
+rm -rf "$XDG_CACHE_HOME"
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build --output-on-failure -j"$jobs"
 
 # The Windows build, tested under Wine (VELL_WINDOWS=0 skips it).

@@ -14,7 +14,7 @@
 #include "device/RenderDevice.h"
 #include "gpu/RefPtr.h"
 #include "render/FixedStates.h"
-#include "render/PostResources.h"
+#include "render/PostChain.h"
 #include "render/ShaderProgram.h"
 #include "shaders/EmbeddedShaders.h"
 
@@ -54,21 +54,22 @@ void FillScene(device::RenderDevice& device, render::RenderTarget& scene) {
 }
 
 void BenchChain(device::RenderDevice& device, uint32_t width, uint32_t height, int runs) {
-  render::PostResources post(device);
-  if (!post.Create(width, height)) {
+  render::RenderTarget scene(device);
+  render::PostChain post(device, scene);
+  if (!render::CreateEyeTarget(scene, width, height, false) || !post.Create(width, height)) {
     std::printf("post chain %ux%u: creation failed\n", width, height);
     return;
   }
   render::RenderTarget eye(device);
   eye.Create(width, height, gpu::kFormatR32G32B32A32Float, nullptr);
-  FillScene(device, post.sceneTarget);
+  FillScene(device, scene);
   gpu::DeviceContext* context = device.GetContext();
-  post.chain.Run(eye.GetDrawTarget(), 1.0f);  // warm-up: pipelines are built on first use
+  post.Run(eye.GetDrawTarget(), 1.0f);  // warm-up: pipelines are built on first use
   context->Flush();
   std::vector<double> seconds;
   for (int i = 0; i < runs; ++i) {
     auto start = std::chrono::steady_clock::now();
-    post.chain.Run(eye.GetDrawTarget(), 1.0f);
+    post.Run(eye.GetDrawTarget(), 1.0f);
     context->Flush();
     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }

@@ -11,6 +11,7 @@
 
 #include "scene/FrameRenderer.h"
 #include "scene/Scene.h"
+#include "render/PostChain.h"
 #include "device/RenderDevice.h"
 #include "tests/scene/ImageSession.h"
 
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
     scene::Scene scene(device, geometry::SpherePrecision::Single);
     const auto setUpStart = std::chrono::steady_clock::now();
     scene.Create(width, height);
+    render::PostChain post(device, scene.sceneTarget);
+    post.Create(width, height);
     device.GetContext()->Flush();
     const double setUp =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - setUpStart).count();
@@ -37,7 +40,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "scene_eye_bench: cannot make the eye images\n");
       status = 1;
     } else {
-      scene::FrameRenderer renderer(scene);
+      scene::FrameRenderer renderer(scene, post);
       std::printf("one eye at %u x %u (median of %d runs); set-up %.1f ms\n", width, height, runs, setUp);
       for (float t : {0.0f, 40.0f, 60.0f}) {
         std::vector<double> times;

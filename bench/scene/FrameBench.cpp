@@ -28,6 +28,7 @@
 
 #include "scene/FrameRenderer.h"
 #include "scene/Scene.h"
+#include "render/PostChain.h"
 #include "device/RenderDevice.h"
 #include "platform/Random.h"
 #include "tools/showcapture/CaptureSessions.h"
@@ -103,9 +104,9 @@ double Median(std::vector<double> v) {
 }
 
 template <class Session>
-void Measure(scene::Scene& scene, device::RenderDevice& device, Session& session, const scene::DrawPath& path, float t,
-             Figures& f) {
-  scene::FrameRenderer renderer(scene, path);
+void Measure(scene::Scene& scene, render::PostChain& post, device::RenderDevice& device, Session& session,
+             const scene::DrawPath& path, float t, Figures& f) {
+  scene::FrameRenderer renderer(scene, post, path);
   const auto frameStart = Clock::now();
   renderer.RenderFrame(session, t);  // each commit reads its eye back, so the frame has finished
   f.frame.push_back(MsSince(frameStart));
@@ -156,7 +157,7 @@ void Measure(scene::Scene& scene, device::RenderDevice& device, Session& session
     const render::DrawTarget eyeTarget = session.SetEyeTarget(eye);
     for (size_t s = 0; s < steps.size(); ++s) {
       const auto start = Clock::now();
-      scene.postChain.RunStep(steps[s], eyeTarget, values.fade, path.fusedPost);
+      post.RunStep(steps[s], eyeTarget, values.fade, path.fusedPost);
       device.GetContext()->Flush();
       stepMs[s] += MsSince(start);
     }
@@ -198,6 +199,7 @@ template <class Session>
 struct EyeRig {
   device::RenderDevice device;
   std::unique_ptr<scene::Scene> scene;
+  std::unique_ptr<render::PostChain> post;
   std::unique_ptr<Session> session;
 
   bool Create(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
@@ -205,7 +207,9 @@ struct EyeRig {
     scene = std::make_unique<scene::Scene>(
         device, o.openvr ? geometry::SpherePrecision::Single : geometry::SpherePrecision::Double);
     platform::Srand(1);
-    const bool made = scene->Create(o.width, o.height);
+    bool made = scene->Create(o.width, o.height);
+    post = std::make_unique<render::PostChain>(device, scene->sceneTarget);
+    made = post->Create(o.width, o.height) && made;
     device.GetContext()->Flush();
     session = std::make_unique<Session>(device, o.width, o.height, eyes);
     return session->Create() && made;
@@ -213,6 +217,7 @@ struct EyeRig {
   ~EyeRig() {
     if (session) session->Shutdown();
     if (scene) scene->ReleaseFixedStates();
+    post.reset();
     scene.reset();
     device.Destroy();
   }
@@ -224,10 +229,10 @@ double SideBySide(EyeRig<Session> (&rigs)[2], float t, std::vector<uint8_t> (&im
   const scene::ScriptValues values = scene::EvaluateScript(t);
   const auto start = Clock::now();
   std::thread second([&] {
-    scene::FrameRenderer renderer(*rigs[1].scene, {true, true, true});
+    scene::FrameRenderer renderer(*rigs[1].scene, *rigs[1].post, {true, true, true});
     renderer.RenderEye(*rigs[1].session, 1, values, t);
   });
-  scene::FrameRenderer renderer(*rigs[0].scene, {true, true, true});
+  scene::FrameRenderer renderer(*rigs[0].scene, *rigs[0].post, {true, true, true});
   renderer.RenderEye(*rigs[0].session, 0, values, t);
   second.join();
   const double ms = MsSince(start);
@@ -247,11 +252,12 @@ int Run(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
     return 1;
   }
   scene::Scene& scene = *rigs[0].scene;
+  render::PostChain& post = *rigs[0].post;
   device::RenderDevice& device = rigs[0].device;
   Session& session = *rigs[0].session;
   // Pipelines are built on first use; keep that out of the figures. Memory
   // is counted after a frame, when the targets have been written.
-  for (const Variant& variant : kVariants) scene::FrameRenderer(scene, variant.path).RenderFrame(session, 79.0f);
+  for (const Variant& variant : kVariants) scene::FrameRenderer(scene, post, variant.path).RenderFrame(session, 79.0f);
   if (o.twoDevices) {
     const double residentOne = ResidentMiB();
     if (!rigs[1].Create(o, eyes)) {
@@ -270,7 +276,7 @@ int Run(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
     std::vector<uint8_t> sideBySideImages[2];
     for (int run = 0; run < o.runs; ++run) {
       for (size_t v = 0; v < std::size(kVariants); ++v)
-        Measure(scene, device, session, kVariants[v].path, t, figures[v]);
+        Measure(scene, post, device, session, kVariants[v].path, t, figures[v]);
       if (o.twoDevices) sideBySide.push_back(SideBySide(rigs, t, sideBySideImages));
     }
     std::printf("\nt = %.1f s\n", t);

@@ -21,6 +21,7 @@ struct State {
   bool envRead = false;
   bool failureNoted = false;
   std::atomic<uint32_t> pipelines{0};
+  std::atomic<uint32_t> shaders{0};
 };
 
 State& Get() {
@@ -67,6 +68,8 @@ uint32_t CreationCount() {
 
 uint32_t PipelinesCreated() { return Get().pipelines.load(); }
 
+uint32_t ShadersCompiled() { return Get().shaders.load(); }
+
 namespace diag {
 
 bool ValidationRequested() {
@@ -101,6 +104,8 @@ Refusal BeginCreation(bool hasOut, bool hasDescription) {
 }
 
 void CountPipelineCreated() { ++Get().pipelines; }
+
+void CountShaderCompiled() { ++Get().shaders; }
 
 void Report(const std::string& message) { platform::Log("gpu", platform::LogLevel::Warning, "%s", message.c_str()); }
 

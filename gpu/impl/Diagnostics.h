@@ -14,6 +14,7 @@ void RecordValidationMessage(const std::string& message);
 // Counts one object creation; true when this one is the injected failure.
 bool CreationFails();
 void CountPipelineCreated();
+void CountShaderCompiled();
 // Prints a layer message to stderr (creation failures, lost swap chains).
 void Report(const std::string& message);
 

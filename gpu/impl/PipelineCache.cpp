@@ -252,7 +252,7 @@ PipelineEntry PipelineCache::BuildGraphics(const GraphicsPipelineKey& key, const
   gp.pColorBlendState = &cb;
   gp.pDynamicState = &dyn;
   gp.layout = layout->layout;
-  if (vkCreateGraphicsPipelines(core_->device, VK_NULL_HANDLE, 1, &gp, nullptr, &entry.pipeline) != VK_SUCCESS) {
+  if (vkCreateGraphicsPipelines(core_->device, driverCache_.Handle(), 1, &gp, nullptr, &entry.pipeline) != VK_SUCCESS) {
     entry.pipeline = VK_NULL_HANDLE;
     diag::Report("a graphics pipeline could not be built; its draws are skipped");
     return entry;
@@ -276,7 +276,8 @@ const PipelineEntry& PipelineCache::Compute(const CsImpl& shader) {
     ci.stage.module = shader.module();
     ci.stage.pName = shader.info().entryPoint.c_str();
     ci.layout = layout->layout;
-    if (vkCreateComputePipelines(core_->device, VK_NULL_HANDLE, 1, &ci, nullptr, &entry.pipeline) == VK_SUCCESS) {
+    if (vkCreateComputePipelines(core_->device, driverCache_.Handle(), 1, &ci, nullptr, &entry.pipeline) ==
+        VK_SUCCESS) {
       diag::CountPipelineCreated();
       entry.layout = layout->layout;
     } else {

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "gpu/impl/DiskCache.h"
+#include "gpu/impl/DriverPipelineCache.h"
 #include "gpu/impl/Resources.h"
 #include "gpu/impl/SkipCounts.h"
 #include "gpu/impl/VulkanCore.h"
@@ -59,12 +61,7 @@ struct GraphicsPipelineInputs {
 
 template <typename Key>
 struct KeyHash {
-  size_t operator()(const Key& k) const {
-    const auto* p = reinterpret_cast<const unsigned char*>(&k);
-    uint64_t h = 1469598103934665603ull;  // FNV-1a
-    for (size_t i = 0; i < sizeof(Key); ++i) h = (h ^ p[i]) * 1099511628211ull;
-    return static_cast<size_t>(h);
-  }
+  size_t operator()(const Key& k) const { return static_cast<size_t>(Fnv1a(&k, sizeof(Key))); }
 };
 template <typename Key>
 struct KeyEqual {
@@ -73,7 +70,7 @@ struct KeyEqual {
 
 class PipelineCache {
  public:
-  explicit PipelineCache(VulkanCore* core) : core_(core) {}
+  explicit PipelineCache(VulkanCore* core) : core_(core), driverCache_(core) {}
   ~PipelineCache();
   PipelineCache(const PipelineCache&) = delete;
   PipelineCache& operator=(const PipelineCache&) = delete;
@@ -89,6 +86,8 @@ class PipelineCache {
   PipelineEntry BuildGraphics(const GraphicsPipelineKey& key, const GraphicsPipelineInputs& inputs);
 
   VulkanCore* core_;
+  // Declared first of the caches, so it is saved after every pipeline is gone.
+  DriverPipelineCache driverCache_;
   std::unordered_map<LayoutKey, PipelineLayoutEntry, KeyHash<LayoutKey>, KeyEqual<LayoutKey>> layouts_;
   std::unordered_map<GraphicsPipelineKey, PipelineEntry, KeyHash<GraphicsPipelineKey>, KeyEqual<GraphicsPipelineKey>>
       graphics_;

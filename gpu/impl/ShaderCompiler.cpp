@@ -2,17 +2,23 @@
 // ShaderInfo carried by the blob; Reflect() answers from that record alone.
 #include "gpu/ShaderCompiler.h"
 
+#include <glslang/build_info.h>
 #include <shaderc/shaderc.h>
+#include <spirv-tools/libspirv.h>
 #include <spirv_cross/spirv_cross_c.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 
 #include "gpu/impl/BlobImpl.h"
+#include "gpu/impl/Diagnostics.h"
+#include "gpu/impl/DiskCache.h"
 #include "gpu/impl/ShaderInfo.h"
 
 namespace gpu {
@@ -353,6 +359,52 @@ class ReflectionImpl final : public ShaderReflection {
   std::vector<std::unique_ptr<ConstantBufferImpl>> buffers_;
 };
 
+// What the compiled blob depends on besides the source: this layer's way of
+// compiling and reflecting (raise the revision whenever MakeOptions, the
+// reflection or the blob's layout changes) and the compiler's own versions.
+const std::string& CompilerIdentity() {
+  static const std::string identity =
+      "vell-hlsl revision 1; glslang " + std::to_string(GLSLANG_VERSION_MAJOR) + "." +
+      std::to_string(GLSLANG_VERSION_MINOR) + "." + std::to_string(GLSLANG_VERSION_PATCH) + GLSLANG_VERSION_FLAVOR +
+      "; " + spvSoftwareVersionDetailsString() + "; spirv-cross c api " + std::to_string(SPVC_C_API_VERSION_MAJOR) +
+      "." + std::to_string(SPVC_C_API_VERSION_MINOR) + "." + std::to_string(SPVC_C_API_VERSION_PATCH);
+  return identity;
+}
+
+// The cache key of one compilation: the compiler, the entry point, the
+// profile and the source, each length-prefixed so no two inputs run together.
+uint64_t CompilationKey(const void* source, size_t size, const char* entryPoint, const char* profile) {
+  uint64_t key = Fnv1a(CompilerIdentity());
+  for (std::string_view part : {std::string_view(entryPoint), std::string_view(profile),
+                                std::string_view(static_cast<const char*>(source), size)}) {
+    const uint64_t length = part.size();
+    key = Fnv1a(&length, sizeof(length), key);
+    key = Fnv1a(part, key);
+  }
+  return key;
+}
+
+std::string CacheFileName(uint64_t key) {
+  char name[40];
+  std::snprintf(name, sizeof(name), "shader-%016llx.bin", static_cast<unsigned long long>(key));
+  return name;
+}
+
+// A blob from the cache, when it is a well-formed blob of the stage and entry
+// point asked for; anything else is compiled afresh and saved over it.
+bool FromCache(const DiskCache& cache, uint64_t key, ShaderStage stage, const char* entryPoint, Blob** code) {
+  std::optional<std::vector<uint8_t>> bytes = cache.Load(CacheFileName(key), CacheKind::CompiledShader, key);
+  if (!bytes) return false;
+  ShaderInfo info;
+  if (!ParseShaderInfo(bytes->data(), bytes->size(), &info) || info.stage != stage || info.entryPoint != entryPoint) {
+    diag::Report("ignoring the cache file " + cache.Folder() + "/" + CacheFileName(key) +
+                 ": not a compiled shader of this source");
+    return false;
+  }
+  *code = new BlobImpl(std::move(*bytes));
+  return true;
+}
+
 }  // namespace
 
 Result Compile(const void* source, size_t size, const char* entryPoint, const char* profile, Blob** code,
@@ -365,10 +417,14 @@ Result Compile(const void* source, size_t size, const char* entryPoint, const ch
     SetOut(errors, std::string("unsupported profile or missing argument: ") + (profile ? profile : "(null)"));
     return kFail;
   }
+  const DiskCache cache(DiskCache::DefaultFolder());
+  const uint64_t key = CompilationKey(source, size, entryPoint, profile);
+  if (FromCache(cache, key, stage, entryPoint, code)) return kOk;
   // The compiler object is shared; shaderc allows concurrent use, but a lock
   // keeps start-up compiles from different threads predictable.
   static std::mutex lock;
   std::lock_guard<std::mutex> guard(lock);
+  diag::CountShaderCompiled();
   shaderc_compile_options_t options = MakeOptions(stage, kind);
   shaderc_compilation_result_t result = shaderc_compile_into_spv(SharedCompiler(), static_cast<const char*>(source),
                                                                  size, kind, "shader.hlsl", entryPoint, options);
@@ -392,7 +448,9 @@ Result Compile(const void* source, size_t size, const char* entryPoint, const ch
     return kFail;
   }
   info.spirv = StripSemanticStrings(info.spirv);
-  *code = new BlobImpl(SerializeShaderInfo(info));
+  std::vector<uint8_t> blob = SerializeShaderInfo(info);
+  cache.Save(CacheFileName(key), CacheKind::CompiledShader, key, blob.data(), blob.size());
+  *code = new BlobImpl(std::move(blob));
   return kOk;
 }
 

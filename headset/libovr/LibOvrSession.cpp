@@ -7,7 +7,7 @@
 
 namespace headset {
 
-LibOvrSession::LibOvrSession(device::RenderDevice& device) : device_(device) {}
+LibOvrSession::LibOvrSession(device::RenderDevice& device) : HeadsetSession(device) {}
 
 LibOvrSession::~LibOvrSession() { Shutdown(); }
 
@@ -146,6 +146,12 @@ void LibOvrSession::GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov&
   fov.downTan = f.DownTan;
   fov.leftTan = f.LeftTan;
   fov.rightTan = f.RightTan;
+}
+
+EyeData LibOvrSession::GetEyeData(int eye, float, float) {
+  PoseAndFov data;
+  GetEyeView(eye, data.pose, data.fov);
+  return data;
 }
 
 render::DrawTarget LibOvrSession::SetEyeTarget(int eye) {

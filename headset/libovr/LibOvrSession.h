@@ -1,23 +1,18 @@
 // The headset session of demo_ovr: one LibOVR session, one texture swap chain
 // per eye on the program's device, eye poses read once per frame, and one
 // eye-field-of-view layer submitted per frame. The post-processing chain draws
-// straight into the eye's current swap-chain texture.
-//
-// A plain class: the frame code is a template over the session type.
+// straight into the eye's current swap-chain texture. Its eye data is of the
+// pose-and-field-of-view shape (GetEyeView).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-#include "headset/EyePose.h"
+#include "headset/HeadsetSession.h"
 #include "gpu/Gpu.h"
 #include "gpu/RefPtr.h"
 #include "render/DrawTarget.h"
 #include "simhmd/LibOvr.h"
-
-namespace device {
-class RenderDevice;
-}
 
 namespace headset {
 
@@ -31,34 +26,34 @@ struct EyeSwapChain {
   int32_t count = 0;
 };
 
-class LibOvrSession {
+class LibOvrSession final : public HeadsetSession {
  public:
   explicit LibOvrSession(device::RenderDevice& device);
-  ~LibOvrSession();
-  LibOvrSession(const LibOvrSession&) = delete;
-  LibOvrSession& operator=(const LibOvrSession&) = delete;
+  ~LibOvrSession() override;
 
   // False at the first step that fails; what was made stays for Shutdown.
-  bool Create();
+  bool Create() override;
   // Releases whatever Create made, in any state. Returns true.
-  bool Shutdown();
-  void GetEyeImageSize(uint32_t& width, uint32_t& height);
+  bool Shutdown() override;
+  void GetEyeImageSize(uint32_t& width, uint32_t& height) override;
   // Recentres when the runtime asks, then reads this frame's eye poses and
   // refills the layer. Returns whether the application is visible.
-  bool BeginFrame();
+  bool BeginFrame() override;
+  // GetEyeView's pose and field of view; the planes are the frame code's.
+  EyeData GetEyeData(int eye, float nearPlane, float farPlane) override;
   // The eye's pose and field of view; also clears its current image to
   // (0, 0, 0, 0).
   void GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov);
   // The view of the eye's current swap-chain texture and the eye's viewport size.
-  render::DrawTarget SetEyeTarget(int eye);
-  void CommitEye(int eye);
+  render::DrawTarget SetEyeTarget(int eye) override;
+  void CommitEye(int eye) override;
   // Submits the layer; frameIndex advances only on success.
-  bool EndFrame();
+  bool EndFrame() override;
 
   // The runtime asked the application to quit (its user left from its menu).
   // Asks the runtime, so the frame just submitted counts: the loop ends
   // without starting another.
-  bool ShouldQuit();
+  bool ShouldQuit() override;
   int32_t FrameIndex() const { return frameIndex_; }
   const EyeSwapChain* EyeChain(int eye) const { return eyeChains_[eye].get(); }
   // The view of the texture the eye draws into now, or null.
@@ -67,7 +62,6 @@ class LibOvrSession {
  private:
   bool CreateEyeChain(EyeSwapChain& eyeChain);
 
-  device::RenderDevice& device_;
   ovrSession session_ = nullptr;
   ovrGraphicsLuid adapterId_{};
   int32_t width_ = 0;

@@ -102,6 +102,13 @@ geometry::Matrix4 OpenVrSession::FromColumnVector4x4(const vr::HmdMatrix44_t& m)
   return out;
 }
 
+EyeData OpenVrSession::GetEyeData(int eye, float nearPlane, float farPlane) {
+  EyeTransforms data;
+  GetEyeTransforms(eye, data.eyeToHead, data.head);
+  GetProjection(eye, data.projection, nearPlane, farPlane);
+  return data;
+}
+
 void OpenVrSession::GetEyeTransforms(int eye, geometry::Matrix4& eyeMatrix, geometry::Matrix4& headMatrix) {
   // Used whether or not the runtime marked the pose valid: the last pose it
   // wrote stays the best guess.

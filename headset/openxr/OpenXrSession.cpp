@@ -26,7 +26,7 @@ constexpr int64_t kEyeImageFormat = VK_FORMAT_R8G8B8A8_SRGB;
 
 }  // namespace
 
-OpenXrSession::OpenXrSession(device::RenderDevice& device) : device_(device) {
+OpenXrSession::OpenXrSession(device::RenderDevice& device) : HeadsetSession(device) {
   for (XrView& view : views_) {
     view.type = XR_TYPE_VIEW;
     view.pose.orientation.w = 1.0f;
@@ -393,6 +393,12 @@ void OpenXrSession::GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov&
   fov = openxr::FovTangents(located.fov);
 }
 
+EyeData OpenXrSession::GetEyeData(int eye, float, float) {
+  PoseAndFov data;
+  GetEyeView(eye, data.pose, data.fov);
+  return data;
+}
+
 render::DrawTarget OpenXrSession::SetEyeTarget(int eye) { return {CurrentView(eye), width_, height_}; }
 
 void OpenXrSession::CommitEye(int eye) {
@@ -425,6 +431,11 @@ bool OpenXrSession::EndFrame() {
   frameBegun_ = false;
   drawing_ = false;
   return Check(xrEndFrame(session_, &end), "xrEndFrame");
+}
+
+bool OpenXrSession::ShowGoesOn(bool quitRequested) {
+  if (quitRequested) RequestExit();
+  return !Finished();
 }
 
 void OpenXrSession::RequestExit() {

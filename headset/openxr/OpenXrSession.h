@@ -7,14 +7,13 @@
 // steps: Connect (instance and system) before the GPU device exists, Create
 // (session, space, swap chains) after. The runtime, not the program, decides
 // when the session runs; the frame calls do nothing outside a running session,
-// so the show's clock goes on whatever the session's state.
-//
-// A plain class with the pose-and-field-of-view shape (headset/HeadsetSession.h).
+// so the show's clock goes on whatever the session's state. Its eye data is of
+// the pose-and-field-of-view shape (GetEyeView).
 #pragma once
 
 #include <cstdint>
 
-#include "headset/EyePose.h"
+#include "headset/HeadsetSession.h"
 #include "headset/openxr/SessionLifecycle.h"
 #include "headset/openxr/XrHeaders.h"
 #include "headset/openxr/XrVulkanCreator.h"
@@ -22,47 +21,46 @@
 #include "gpu/RefPtr.h"
 #include "render/DrawTarget.h"
 
-namespace device {
-class RenderDevice;
-}
-
 namespace headset {
 
-class OpenXrSession {
+class OpenXrSession final : public HeadsetSession {
  public:
   explicit OpenXrSession(device::RenderDevice& device);
-  ~OpenXrSession();
-  OpenXrSession(const OpenXrSession&) = delete;
-  OpenXrSession& operator=(const OpenXrSession&) = delete;
+  ~OpenXrSession() override;
 
   // Instance and head-mounted system; prints the runtime's name and version.
   // False (with a message) when there is no runtime, it fails to load, or it
   // has no headset.
-  bool Connect();
+  bool Connect() override;
   // Makes the GPU's Vulkan instance and device once Connect succeeded.
-  gpu::VulkanCreator* VulkanCreator() { return &vulkan_; }
+  gpu::VulkanCreator* VulkanCreator() override { return &vulkan_; }
   // Session, reference space and both eye swap chains on the device made
   // through VulkanCreator. False at the first step that fails.
-  bool Create();
+  bool Create() override;
   // Releases whatever Connect and Create made, in any state. Returns true.
-  bool Shutdown();
-  void GetEyeImageSize(uint32_t& width, uint32_t& height);
+  bool Shutdown() override;
+  void GetEyeImageSize(uint32_t& width, uint32_t& height) override;
 
   // Handles the runtime's events, then, while the session runs, waits for and
   // begins a frame and, when the runtime wants a picture, locates the views
   // and acquires both eyes' images. True when this frame's eyes are drawn.
-  bool BeginFrame();
+  bool BeginFrame() override;
+  // GetEyeView's pose and field of view; the planes are the frame code's.
+  EyeData GetEyeData(int eye, float nearPlane, float farPlane) override;
   // The eye's located pose and field of view; also clears its image to
   // (0, 0, 0, 0).
   void GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov);
   // The eye's acquired image, or no view outside a drawn frame.
-  render::DrawTarget SetEyeTarget(int eye);
+  render::DrawTarget SetEyeTarget(int eye) override;
   // Hands the drawn image back to the runtime.
-  void CommitEye(int eye);
+  void CommitEye(int eye) override;
   // Ends a begun frame: with the projection layer when its eyes were drawn,
   // with no layer otherwise.
-  bool EndFrame();
+  bool EndFrame() override;
 
+  // The runtime decides when the show ends: the user's quit is passed on as
+  // RequestExit, and the show goes on until Finished.
+  bool ShowGoesOn(bool quitRequested) override;
   // Esc or the mirror window closing: asks the runtime to end the session;
   // the program ends when the runtime says the session is over.
   void RequestExit();
@@ -90,7 +88,6 @@ class OpenXrSession {
   void ReleaseEye(EyeChain& chain);
   gpu::RenderTargetView* CurrentView(int eye);
 
-  device::RenderDevice& device_;
   XrVulkanCreator vulkan_;
   SessionLifecycle lifecycle_;
   XrInstance instance_ = XR_NULL_HANDLE;

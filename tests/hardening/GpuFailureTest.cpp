@@ -9,6 +9,7 @@
 
 #include "scene/FrameRenderer.h"
 #include "scene/Scene.h"
+#include "render/PostChain.h"
 #include "device/RenderDevice.h"
 #include "gpu/Gpu.h"
 #include "tests/scene/ImageSession.h"
@@ -41,9 +42,11 @@ TEST(SceneCreationFailure, EachFailedCreationStillLetsTheFrameRun) {
   {
     const uint32_t before = gpu::CreationCount();
     scene::Scene whole(device, geometry::SpherePrecision::Single);
+    render::PostChain wholePost(device, whole.sceneTarget);
     EXPECT_TRUE(whole.Create(kEyeWidth, kEyeHeight));
+    EXPECT_TRUE(wholePost.Create(kEyeWidth, kEyeHeight));
     creations = gpu::CreationCount() - before;
-    scene::FrameRenderer(whole).RenderFrame(session, kShowTime);
+    scene::FrameRenderer(whole, wholePost).RenderFrame(session, kShowTime);
     whole.ReleaseFixedStates();
   }
   ASSERT_GT(creations, 20u);
@@ -54,12 +57,14 @@ TEST(SceneCreationFailure, EachFailedCreationStillLetsTheFrameRun) {
     const int commitsBefore[2] = {session.images.commits[0], session.images.commits[1]};
     {
       scene::Scene broken(device, geometry::SpherePrecision::Single);
+      render::PostChain brokenPost(device, broken.sceneTarget);
       const uint32_t before = gpu::CreationCount();
       gpu::InjectCreationFailure(nth);
       broken.Create(kEyeWidth, kEyeHeight);
+      brokenPost.Create(kEyeWidth, kEyeHeight);
       gpu::InjectCreationFailure(0);
       EXPECT_GE(gpu::CreationCount() - before + kMostDependents, creations) << "the set-up ran to its end";
-      scene::FrameRenderer(broken).RenderFrame(session, kShowTime);
+      scene::FrameRenderer(broken, brokenPost).RenderFrame(session, kShowTime);
       broken.ReleaseFixedStates();
     }
     for (int eye = 0; eye < 2; ++eye)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scene/Scene.h"
+#include "render/PostChain.h"
 #include "device/RenderDevice.h"
 #include "headset/libovr/LibOvrSession.h"
 #include "headset/openvr/OpenVrSession.h"
@@ -44,8 +45,10 @@ StartUpCreations CountStartUp(int32_t windowMode, geometry::SpherePrecision prec
     session.GetEyeImageSize(width, height);
     {
       scene::Scene scene(device, precision);
+      render::PostChain post(device, scene.sceneTarget);
       mark = gpu::CreationCount();
       scene.Create(width, height);
+      post.Create(width, height);
       counts.scene = gpu::CreationCount() - mark;
       scene.ReleaseFixedStates();
     }

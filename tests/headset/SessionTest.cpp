@@ -104,19 +104,10 @@ class Sessions : public ::testing::Test {
 // One frame in the main loop's order for either session; `draw` stands for
 // the eye's passes into the target the session gave.
 using EyeDraw = std::function<void(int eye, const render::DrawTarget& target)>;
-template <class Session>
-void RunFrame(Session& session, const EyeDraw& draw = {}) {
+void RunFrame(headset::HeadsetSession& session, const EyeDraw& draw = {}) {
   session.BeginFrame();
   for (int eye = 0; eye < 2; ++eye) {
-    if constexpr (headset::PoseAndFovSession<Session>) {
-      headset::EyePose pose;
-      headset::EyeFov fov;
-      session.GetEyeView(eye, pose, fov);
-    } else {
-      geometry::Matrix4 eyeMatrix, head, projection;
-      session.GetEyeTransforms(eye, eyeMatrix, head);
-      session.GetProjection(eye, projection, 1.0f, 3000.0f);
-    }
+    session.GetEyeData(eye, 1.0f, 3000.0f);
     const render::DrawTarget target = session.SetEyeTarget(eye);
     if (draw) draw(eye, target);
     session.CommitEye(eye);

@@ -95,9 +95,7 @@ class SessionShutdown : public ::testing::Test {
     std::optional<Session> session;
     session.emplace(device);
     gpu::VulkanCreator* creator = nullptr;
-    if constexpr (headset::RuntimeMadeDeviceSession<Session>) {
-      if (session->Connect()) creator = session->VulkanCreator();
-    }
+    if (session->Connect()) creator = session->VulkanCreator();
     EXPECT_TRUE(device.CreateHeadless(creator));
 
     gpu::StartObjectAccount();
@@ -108,9 +106,7 @@ class SessionShutdown : public ::testing::Test {
     outcome.gpuCreations = gpu::CreationCount() - before;
     uint32_t width = 0, height = 0;
     if (outcome.created) session->GetEyeImageSize(width, height);
-    std::string why;
-    outcome.eyeTargetsFit =
-        outcome.created && gpu::TextureFits(device.GetDevice(), width, height, render::kEyeTargetFormat, &why);
+    outcome.eyeTargetsFit = outcome.created && render::EyeSizeRefusal(device, width, height).empty();
     EXPECT_TRUE(session->Shutdown());
     EXPECT_TRUE(session->Shutdown()) << "a second Shutdown";
     session.reset();  // the destructor shuts down once more

@@ -5,21 +5,35 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "render/ComputePass.h"
-#include "render/PostResources.h"
+#include "gpu/Gpu.h"
+#include "render/PostChain.h"
 #include "tests/render/CpuReference.h"
 #include "tests/render/GpuFixture.h"
 
 namespace {
 
+// The chain as the programs make it, over a scene target of its own.
+struct Chain {
+  explicit Chain(device::RenderDevice& device) : sceneTarget(device), chain(device, sceneTarget) {}
+  bool Create(uint32_t width, uint32_t height) {
+    const bool scene = render::CreateEyeTarget(sceneTarget, width, height, false);
+    return chain.Create(width, height) && scene;
+  }
+  render::RenderTarget sceneTarget;
+  render::PostChain chain;
+};
+
 class PostChainTest : public GpuTest {
  protected:
   // Draws the final quad from a constant PostTargetA into a fresh eye image.
-  Image DrawFinal(render::PostResources& post, const float colour[4], float fade) {
-    Upload(post.postTargetA, ConstantImage(post.postTargetA.GetWidth(), post.postTargetA.GetHeight(), colour));
+  Image DrawFinal(Chain& post, const float colour[4], float fade) {
+    Upload(post.chain.postTargetA,
+           ConstantImage(post.chain.postTargetA.GetWidth(), post.chain.postTargetA.GetHeight(), colour));
     render::RenderTarget eye(Device());
-    EXPECT_TRUE(CreateEyeTarget(eye, post.postTargetA.GetWidth(), post.postTargetA.GetHeight(), false));
+    EXPECT_TRUE(CreateEyeTarget(eye, post.chain.postTargetA.GetWidth(), post.chain.postTargetA.GetHeight(), false));
     const float sentinel[4] = {-1, -1, -1, -1};
     eye.Clear(sentinel);
     post.chain.DrawFinal(eye.GetDrawTarget(), fade);
@@ -40,24 +54,73 @@ float Shaped(float value, float exponent, float fade) {
 }  // namespace
 
 TEST_F(PostChainTest, BlurLevelsHalveWithIntegerShifts) {
-  render::PostResources post(Device());
+  Chain post(Device());
   ASSERT_TRUE(post.Create(100, 60));
   const uint32_t widths[] = {50, 25, 12}, heights[] = {30, 15, 7};
   for (int level = 0; level < render::kBlurLevels; ++level) {
-    EXPECT_EQ(post.blurTargets[level].GetWidth(), widths[level]);
-    EXPECT_EQ(post.blurTargets[level].GetHeight(), heights[level]);
-    EXPECT_EQ(post.blurTargets[level].GetDepth(), 1u);
-    EXPECT_NE(post.blurTargets[level].GetUnorderedAccessView(), nullptr);
+    EXPECT_EQ(post.chain.blurTargets[level].GetWidth(), widths[level]);
+    EXPECT_EQ(post.chain.blurTargets[level].GetHeight(), heights[level]);
+    EXPECT_EQ(post.chain.blurTargets[level].GetDepth(), 1u);
+    EXPECT_NE(post.chain.blurTargets[level].GetUnorderedAccessView(), nullptr);
   }
   EXPECT_EQ(post.sceneTarget.GetUnorderedAccessView(), nullptr);
-  EXPECT_NE(post.postTargetA.GetUnorderedAccessView(), nullptr);
+  EXPECT_NE(post.chain.postTargetA.GetUnorderedAccessView(), nullptr);
+}
+
+TEST(BlurPyramid, EachLevelHalvesThePreviousOne) {
+  struct Case {
+    uint32_t w, h;
+    render::TargetSize sizes[3];
+  } cases[] = {
+      {1344, 1600, {{672, 800}, {336, 400}, {168, 200}}},
+      {100, 60, {{50, 30}, {25, 15}, {12, 7}}},
+      {8, 15, {{4, 7}, {2, 3}, {1, 1}}},  // the smallest eye: one texel left
+  };
+  for (const Case& c : cases) {
+    const auto sizes = render::BlurTargetSizes(c.w, c.h);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(sizes[k].width, c.sizes[k].width) << c.w << " level " << k;
+      EXPECT_EQ(sizes[k].height, c.sizes[k].height) << c.h << " level " << k;
+    }
+  }
+}
+
+// A side below 8 would leave the smallest level without texels: such an eye
+// size is refused before anything is made, and the chain makes nothing for it.
+TEST_F(PostChainTest, EyeSizesThePyramidCannotTakeAreRefused) {
+  struct Case {
+    uint32_t w, h;
+    const char* refusal;  // how the refusal starts; empty: taken
+  } cases[] = {
+      {7, 7, "too small: "}, {8, 7, "too small: "},         {1, 1600, "too small: "}, {0, 0, "too small: "}, {8, 8, ""},
+      {9, 17, ""},           {16384, 16384, "too large: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
+    const std::string refusal = render::EyeSizeRefusal(Device(), c.w, c.h);
+    if (*c.refusal == 0) {
+      EXPECT_EQ(refusal, "");
+    } else {
+      EXPECT_EQ(refusal.substr(0, std::strlen(c.refusal)), c.refusal) << refusal;
+    }
+  }
+  EXPECT_EQ(render::EyeSizeRefusal(Device(), 7, 7),
+            "too small: the post-processing halves each side 3 times and needs at least 8");
+
+  render::RenderTarget scene(Device());
+  render::PostChain chain(Device(), scene);
+  const uint32_t before = gpu::CreationCount();
+  EXPECT_FALSE(chain.Create(64, 7));
+  EXPECT_EQ(gpu::CreationCount(), before) << "no target of the chain was attempted";
+  EXPECT_EQ(chain.Missing().Listed(), "the post chain (eye images below 8 a side)");
+  EXPECT_EQ(chain.blurTargets[2].GetWidth(), 0u);
 }
 
 // Every step reads what the step before it wrote, with its own parameter: the
 // anti-aliased scene is blurred over 0.03, 0.06 and 0.09, the eighth-size
 // level is added to the anti-aliased image and the sum is sharpened at 0.25.
 TEST_F(PostChainTest, EachStepTakesThePreviousResultAndItsParameter) {
-  render::PostResources post(Device());
+  Chain post(Device());
   ASSERT_TRUE(post.Create(64, 40));
   Upload(post.sceneTarget, RandomImage(64, 40, 17));
   post.chain.RunComputePasses();
@@ -65,27 +128,27 @@ TEST_F(PostChainTest, EachStepTakesThePreviousResultAndItsParameter) {
   render::RenderTarget antiAliased(Device());
   ASSERT_TRUE(CreateEyeTarget(antiAliased, 64, 40, true));
   const render::ComputeInput scene[] = {{"gInputBuffer", &post.sceneTarget}};
-  RunComputePass(post.fxaaPass, scene, antiAliased);
+  RunComputePass(post.chain.fxaaPass, scene, antiAliased);
   const Image fxaa = ReadBack(antiAliased);
 
   const float widths[render::kBlurLevels] = {0.03f, 0.06f, 0.09f};
   Image source = fxaa;
   for (int level = 0; level < render::kBlurLevels; ++level) {
     SCOPED_TRACE(level);
-    const Image blurred = ReadBack(post.blurTargets[level]);
+    const Image blurred = ReadBack(post.chain.blurTargets[level]);
     EXPECT_LT(MaxDifference(blurred, ReferenceBlur(source, blurred.width, blurred.height, widths[level])), 4e-3f);
     source = blurred;
   }
-  const Image sum = ReadBack(post.postTargetB);
+  const Image sum = ReadBack(post.chain.postTargetB);
   EXPECT_LT(MaxDifference(sum, ReferenceAdd(fxaa, source)), 4e-3f);
-  EXPECT_LT(MaxDifference(ReadBack(post.postTargetA), ReferenceSharpen(sum, 0.25f)), 1e-5f);
+  EXPECT_LT(MaxDifference(ReadBack(post.chain.postTargetA), ReferenceSharpen(sum, 0.25f)), 1e-5f);
   // The widest level gets exactly the float 0.09, not the product 3 x 0.03f.
-  EXPECT_EQ(FirstConstant(post.blurPass), 0.09f);
-  EXPECT_EQ(FirstConstant(post.sharpenPass), 0.25f);
+  EXPECT_EQ(FirstConstant(post.chain.blurPass), 0.09f);
+  EXPECT_EQ(FirstConstant(post.chain.sharpenPass), 0.25f);
 }
 
 TEST_F(PostChainTest, FinalQuadShapesEachChannelAndFades) {
-  render::PostResources post(Device());
+  Chain post(Device());
   ASSERT_TRUE(post.Create(24, 16));
   struct Case {
     float colour[4];
@@ -111,10 +174,10 @@ TEST_F(PostChainTest, FinalQuadShapesEachChannelAndFades) {
 // The final quad lands in the target the chain is given and covers it whole,
 // whatever target and viewport were bound before: here a smaller one.
 TEST_F(PostChainTest, FinalQuadDrawsIntoTheTargetItIsGivenWhole) {
-  render::PostResources post(Device());
+  Chain post(Device());
   ASSERT_TRUE(post.Create(24, 16));
   const float colour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
-  Upload(post.postTargetA, ConstantImage(24, 16, colour));
+  Upload(post.chain.postTargetA, ConstantImage(24, 16, colour));
   render::RenderTarget before(Device()), given(Device());
   ASSERT_TRUE(render::CreateEyeTarget(before, 8, 4, false));
   ASSERT_TRUE(render::CreateEyeTarget(given, 24, 16, false));
@@ -131,12 +194,12 @@ TEST_F(PostChainTest, FinalQuadDrawsIntoTheTargetItIsGivenWhole) {
 }
 
 TEST_F(PostChainTest, FinalQuadKeepsImageRowsUpright) {
-  render::PostResources post(Device());
+  Chain post(Device());
   ASSERT_TRUE(post.Create(16, 12));
   Image gradient(16, 12);
   for (uint32_t y = 0; y < 12; ++y)
     for (uint32_t x = 0; x < 16; ++x) gradient.at(x, y, 1) = y / 16.0f + x / 256.0f;
-  Upload(post.postTargetA, gradient);
+  Upload(post.chain.postTargetA, gradient);
   render::RenderTarget eye(Device());
   ASSERT_TRUE(CreateEyeTarget(eye, 16, 12, false));
   post.chain.DrawFinal(eye.GetDrawTarget(), 1.0f);
@@ -157,7 +220,7 @@ TEST_F(PostChainTest, FusedFormGivesTheSeparatePassesBytes) {
   uint32_t seed = 30;
   for (const Size& size : sizes) {
     SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
-    render::PostResources post(Device());
+    Chain post(Device());
     ASSERT_TRUE(post.Create(size.width, size.height));
     // Values beyond 1 too, so the sharpen's clamp at zero and the final
     // quad's saturation are both reached.
@@ -181,34 +244,34 @@ TEST_F(PostChainTest, FusedFormGivesTheSeparatePassesBytes) {
 }
 
 TEST_F(PostChainTest, ChainLeavesNothingBoundForTheNextEye) {
-  render::PostResources post(Device());
+  Chain post(Device());
   ASSERT_TRUE(post.Create(64, 40));
   Upload(post.sceneTarget, RandomImage(64, 40, 21));
   render::RenderTarget eye(Device());
   ASSERT_TRUE(CreateEyeTarget(eye, 64, 40, false));
   post.chain.Run(eye.GetDrawTarget(), 1.0f);
-  Image sharpened = ReadBack(post.postTargetA);
-  Image glowLevel = ReadBack(post.blurTargets[2]);
+  Image sharpened = ReadBack(post.chain.postTargetA);
+  Image glowLevel = ReadBack(post.chain.blurTargets[2]);
 
   // A blur dispatch with no output of its own would write whatever target
   // the chain left bound as a compute output.
-  post.blurPass.SetTexture("gInputBuffer", &post.postTargetB);
-  post.blurPass.SetFloat("fBlurWidth", 0.5f);
+  post.chain.blurPass.SetTexture("gInputBuffer", &post.chain.postTargetB);
+  post.chain.blurPass.SetFloat("fBlurWidth", 0.5f);
   gpu::DeviceContext* context = Device().GetContext();
-  context->CSSetShader(post.blurPass.GetShader());
+  context->CSSetShader(post.chain.blurPass.GetShader());
   context->Dispatch(1, 1, 1);
-  post.blurPass.SetTexture("gInputBuffer", nullptr);
-  EXPECT_EQ(ReadBack(post.blurTargets[2]).texels, glowLevel.texels);
-  EXPECT_EQ(ReadBack(post.postTargetA).texels, sharpened.texels);
+  post.chain.blurPass.SetTexture("gInputBuffer", nullptr);
+  EXPECT_EQ(ReadBack(post.chain.blurTargets[2]).texels, glowLevel.texels);
+  EXPECT_EQ(ReadBack(post.chain.postTargetA).texels, sharpened.texels);
 
   // The add pass's inputs were removed: into a fresh output it adds nothing.
   render::RenderTarget probe(Device());
   ASSERT_TRUE(CreateEyeTarget(probe, 64, 40, true));
   const float sentinel[4] = {7, 7, 7, 7};
   probe.Clear(sentinel);
-  post.addPass.SetUnorderedAccess("gOutputBuffer", &probe);
-  post.addPass.Dispatch();
-  post.addPass.SetUnorderedAccess("gOutputBuffer", nullptr);
+  post.chain.addPass.SetUnorderedAccess("gOutputBuffer", &probe);
+  post.chain.addPass.Dispatch();
+  post.chain.addPass.SetUnorderedAccess("gOutputBuffer", nullptr);
   Image probed = ReadBack(probe);
   for (float v : probed.texels) ASSERT_TRUE(v == 7.0f || v == 0.0f) << v;
 
@@ -216,12 +279,12 @@ TEST_F(PostChainTest, ChainLeavesNothingBoundForTheNextEye) {
   // the quad shows nothing of the picture.
   const float cleared[4] = {-1, -1, -1, -1};
   eye.Clear(cleared);
-  post.finalProgram.Apply();
-  post.finalQuad.Bind();
-  post.finalQuad.Draw();
+  post.chain.finalProgram.Apply();
+  post.chain.finalQuad.Bind();
+  post.chain.finalQuad.Draw();
   for (float v : ReadBack(eye).texels) ASSERT_TRUE(v == -1.0f || v == 0.0f) << v;
 
   // The second eye sees the same result through the same targets.
   post.chain.Run(eye.GetDrawTarget(), 1.0f);
-  EXPECT_EQ(ReadBack(post.postTargetA).texels, sharpened.texels);
+  EXPECT_EQ(ReadBack(post.chain.postTargetA).texels, sharpened.texels);
 }

@@ -9,6 +9,7 @@
 
 #include "scene/FrameRenderer.h"
 #include "scene/Scene.h"
+#include "render/PostChain.h"
 #include "device/RenderDevice.h"
 #include "platform/Random.h"
 #include "tests/scene/ImageSession.h"
@@ -36,16 +37,22 @@ class DrawPathTest : public ::testing::Test {
     ASSERT_TRUE(device->CreateHeadless());
     for (auto precision : {geometry::SpherePrecision::Double, geometry::SpherePrecision::Single}) {
       platform::Srand(1);
-      auto& scene = precision == geometry::SpherePrecision::Double ? ovrScene : openVrScene;
+      const bool ovr = precision == geometry::SpherePrecision::Double;
+      auto& scene = ovr ? ovrScene : openVrScene;
+      auto& post = ovr ? ovrPost : openVrPost;
       scene = std::make_unique<scene::Scene>(*device, precision);
       ASSERT_TRUE(scene->Create(kEyeWidth, kEyeHeight));
+      post = std::make_unique<render::PostChain>(*device, scene->sceneTarget);
+      ASSERT_TRUE(post->Create(kEyeWidth, kEyeHeight));
     }
   }
   static void TearDownTestSuite() {
-    for (auto* scene : {&ovrScene, &openVrScene}) {
+    for (auto* scene : {&ovrScene, &openVrScene})
       if (*scene) (*scene)->ReleaseFixedStates();
-      scene->reset();
-    }
+    ovrPost.reset();
+    openVrPost.reset();
+    ovrScene.reset();
+    openVrScene.reset();
     if (device) device->Destroy();
     device.reset();
   }
@@ -58,7 +65,7 @@ class DrawPathTest : public ::testing::Test {
   // program's shape and single-precision sphere.
   static Frame Render(bool ovr, const scene::DrawPath& path, float t) {
     Frame frame;
-    scene::FrameRenderer renderer(ovr ? *ovrScene : *openVrScene, path);
+    scene::FrameRenderer renderer(ovr ? *ovrScene : *openVrScene, ovr ? *ovrPost : *openVrPost, path);
     auto renderWith = [&](auto& session) {
       EXPECT_TRUE(session.Create());
       renderer.RenderFrame(session, t);
@@ -96,6 +103,7 @@ class DrawPathTest : public ::testing::Test {
 
   static inline std::unique_ptr<device::RenderDevice> device;
   static inline std::unique_ptr<scene::Scene> ovrScene, openVrScene;
+  static inline std::unique_ptr<render::PostChain> ovrPost, openVrPost;
 };
 
 TEST_F(DrawPathTest, EyeImagesAreTheFullWorksAtSeveralShowTimes) {

@@ -65,6 +65,13 @@ bool ImageSession::EndFrame() {
   return true;
 }
 
+headset::EyeData ImageSession::GetEyeData(int eye, float nearPlane, float farPlane) {
+  headset::EyeTransforms data;
+  GetEyeTransforms(eye, data.eyeToHead, data.head);
+  GetProjection(eye, data.projection, nearPlane, farPlane);
+  return data;
+}
+
 void ImageSession::GetEyeTransforms(int eye, geometry::Matrix4& eyeMatrix, geometry::Matrix4& headMatrix) {
   calls.push_back("GetEyeTransforms " + std::to_string(eye));
   eyeMatrix = geometry::Translation(0.0f, 1.85f, 0.0f);
@@ -88,14 +95,13 @@ void ImageSession::GetProjection(int eye, geometry::Matrix4& matrix, float nearP
 }
 
 PoseImageSession::PoseImageSession(device::RenderDevice& device, uint32_t width, uint32_t height, float fovTan)
-    : images(device, width, height), fovTan(fovTan) {}
+    : HeadsetSession(device), images(device, width, height), fovTan(fovTan) {}
 
 void PoseImageSession::GetEyeImageSize(uint32_t& width, uint32_t& height) {
   width = images.width;
   height = images.height;
 }
 
-void PoseImageSession::GetEyeView(int, headset::EyePose& eyePose, headset::EyeFov& fov) {
-  eyePose = pose;
-  fov = {fovTan, fovTan, fovTan, fovTan};
+headset::EyeData PoseImageSession::GetEyeData(int, float, float) {
+  return headset::PoseAndFov{pose, {fovTan, fovTan, fovTan, fovTan}};
 }

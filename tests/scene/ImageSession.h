@@ -51,10 +51,11 @@ class ImageSession final : public headset::HeadsetSession {
   void GetEyeImageSize(uint32_t& width, uint32_t& height) override;
   bool BeginFrame() override;
   bool EndFrame() override;
-  void GetEyeTransforms(int eye, geometry::Matrix4& eyeMatrix, geometry::Matrix4& headMatrix) override;
+  headset::EyeData GetEyeData(int eye, float nearPlane, float farPlane) override;
+  void GetEyeTransforms(int eye, geometry::Matrix4& eyeMatrix, geometry::Matrix4& headMatrix);
   render::DrawTarget SetEyeTarget(int eye) override;
   void CommitEye(int eye) override;
-  void GetProjection(int eye, geometry::Matrix4& matrix, float nearPlane, float farPlane) override;
+  void GetProjection(int eye, geometry::Matrix4& matrix, float nearPlane, float farPlane);
 
   EyeImages images;
   float fovTan;
@@ -63,22 +64,22 @@ class ImageSession final : public headset::HeadsetSession {
   std::vector<std::string> calls;
 };
 
-// Pose and field of view: a plain class with the same operations.
-class PoseImageSession {
+// Pose and field of view.
+class PoseImageSession final : public headset::HeadsetSession {
  public:
   PoseImageSession(device::RenderDevice& device, uint32_t width, uint32_t height, float fovTan);
 
-  bool Create() { return images.Create(); }
-  bool Shutdown() {
+  bool Create() override { return images.Create(); }
+  bool Shutdown() override {
     images.Release();
     return true;
   }
-  void GetEyeImageSize(uint32_t& width, uint32_t& height);
-  bool BeginFrame() { return true; }
-  bool EndFrame() { return true; }
-  void GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov);
-  render::DrawTarget SetEyeTarget(int eye) { return images.Target(eye); }
-  void CommitEye(int eye) { images.Commit(eye); }
+  void GetEyeImageSize(uint32_t& width, uint32_t& height) override;
+  bool BeginFrame() override { return true; }
+  bool EndFrame() override { return true; }
+  headset::EyeData GetEyeData(int eye, float nearPlane, float farPlane) override;
+  render::DrawTarget SetEyeTarget(int eye) override { return images.Target(eye); }
+  void CommitEye(int eye) override { images.Commit(eye); }
 
   EyeImages images;
   headset::EyePose pose;

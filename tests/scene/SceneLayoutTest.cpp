@@ -125,22 +125,5 @@ TEST(SceneLayout, RocksRingTheSphereAndAddTheirTurnsToTheTiles) {
   EXPECT_EQ(scratch[kRockCount].position[0], tiles[kRockCount].position[0]);
 }
 
-TEST(SceneLayout, BlurTargetsHalveTheEyeEachLevel) {
-  struct Case {
-    uint32_t w, h;
-    TargetSize sizes[3];
-  } cases[] = {
-      {1344, 1600, {{672, 800}, {336, 400}, {168, 200}}},
-      {100, 60, {{50, 30}, {25, 15}, {12, 7}}},
-  };
-  for (const Case& c : cases) {
-    const auto sizes = BlurTargetSizes(c.w, c.h);
-    for (int k = 0; k < 3; ++k) {
-      EXPECT_EQ(sizes[k].width, c.sizes[k].width) << c.w << " level " << k;
-      EXPECT_EQ(sizes[k].height, c.sizes[k].height) << c.h << " level " << k;
-    }
-  }
-}
-
 }  // namespace
 }  // namespace scene

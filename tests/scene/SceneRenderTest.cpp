@@ -11,15 +11,12 @@
 #include "scene/FrameRenderer.h"
 #include "scene/Scene.h"
 #include "scene/SceneLayout.h"
+#include "render/PostChain.h"
 #include "device/RenderDevice.h"
 #include "geometry/BlockSphere.h"
 #include "geometry/VoxelSurface.h"
 #include "platform/Random.h"
 #include "tests/scene/ImageSession.h"
-
-static_assert(headset::EyeTransformSession<ImageSession>);
-static_assert(headset::PoseAndFovSession<PoseImageSession>);
-static_assert(!headset::PoseAndFovSession<ImageSession>);
 
 namespace {
 
@@ -50,9 +47,9 @@ void Dump(const std::vector<uint8_t>& image, const char* name) {
 // Renders one eye at music time t through `session` and hands back what was
 // committed for it.
 template <class Session>
-std::vector<uint8_t> RenderOneEye(scene::Scene& scene, Session& session, int eye, float t) {
+std::vector<uint8_t> RenderOneEye(scene::Scene& scene, render::PostChain& post, Session& session, int eye, float t) {
   EXPECT_TRUE(session.Create());
-  scene::FrameRenderer renderer(scene);
+  scene::FrameRenderer renderer(scene, post);
   renderer.RenderEye(session, eye, scene::EvaluateScript(t), t);
   session.Shutdown();
   EXPECT_EQ(session.images.commits[eye], 1);
@@ -70,9 +67,12 @@ class SceneRender : public ::testing::Test {
     platform::Srand(1);  // the state a fresh thread starts in
     created = scene->Create(kEyeWidth, kEyeHeight);
     randAfterSetUp = platform::Rand();
+    post = std::make_unique<render::PostChain>(*device, scene->sceneTarget);
+    postCreated = post->Create(kEyeWidth, kEyeHeight);
   }
   static void TearDownTestSuite() {
     if (scene) scene->ReleaseFixedStates();
+    post.reset();
     scene.reset();
     if (device) device->Destroy();
     device.reset();
@@ -84,16 +84,19 @@ class SceneRender : public ::testing::Test {
 
   static inline std::unique_ptr<device::RenderDevice> device;
   static inline std::unique_ptr<scene::Scene> scene;
+  static inline std::unique_ptr<render::PostChain> post;
   static inline bool created = false;
+  static inline bool postCreated = false;
   static inline int randAfterSetUp = 0;
 };
 
 TEST_F(SceneRender, SetUpMakesEverythingWithItsDrawsInOrder) {
   EXPECT_TRUE(created);
+  EXPECT_TRUE(postCreated);
   const uint32_t blur[3][2] = {{100, 80}, {50, 40}, {25, 20}};
   for (int k = 0; k < 3; ++k) {
-    EXPECT_EQ(scene->blurTargets[k].GetWidth(), blur[k][0]);
-    EXPECT_EQ(scene->blurTargets[k].GetHeight(), blur[k][1]);
+    EXPECT_EQ(post->blurTargets[k].GetWidth(), blur[k][0]);
+    EXPECT_EQ(post->blurTargets[k].GetHeight(), blur[k][1]);
   }
   EXPECT_EQ(scene->tileInstances.GetInstanceCount(), 10000u);
   EXPECT_EQ(scene->rockInstances.GetInstanceCount(), 625u);
@@ -132,7 +135,7 @@ TEST_F(SceneRender, SetUpMakesEverythingWithItsDrawsInOrder) {
 
 TEST_F(SceneRender, AtSixtySecondsTheSphereAndTheBackdropGridAreInView) {
   ImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
-  const std::vector<uint8_t> image = RenderOneEye(*scene, session, 0, 60.0f);
+  const std::vector<uint8_t> image = RenderOneEye(*scene, *post, session, 0, 60.0f);
   ASSERT_EQ(image.size(), kEyeWidth * kEyeHeight * 4u);
   Dump(image, "eye_t60");
 
@@ -169,7 +172,7 @@ TEST_F(SceneRender, AtSixtySecondsTheSphereAndTheBackdropGridAreInView) {
 TEST_F(SceneRender, AFrameAfterTheFadeDoesBothEyesInOrderAndBothAreBlack) {
   ImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
   ASSERT_TRUE(session.Create());
-  scene::FrameRenderer renderer(*scene);
+  scene::FrameRenderer renderer(*scene, *post);
   renderer.RenderFrame(session, 80.0f);
   session.Shutdown();
   EXPECT_EQ(session.frames, 1);
@@ -189,7 +192,7 @@ TEST_F(SceneRender, AFrameAfterTheFadeDoesBothEyesInOrderAndBothAreBlack) {
 
 TEST_F(SceneRender, PoseSessionAtTheStartLooksDownWithTheLightAtTheTop) {
   PoseImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
-  const std::vector<uint8_t> image = RenderOneEye(*scene, session, 1, 0.0f);
+  const std::vector<uint8_t> image = RenderOneEye(*scene, *post, session, 1, 0.0f);
   ASSERT_EQ(image.size(), kEyeWidth * kEyeHeight * 4u);
   Dump(image, "eye_t0");
   // Straight down onto the inside of one floor tile, no streaks yet. The
@@ -215,6 +218,8 @@ TEST_F(SceneRender, FailedCreationsLeaveAFrameThatStillRuns) {
   {
     scene::Scene probe(*device, geometry::SpherePrecision::Single);
     probe.Create(kEyeWidth, kEyeHeight);
+    render::PostChain probePost(*device, probe.sceneTarget);
+    probePost.Create(kEyeWidth, kEyeHeight);
     probe.ReleaseFixedStates();
   }
   const uint32_t creations = gpu::CreationCount() - before;
@@ -223,12 +228,14 @@ TEST_F(SceneRender, FailedCreationsLeaveAFrameThatStillRuns) {
   for (uint32_t nth : {1u, creations / 2}) {
     SCOPED_TRACE(nth);
     scene::Scene broken(*device, geometry::SpherePrecision::Single);
+    render::PostChain brokenPost(*device, broken.sceneTarget);
     gpu::InjectCreationFailure(nth);
-    const bool ok = broken.Create(kEyeWidth, kEyeHeight);
+    bool ok = broken.Create(kEyeWidth, kEyeHeight);
+    ok = brokenPost.Create(kEyeWidth, kEyeHeight) && ok;
     gpu::InjectCreationFailure(0);
     EXPECT_FALSE(ok);
     ImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
-    RenderOneEye(broken, session, 0, 60.0f);
+    RenderOneEye(broken, brokenPost, session, 0, 60.0f);
     broken.ReleaseFixedStates();
   }
 }

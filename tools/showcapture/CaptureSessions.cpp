@@ -53,25 +53,20 @@ void CaptureImages::Commit(int eye) {
 
 PoseCaptureSession::PoseCaptureSession(device::RenderDevice& device, uint32_t width, uint32_t height,
                                        const CaptureEye (&eyeData)[2])
-    : images(device, width, height, false), eyes_{eyeData[0], eyeData[1]} {}
+    : HeadsetSession(device), images(device, width, height, false), eyes_{eyeData[0], eyeData[1]} {}
 
-void PoseCaptureSession::GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov) {
+headset::EyeData PoseCaptureSession::GetEyeData(int eye, float, float) {
   images.Clear(eye);
-  pose = eyes_[eye].pose;
-  fov = eyes_[eye].fov;
+  return headset::PoseAndFov{eyes_[eye].pose, eyes_[eye].fov};
 }
 
 TransformCaptureSession::TransformCaptureSession(device::RenderDevice& device, uint32_t width, uint32_t height,
                                                  const CaptureEye (&eyeData)[2])
     : HeadsetSession(device), images(device, width, height, true), eyes_{eyeData[0], eyeData[1]} {}
 
-void TransformCaptureSession::GetEyeTransforms(int eye, geometry::Matrix4& eyeMatrix, geometry::Matrix4& headMatrix) {
-  eyeMatrix = eyes_[eye].eyeToHead;
-  headMatrix = eyes_[eye].head;
-}
-
-void TransformCaptureSession::GetProjection(int eye, geometry::Matrix4& matrix, float nearPlane, float farPlane) {
-  matrix = RuntimeProjection(eyes_[eye].fov, nearPlane, farPlane);
+headset::EyeData TransformCaptureSession::GetEyeData(int eye, float nearPlane, float farPlane) {
+  return headset::EyeTransforms{eyes_[eye].eyeToHead, eyes_[eye].head,
+                                RuntimeProjection(eyes_[eye].fov, nearPlane, farPlane)};
 }
 
 }  // namespace showcapture

@@ -54,22 +54,22 @@ class CaptureImages {
 
 // The ovr program's shape: a pose and a field of view per eye; the images
 // store the final quad's values unchanged.
-class PoseCaptureSession {
+class PoseCaptureSession final : public headset::HeadsetSession {
  public:
   PoseCaptureSession(device::RenderDevice& device, uint32_t width, uint32_t height, const CaptureEye (&eyes)[2]);
 
-  bool Create() { return images.Create(); }
-  bool Shutdown() {
+  bool Create() override { return images.Create(); }
+  bool Shutdown() override {
     images.Release();
     return true;
   }
-  void GetEyeImageSize(uint32_t& width, uint32_t& height) { images.GetSize(width, height); }
-  bool BeginFrame() { return true; }
-  bool EndFrame() { return true; }
+  void GetEyeImageSize(uint32_t& width, uint32_t& height) override { images.GetSize(width, height); }
+  bool BeginFrame() override { return true; }
+  bool EndFrame() override { return true; }
   // Also clears the eye's image, as the ovr session does.
-  void GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov);
-  render::DrawTarget SetEyeTarget(int eye) { return images.Target(eye); }
-  void CommitEye(int eye) { images.Commit(eye); }
+  headset::EyeData GetEyeData(int eye, float nearPlane, float farPlane) override;
+  render::DrawTarget SetEyeTarget(int eye) override { return images.Target(eye); }
+  void CommitEye(int eye) override { images.Commit(eye); }
 
   CaptureImages images;
 
@@ -92,10 +92,9 @@ class TransformCaptureSession final : public headset::HeadsetSession {
   void GetEyeImageSize(uint32_t& width, uint32_t& height) override { images.GetSize(width, height); }
   bool BeginFrame() override { return true; }
   bool EndFrame() override { return true; }
-  void GetEyeTransforms(int eye, geometry::Matrix4& eyeMatrix, geometry::Matrix4& headMatrix) override;
+  headset::EyeData GetEyeData(int eye, float nearPlane, float farPlane) override;
   render::DrawTarget SetEyeTarget(int eye) override { return images.Target(eye); }
   void CommitEye(int eye) override { images.Commit(eye); }
-  void GetProjection(int eye, geometry::Matrix4& matrix, float nearPlane, float farPlane) override;
 
   CaptureImages images;
 

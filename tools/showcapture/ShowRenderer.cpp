@@ -26,7 +26,7 @@ ShowRenderer::ShowRenderer(const ShowSettings& settings)
 ShowRenderer::~ShowRenderer() {
   // No music plays here; the soundtrack is rendered apart.
   programs::ShutDownShow(
-      scene_, {},
+      scene_, post_, {},
       [this] {
         if (poseSession_) poseSession_->Shutdown();
         if (transformSession_) transformSession_->Shutdown();
@@ -63,7 +63,9 @@ bool ShowRenderer::Create(std::string& error) {
   scene_.emplace(device_, settings_.program == Program::Ovr ? geometry::SpherePrecision::Double
                                                             : geometry::SpherePrecision::Single);
   platform::Srand(1);  // the state a fresh program thread starts in
-  if (!scene_->Create(eyeWidth_, settings_.height)) {
+  const bool sceneMade = scene_->Create(eyeWidth_, settings_.height);
+  post_.emplace(device_, scene_->sceneTarget);
+  if (!post_->Create(eyeWidth_, settings_.height) || !sceneMade) {
     // The programs carry on with whatever was made; a capture would then
     // quietly record a wrong picture, so it stops instead.
     error = "the scene could not be built completely on this device";
@@ -74,7 +76,7 @@ bool ShowRenderer::Create(std::string& error) {
 
 template <class Session>
 bool ShowRenderer::RenderWith(Session& session, float t, std::vector<uint8_t>& rgba, std::string& error) {
-  scene::FrameRenderer renderer(*scene_);
+  scene::FrameRenderer renderer(*scene_, *post_);
   int eyes[2] = {0, 1};
   int eyeCount = 1;
   if (settings_.view == View::Both) {

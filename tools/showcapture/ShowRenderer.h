@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scene/Scene.h"
+#include "render/PostChain.h"
 #include "device/RenderDevice.h"
 #include "tools/showcapture/CaptureOptions.h"
 #include "tools/showcapture/CaptureSessions.h"
@@ -57,6 +58,7 @@ class ShowRenderer {
   std::unique_ptr<PoseCaptureSession> poseSession_;
   std::unique_ptr<TransformCaptureSession> transformSession_;
   std::optional<scene::Scene> scene_;
+  std::optional<render::PostChain> post_;
 };
 
 }  // namespace showcapture
