@@ -192,13 +192,19 @@ class Video:
 
 
 def ctrl_c_during_a_video(tool, workdir):
-    # Once frames flow, Ctrl-C makes the frames so far the video.
+    # Once frames flow, Ctrl-C makes the frames so far a partial video
+    # beside the output, which stays as it was.
+    with open(os.path.join(workdir, "stopped.mkv"), "w") as earlier:
+        earlier.write("the earlier video")
     text = Video(tool, "stopped.mkv").stop(1, 60)
     if "stopped after" not in text:
         fail("Ctrl-C did not say what was kept", text)
     frames = int(text.split("stopped after ")[1].split()[0])
-    if stand_in_report(os.path.join(workdir, "stopped.mkv")).get("bytes") != frames * 64 * 36 * 4:
-        fail(f"the stopped video does not hold the {frames} frames said", text)
+    if stand_in_report(os.path.join(workdir, "stopped.partial.mkv")).get("bytes") != frames * 64 * 36 * 4:
+        fail(f"the partial video does not hold the {frames} frames said", text)
+    with open(os.path.join(workdir, "stopped.mkv")) as earlier:
+        if earlier.read() != "the earlier video":
+            fail("Ctrl-C replaced the earlier video", text)
     # A second Ctrl-C while ffmpeg still finishes (holding the temporary video
     # and the soundtrack open) ends it and removes both.
     before = listing(workdir)
