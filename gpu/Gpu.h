@@ -431,9 +431,15 @@ void EnableValidation(bool enable);  // before the first device creation
 
 // Failure injection: the Nth object creation (counting from 1 after the call,
 // across every Create* of Device and the swap chain's GetBuffer) returns kFail.
-// 0 switches it off. Also read once from VELL_GPU_FAIL_AT=N.
+// Also read once from VELL_GPU_FAIL_AT=N, counting from the process's first
+// creation. 0 ends the injection a call asked for: VELL_GPU_FAIL_AT's failure,
+// if one is set and not yet reached, applies again.
 void InjectCreationFailure(uint32_t nth);
 uint32_t CreationCount();  // object creations attempted so far
+// Object creations refused or failed so far (each said on stderr: the first
+// always, every one under VELL_GPU_VALIDATION=1). The layer cannot tell what
+// its caller does without the object; the caller says so.
+uint32_t FailedCreations();
 
 // Object accounting, for tests of the owners above the layer: from
 // StartObjectAccount to FinishObjectAccount every object made is also held by

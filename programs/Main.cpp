@@ -18,7 +18,9 @@
 #include "device/RenderDevice.h"
 #include "programs/ProgramMusic.h"
 #include "render/PostChain.h"
+#include "synth/ShowLength.h"
 #include "synth/bank/SynthBank.h"
+#include "gpu/Gpu.h"
 #include "platform/Log.h"
 #include "platform/cli/ExitCode.h"
 #include "platform/window/Window.h"
@@ -49,7 +51,6 @@ constexpr geometry::SpherePrecision kSpherePrecision = geometry::SpherePrecision
 namespace programs {
 namespace {
 
-constexpr float kRunningTime = 82.0f;
 constexpr const char* kErrorCaption = "Vell error";
 const char* g_programPath = kProgramName;  // as the program was started
 
@@ -122,7 +123,7 @@ int RunShow() {
   // stand-in for the system's sound bank.
   static data::SynthBank bank;
   programs::SetMusicBank(&bank);
-  programs::SetMusicStart(programs::ReadShowFrom(kRunningTime));
+  programs::SetMusicStart(programs::ReadShowFrom(synth::kShowLength));
 #if defined(VELL_HEADSET_LIBOVR)
   // Without an audio output of its own the headset leaves the identifier
   // zeroed, which names no device: the music then plays on the default one.
@@ -133,9 +134,14 @@ int RunShow() {
   programs::StartMusic(data::SongData, data::SongDataLength);
 #endif
 
+  // Past the start-up errors above, what the GPU could not make (the layer
+  // said what) is left empty and the show is drawn without it.
+  if (gpu::FailedCreations() > 0)
+    platform::Log(kProgramName, platform::LogLevel::Warning, "the show goes on without what the GPU could not make");
+
   while (session.ShowGoesOn(device.QuitRequested() || programs::StopSignalled())) {
-    float t = static_cast<float>(programs::GetMusicTime()) / 1000.0f;
-    if (t >= kRunningTime) break;
+    const float t = programs::GetMusicTime();
+    if (t >= synth::kShowLength) break;
     device.PumpMessages(nullptr);
     frames.RenderFrame(session, t);
     device.Present();

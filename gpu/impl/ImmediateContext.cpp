@@ -641,7 +641,7 @@ Result ImmediateContext::ReadBack(Texture2D* texture, std::vector<uint8_t>* texe
     // Waits for nothing: the last read-back's submission has finished.
     core_->DestroyBuffer(&readBackStaging_);
     readBackStagingSize_ = 0;
-    if (!core_->CreateBuffer(size, 0, &readBackStaging_)) return kOutOfMemory;
+    if (!core_->CreateBuffer(size, 0, &readBackStaging_, MemoryUse::ReadBack)) return kOutOfMemory;
     readBackStagingSize_ = size;
   }
   const VulkanBuffer& staging = readBackStaging_;
@@ -654,6 +654,7 @@ Result ImmediateContext::ReadBack(Texture2D* texture, std::vector<uint8_t>* texe
   vkCmdCopyImageToBuffer(cb, t->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, staging.buffer, 1, &region);
   const bool ok = recorder_.Submit(VK_NULL_HANDLE, VK_NULL_HANDLE);
   if (ok) {
+    core_->MakeVisibleToHost(staging);
     const auto* p = static_cast<const uint8_t*>(staging.mapped);
     texels->assign(p, p + size);
   }

@@ -227,6 +227,8 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
     return false;
   }
   vkGetDeviceQueue(device, queueFamily, 0, &queue);
+  memorySource_ = std::make_unique<VulkanMemorySource>(device);
+  memory_ = std::make_unique<DeviceMemory>(*memorySource_, memoryProperties);
   cmdPushDescriptorSet =
       reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(vkGetDeviceProcAddr(device, "vkCmdPushDescriptorSetKHR"));
 
@@ -316,6 +318,7 @@ VulkanCore::~VulkanCore() {
     DestroyImage(&dummyStorage);
     DestroyBuffer(&dummyBuffer);
     if (uploadPool_) vkDestroyCommandPool(device, uploadPool_, nullptr);
+    memory_.reset();
     vkDestroyDevice(device, nullptr);
   }
   if (messenger_) {
@@ -326,19 +329,13 @@ VulkanCore::~VulkanCore() {
   if (instance) vkDestroyInstance(instance, nullptr);
 }
 
-uint32_t VulkanCore::MemoryType(uint32_t bits, VkMemoryPropertyFlags want) const {
-  for (uint32_t i = 0; i < memoryProperties.memoryTypeCount; ++i)
-    if ((bits & (1u << i)) && (memoryProperties.memoryTypes[i].propertyFlags & want) == want) return i;
-  return UINT32_MAX;
-}
-
 bool VulkanCore::FormatSupports(VkFormat format, VkFormatFeatureFlags features) const {
   VkFormatProperties props;
   vkGetPhysicalDeviceFormatProperties(physical, format, &props);
   return (props.optimalTilingFeatures & features) == features;
 }
 
-bool VulkanCore::CreateBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VulkanBuffer* out) {
+bool VulkanCore::CreateBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VulkanBuffer* out, MemoryUse use) {
   *out = {};
   VkBufferCreateInfo bci{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
   bci.size = size;
@@ -349,30 +346,34 @@ bool VulkanCore::CreateBuffer(VkDeviceSize size, VkBufferUsageFlags usage, Vulka
   }
   VkMemoryRequirements req;
   vkGetBufferMemoryRequirements(device, out->buffer, &req);
-  // Buffers live in host-visible memory so that creation data, dynamic
-  // updates and read-back are plain copies; device-local is preferred too.
-  const VkMemoryPropertyFlags host = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-  uint32_t type = MemoryType(req.memoryTypeBits, host | VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-  if (type == UINT32_MAX) type = MemoryType(req.memoryTypeBits, host);
-  VkMemoryAllocateInfo mai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-  mai.allocationSize = req.size;
-  mai.memoryTypeIndex = type;
-  if (type == UINT32_MAX || vkAllocateMemory(device, &mai, nullptr, &out->memory) != VK_SUCCESS ||
-      vkBindBufferMemory(device, out->buffer, out->memory, 0) != VK_SUCCESS ||
-      vkMapMemory(device, out->memory, 0, VK_WHOLE_SIZE, 0, &out->mapped) != VK_SUCCESS) {
-    if (out->memory) vkFreeMemory(device, out->memory, nullptr);
+  if (!memory_->Allocate(req, use, ResourceKind::Buffer, &out->memory) ||
+      vkBindBufferMemory(device, out->buffer, out->memory.memory, out->memory.offset) != VK_SUCCESS ||
+      (use != MemoryUse::DeviceOnly && !out->memory.mapped)) {
+    memory_->Free(&out->memory);
     vkDestroyBuffer(device, out->buffer, nullptr);
     *out = {};
     return false;
   }
+  out->mapped = out->memory.mapped;
   out->size = size;
   return true;
 }
 
 void VulkanCore::DestroyBuffer(VulkanBuffer* buffer) {
   if (buffer->buffer) vkDestroyBuffer(device, buffer->buffer, nullptr);
-  if (buffer->memory) vkFreeMemory(device, buffer->memory, nullptr);
+  if (memory_) memory_->Free(&buffer->memory);
   *buffer = {};
+}
+
+void VulkanCore::MakeVisibleToHost(const VulkanBuffer& buffer) const {
+  if (!buffer.memory.needsInvalidate) return;
+  // The range must cover whole atoms of nonCoherentAtomSize.
+  const VkDeviceSize atom = std::max<VkDeviceSize>(properties.limits.nonCoherentAtomSize, 1);
+  VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE};
+  range.memory = buffer.memory.memory;
+  range.offset = buffer.memory.offset / atom * atom;
+  range.size = VK_WHOLE_SIZE;
+  vkInvalidateMappedMemoryRanges(device, 1, &range);
 }
 
 bool VulkanCore::CreateImage(const VkImageCreateInfo& info, VulkanImage* out) {
@@ -383,14 +384,9 @@ bool VulkanCore::CreateImage(const VkImageCreateInfo& info, VulkanImage* out) {
   }
   VkMemoryRequirements req;
   vkGetImageMemoryRequirements(device, out->image, &req);
-  uint32_t type = MemoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-  if (type == UINT32_MAX) type = MemoryType(req.memoryTypeBits, 0);
-  VkMemoryAllocateInfo mai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-  mai.allocationSize = req.size;
-  mai.memoryTypeIndex = type;
-  if (type == UINT32_MAX || vkAllocateMemory(device, &mai, nullptr, &out->memory) != VK_SUCCESS ||
-      vkBindImageMemory(device, out->image, out->memory, 0) != VK_SUCCESS) {
-    if (out->memory) vkFreeMemory(device, out->memory, nullptr);
+  if (!memory_->Allocate(req, MemoryUse::DeviceOnly, ResourceKind::Image, &out->memory) ||
+      vkBindImageMemory(device, out->image, out->memory.memory, out->memory.offset) != VK_SUCCESS) {
+    memory_->Free(&out->memory);
     vkDestroyImage(device, out->image, nullptr);
     *out = {};
     return false;
@@ -400,7 +396,7 @@ bool VulkanCore::CreateImage(const VkImageCreateInfo& info, VulkanImage* out) {
 
 void VulkanCore::DestroyImage(VulkanImage* image) {
   if (image->image) vkDestroyImage(device, image->image, nullptr);
-  if (image->memory) vkFreeMemory(device, image->memory, nullptr);
+  if (memory_) memory_->Free(&image->memory);
   *image = {};
 }
 

@@ -13,18 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "gpu/impl/DeviceMemory.h"
+
 namespace gpu {
 
 struct VulkanBuffer {
   VkBuffer buffer = VK_NULL_HANDLE;
-  VkDeviceMemory memory = VK_NULL_HANDLE;
+  MemorySlice memory;
   void* mapped = nullptr;  // host-visible buffers stay mapped for life
   VkDeviceSize size = 0;
 };
 
 struct VulkanImage {
   VkImage image = VK_NULL_HANDLE;
-  VkDeviceMemory memory = VK_NULL_HANDLE;
+  MemorySlice memory;  // empty for images a headset runtime owns
 };
 
 class VulkanCreator;
@@ -69,8 +71,14 @@ class VulkanCore {
 
   uint64_t NextId() { return ++lastId_; }
 
-  bool CreateBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VulkanBuffer* out);
+  // A buffer in the memory its use wants (MemoryChooser.h); every use but
+  // DeviceOnly gives a mapped buffer.
+  bool CreateBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VulkanBuffer* out,
+                    MemoryUse use = MemoryUse::PerFrame);
   void DestroyBuffer(VulkanBuffer* buffer);
+  // Before the CPU reads what the GPU wrote into a mapped buffer: memory
+  // that is cached but not coherent is invalidated (a no-op elsewhere).
+  void MakeVisibleToHost(const VulkanBuffer& buffer) const;
   bool CreateImage(const VkImageCreateInfo& info, VulkanImage* out);
   void DestroyImage(VulkanImage* image);
   bool FormatSupports(VkFormat format, VkFormatFeatureFlags features) const;
@@ -93,8 +101,10 @@ class VulkanCore {
   VulkanCore() = default;
   bool Init(const CoreOptions& options, std::string* error);
   bool CreatePlaceholders();
-  uint32_t MemoryType(uint32_t bits, VkMemoryPropertyFlags want) const;
 
+  // Made once the device exists, gone just before it.
+  std::unique_ptr<VulkanMemorySource> memorySource_;
+  std::unique_ptr<DeviceMemory> memory_;
   VkDebugUtilsMessengerEXT messenger_ = VK_NULL_HANDLE;
   VkCommandPool uploadPool_ = VK_NULL_HANDLE;
   std::vector<std::function<void()>> garbage_;
