@@ -428,6 +428,12 @@ bool TextureFits(Device* device, uint32_t width, uint32_t height, Format format,
 // or when the test harness turns it on. Each message is also printed to stderr.
 std::vector<std::string> TakeValidationMessages();
 void EnableValidation(bool enable);  // before the first device creation
+// Whether validation is on, by VELL_GPU_VALIDATION=1 or the test harness.
+bool ValidationEnabled();
+// A fault the layers above find in their own use of the GPU (a constant no
+// shader declares): printed and kept with the validation layer's messages,
+// so whatever checks those sees it too.
+void ReportValidationFinding(const std::string& message);
 
 // Failure injection: the Nth object creation (counting from 1 after the call,
 // across every Create* of Device and the swap chain's GetBuffer) returns kFail.

@@ -117,6 +117,14 @@ int RunShow() {
   scene->Create(eyeWidth, eyeHeight);
   post.emplace(device, scene->sceneTarget);
   post->Create(eyeWidth, eyeHeight);
+  // Nothing the set-up lacks stops the show: each part that could not be
+  // made binds and draws as nothing, so the pictures lack what it was for.
+  // One line says which parts those are.
+  render::MissingParts missing = scene->Missing();
+  missing.Add(post->Missing());
+  if (!missing.Empty())
+    platform::Log(kProgramName, platform::LogLevel::Warning, "the scene was built without the %s; the show plays on",
+                  missing.Listed().c_str());
   scene::FrameRenderer frames(*scene, *post);
 
   // The sampled machines read their waves from the program's bank, the

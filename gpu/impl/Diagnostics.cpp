@@ -56,6 +56,10 @@ void EnableValidation(bool enable) {
   platform::ShowLogDetail("gpu", enable);
 }
 
+bool ValidationEnabled() { return diag::ValidationRequested(); }
+
+void ReportValidationFinding(const std::string& message) { diag::RecordValidationMessage(message); }
+
 void InjectCreationFailure(uint32_t nth) {
   State& s = Get();
   std::lock_guard<std::mutex> guard(s.lock);

@@ -137,6 +137,12 @@ TEST_P(ProgramFaults, FailedSceneCreationsLeaveAShowThatRuns) {
   for (uint32_t nth : {first, first + counts.scene / 2, first + counts.scene - 1}) {
     SCOPED_TRACE("creation " + std::to_string(nth) + " fails");
     RunWithFailureAndStop(nth, true);
+    // One line names what the scene lacks; the first creation is the depth buffer.
+    EXPECT_EQ(Occurrences(output_, "the scene was built without the "), 1u) << output_;
+    if (nth == first) {
+      EXPECT_NE(output_.find("the scene was built without the depth buffer; the show plays on"), std::string::npos)
+          << output_;
+    }
     fs::remove_all(dir_ / "eyes");
     fs::create_directories(dir_ / "eyes");
     fs::remove(audioFile_);
