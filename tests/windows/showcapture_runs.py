@@ -135,7 +135,7 @@ def video_through_stand_in(tool, workdir, stand_in):
     if report.get("audio") != 44 + 4410 * 4:
         fail(f"the soundtrack it got is {report.get('audio')} bytes, not 0.1 s", text)
     written = report["args"][-1]
-    if written == output or not written.startswith(".") or not written.endswith(".mkv"):
+    if not os.path.basename(written).startswith(output + ".unfinished-") or not written.endswith(".mkv"):
         fail(f"ffmpeg wrote {written!r}, not a temporary name beside {output!r}", text)
     if listing(workdir) != sorted(before + [output]):
         fail(f"left behind: {set(listing(workdir)) - set(before)}", text)
