@@ -3,6 +3,7 @@
 // validation layer silent, and a runtime that is missing or does not load is
 // reported as the other programs report a missing headset.
 #include <fstream>
+#include <vector>
 
 #include "tests/programs/ProgramsFixture.h"
 
@@ -39,6 +40,10 @@ TEST_P(OpenXrProgram, WhoeverEndsTheSessionTheShowEndsCleanlyWithValidationSilen
   for (const SessionEnding& ending : endings) {
     SCOPED_TRACE(ending.name);
     WatchWithCoreValidation();
+    // The core validation layer of this loader does not know the format
+    // list's structure in a swapchain's create info (see the test below), so
+    // the runtime offers depth alone here.
+    environment_["VELL_HMD_XR_EXTENSIONS"] = "depth";
     environment_["VELL_HMD_EXIT_AFTER"] = ending.exitAfter;
     programs::ProgramRun run(GetParam().path, environment_, OutputPath());
     ASSERT_TRUE(run.WaitFor([&] { return FrameWritten(3); }, 120s)) << run.Output();
@@ -55,10 +60,76 @@ TEST_P(OpenXrProgram, WhoeverEndsTheSessionTheShowEndsCleanlyWithValidationSilen
       EXPECT_EQ(stats.frames, 6) << output;
     }
     EXPECT_GE(stats.bothEyes, 3) << output;
+    // Every frame with both eyes carried their depth, and nothing was drawn
+    // for a frame the runtime did not want.
+    EXPECT_NE(output.find(std::to_string(stats.bothEyes) + " with both eyes, " + std::to_string(stats.bothEyes) +
+                          " with depth"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("gpu: draws skipped"), std::string::npos) << output;
     EXPECT_EQ(output.find("gpu validation:"), std::string::npos) << output;
     EXPECT_EQ(ValidationMessages(), "");
     fs::remove_all(dir_ / "eyes");
     fs::create_directories(dir_ / "eyes");
+  }
+}
+
+// The eye images are never viewed in a format their image was not made for,
+// whether the runtime makes every image mutable or only those whose view
+// formats are named, and whether it offers the format list or not: the GPU
+// validation layer stays silent. The core validation layer of this loader
+// refuses the format list's structure in a swapchain's create info (its
+// registry does not list it there); the program then draws the eyes apart
+// and copies them, and the show goes on.
+TEST_P(OpenXrProgram, EyeImagesAreDrawnAsTheRuntimeMadeThemOnEveryRuntime) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
+  const struct {
+    const char* name;
+    const char* extensions;
+    bool coreValidation;
+    const char* note;  // what the program says of its eye images, or null
+  } runtimes[] = {
+      {"strict, format list", "format-list,depth", false, nullptr},
+      {"strict, no format list", "depth", false, nullptr},
+      {"strict, format list, core validation", "format-list,depth", true,
+       "openxr: swapchains with named view formats were refused; the eye images are drawn apart and copied"},
+  };
+  // The clock stands at the start for the first seconds of a late start, so
+  // every way draws the same picture and must store the same bytes.
+  environment_["VELL_SHOW_FROM"] = "40";
+  std::vector<Image> firstWay;
+  for (const auto& r : runtimes) {
+    SCOPED_TRACE(r.name);
+    if (r.coreValidation) WatchWithCoreValidation();
+    environment_["VELL_HMD_STRICT_SWAPCHAIN"] = "1";
+    environment_["VELL_HMD_XR_EXTENSIONS"] = r.extensions;
+    environment_["VELL_HMD_EXIT_AFTER"] = "4";
+    fs::remove_all(dir_ / "eyes");
+    fs::create_directories(dir_ / "eyes");
+    programs::ProgramRun run(GetParam().path, environment_, OutputPath());
+    ASSERT_TRUE(run.WaitForExit(120s)) << run.Output();
+    const std::string output = run.Output();
+    EXPECT_EQ(run.ExitCode(), 0) << output;
+    EXPECT_EQ(ReadStats(output).bothEyes, 3) << output;
+    EXPECT_EQ(output.find("gpu validation:"), std::string::npos) << output;
+    if (r.note) {
+      EXPECT_NE(output.find(r.note), std::string::npos) << output;
+      const std::string messages = ValidationMessages();
+      for (const char* refusal :
+           {"VUID-XrSwapchainCreateInfo-next-next", "VUID-xrCreateSwapchain-createInfo-parameter"})
+        EXPECT_NE(messages.find(refusal), std::string::npos) << messages;
+      EXPECT_EQ(messages.find("xrEndFrame"), std::string::npos) << messages;
+    } else {
+      EXPECT_EQ(output.find("openxr: swapchains with named"), std::string::npos) << output;
+    }
+    environment_["XR_ENABLE_API_LAYERS"] = nullptr;
+    std::vector<Image> shown;
+    for (const char* name : {"frame-000001-left.png", "frame-000001-right.png"}) {
+      shown.push_back(Load(dir_ / "eyes" / name));
+      ASSERT_EQ(shown.back().width, 64u) << name;
+    }
+    if (firstWay.empty()) firstWay = shown;
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_TRUE(shown[i].rgba == firstWay[i].rgba) << "eye " << i;
   }
 }
 
