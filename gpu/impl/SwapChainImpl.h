@@ -28,7 +28,10 @@ class SwapChainImpl final : public SwapChain {
   Result Present(uint32_t syncInterval, uint32_t flags) override;
 
  private:
-  bool CreateSwapchain();
+  // Made for `syncInterval`: 1 waits for the vertical blank (FIFO), 0 never
+  // waits (mailbox or immediate where the surface has one, else FIFO with
+  // no present while no image is free).
+  bool CreateSwapchain(uint32_t syncInterval);
   void DestroySwapchain();
   void Pace(uint32_t syncInterval);
 
@@ -44,6 +47,7 @@ class SwapChainImpl final : public SwapChain {
   std::vector<VkSemaphore> rendered_;  // one per image: the presentation engine owns it until that image returns
   VkSemaphore acquired_ = VK_NULL_HANDLE;
   bool needsRecreate_ = true;
+  uint32_t madeForInterval_ = 1;  // the sync interval the chain's present mode serves
   bool reportedFailure_ = false;
   std::chrono::steady_clock::time_point lastPresent_{};
 };

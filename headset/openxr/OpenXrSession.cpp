@@ -388,7 +388,10 @@ void OpenXrSession::SubmitEyeDepth(int eye, gpu::Texture2D* depth) {
 }
 
 void OpenXrSession::CommitEye(int eye) {
-  if (eye == 0 || eye == 1) eyes_[eye].Release(device_.GetContext());
+  if (eye != 0 && eye != 1) return;
+  // The mirror's copy is recorded while the picture is still ours.
+  device_.ShowEyeOnMirror(eye, eyes_[eye].Picture(), width_, height_);
+  eyes_[eye].Release(device_.GetContext());
 }
 
 bool OpenXrSession::EndFrame() {
