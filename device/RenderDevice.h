@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "device/FrameQueueCounts.h"
 #include "device/MirrorView.h"
 #include "gpu/Gpu.h"
 #include "gpu/RefPtr.h"
@@ -103,6 +104,9 @@ class RenderDevice final : public render::GpuSource {
   bool vsync_ = true;
   MirrorView mirror_ = MirrorView::Black;
   gpu::RefPtr<gpu::Texture2D> backBuffer_;
+  // VELL_GPU_COUNTS=1: the queue's work per steady frame, printed as the device goes.
+  bool countQueue_ = false;
+  FrameQueueCounts queueCounts_;
   std::unique_ptr<platform::Window> window_;
   bool quitRequested_ = false;
   uint32_t width_ = 0;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "synth/Bytes.h"
+#include "synth/SampleRate.h"
 
 namespace synth {
 
@@ -16,9 +17,9 @@ bool RenderSong(const uint8_t* song, size_t size, const OfflineRenderOptions& op
   synthesizer->AllocateMixBuffers();
 
   double seconds = std::isfinite(options.seconds) ? std::max(0.0, options.seconds) : 0.0;
-  size_t total = size_t(std::llround(seconds * 44100.0));
+  size_t total = size_t(std::llround(seconds * kSampleRate));
   const double from = std::isfinite(options.startSeconds) ? std::max(0.0, options.startSeconds) : 0.0;
-  const int64_t skipped = std::llround(from * 44100.0);
+  const int64_t skipped = std::llround(from * kSampleRate);
   pcm.assign(total * 2, 0);
 
   std::thread renderer([&] {
@@ -30,7 +31,7 @@ bool RenderSong(const uint8_t* song, size_t size, const OfflineRenderOptions& op
     RenderStepped(*synthesizer, int64_t(total), options.framesPerStep, block.data(), [&](const float* b, int32_t n) {
       synthesizer->ConvertToPcm16(b, pcm.data() + done * 2, 2 * n);
       done += size_t(n);
-      if (options.progress && (done - reported >= 44100 || done == total)) {
+      if (options.progress && (done - reported >= size_t(kSampleRate) || done == total)) {
         reported = done;
         options.progress(double(done) / double(total));
       }
@@ -56,10 +57,10 @@ std::vector<uint8_t> EncodeWav16(const std::vector<int16_t>& pcm) {
   u32(16);
   u16(1);  // PCM
   u16(2);  // stereo
-  u32(44100);
-  u32(44100 * 4);  // bytes per second
-  u16(4);          // bytes per frame
-  u16(16);         // bits per sample
+  u32(kSampleRate);
+  u32(kSampleRate * 4);  // bytes per second
+  u16(4);                // bytes per frame
+  u16(16);               // bits per sample
   text("data");
   u32(dataBytes);
   for (int16_t s : pcm) u16(uint16_t(s));

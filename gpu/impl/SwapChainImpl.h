@@ -34,6 +34,7 @@ class SwapChainImpl final : public SwapChain {
   bool CreateSwapchain(uint32_t syncInterval);
   void DestroySwapchain();
   void Pace(uint32_t syncInterval);
+  static constexpr uint32_t kFramesInFlight = Timeline::kFramesInFlight;
 
   RefPtr<DeviceImpl> device_;
   std::shared_ptr<VulkanCore> core_;
@@ -45,7 +46,9 @@ class SwapChainImpl final : public SwapChain {
   std::vector<VkImage> images_;
   std::vector<VkImageLayout> imageLayouts_;
   std::vector<VkSemaphore> rendered_;  // one per image: the presentation engine owns it until that image returns
-  VkSemaphore acquired_ = VK_NULL_HANDLE;
+  // Per frame in flight: the acquire semaphore, free again once the
+  // submission that waited for it (the frame's last) has completed.
+  VkSemaphore acquired_[kFramesInFlight] = {};
   bool needsRecreate_ = true;
   uint32_t madeForInterval_ = 1;  // the sync interval the chain's present mode serves
   bool reportedFailure_ = false;

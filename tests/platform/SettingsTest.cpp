@@ -108,11 +108,11 @@ TEST(Settings, EveryLayerRefusesItsSettingTheSameWay) {
     std::string refusal;
   };
   const Case cases[] = {
-      {"VELL_AUDIO", "bogus", [] { platform::audio::OpenAudioRing(nullptr); },
+      {"VELL_AUDIO", "bogus", [] { platform::audio::OpenAudioRing(nullptr, {}); },
        "ignoring VELL_AUDIO=bogus: expected device or null; using the sound device\n"},
       {"VELL_AUDIO_FAULT", "drop-at:x", [] { platform::audio::AudioFaultPlanFromEnvironment(); },
        "ignoring VELL_AUDIO_FAULT=drop-at:x: expected comma-separated drop-at:SECONDS and "
-       "stall-at:SECONDS:MILLISECONDS; using no injected faults\n"},
+       "stall-at:SECONDS:MILLISECONDS (1 to 600000 ms); using no injected faults\n"},
       {"VELL_GPU_FAIL_AT", "abc", [] { gpu::InjectCreationFailure(0); },
        "ignoring VELL_GPU_FAIL_AT=abc: expected a whole number from 0 to 4294967295; using no injected failure\n"},
       {"VELL_BANK", "/",

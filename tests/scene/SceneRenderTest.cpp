@@ -240,6 +240,14 @@ TEST_F(SceneRender, FailedCreationsLeaveAFrameThatStillRuns) {
     ok = brokenPost.Create(kEyeWidth, kEyeHeight) && ok;
     gpu::InjectCreationFailure(0);
     EXPECT_FALSE(ok);
+    // What failed is named (with what could not be made without it: a quad
+    // takes its input layout from its program).
+    render::MissingParts missing = broken.Missing();
+    missing.Add(brokenPost.Missing());
+    EXPECT_FALSE(missing.Empty());
+    if (nth == 1) {
+      EXPECT_EQ(missing.Listed(), "depth buffer");
+    }
     scene::OffscreenSession session(*device, {kEyeWidth, kEyeHeight, scene::OffscreenSession::Shape::EyeTransforms});
     GiveRestingEyes(session, kFovTan);
     RenderOneEye(broken, brokenPost, session, 0, 60.0f);

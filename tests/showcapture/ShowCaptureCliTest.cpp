@@ -129,7 +129,7 @@ TEST_F(ShowCaptureCli, MistakesEndWithAMessageBeforeAnythingIsRendered) {
       {{"--time", "3", "-o", folder_ + "/no/such/folder/x.png"}, 1, "cannot write"},
       {{"--time", "3", "-o", folder_ + "/dir.png"}, 1, "it is a folder"},
       {{"--ffmpeg", folder_ + "/no-ffmpeg", "-o", folder_ + "/x.mp4"}, 1, "not found"},
-      {{"--help"}, 0, "usage: showcapture"},
+      {{"--help"}, 0, "Usage: showcapture"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {kTool};

@@ -84,7 +84,7 @@ def picture_like_linux(tool, linux, workdir):
 
 def conventions(tool, workdir):
     out, _ = tool.expect(["--help"], 0)
-    if not out.startswith(b"usage: showcapture ") or b"--ffmpeg" not in out:
+    if not out.startswith(b"Usage: showcapture ") or b"--ffmpeg" not in out:
         fail("--help does not print the usage", out.decode(errors="replace"))
     out, _ = tool.expect(["--version"], 0)
     if not out.startswith(b"showcapture (Vell) "):

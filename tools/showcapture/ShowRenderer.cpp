@@ -65,7 +65,9 @@ bool ShowRenderer::Create(std::string& error) {
   if (!post_->Create(eyeWidth_, settings_.height) || !sceneMade) {
     // The programs carry on with whatever was made; a capture would then
     // quietly record a wrong picture, so it stops instead.
-    error = "the scene could not be built completely on this device";
+    render::MissingParts missing = scene_->Missing();
+    missing.Add(post_->Missing());
+    error = "the scene could not be built completely on this device: it lacks the " + missing.Listed();
     return false;
   }
   return true;

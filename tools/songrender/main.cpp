@@ -16,6 +16,8 @@
 #include "synth/OfflineRender.h"
 #include "tools/common/BankNames.h"
 #include "tools/common/SongInput.h"
+#include "synth/ShowLength.h"
+#include "synth/SampleRate.h"
 
 namespace {
 
@@ -64,7 +66,7 @@ int Run(const platform::cli::Arguments& args) {
   const std::string input = inputs.empty() ? std::string() : inputs[0];
   const std::string output = args.Value("out");
   if (output.empty()) return platform::cli::UsageError(kTool, "no output given: -o OUT.wav");
-  double seconds = 82.0;
+  double seconds = synth::kShowLength;
   if (args.Has("seconds")) {
     const std::string text = args.Value("seconds");
     if (!platform::cli::ReadNumber(text, seconds) || seconds < 0 || seconds > 3600)
@@ -73,8 +75,11 @@ int Run(const platform::cli::Arguments& args) {
   uint64_t step = synth::kLiveFramesPerStep;
   if (args.Has("step")) {
     const std::string text = args.Value("step");
-    if (platform::cli::ReadWholeNumber(text, 44100, step) != platform::cli::WholeNumber::Ok || step < 1)
-      return platform::cli::UsageError(kTool, "--step: '" + text + "' is not a frame count from 1 to 44100");
+    if (platform::cli::ReadWholeNumber(text, synth::Synthesizer::kMaxBlockFrames, step) !=
+            platform::cli::WholeNumber::Ok ||
+        step < 1)
+      return platform::cli::UsageError(kTool, "--step: '" + text + "' is not a frame count from 1 to " +
+                                                  std::to_string(synth::Synthesizer::kMaxBlockFrames));
   }
 
   std::vector<uint8_t> song;
@@ -102,7 +107,7 @@ int Run(const platform::cli::Arguments& args) {
   if (bank && !bank->MissingMessage().empty()) return platform::cli::Fail(kTool, bank->MissingMessage());
   const std::vector<uint8_t> wav = synth::EncodeWav16(pcm);
   if (!out.Write(wav.data(), wav.size(), error) || !out.Commit(error)) return platform::cli::Fail(kTool, error);
-  std::fprintf(stderr, "wrote %s: %.1f s, %s\n", out.Describe().c_str(), double(pcm.size() / 2) / 44100.0,
+  std::fprintf(stderr, "wrote %s: %.1f s, %s\n", out.Describe().c_str(), double(pcm.size() / 2) / synth::kSampleRate,
                PeakText(pcm).c_str());
   return platform::cli::kExitDone;
 }
