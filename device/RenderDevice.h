@@ -3,15 +3,18 @@
 // object of the program is made on GetDevice() and every command goes through
 // GetContext().
 //
-// The mirror window only ever shows black: PumpMessages clears it and Present
-// shows it, once per frame. Esc and closing the window set QuitRequested().
+// PumpMessages clears the mirror window and Present shows it, once per frame;
+// in between a headset session may show its eye images there. Esc and
+// closing the window set QuitRequested().
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "device/FrameQueueCounts.h"
+#include "device/MirrorView.h"
 #include "gpu/Gpu.h"
+#include "gpu/RefPtr.h"
 #include "render/GpuSource.h"
 
 namespace platform {
@@ -21,20 +24,29 @@ enum class WindowEvent;
 
 namespace device {
 
+// How the mirror window and its swap chain are shown.
+enum class WindowMode : int32_t {
+  // A captioned window without buttons, cursor shown, windowed swap chain.
+  Captioned = 0,
+  // Borderless, cursor hidden, full-screen swap chain.
+  FullScreen = 1,
+  // Borderless, cursor hidden, the window over the whole screen while the
+  // back buffer stays width x height.
+  ScreenCovering = 2,
+};
+
 // What the entry point asks of the mirror window and its swap chain.
 struct DisplaySettings {
   uint32_t width = 0;   // client and back-buffer width
   uint32_t height = 0;  // client and back-buffer height
-  // 0: captioned window without buttons, cursor shown, windowed swap chain.
-  // 1: borderless, cursor hidden, full-screen swap chain.
-  // 2: borderless, cursor hidden, window over the whole screen while the back
-  //    buffer stays width x height.
-  int32_t windowMode = 0;
+  WindowMode windowMode = WindowMode::Captioned;
   // Take the back buffer's description from the display's mode list.
   bool useDisplayMode = false;
-  // Module handle on the original platform; unused here but kept so callers
-  // fill the same record.
-  void* instance = nullptr;
+  // Present waits for the vertical blank. A program whose frames the headset
+  // paces turns it off, so that the mirror never holds a headset frame back.
+  bool vsync = true;
+  // What the mirror window shows of the eye images a session hands it.
+  MirrorView mirror = MirrorView::Black;
   // A headset runtime that makes the GPU's Vulkan instance and device itself;
   // null: the GPU layer makes its own.
   gpu::VulkanCreator* vulkanCreator = nullptr;
@@ -63,6 +75,11 @@ class RenderDevice final : public render::GpuSource {
   void SetBackBufferTarget(gpu::DepthStencilView* depth);
   // Shows the back buffer, waiting for the vertical blank while vsync is set.
   void Present();
+  // One eye's finished picture (width x height) into the mirror's back
+  // buffer, where the mirror view shows that eye: one scaled copy, recorded
+  // with the frame's work, no wait. Called before the picture goes back to
+  // its runtime.
+  void ShowEyeOnMirror(int eye, gpu::Texture2D* picture, uint32_t width, uint32_t height);
   // Releases the GPU objects, then the window. Safe after a failed Create and
   // when called twice.
   void Destroy();
@@ -89,6 +106,8 @@ class RenderDevice final : public render::GpuSource {
   void ReleaseGpuObjects();
 
   bool vsync_ = true;
+  MirrorView mirror_ = MirrorView::Black;
+  gpu::RefPtr<gpu::Texture2D> backBuffer_;
   // VELL_GPU_COUNTS=1: the queue's work per steady frame, printed as the device goes.
   bool countQueue_ = false;
   FrameQueueCounts queueCounts_;

@@ -5,17 +5,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "scene/Scene.h"
-#include "render/PostChain.h"
-#include "device/RenderDevice.h"
+#include "programs/Show.h"
+#include "scene/OffscreenSession.h"
 #include "tools/showcapture/CaptureOptions.h"
 #include "tools/showcapture/HalfSphere.h"
-#include "scene/OffscreenSession.h"
 
 namespace showcapture {
 
@@ -33,7 +29,6 @@ ShowSettings SettingsFrom(const CaptureOptions& options);
 class ShowRenderer {
  public:
   explicit ShowRenderer(const ShowSettings& settings);
-  ~ShowRenderer();
   ShowRenderer(const ShowRenderer&) = delete;
   ShowRenderer& operator=(const ShowRenderer&) = delete;
 
@@ -54,17 +49,15 @@ class ShowRenderer {
   const HalfSphereLayout& HalfSphere() const { return halfSphere_; }
 
  private:
+  ShowSettings settings_;
   bool RenderHalfSpheres(float t, std::vector<uint8_t>& rgba, std::string& error);
 
-  ShowSettings settings_;
   HalfSphereLayout halfSphere_;  // for vr180
   uint32_t eyeWidth_ = 0;        // of the images drawn, and their height
   uint32_t eyeHeight_ = 0;
-  device::RenderDevice device_;
-  std::unique_ptr<scene::OffscreenSession> session_;
-  std::optional<scene::Scene> scene_;
-  std::optional<render::PostChain> post_;
   std::vector<uint8_t> faces_[kHalfSphereFaces];  // one eye's, for vr180
+  programs::Show show_;                           // no music plays here; the soundtrack is rendered apart
+  scene::OffscreenSession* session_ = nullptr;    // the show's session
 };
 
 }  // namespace showcapture
