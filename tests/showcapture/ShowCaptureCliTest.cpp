@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <numeric>
@@ -242,67 +243,75 @@ TEST_F(ShowCaptureCli, AVideoHasThePicturesColoursAndItsIndexFirst) {
   EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
 }
 
-TEST_F(ShowCaptureCli, EveryCodecTagsItsColoursAndTheEyesLayout) {
+struct EncodedCase {
+  std::vector<std::string> args;
+  std::string output;  // "-": standard output, into stream.out
+  std::vector<std::string> says;
+};
+
+const EncodedCase kEncodedCases[] = {
+    {{"--view", "both", "--size", "60x36"}, "both.mp4", {"codec_name=h264", "type=side by side", "pix_fmt=yuv420p\n"}},
+    {{"--codec", "h265", "--10bit", "--fps", "30000/1001", "--view", "both", "--size", "60x36"},
+     "both.mkv",
+     {"codec_name=hevc", "pix_fmt=yuv420p10le", "r_frame_rate=30000/1001", "type=side by side"}},
+    {{"--codec", "h265", "--audio-rate", "48000"}, "show.mov", {"codec_tag_string=hvc1", "sample_rate=48000"}},
+    {{"--codec", "av1", "--crf", "40", "--preset", "12", "--size", "64x64"}, "-", {"codec_name=av1", "codec_name=aac"}},
+    {{"--format", "nut"}, "-", {"codec_name=h264"}},
+    {{"--fps", "59.94"}, "show.webm", {"codec_name=vp9", "codec_name=opus", "r_frame_rate=2997/50"}},
+    // Each eye's half sphere: equirectangular, cropped to the middle half
+    // of the full sphere's width (bounds of a quarter each side).
+    {{"--view", "vr180", "--size", "128x64"},
+     "vr180.mp4",
+     {"type=side by side", "side_data_type=Spherical Mapping", "projection=tiled equirectangular", "bound_top=0",
+      "bound_bottom=0"}},
+    {{"--view", "vr180", "--size", "128x64"}, "vr180.mkv", {"type=side by side", "projection=tiled equirectangular"}},
+};
+
+// One run a case, so the encodes go side by side.
+class EncodedVideo : public ShowCaptureCli, public ::testing::WithParamInterface<EncodedCase> {};
+
+TEST_P(EncodedVideo, TagsItsColoursAndTheEyesLayout) {
   if (!platform::os::ProgramExists("ffmpeg") || !platform::os::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
-  struct Case {
-    std::vector<std::string> args;
-    std::string output;  // "-": standard output, into stream.out
-    std::vector<std::string> says;
-  };
-  const Case cases[] = {
-      {{"--view", "both", "--size", "60x36"},
-       "both.mp4",
-       {"codec_name=h264", "type=side by side", "pix_fmt=yuv420p\n"}},
-      {{"--codec", "h265", "--10bit", "--fps", "30000/1001", "--view", "both", "--size", "60x36"},
-       "both.mkv",
-       {"codec_name=hevc", "pix_fmt=yuv420p10le", "r_frame_rate=30000/1001", "type=side by side"}},
-      {{"--codec", "h265", "--audio-rate", "48000"}, "show.mov", {"codec_tag_string=hvc1", "sample_rate=48000"}},
-      {{"--codec", "av1", "--crf", "40", "--preset", "12", "--size", "64x64"},
-       "-",
-       {"codec_name=av1", "codec_name=aac"}},
-      {{"--format", "nut"}, "-", {"codec_name=h264"}},
-      {{"--fps", "59.94"}, "show.webm", {"codec_name=vp9", "codec_name=opus", "r_frame_rate=2997/50"}},
-      // Each eye's half sphere: equirectangular, cropped to the middle half
-      // of the full sphere's width (bounds of a quarter each side).
-      {{"--view", "vr180", "--size", "128x64"},
-       "vr180.mp4",
-       {"type=side by side", "side_data_type=Spherical Mapping", "projection=tiled equirectangular", "bound_top=0",
-        "bound_bottom=0"}},
-      {{"--view", "vr180", "--size", "128x64"}, "vr180.mkv", {"type=side by side", "projection=tiled equirectangular"}},
-  };
-  for (const Case& c : cases) {
-    const std::string output = c.output == "-" ? folder_ + "/stream.out" : folder_ + "/" + c.output;
-    // A short, small video unless the case says otherwise.
-    std::vector<std::string> line = {kTool, "-q", "--from", "60", "--to", "60.25"};
-    line.insert(line.end(), c.args.begin(), c.args.end());
-    for (const char* option : {"--size", "--fps"})
-      if (std::find(c.args.begin(), c.args.end(), option) == c.args.end())
-        line.insert(line.end(), {option, option == std::string("--size") ? "64x36" : "20"});
-    std::string out;
-    if (c.output == "-") {
-      std::string command = "\"$0\" \"$@\" -o - > " + platform::os::QuoteForCommandLine(output);
-      std::vector<std::string> shell = {"sh", "-c", command};
-      shell.insert(shell.end(), line.begin(), line.end());
-      ASSERT_EQ(RunProgram(shell, &out), 0) << out;
-    } else {
-      line.insert(line.end(), {"-o", output});
-      ASSERT_EQ(RunProgram(line, &out), 0) << out;
-    }
-    std::string probed;
-    ASSERT_EQ(RunProgram({"ffprobe", "-v", "error", "-show_streams", output}, &probed), 0) << probed;
-    for (const char* tag : {"color_range=tv", "color_space=bt709", "color_transfer=iec61966-2-1",
-                            "color_primaries=bt709", "codec_type=audio"})
-      EXPECT_NE(probed.find(tag), std::string::npos) << c.output << " lacks " << tag;
-    for (const std::string& said : c.says) EXPECT_NE(probed.find(said), std::string::npos) << c.output << ": " << said;
-    if (std::find(c.args.begin(), c.args.end(), "vr180") == c.args.end()) {
-      EXPECT_EQ(probed.find("Spherical"), std::string::npos) << c.output << " is no half sphere";
-    }
-    if (std::find(c.args.begin(), c.args.end(), "both") == c.args.end() &&
-        std::find(c.args.begin(), c.args.end(), "vr180") == c.args.end()) {
-      EXPECT_EQ(probed.find("Stereo 3D"), std::string::npos) << c.output << " is one picture";
-    }
+  const EncodedCase& c = GetParam();
+  const std::string output = c.output == "-" ? folder_ + "/stream.out" : folder_ + "/" + c.output;
+  // A short, small video unless the case says otherwise.
+  std::vector<std::string> line = {kTool, "-q", "--from", "60", "--to", "60.25"};
+  line.insert(line.end(), c.args.begin(), c.args.end());
+  for (const char* option : {"--size", "--fps"})
+    if (std::find(c.args.begin(), c.args.end(), option) == c.args.end())
+      line.insert(line.end(), {option, option == std::string("--size") ? "64x36" : "20"});
+  std::string out;
+  if (c.output == "-") {
+    std::string command = "\"$0\" \"$@\" -o - > " + platform::os::QuoteForCommandLine(output);
+    std::vector<std::string> shell = {"sh", "-c", command};
+    shell.insert(shell.end(), line.begin(), line.end());
+    ASSERT_EQ(RunProgram(shell, &out), 0) << out;
+  } else {
+    line.insert(line.end(), {"-o", output});
+    ASSERT_EQ(RunProgram(line, &out), 0) << out;
+  }
+  std::string probed;
+  ASSERT_EQ(RunProgram({"ffprobe", "-v", "error", "-show_streams", output}, &probed), 0) << probed;
+  for (const char* tag : {"color_range=tv", "color_space=bt709", "color_transfer=iec61966-2-1", "color_primaries=bt709",
+                          "codec_type=audio"})
+    EXPECT_NE(probed.find(tag), std::string::npos) << c.output << " lacks " << tag;
+  for (const std::string& said : c.says) EXPECT_NE(probed.find(said), std::string::npos) << c.output << ": " << said;
+  if (std::find(c.args.begin(), c.args.end(), "vr180") == c.args.end()) {
+    EXPECT_EQ(probed.find("Spherical"), std::string::npos) << c.output << " is no half sphere";
+  }
+  if (std::find(c.args.begin(), c.args.end(), "both") == c.args.end() &&
+      std::find(c.args.begin(), c.args.end(), "vr180") == c.args.end()) {
+    EXPECT_EQ(probed.find("Stereo 3D"), std::string::npos) << c.output << " is one picture";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryCodec, EncodedVideo, ::testing::ValuesIn(kEncodedCases),
+                         [](const ::testing::TestParamInfo<EncodedCase>& info) {
+                           std::string name;
+                           for (char ch : info.param.output)
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return name == "_" ? "stream" + std::to_string(info.index) : name;
+                         });
 
 TEST_F(ShowCaptureCli, AHalfSpherePictureIsTheFirstFrameOfItsVideo) {
   // Frames written without ffmpeg are the pictures of --time.

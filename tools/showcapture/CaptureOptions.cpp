@@ -35,9 +35,8 @@ const platform::cli::ToolInfo kTool{
         {"view", 0, "V",
          "left | right | both | flat | vr180 (default flat): one\n"
          "eye image, both side by side, the camera rig alone\n"
-         "with a symmetric field of view, or each eye's half\n"
-         "sphere ahead (180x180 degrees, equirectangular) side\n"
-         "by side, tagged for 180-degree players"},
+         "with a symmetric field of view, or each eye's 180x180\n"
+         "degree half sphere ahead, side by side"},
         {"size", 0, "WxH",
          "picture size, each side 8 to 8192 (default 960x540\n"
          "flat, 336x400 for an eye, 672x400 for both eyes side\n"
@@ -69,10 +68,10 @@ const platform::cli::ToolInfo kTool{
          "available memory does not hold them); the cores are\n"
          "shared out between them"},
         {"codec", 0, "C",
-         "h264 | h265 | av1 | vp9: the video codec (default h264,\n"
-         "vp9 for .webm); the container comes from the output's\n"
-         "extension: .mp4 takes all four, .m4v h264, .mov h264\n"
-         "and h265, .mkv and .nut all four, .webm av1 and vp9"},
+         "h264 | h265 | av1 | vp9 (default h264, vp9 for .webm);\n"
+         "the output's extension is the container: .mp4, .mkv\n"
+         "and .nut take all four, .m4v h264, .mov h264 and h265,\n"
+         ".webm av1 and vp9"},
         {"crf", 0, "N",
          "constant quality, lower is better and larger: h264 and\n"
          "h265 0 to 51 (default 18 and 20), av1 and vp9 0 to 63\n"
@@ -81,8 +80,8 @@ const platform::cli::ToolInfo kTool{
          "the encoder's speed: h264 and h265 ultrafast ...\n"
          "medium (default) ... placebo, av1 0 (slowest) to 13\n"
          "(default 8), vp9 0 (slowest) to 8 (default 4)"},
-        {"10bit", 0, "", "10-bit video (smoother dark gradients, such as the fade)"},
-        {"audio-rate", 0, "HZ", "the soundtrack's sample rate: 44100 (default) or 48000"},
+        {"10bit", 0, "", "10-bit video (smoother dark gradients)"},
+        {"audio-rate", 0, "HZ", "the soundtrack's rate: 44100 (default) or 48000"},
         {"format", 0, "F", "mkv | nut (default mkv): the container of a video\non standard output (-o -)"},
         {"quiet", 'q', "", "no progress bar or estimates"},
     },
