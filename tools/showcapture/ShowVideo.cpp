@@ -341,12 +341,12 @@ RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, 
     if (written == 0) {
       SayNothingRecorded();
     } else {
+      // The partial went beside an earlier whole recording, which is said.
       const std::string whole = series ? FallbackFolder(options.output) : options.output;
+      std::error_code unknown;
+      const std::string kept = std::filesystem::exists(whole, unknown) ? "; " + whole + " is as it was" : "";
       std::fprintf(stderr, "showcapture: stopped after %u of %u frames; %s holds the first %s%s\n", written, total,
-                   target.c_str(), SecondsText(recorded).c_str(),
-                   platform::os::IsFolder(whole) || std::filesystem::exists(whole)
-                       ? ("; " + whole + " is as it was").c_str()
-                       : "");
+                   target.c_str(), SecondsText(recorded).c_str(), kept.c_str());
     }
     return RecordOutcome::Stopped;
   }
