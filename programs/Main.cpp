@@ -18,14 +18,16 @@
 #include "device/RenderDevice.h"
 #include "programs/ProgramMusic.h"
 #include "render/PostChain.h"
+#include "synth/ShowLength.h"
 #include "synth/bank/SynthBank.h"
+#include "gpu/Gpu.h"
 #include "platform/Log.h"
 #include "platform/cli/ExitCode.h"
 #include "platform/window/Window.h"
 
 #if defined(VELL_HEADSET_LIBOVR)
 #include "headset/libovr/LibOvrSession.h"
-#include "simhmd/LibOvr.h"
+#include "hmdapi/LibOvr.h"
 using ProgramSession = headset::LibOvrSession;
 constexpr const char* kProgramName = "demo_ovr";
 constexpr int32_t kWindowMode = 1;
@@ -49,7 +51,6 @@ constexpr geometry::SpherePrecision kSpherePrecision = geometry::SpherePrecision
 namespace programs {
 namespace {
 
-constexpr float kRunningTime = 82.0f;
 constexpr const char* kErrorCaption = "Vell error";
 const char* g_programPath = kProgramName;  // as the program was started
 
@@ -116,13 +117,21 @@ int RunShow() {
   scene->Create(eyeWidth, eyeHeight);
   post.emplace(device, scene->sceneTarget);
   post->Create(eyeWidth, eyeHeight);
+  // Nothing the set-up lacks stops the show: each part that could not be
+  // made binds and draws as nothing, so the pictures lack what it was for.
+  // One line says which parts those are.
+  render::MissingParts missing = scene->Missing();
+  missing.Add(post->Missing());
+  if (!missing.Empty())
+    platform::Log(kProgramName, platform::LogLevel::Warning, "the scene was built without the %s; the show plays on",
+                  missing.Listed().c_str());
   scene::FrameRenderer frames(*scene, *post);
 
   // The sampled machines read their waves from the program's bank, the
   // stand-in for the system's sound bank.
   static data::SynthBank bank;
   programs::SetMusicBank(&bank);
-  programs::SetMusicStart(programs::ReadShowFrom(kRunningTime));
+  programs::SetMusicStart(programs::ReadShowFrom(synth::kShowLength));
 #if defined(VELL_HEADSET_LIBOVR)
   // Without an audio output of its own the headset leaves the identifier
   // zeroed, which names no device: the music then plays on the default one.
@@ -133,9 +142,14 @@ int RunShow() {
   programs::StartMusic(data::SongData, data::SongDataLength);
 #endif
 
+  // Past the start-up errors above, what the GPU could not make (the layer
+  // said what) is left empty and the show is drawn without it.
+  if (gpu::FailedCreations() > 0)
+    platform::Log(kProgramName, platform::LogLevel::Warning, "the show goes on without what the GPU could not make");
+
   while (session.ShowGoesOn(device.QuitRequested() || programs::StopSignalled())) {
-    float t = static_cast<float>(programs::GetMusicTime()) / 1000.0f;
-    if (t >= kRunningTime) break;
+    const float t = programs::GetMusicTime();
+    if (t >= synth::kShowLength) break;
     device.PumpMessages(nullptr);
     frames.RenderFrame(session, t);
     device.Present();

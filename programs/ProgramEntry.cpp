@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "programs/StopSignals.h"
 #include "platform/Settings.h"
@@ -27,6 +28,13 @@ constexpr const char* kExitCodes = "Exit codes: 0 done, 1 failure, 2 usage error
 int RunProgram(const char* name, int argc, char** argv, int (*show)()) {
   const platform::cli::ToolInfo program{name, "[--help | --version]", kDescription, {}, {}, kExitCodes};
   const platform::cli::ParseResult parsed = platform::cli::ParseCommandLine(program, argc, argv);
+  // A tool's --help and --version win over whatever else is given; the
+  // programs take one of them alone, so anything beside it is a usage error.
+  const bool answers =
+      parsed.kind == platform::cli::ParseResult::Kind::Help || parsed.kind == platform::cli::ParseResult::Kind::Version;
+  if (answers && argc > 2)
+    return platform::cli::UsageError(program, std::string("unexpected argument '") +
+                                                  argv[std::string_view(argv[1]).starts_with("--") ? 2 : 1] + "'");
   if (const std::optional<int> code = platform::cli::AnswerCommandLine(program, parsed)) return *code;
   if (!parsed.arguments.Positional().empty())
     return platform::cli::UsageError(program, "unexpected argument '" + parsed.arguments.Positional()[0] + "'");

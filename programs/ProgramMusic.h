@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "synth/MusicPlayer.h"
+#include "synth/SampleRate.h"
 
 namespace programs {
 
@@ -14,10 +15,14 @@ namespace programs {
 void StartMusic(const uint8_t* deviceGuid, const uint8_t* song, uint32_t length);
 // Default output device.
 void StartMusic(const uint8_t* song, uint32_t length);
-// Milliseconds of music heard; 0 before StartMusic and during the first 2 s.
-uint32_t GetMusicTime();
-// Waits until the audio thread has stopped the sound; returns at once when
-// the music never started.
+// Seconds of music heard, the frame's time; 0 before StartMusic and during
+// the first 2 s. An audio thread stuck for a while is said once on stderr,
+// and the clock runs on without it.
+float GetMusicTime();
+// Waits until the audio thread has stopped the sound, at most
+// synth::MusicPlayer::kStopWaitMilliseconds (a thread that does not answer
+// by then is said on stderr and the sound stopped without it); returns at
+// once when the music never started.
 void StopMusic();
 
 // Sampled machines of the next StartMusic read their waves here.

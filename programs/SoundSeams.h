@@ -14,6 +14,8 @@ namespace programs {
 // The player's ring on a sound output; the output stays the caller's.
 class SoundRingSeam final : public synth::AudioRing {
  public:
+  static_assert(synth::kSampleRate == int32_t(platform::audio::kFramesPerSecond),
+                "the sound output plays at the synthesizer's rate");
   static_assert(synth::AudioRing::kBytes == platform::audio::SoundRing::kBytes &&
                     synth::AudioRing::kBytesPerFrame == platform::audio::SoundRing::kBytesPerFrame,
                 "the synthesizer writes the ring the sound output plays");

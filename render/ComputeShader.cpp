@@ -8,7 +8,7 @@
 
 namespace render {
 
-ComputeShader::ComputeShader(GpuSource& device) : Shader(device) {}
+ComputeShader::ComputeShader(GpuSource& device, const char* name) : Shader(device, name) {}
 
 ComputeShader::~ComputeShader() { ReleaseIfPresent(shader_); }
 
@@ -26,19 +26,22 @@ bool ComputeShader::Compile(const char* source, int32_t length, const char* entr
 
 void ComputeShader::Bind() {}
 
-void ComputeShader::SetShaderResource(const char* name, gpu::ShaderResourceView* view) {
+bool ComputeShader::SetShaderResource(const char* name, gpu::ShaderResourceView* view) {
   uint32_t bindPoint = 0;
-  if (FindResource(name, &bindPoint)) device_.GetContext()->CSSetShaderResources(bindPoint, 1, &view);
+  if (!FindResource(name, &bindPoint)) return false;
+  device_.GetContext()->CSSetShaderResources(bindPoint, 1, &view);
+  return true;
 }
 
-void ComputeShader::SetUnorderedAccess(const char* name, Texture* texture) {
+bool ComputeShader::SetUnorderedAccess(const char* name, Texture* texture) {
   uint32_t bindPoint = 0;
-  if (!FindResource(name, &bindPoint)) return;
+  if (!FindResource(name, &bindPoint)) return false;
   gpu::UnorderedAccessView* view = texture ? texture->GetUnorderedAccessView() : nullptr;
   device_.GetContext()->CSSetUnorderedAccessViews(bindPoint, 1, &view, nullptr);
   width_ = texture ? texture->GetWidth() : 0;
   height_ = texture ? texture->GetHeight() : 0;
   depth_ = texture ? texture->GetDepth() : 0;
+  return true;
 }
 
 static uint32_t GroupsFor(uint32_t extent, uint32_t groupSize) {

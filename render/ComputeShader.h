@@ -15,18 +15,19 @@ struct GroupCounts {
 
 class ComputeShader final : public Shader {
  public:
-  explicit ComputeShader(GpuSource& device);
+  explicit ComputeShader(GpuSource& device, const char* name = "compute shader");
   ~ComputeShader() override;
 
   bool Compile(const char* source, int32_t length, const char* entryPoint) override;
   // Compute binding happens in Dispatch.
   void Bind() override;
-  void SetShaderResource(const char* name, gpu::ShaderResourceView* view) override;
+  bool SetShaderResource(const char* name, gpu::ShaderResourceView* view) override;
 
   // Binds the texture's unordered-access view (or none) where the shader
   // declares `name`, and makes the texture's size the dispatch extent (zero
-  // for none). An undeclared name changes nothing, extent included.
-  void SetUnorderedAccess(const char* name, Texture* texture);
+  // for none). An undeclared name changes nothing, extent included, and
+  // gives false.
+  bool SetUnorderedAccess(const char* name, Texture* texture);
   void Dispatch();
 
   // Groups Dispatch issues: the extent over the group size, rounded up.

@@ -1,11 +1,13 @@
-// The diagnostics hook. It deliberately does nothing: the demo shows no
-// messages after start-up and keeps no log, but the call sites document
-// which conditions were worth reporting.
+// The diagnostics hook of the rendering toolkit: what a caller found wrong
+// that nothing else would tell (a shader's compile errors, a write larger
+// than its constant), said once per call on stderr through the logger. It
+// only reports: it shows no box, aborts nothing and returns to the caller.
 #pragma once
 
 namespace render {
 
 void DebugReport(const char* message);
+// Reports `message` when `condition` does not hold.
 void DebugReport(bool condition, const char* message);
 
 }  // namespace render

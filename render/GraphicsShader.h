@@ -12,7 +12,7 @@ namespace render {
 template <typename Stage>
 class GraphicsShader : public Shader {
  public:
-  explicit GraphicsShader(GpuSource& device) : Shader(device) {}
+  explicit GraphicsShader(GpuSource& device, const char* name = "shader") : Shader(device, name) {}
   ~GraphicsShader() override { ReleaseIfPresent(shader_); }
 
   bool Compile(const char* source, int32_t length, const char* entryPoint) override {
@@ -31,9 +31,11 @@ class GraphicsShader : public Shader {
     Stage::SetConstantBuffers(context, 0, 1, &constantBuffer_);
   }
 
-  void SetShaderResource(const char* name, gpu::ShaderResourceView* view) override {
+  bool SetShaderResource(const char* name, gpu::ShaderResourceView* view) override {
     uint32_t bindPoint = 0;
-    if (FindResource(name, &bindPoint)) Stage::SetShaderResources(device_.GetContext(), bindPoint, 1, &view);
+    if (!FindResource(name, &bindPoint)) return false;
+    Stage::SetShaderResources(device_.GetContext(), bindPoint, 1, &view);
+    return true;
   }
 
   typename Stage::Interface* GetShader() { return shader_; }

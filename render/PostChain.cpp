@@ -76,13 +76,13 @@ std::string EyeSizeRefusal(GpuSource& device, uint32_t width, uint32_t height) {
 PostChain::PostChain(GpuSource& device, Texture& input)
     : postTargetA(device),
       postTargetB(device),
-      blurPass(device),
+      blurPass(device, "BlurPass"),
       blurTargets{RenderTarget(device), RenderTarget(device), RenderTarget(device)},
-      addPass(device),
-      sharpenPass(device),
-      glowSharpenPass(device),
-      fxaaPass(device),
-      finalProgram(device),
+      addPass(device, "AddPass"),
+      sharpenPass(device, "SharpenPass"),
+      glowSharpenPass(device, "GlowSharpenPass"),
+      fxaaPass(device, "FxaaPass"),
+      finalProgram(device, "FinalProgram"),
       finalQuad(device, finalProgram.GetVertexShader()),
       device_(device),
       input_(input) {}
@@ -90,7 +90,7 @@ PostChain::PostChain(GpuSource& device, Texture& input)
 bool PostChain::Create(uint32_t width, uint32_t height) {
   missing_.Clear();
   if (width < kSmallestEyeSide || height < kSmallestEyeSide) {
-    const std::string what = "the post chain (eye images below " + std::to_string(kSmallestEyeSide) + " a side)";
+    const std::string what = "post chain (eye images below " + std::to_string(kSmallestEyeSide) + " a side)";
     missing_.Note(false, what.c_str());
     return false;
   }

@@ -10,7 +10,7 @@
 
 namespace render {
 
-Shader::Shader(GpuSource& device) : device_(device) {}
+Shader::Shader(GpuSource& device, const char* name) : device_(device), name_(name) {}
 
 Shader::~Shader() { ReleaseCompiled(); }
 
@@ -27,16 +27,19 @@ bool Shader::CompileCode(const char* source, int32_t length, const char* entryPo
   ReleaseCompiled();
   dirty_ = true;
   if (!source || !entryPoint || length < kZeroTerminated) {
-    DebugReport("Shader source missing or length invalid");
+    DebugReport((std::string(name_) + ": shader source missing or length invalid").c_str());
     return false;
   }
   size_t size = length == kZeroTerminated ? std::strlen(source) : static_cast<size_t>(length);
   gpu::Blob* errors = nullptr;
   if (!gpu::Succeeded(gpu::Compile(source, size, entryPoint, profile, &code_, &errors))) {
+    std::string text = std::string(name_) + ": " + entryPoint + " (" + profile + ") did not compile";
     if (errors) {
-      std::string text(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize());
-      DebugReport(text.c_str());
+      std::string said(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize());
+      while (!said.empty() && (said.back() == '\n' || said.back() == '\0' || said.back() == ' ')) said.pop_back();
+      text += ":\n" + said;
     }
+    DebugReport(text.c_str());
     ReleaseIfPresent(errors);
     ReleaseIfPresent(code_);
     return false;
@@ -70,29 +73,30 @@ bool Shader::Reflect() {
   return gpu::Succeeded(device_.GetDevice()->CreateBuffer(&buffer, &initial, &constantBuffer_));
 }
 
-void Shader::SetVariable(const char* name, const void* data, uint32_t size) {
-  if (shadowSize_ == 0 || !constantBufferReflection_ || !name || !data) return;
+bool Shader::SetVariable(const char* name, const void* data, uint32_t size) {
+  if (shadowSize_ == 0 || !constantBufferReflection_ || !name || !data) return false;
   gpu::ShaderReflectionVariable* variable = constantBufferReflection_->GetVariableByName(name);
   gpu::ShaderVariableDesc desc{};
-  if (!variable || !gpu::Succeeded(variable->GetDesc(&desc))) return;
+  if (!variable || !gpu::Succeeded(variable->GetDesc(&desc))) return false;
   // A write past the variable would corrupt its neighbours or run off the
   // shadow copy; it is refused whole rather than truncated.
   if (size > desc.Size || desc.StartOffset > shadowSize_ || size > shadowSize_ - desc.StartOffset) {
-    DebugReport("Variable write larger than its declaration");
-    return;
+    DebugReport((std::string(name_) + ": a write to " + name + " larger than its declaration").c_str());
+    return true;
   }
   std::memcpy(shadow_.data() + desc.StartOffset, data, size);
   dirty_ = true;
+  return true;
 }
 
-void Shader::SetFloat(const char* name, float value) { SetVariable(name, &value, sizeof(float)); }
-void Shader::SetVector2(const char* name, const float v[2]) { SetVariable(name, v, 2 * sizeof(float)); }
-void Shader::SetVector3(const char* name, const float v[3]) { SetVariable(name, v, 3 * sizeof(float)); }
-void Shader::SetVector4(const char* name, const float v[4]) { SetVariable(name, v, 4 * sizeof(float)); }
-void Shader::SetMatrix(const char* name, const float m[16]) { SetVariable(name, m, 16 * sizeof(float)); }
+bool Shader::SetFloat(const char* name, float value) { return SetVariable(name, &value, sizeof(float)); }
+bool Shader::SetVector2(const char* name, const float v[2]) { return SetVariable(name, v, 2 * sizeof(float)); }
+bool Shader::SetVector3(const char* name, const float v[3]) { return SetVariable(name, v, 3 * sizeof(float)); }
+bool Shader::SetVector4(const char* name, const float v[4]) { return SetVariable(name, v, 4 * sizeof(float)); }
+bool Shader::SetMatrix(const char* name, const float m[16]) { return SetVariable(name, m, 16 * sizeof(float)); }
 
-void Shader::SetTexture(const char* name, Texture* texture) {
-  SetShaderResource(name, texture ? texture->GetShaderResourceView() : nullptr);
+bool Shader::SetTexture(const char* name, Texture* texture) {
+  return SetShaderResource(name, texture ? texture->GetShaderResourceView() : nullptr);
 }
 
 void Shader::UnbindGeometryShader() { device_.GetContext()->GSSetShader(nullptr); }

@@ -1,9 +1,15 @@
 #include "render/ShaderProgram.h"
 
+#include "render/UndeclaredNames.h"
+
 namespace render {
 
-ShaderProgram::ShaderProgram(GpuSource& device)
-    : device_(device), pixelShader_(device), vertexShader_(device), geometryShader_(device) {}
+ShaderProgram::ShaderProgram(GpuSource& device, const char* name)
+    : device_(device),
+      name_(name),
+      pixelShader_(device, name),
+      vertexShader_(device, name),
+      geometryShader_(device, name) {}
 
 ShaderProgram::~ShaderProgram() = default;
 
@@ -31,23 +37,34 @@ void ShaderProgram::ForEachStage(Set set) {
   if (stageMask_ & kGeometryStage) set(geometryShader_);
 }
 
+template <typename Set>
+void ShaderProgram::SetOnStages(const char* setter, const char* name, Set set) {
+  // Only compiled stages can tell: a stage that failed has already said why.
+  bool declared = false, judged = stageMask_ != 0;
+  ForEachStage([&](Shader& stage) {
+    declared = set(stage) || declared;
+    judged = stage.IsCompiled() && judged;
+  });
+  if (judged && !declared) ReportUndeclaredName(name_, setter, name);
+}
+
 void ShaderProgram::SetFloat(const char* name, float value) {
-  ForEachStage([&](Shader& stage) { stage.SetFloat(name, value); });
+  SetOnStages("SetFloat", name, [&](Shader& stage) { return stage.SetFloat(name, value); });
 }
 void ShaderProgram::SetVector2(const char* name, const float v[2]) {
-  ForEachStage([&](Shader& stage) { stage.SetVector2(name, v); });
+  SetOnStages("SetVector2", name, [&](Shader& stage) { return stage.SetVector2(name, v); });
 }
 void ShaderProgram::SetVector3(const char* name, const float v[3]) {
-  ForEachStage([&](Shader& stage) { stage.SetVector3(name, v); });
+  SetOnStages("SetVector3", name, [&](Shader& stage) { return stage.SetVector3(name, v); });
 }
 void ShaderProgram::SetVector4(const char* name, const float v[4]) {
-  ForEachStage([&](Shader& stage) { stage.SetVector4(name, v); });
+  SetOnStages("SetVector4", name, [&](Shader& stage) { return stage.SetVector4(name, v); });
 }
 void ShaderProgram::SetMatrix(const char* name, const float m[16]) {
-  ForEachStage([&](Shader& stage) { stage.SetMatrix(name, m); });
+  SetOnStages("SetMatrix", name, [&](Shader& stage) { return stage.SetMatrix(name, m); });
 }
 void ShaderProgram::SetTexture(const char* name, Texture* texture) {
-  ForEachStage([&](Shader& stage) { stage.SetTexture(name, texture); });
+  SetOnStages("SetTexture", name, [&](Shader& stage) { return stage.SetTexture(name, texture); });
 }
 
 }  // namespace render

@@ -21,7 +21,8 @@ enum StageBit : uint32_t {
 
 class ShaderProgram {
  public:
-  explicit ShaderProgram(GpuSource& device);
+  // `name` (its source's name) says which program speaks in reports.
+  explicit ShaderProgram(GpuSource& device, const char* name = "shader program");
   ShaderProgram(const ShaderProgram&) = delete;
   ShaderProgram& operator=(const ShaderProgram&) = delete;
   virtual ~ShaderProgram();
@@ -33,6 +34,8 @@ class ShaderProgram {
   // switches off one left from an earlier draw.
   void Apply();
 
+  // Each setter reaches every stage that declares the name; a name none of
+  // the compiled stages declares is reported under GPU validation.
   void SetFloat(const char* name, float value);
   void SetVector2(const char* name, const float v[2]);
   void SetVector3(const char* name, const float v[3]);
@@ -50,8 +53,12 @@ class ShaderProgram {
   // Calls `set` on each stage present, pixel, vertex, geometry.
   template <typename Set>
   void ForEachStage(Set set);
+  // `set` on each stage, which says whether the stage declares `name`.
+  template <typename Set>
+  void SetOnStages(const char* setter, const char* name, Set set);
 
   GpuSource& device_;
+  const char* name_;
   uint32_t stageMask_ = 0;
   PixelShader pixelShader_;
   VertexShader vertexShader_;

@@ -60,15 +60,15 @@ Scene::Scene(device::RenderDevice& device, geometry::SpherePrecision spherePreci
       depthBuffer(device),
       sceneTarget(device),
       streakTexture(device),
-      tileProgram(device),
+      tileProgram(device, "TileProgram"),
       tileMesh(device, tileProgram.GetVertexShader()),
       tileInstances(device),
-      sphereProgram(device),
+      sphereProgram(device, "SphereProgram"),
       sphereMesh(device, sphereProgram.GetVertexShader(), spherePrecision),
-      rockProgram(device),
+      rockProgram(device, "RockProgram"),
       rockMesh(device, rockProgram.GetVertexShader()),
       rockInstances(device),
-      backdropProgram(device),
+      backdropProgram(device, "BackdropProgram"),
       backdropQuad(device, backdropProgram.GetVertexShader()) {}
 
 bool Scene::Create(uint32_t width, uint32_t height) {

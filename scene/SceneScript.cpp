@@ -11,8 +11,6 @@ float LinearStep(float x, float a, float b) {
 
 float SmootherStep(float x) { return x * x * x * (x * (6.0f * x - 15.0f) + 10.0f); }
 
-float MusicSeconds(uint32_t milliseconds) { return static_cast<float>(milliseconds) / 1000.0f; }
-
 ScriptValues EvaluateScript(float t) {
   ScriptValues v;
   v.fade = 1.0f - LinearStep(t, 68.0f, 78.0f);

@@ -27,9 +27,4 @@ struct ScriptValues {
 
 ScriptValues EvaluateScript(float t);
 
-// Music clock milliseconds to the script's seconds, in single precision.
-float MusicSeconds(uint32_t milliseconds);
-// The show ends once the music clock reaches this.
-constexpr float kShowLength = 82.0f;
-
 }  // namespace scene

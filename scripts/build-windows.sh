@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds Vell for 64-bit Windows and packs out/vell-windows-x64.zip.
+# Cross-builds Vell for 64-bit Windows and packs out/vell-VERSION-windows-x64.zip
+# (the version of the top-level CMakeLists.txt; the build names the zip).
 #   1. the toolchain, Wine and deb-src lines (scripts/install-deps.sh --windows);
 #   2. the dependencies from Debian source packages into a sysroot cached outside
 #      the clone, keyed by a hash of the recipes (a second run reuses it);
@@ -43,4 +44,4 @@ if [ ! -f "$build/wine-prefix/system.reg" ]; then
 fi
 cmake --build "$build" -j"$jobs"
 
-bash cmake/windows/pack-zip.sh "$build" "$VELL_WIN_SYSROOT" "$root/out/vell-windows-x64.zip"
+bash cmake/windows/pack-zip.sh "$build" "$VELL_WIN_SYSROOT" "$root/out/$(cat "$build/package-name").zip"

@@ -27,10 +27,11 @@ PACKAGES=(
   sox libsox-fmt-base ffmpeg
   clang libclang-rt-14-dev clang-format
   python3 python3-numpy
+  help2man dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
-  libz-mingw-w64-dev wine wine64 dpkg-dev ninja-build spirv-headers zip unzip python3-pil
+  libz-mingw-w64-dev wine wine64 ninja-build spirv-headers zip unzip python3-pil
 )
 if [ "$windows" = 1 ]; then PACKAGES+=("${WINDOWS_PACKAGES[@]}"); fi
 

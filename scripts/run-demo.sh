@@ -68,8 +68,9 @@ echo "run-demo: no display found; playing $program_name on a virtual display" >&
 echo "run-demo: eye images go to $eyes (one frame in $VELL_HMD_DUMP_EVERY)" >&2
 status=0
 # The limit only ends a run that hangs, long after a whole show (about 90 s)
-# would have ended.
-timeout 900 xvfb-run -a -s "-screen 0 1920x1080x24" "$program" || status=$?
+# would have ended. --foreground keeps the program in the terminal's process
+# group, so Ctrl-C reaches it and ends the show as it does with a display.
+timeout --foreground 900 xvfb-run -a -s "-screen 0 1920x1080x24" "$program" || status=$?
 echo "run-demo: the eye images are in $eyes (frame-NNNNNN-left.png, frame-NNNNNN-right.png)" >&2
 echo "run-demo: to watch for real, run it on a machine with a display: the headset preview" >&2
 echo "run-demo: window shows both eyes and the music plays on the sound output" >&2

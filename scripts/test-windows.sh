@@ -28,8 +28,9 @@ built=$SECONDS
 # else on Wine's search path.
 unpacked=$build/zip-check
 rm -rf "$unpacked" && mkdir -p "$unpacked"
-unzip -q "$PWD/out/vell-windows-x64.zip" -d "$unpacked"
-if ! (cd "$unpacked/vell-windows-x64" && env -u WINEPATH /usr/lib/wine/wine64 songc.exe --version </dev/null >"$unpacked/version.txt" 2>&1) ||
+package=$(cat "$build/package-name")
+unzip -q "$PWD/out/$package.zip" -d "$unpacked"
+if ! (cd "$unpacked/$package" && env -u WINEPATH /usr/lib/wine/wine64 songc.exe --version </dev/null >"$unpacked/version.txt" 2>&1) ||
    ! grep -q '^songc (Vell)' "$unpacked/version.txt"; then
   echo "test-windows: songc.exe does not start from the unpacked zip:" >&2
   cat "$unpacked/version.txt" >&2

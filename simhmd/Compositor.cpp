@@ -10,6 +10,7 @@
 
 #include "platform/Log.h"
 #include "simhmd/Png.h"
+#include "gpu/RefPtr.h"
 #include "platform/os/Directory.h"
 #include "platform/window/Window.h"
 
@@ -151,8 +152,18 @@ void Compositor::SubmitEyePixels(int eye, const uint8_t* rgba, uint32_t width, u
   size_[eye][1] = height;
 }
 
-void Compositor::SubmitEye(int eye, gpu::DeviceContext* context, gpu::Texture2D* texture) {
-  if (!CountEye(eye) || !context || !texture) return;
+void Compositor::SubmitEye(int eye, gpu::Texture2D* texture) {
+  if (!CountEye(eye) || !texture) return;
+  // Read back on the context of the device the texture was made on, as a
+  // runtime finds it from the texture it is handed.
+  gpu::RefPtr<gpu::Device> device;
+  texture->GetDevice(device.Put());
+  gpu::RefPtr<gpu::DeviceContext> context;
+  if (device) device->GetImmediateContext(context.Put());
+  if (!context) {
+    size_[eye][0] = size_[eye][1] = 0;
+    return;
+  }
   gpu::Texture2DDesc desc;
   texture->GetDesc(&desc);
   if (!gpu::Succeeded(context->ReadBack(texture, &pixels_[eye])) ||
@@ -176,8 +187,14 @@ void Compositor::EndFrame() {
   lastFrameEndAt_ = Now();
   ++stats_.frames;
   if (complete) ++stats_.completeFrames;
+  if (complete && depthSubmitted_) ++stats_.depthFrames;
   eyeSubmitted_[0] = eyeSubmitted_[1] = false;
+  depthSubmitted_ = false;
   size_[0][0] = size_[0][1] = size_[1][0] = size_[1][1] = 0;
+}
+
+void MakeOpaque(std::vector<uint8_t>& rgba) {
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
 }
 
 void Compositor::WriteFrame() {
@@ -187,9 +204,7 @@ void Compositor::WriteFrame() {
     char name[64];
     std::snprintf(name, sizeof name, "/frame-%06llu-%s.png", static_cast<unsigned long long>(stats_.frames),
                   kEyeNames[eye]);
-    // The headset shows colour only; the post chain's alpha falls with the
-    // fade and would make viewers show the last seconds as see-through.
-    for (size_t i = 3; i < pixels_[eye].size(); i += 4) pixels_[eye][i] = 255;
+    MakeOpaque(pixels_[eye]);
     std::string error;
     if (!WritePng(settings_.dumpDirectory + name, pixels_[eye].data(), size_[eye][0], size_[eye][1], &error)) {
       platform::Log("hmd", platform::LogLevel::Warning, "stopped writing eye images: %s", error.c_str());
@@ -227,12 +242,16 @@ double Compositor::FramesPerSecond() const {
 }
 
 std::string Compositor::StatsLine(uint32_t eyeWidth, uint32_t eyeHeight) const {
+  // Depth is counted only by runtimes that take it.
+  char depth[48] = "";
+  if (stats_.depthFrames > 0)
+    std::snprintf(depth, sizeof depth, ", %llu with depth", static_cast<unsigned long long>(stats_.depthFrames));
   char line[256];
   std::snprintf(line, sizeof line,
-                "%llu frames submitted, %llu with both eyes, %llu refreshes missed at %.0f Hz, "
+                "%llu frames submitted, %llu with both eyes%s, %llu refreshes missed at %.0f Hz, "
                 "%.1f frames per second, eye images %ux%u, %llu written",
                 static_cast<unsigned long long>(stats_.frames), static_cast<unsigned long long>(stats_.completeFrames),
-                static_cast<unsigned long long>(stats_.missedRefreshes), refreshHz_, FramesPerSecond(), eyeWidth,
+                depth, static_cast<unsigned long long>(stats_.missedRefreshes), refreshHz_, FramesPerSecond(), eyeWidth,
                 eyeHeight, static_cast<unsigned long long>(stats_.imagesWritten));
   return line;
 }

@@ -18,9 +18,15 @@ class Window;
 
 namespace simhmd {
 
+// An eye image, RGBA, as the headset shows it: colour only, its alpha forced
+// to opaque. The post chain's alpha falls with the fade and would make
+// viewers show the last seconds as see-through.
+void MakeOpaque(std::vector<uint8_t>& rgba);
+
 struct FrameStats {
   uint64_t frames = 0;          // frames handed over
   uint64_t completeFrames = 0;  // frames that carried an image for both eyes
+  uint64_t depthFrames = 0;     // frames that carried both eyes' depth too
   uint64_t eyeImages[2] = {0, 0};
   uint64_t missedRefreshes = 0;  // refreshes that passed with no new frame ready
   uint64_t imagesWritten = 0;
@@ -51,11 +57,14 @@ class Compositor {
 
   // An eye image for the frame being prepared. Read back only when this frame
   // is written out or previewed.
-  void SubmitEye(int eye, gpu::DeviceContext* context, gpu::Texture2D* texture);
+  void SubmitEye(int eye, gpu::Texture2D* texture);
   // An eye image a layer already copied to host memory (RGBA rows, top row
   // first), for runtimes whose images are not our textures. Copy only when
   // WantsPixels() says the frame is written out or previewed.
   void SubmitEyePixels(int eye, const uint8_t* rgba, uint32_t width, uint32_t height);
+  // Both eyes of the frame being prepared came with their depth, for
+  // reprojection.
+  void SubmitDepth() { depthSubmitted_ = true; }
   // Whether the frame being prepared is written out or previewed; decides
   // that for the frame if no eye has yet.
   bool WantsPixels();
@@ -91,6 +100,7 @@ class Compositor {
   bool paced_ = false;
   FrameStats stats_;
   bool eyeSubmitted_[2] = {false, false};
+  bool depthSubmitted_ = false;
   // Captured eye images of the frame being prepared, reused frame to frame.
   std::vector<uint8_t> pixels_[2];
   uint32_t size_[2][2] = {{0, 0}, {0, 0}};

@@ -5,8 +5,6 @@
 namespace simhmd {
 namespace {
 
-constexpr uint32_t kMaxEyeSide = 16384;
-
 std::string SizeText(uint32_t width, uint32_t height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 std::string StrideText(const DumpStride& stride) {
@@ -21,8 +19,8 @@ bool ParseEyeSize(const char* text, uint32_t* width, uint32_t* height) {
   if (!x) return false;
   std::string w(text, x);
   uint64_t pw = 0, ph = 0;
-  if (!platform::ParseWholeNumber(w.c_str(), 1, kMaxEyeSide, &pw) ||
-      !platform::ParseWholeNumber(x + 1, 1, kMaxEyeSide, &ph))
+  if (!platform::ParseWholeNumber(w.c_str(), kSmallestEyeSide, kLargestEyeSide, &pw) ||
+      !platform::ParseWholeNumber(x + 1, kSmallestEyeSide, kLargestEyeSide, &ph))
     return false;
   *width = static_cast<uint32_t>(pw);
   *height = static_cast<uint32_t>(ph);
@@ -48,7 +46,8 @@ RuntimeSettings ReadRuntimeSettings(platform::EnvLookup lookup) {
   s.present = settings.Choice("VELL_HMD", {"present", "absent"}, 0, "present") == 0;
   settings.Parse(
       "VELL_HMD_EYE", [&](const char* v) { return ParseEyeSize(v, &s.eyeWidth, &s.eyeHeight); },
-      "WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxEyeSide), SizeText(s.eyeWidth, s.eyeHeight));
+      "WIDTHxHEIGHT, each " + std::to_string(kSmallestEyeSide) + " to " + std::to_string(kLargestEyeSide),
+      SizeText(s.eyeWidth, s.eyeHeight));
   s.preview = settings.Flag("VELL_HMD_PREVIEW", s.preview);
   if (const char* v = settings.Raw("VELL_HMD_DUMP")) s.dumpDirectory = v;
   settings.Parse(

@@ -53,7 +53,13 @@ RuntimeSettings ReadRuntimeSettings(platform::EnvLookup lookup = nullptr);
 // any headset is connected, from the first call the loader makes.
 bool ReadLogSetting(platform::EnvLookup lookup = nullptr);
 
-// "WxH" with both in 1 .. 16384; false for anything else.
+// The eye image sides the simulated headset offers. Below 8 the programs'
+// post-processing, which halves each side three times, would be left with a
+// blur level of no texels, so the headset offers no such eye.
+constexpr uint32_t kSmallestEyeSide = 8;
+constexpr uint32_t kLargestEyeSide = 16384;
+
+// "WxH" with both in 8 .. 16384; false for anything else.
 bool ParseEyeSize(const char* text, uint32_t* width, uint32_t* height);
 // "N" (frames, 1 .. 2^30) or "Ns" (seconds, 1 .. 3600); false for anything else.
 bool ParseDumpStride(const char* text, DumpStride* stride);

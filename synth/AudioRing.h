@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "synth/SampleRate.h"
+
 namespace synth {
 
 // One or two writable stretches of the ring; the second is set when a lock
@@ -21,7 +23,7 @@ struct RingRegions {
 
 class AudioRing {
  public:
-  static constexpr uint32_t kFrames = 88200;  // two seconds at 44100 Hz
+  static constexpr uint32_t kFrames = 2 * kSampleRate;  // two seconds
   static constexpr uint32_t kBytesPerFrame = 4;
   static constexpr uint32_t kBytes = kFrames * kBytesPerFrame;
 

@@ -12,7 +12,10 @@ constexpr int32_t kThreadSleepMs = 3;
 constexpr int32_t kMaxBlockFrames = Synthesizer::kMaxBlockFrames;
 }  // namespace
 
-MusicPlayer::~MusicPlayer() { StopMusic(); }
+MusicPlayer::~MusicPlayer() {
+  // The thread uses every member: a stalled one is waited out here.
+  if (!StopMusic() && thread_.joinable()) thread_.join();
+}
 
 bool MusicPlayer::InitAudio(AudioRing& ring, const uint8_t* song, size_t size, std::string* error,
                             const MachineCreator& creator) {
@@ -31,6 +34,7 @@ bool MusicPlayer::InitAudio(AudioRing& ring, const uint8_t* song, size_t size, s
 
 void MusicPlayer::StartAudioThread(AudioHost& host) {
   if (threadStarted_ || ring_ == nullptr) return;
+  host_ = &host;
   // Set before the thread exists: a StopMusic that comes before the thread's
   // first instruction must not be overwritten by the thread starting up.
   stopRequest_.store(0);
@@ -56,7 +60,7 @@ void MusicPlayer::AudioThread(AudioHost& host) {
     const int64_t start = RenderSilently(synthesizer_, startFrame_.load(), kLiveFramesPerStep, blockBuffer_.data());
     startFrame_.store(int32_t(start));
     // The ring holds the song from the start frame on, one ring length behind.
-    framesWritten_.store(int32_t(start) - int32_t(AudioRing::kFrames));
+    progress_.store(Pack({Progress().writePosition, int32_t(start) - int32_t(AudioRing::kFrames)}));
     silentRenderDone_.store(1);
   }
   if (ring_ == nullptr || !ring_->Play()) {
@@ -64,15 +68,12 @@ void MusicPlayer::AudioThread(AudioHost& host) {
     return;
   }
   while (stopRequest_.load() == 0) {
-    int32_t position = writePosition_.load();
-    int32_t available = PlayCursorDistance(position);
+    const RingProgress progress = Progress();
+    int32_t available = PlayCursorDistance(progress.writePosition);
     int32_t n = synthesizer_.RenderNext(blockBuffer_.data(), available);
     if (n > 0) {
-      audioBusy_.store(1);
-      WriteToRing(blockBuffer_.data(), position, n);
-      writePosition_.store((position + n) % kRingFrames);
-      framesWritten_.store(framesWritten_.load() + n);
-      audioBusy_.store(0);
+      WriteToRing(blockBuffer_.data(), progress.writePosition, n);
+      progress_.store(Pack({(progress.writePosition + n) % kRingFrames, progress.framesWritten + n}));
     }
     synthesizer_.FinishFrames(n);
     host.Sleep(kThreadSleepMs);
@@ -104,11 +105,13 @@ int32_t MusicPlayer::PlayCursorDistance(int32_t w) {
   return d <= kMaxBlockFrames ? int32_t(d) : 0;
 }
 
-uint32_t MusicPlayer::GetMusicTime() {
-  if (host_ == nullptr) return 0;
-  int32_t heard = framesWritten_.load();
-  if (audioBusy_.load() == 0) heard += PlayCursorDistance(writePosition_.load());
-  return clock_.Read(heard, startFrame_.load(), *host_);
+float MusicPlayer::GetMusicTime() {
+  if (host_ == nullptr) return 0.0f;
+  // The frames written so far and the place they end, from the same block;
+  // the cursor read after them is only newer, and what the ring holds up to
+  // it is what that count says.
+  const RingProgress progress = Progress();
+  return MusicSeconds(clock_.Read(HeardFrame(progress), progress.framesWritten, startFrame_.load(), *host_));
 }
 
 void MusicPlayer::RequestStop() {
@@ -116,13 +119,22 @@ void MusicPlayer::RequestStop() {
   stopRequest_.compare_exchange_strong(running, 1);
 }
 
-void MusicPlayer::StopMusic() {
-  if (!threadStarted_) return;
+bool MusicPlayer::StopMusic() {
+  if (!threadStarted_) return true;
   RequestStop();
+  const int64_t asked = host_->Counter();
+  const int64_t limit = kStopWaitMilliseconds * std::max<int64_t>(host_->CounterFrequency(), 1) / 1000;
   while (stopRequest_.load() != -1) {
-    if (host_) host_->Sleep(1);
+    if (host_->Counter() - asked > limit) {
+      // The thread leaves its loop when it wakes; until then nothing may
+      // play, so the ring is stopped here.
+      ring_->Stop();
+      return false;
+    }
+    host_->Sleep(1);
   }
   if (thread_.joinable()) thread_.join();
+  return true;
 }
 
 }  // namespace synth

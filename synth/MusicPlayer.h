@@ -50,11 +50,24 @@ class MusicPlayer {
   void StartClock(AudioHost& host);
   // The thread's body; public so tests can run it synchronously.
   void AudioThread(AudioHost& host);
-  // Milliseconds of music heard; 0 until the first frame is heard. Main thread.
-  uint32_t GetMusicTime();
-  // Asks the audio thread to stop and waits until it has stopped the ring.
-  // Returns at once when the thread never ran or has already ended.
-  void StopMusic();
+  // Seconds of music heard, the frame's time t; 0 until the first frame is
+  // heard. From one reading of where the thread has written. Main thread.
+  float GetMusicTime();
+  // The song frame now at the play cursor (negative during the first
+  // silence), from one reading of where the thread has written. Main thread.
+  int32_t HeardFrame() { return HeardFrame(Progress()); }
+  // True while the audio thread has written nothing for
+  // MusicClock::kStuckSeconds: the clock then runs on without it.
+  bool AudioThreadStuck() const { return clock_.WriterStuck(); }
+  // Longest StopMusic waits for the audio thread to answer: far more than a
+  // block takes to render, even under a sanitizer.
+  static constexpr int64_t kStopWaitMilliseconds = 2000;
+  // Asks the audio thread to stop and waits until it has stopped the ring,
+  // at most kStopWaitMilliseconds: a thread that does not answer by then
+  // (stalled) is left to end by itself, the ring stopped without it, and
+  // the result is false. Returns at once when the thread never ran or has
+  // already ended.
+  bool StopMusic();
   // The non-blocking half of StopMusic.
   void RequestStop();
   // Frames from ring position w to the play cursor; 0 when more than a
@@ -63,18 +76,34 @@ class MusicPlayer {
   // Writes n converted frames of `block` at ring frame `position`.
   void WriteToRing(const float* block, int32_t position, int32_t n);
 
-  int32_t WritePosition() const { return writePosition_.load(); }
-  int32_t FramesWritten() const { return framesWritten_.load(); }
+  // Where the audio thread has written to: the ring frame its next block
+  // goes to, and the song frame the ring holds there (written one ring
+  // length ago; negative while that is the first silence).
+  struct RingProgress {
+    int32_t writePosition = 0;
+    int32_t framesWritten = -int32_t(AudioRing::kFrames);
+  };
+  RingProgress Progress() const { return Unpack(progress_.load()); }
+  int32_t WritePosition() const { return Progress().writePosition; }
+  int32_t FramesWritten() const { return Progress().framesWritten; }
   int32_t StopState() const { return stopRequest_.load(); }
 
  private:
+  // Both halves of RingProgress in one word, so a reader never pairs a
+  // position with the count of another block.
+  static uint64_t Pack(RingProgress p) {
+    return uint64_t(uint32_t(p.writePosition)) | uint64_t(uint32_t(p.framesWritten)) << 32;
+  }
+  static RingProgress Unpack(uint64_t word) { return {int32_t(uint32_t(word)), int32_t(uint32_t(word >> 32))}; }
+  int32_t HeardFrame(const RingProgress& progress) {
+    return progress.framesWritten + PlayCursorDistance(progress.writePosition);
+  }
+
   Synthesizer synthesizer_;
 
   // Shared between the audio thread and the main thread.
   std::atomic<int32_t> stopRequest_{0};  // 0 running, 1 stop asked, -1 ended
-  std::atomic<int32_t> audioBusy_{0};
-  std::atomic<int32_t> framesWritten_{-int32_t(AudioRing::kFrames)};
-  std::atomic<int32_t> writePosition_{0};
+  std::atomic<uint64_t> progress_{Pack(RingProgress{})};
   std::atomic<int32_t> silentRenderDone_{0};
   std::atomic<int32_t> startFrame_{0};
 

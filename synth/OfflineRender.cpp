@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "synth/Bytes.h"
+#include "synth/SampleRate.h"
 
 namespace synth {
 
@@ -17,7 +18,7 @@ constexpr size_t kPieceFrames = 1 << 16;
 
 size_t RenderFrames(const OfflineRenderOptions& options) {
   const double seconds = std::isfinite(options.seconds) ? std::max(0.0, options.seconds) : 0.0;
-  return size_t(std::llround(seconds * 44100.0));
+  return size_t(std::llround(seconds * kSampleRate));
 }
 
 bool RenderSong(const uint8_t* song, size_t size, const OfflineRenderOptions& options, const PcmSink& sink,
@@ -29,7 +30,7 @@ bool RenderSong(const uint8_t* song, size_t size, const OfflineRenderOptions& op
 
   const size_t total = RenderFrames(options);
   const double from = std::isfinite(options.startSeconds) ? std::max(0.0, options.startSeconds) : 0.0;
-  const int64_t skipped = std::llround(from * 44100.0);
+  const int64_t skipped = std::llround(from * kSampleRate);
   bool kept = true;
 
   std::thread renderer([&] {
@@ -48,7 +49,7 @@ bool RenderSong(const uint8_t* song, size_t size, const OfflineRenderOptions& op
         held = 0;
         if (!kept) return false;
       }
-      if (options.progress && (done - reported >= 44100 || done == total)) {
+      if (options.progress && (done - reported >= size_t(kSampleRate) || done == total)) {
         reported = done;
         options.progress(double(done) / double(total));
       }
@@ -99,10 +100,10 @@ std::vector<uint8_t> Wav16Header(size_t frames) {
   u32(16);
   u16(1);  // PCM
   u16(2);  // stereo
-  u32(44100);
-  u32(44100 * 4);  // bytes per second
-  u16(4);          // bytes per frame
-  u16(16);         // bits per sample
+  u32(kSampleRate);
+  u32(kSampleRate * 4);  // bytes per second
+  u16(4);                // bytes per frame
+  u16(16);               // bits per sample
   text("data");
   u32(dataBytes);
   return out;

@@ -12,11 +12,12 @@
 
 #include "synth/SteppedRender.h"
 #include "synth/Synthesizer.h"
+#include "synth/ShowLength.h"
 
 namespace synth {
 
 struct OfflineRenderOptions {
-  double seconds = 82.0;
+  double seconds = kShowLength;
   // Song time where the recording starts (a step or two later, see
   // RenderSilently): what comes before is rendered without
   // output, so the song sounds from there as in a whole render.

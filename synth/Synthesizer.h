@@ -15,6 +15,7 @@
 #include "synth/SongReader.h"
 #include "synth/klyMachine.h"
 #include "synth/machines/DspTables.h"
+#include "synth/SampleRate.h"
 
 namespace synth {
 
@@ -24,7 +25,7 @@ using MachineCreator = std::function<std::unique_ptr<klyMachine>(const MachineBl
 
 class Synthesizer {
  public:
-  static constexpr int32_t kMaxBlockFrames = 44100;
+  static constexpr int32_t kMaxBlockFrames = kSampleRate;  // one second
   static constexpr int32_t kMixBufferFrames = 88200;
   static constexpr int32_t kStartMasterVolume = 254;
 

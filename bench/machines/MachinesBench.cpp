@@ -21,6 +21,7 @@
 #include "synth/SongText.h"
 #include "data/SongData.h"
 #include "tests/machines/MachineFixture.h"
+#include "synth/SampleRate.h"
 
 namespace {
 
@@ -156,11 +157,11 @@ double TimeCommand(const std::string& command) {
 
 void CompareWithSox() {
   constexpr int kSeconds = 60;
-  constexpr int32_t kFrames = kSeconds * 44100;
+  constexpr int32_t kFrames = kSeconds * synth::kSampleRate;
   const Frames input = Signal(kFrames);
   const std::string in = "/tmp/vell_bench_reverb_in.f32", out = "/tmp/vell_bench_reverb_out.f32";
   std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(input.data()), input.size() * 4);
-  const std::string raw = "-t raw -e floating-point -b 32 -r 44100 -c 2 ";
+  const std::string raw = "-t raw -e floating-point -b 32 -r " + std::to_string(synth::kSampleRate) + " -c 2 ";
   const double soxReverb = TimeCommand("sox " + raw + in + " " + raw + out + " reverb 2>/dev/null");
   const double soxCopy = TimeCommand("sox " + raw + in + " " + raw + out + " 2>/dev/null");
 

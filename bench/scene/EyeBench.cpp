@@ -13,7 +13,7 @@
 #include "scene/Scene.h"
 #include "render/PostChain.h"
 #include "device/RenderDevice.h"
-#include "tests/scene/ImageSession.h"
+#include "tests/scene/RestingEyes.h"
 
 int main(int argc, char** argv) {
   const uint32_t width = argc > 2 ? static_cast<uint32_t>(std::atoi(argv[1])) : 672;
@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     device.GetContext()->Flush();
     const double setUp =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - setUpStart).count();
-    ImageSession session(device, width, height, 1.0f);
+    scene::OffscreenSession session(device, {width, height, scene::OffscreenSession::Shape::EyeTransforms});
+    GiveRestingEyes(session, 1.0f);
     if (!session.Create()) {
       std::fprintf(stderr, "scene_eye_bench: cannot make the eye images\n");
       status = 1;

@@ -8,6 +8,11 @@
 // work. Below that, per path, each scene stage's and each post step's time
 // (both eyes), so the separate post chain stands beside the fused one.
 //
+// First, frames as the program draws them: the saving path, eyes handed on
+// unread, each frame ended as a presented one is (two frames in flight): the
+// time a frame takes when nothing waits for the GPU but the frame before
+// last, and the queue's submissions, CPU waits and blocked time per frame.
+//
 // With --two-devices it also draws the two eyes at once, each on a device
 // and scene of its own on its own thread (every saving on), to show what
 // rendering the eyes side by side would gain on a driver that runs one
@@ -29,9 +34,11 @@
 #include "scene/FrameRenderer.h"
 #include "scene/Scene.h"
 #include "render/PostChain.h"
+#include "device/FrameQueueCounts.h"
 #include "device/RenderDevice.h"
 #include "platform/Random.h"
-#include "tools/showcapture/CaptureSessions.h"
+#include "scene/OffscreenSession.h"
+#include "tools/showcapture/CaptureEye.h"
 
 namespace {
 
@@ -103,14 +110,13 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-template <class Session>
-void Measure(scene::Scene& scene, render::PostChain& post, device::RenderDevice& device, Session& session,
-             const scene::DrawPath& path, float t, Figures& f) {
+void Measure(scene::Scene& scene, render::PostChain& post, device::RenderDevice& device,
+             scene::OffscreenSession& session, const scene::DrawPath& path, float t, Figures& f) {
   scene::FrameRenderer renderer(scene, post, path);
   const auto frameStart = Clock::now();
   renderer.RenderFrame(session, t);  // each commit reads its eye back, so the frame has finished
   f.frame.push_back(MsSince(frameStart));
-  for (int eye = 0; eye < 2; ++eye) f.images[eye] = session.images.Committed(eye);
+  for (int eye = 0; eye < 2; ++eye) f.images[eye] = session.Committed(eye);
 
   // The same frame again, waiting after the scene pass, the post chain and
   // the read-back of each eye.
@@ -168,6 +174,44 @@ void Measure(scene::Scene& scene, render::PostChain& post, device::RenderDevice&
   for (size_t s = 0; s < steps.size(); ++s) f.postSteps[s].push_back(stepMs[s]);
 }
 
+// A capture session whose committed eyes go on unread, as a headset's do.
+class UnreadSession final : public headset::HeadsetSession {
+ public:
+  UnreadSession(device::RenderDevice& device, headset::HeadsetSession& inner) : HeadsetSession(device), inner_(inner) {}
+  bool Create() override { return true; }
+  bool Shutdown() override { return true; }
+  void GetEyeImageSize(uint32_t& width, uint32_t& height) override { inner_.GetEyeImageSize(width, height); }
+  bool BeginFrame() override { return inner_.BeginFrame(); }
+  headset::EyeData GetEyeData(int eye, float nearPlane, float farPlane) override {
+    return inner_.GetEyeData(eye, nearPlane, farPlane);
+  }
+  render::DrawTarget SetEyeTarget(int eye) override { return inner_.SetEyeTarget(eye); }
+  void CommitEye(int) override {}
+  bool EndFrame() override { return inner_.EndFrame(); }
+
+ private:
+  headset::HeadsetSession& inner_;
+};
+
+// Frames one after another from show time t, as the program's loop draws them.
+void MeasureSteadyFrames(scene::Scene& scene, render::PostChain& post, device::RenderDevice& device,
+                         UnreadSession& session, float t) {
+  constexpr int kFrames = 60;
+  scene::FrameRenderer renderer(scene, post, {true, true, false});
+  device::FrameQueueCounts counts;
+  Clock::time_point start{};
+  for (uint64_t i = 0; i < device::FrameQueueCounts::kWarmUpFrames + kFrames; ++i) {
+    if (i == device::FrameQueueCounts::kWarmUpFrames) start = Clock::now();
+    renderer.RenderFrame(session, t + static_cast<float>(i) / 90.0f);
+    gpu::EndFrame(device.GetContext());
+    counts.EndFrame(gpu::GetQueueCounts(device.GetDevice()));
+  }
+  const double ms = MsSince(start) / kFrames;
+  device.GetContext()->Flush();
+  std::printf("steady frames from t = %.0f s (saving path, eyes unread, two in flight): %.1f ms a frame\n  %s\n", t, ms,
+              counts.Summary().c_str());
+}
+
 // Per path, each scene stage's and each post step's median, both eyes.
 void PrintStages(const std::vector<Figures>& figures) {
   std::printf("  %-10s", "stage ms");
@@ -195,12 +239,11 @@ double ResidentMiB() {
 
 // A device with its own scene and eye images: what each eye needs to be
 // drawn on a queue of its own.
-template <class Session>
 struct EyeRig {
   device::RenderDevice device;
   std::unique_ptr<scene::Scene> scene;
   std::unique_ptr<render::PostChain> post;
-  std::unique_ptr<Session> session;
+  std::unique_ptr<scene::OffscreenSession> session;
 
   bool Create(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
     if (!device.CreateHeadless()) return false;
@@ -211,7 +254,11 @@ struct EyeRig {
     post = std::make_unique<render::PostChain>(device, scene->sceneTarget);
     made = post->Create(o.width, o.height) && made;
     device.GetContext()->Flush();
-    session = std::make_unique<Session>(device, o.width, o.height, eyes);
+    session = std::make_unique<scene::OffscreenSession>(
+        device, showcapture::CaptureImages(o.openvr ? showcapture::Program::OpenVr : showcapture::Program::Ovr, o.width,
+                                           o.height));
+    session->eyes[0] = eyes[0];
+    session->eyes[1] = eyes[1];
     return session->Create() && made;
   }
   ~EyeRig() {
@@ -224,8 +271,7 @@ struct EyeRig {
 };
 
 // Eye e of the frame at t on rig e, both at once.
-template <class Session>
-double SideBySide(EyeRig<Session> (&rigs)[2], float t, std::vector<uint8_t> (&images)[2]) {
+double SideBySide(EyeRig (&rigs)[2], float t, std::vector<uint8_t> (&images)[2]) {
   const scene::ScriptValues values = scene::EvaluateScript(t);
   const auto start = Clock::now();
   std::thread second([&] {
@@ -236,14 +282,13 @@ double SideBySide(EyeRig<Session> (&rigs)[2], float t, std::vector<uint8_t> (&im
   renderer.RenderEye(*rigs[0].session, 0, values, t);
   second.join();
   const double ms = MsSince(start);
-  for (int eye = 0; eye < 2; ++eye) images[eye] = rigs[eye].session->images.Committed(eye);
+  for (int eye = 0; eye < 2; ++eye) images[eye] = rigs[eye].session->Committed(eye);
   return ms;
 }
 
-template <class Session>
 int Run(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
   const auto setUpStart = Clock::now();
-  EyeRig<Session> rigs[2];
+  EyeRig rigs[2];
   const bool made = rigs[0].Create(o, eyes);
   std::printf("%s program, stereo frames at %u x %u per eye, median of %d run(s); set-up %.0f ms\n",
               o.openvr ? "openvr" : "ovr", o.width, o.height, o.runs, MsSince(setUpStart));
@@ -254,10 +299,14 @@ int Run(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
   scene::Scene& scene = *rigs[0].scene;
   render::PostChain& post = *rigs[0].post;
   device::RenderDevice& device = rigs[0].device;
-  Session& session = *rigs[0].session;
+  scene::OffscreenSession& session = *rigs[0].session;
   // Pipelines are built on first use; keep that out of the figures. Memory
   // is counted after a frame, when the targets have been written.
   for (const Variant& variant : kVariants) scene::FrameRenderer(scene, post, variant.path).RenderFrame(session, 79.0f);
+  {
+    UnreadSession unread(device, session);
+    MeasureSteadyFrames(scene, post, device, unread, o.times.empty() ? 40.0f : o.times[0]);
+  }
   if (o.twoDevices) {
     const double residentOne = ResidentMiB();
     if (!rigs[1].Create(o, eyes)) {
@@ -327,5 +376,5 @@ int main(int argc, char** argv) {
     return 2;
   }
   const showcapture::CaptureEye eyes[2] = {showcapture::HeadsetEye(0, {}), showcapture::HeadsetEye(1, {})};
-  return o.openvr ? Run<showcapture::TransformCaptureSession>(o, eyes) : Run<showcapture::PoseCaptureSession>(o, eyes);
+  return Run(o, eyes);
 }

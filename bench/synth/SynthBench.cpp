@@ -57,7 +57,7 @@ class MeasuringHost : public synth::AudioHost {
   std::atomic<double> cpuAtLastSleep{0.0};
 
  private:
-  platform::audio::SystemAudioHost host_;
+  platform::audio::SystemAudioHost host_{platform::audio::AudioFaultPlan{}};
   std::thread::id audioThread_;
   double cpuAtStart_ = 0.0;
 };
@@ -102,7 +102,7 @@ void PlaybackShare(double seconds) {
   double cpu = host.cpuAtLastSleep.load();
   player.StopMusic();
   std::printf("playback: audio thread used %.3f s CPU in %.2f s: %.2f%% of one core (%d frames written)\n", cpu, wall,
-              100.0 * cpu / wall, player.FramesWritten() + 88200);
+              100.0 * cpu / wall, player.FramesWritten() + int32_t(synth::AudioRing::kFrames));
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 # Packs the Windows programs into one zip: the programs and tools, the
 # simulated OpenXR runtime with its manifest, every DLL they load that
 # Windows itself does not ship, and README.txt.
-# Usage: pack-zip.sh BUILD_DIR SYSROOT ZIP
+# Usage: pack-zip.sh BUILD_DIR SYSROOT ZIP (its one folder is named as the zip)
 set -euo pipefail
 build=$1
 sysroot=$2
 zip=$3
 here=$(cd "$(dirname "$0")" && pwd)
-stage=$build/zip/vell-windows-x64
+folder=$(basename "$zip" .zip)
+stage=$build/zip/$folder
 rm -rf "$build/zip" && mkdir -p "$stage"
 
 programs=(demo_ovr demo_openvr demo_openxr songc songdump songrender bankc showcapture)
@@ -61,6 +62,6 @@ done
 cp "$here/README.txt" "$stage/README.txt"
 mkdir -p "$(dirname "$zip")"
 rm -f "$zip"
-(cd "$build/zip" && zip -qr -9 "$zip" vell-windows-x64)
+(cd "$build/zip" && zip -qr -9 "$zip" "$folder")
 echo "pack-zip: $zip ($(du -h "$zip" | cut -f1)):"
-(cd "$build/zip" && find vell-windows-x64 -type f | sort | sed 's/^/  /')
+(cd "$build/zip" && find "$folder" -type f | sort | sed 's/^/  /')

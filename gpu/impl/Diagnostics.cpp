@@ -17,7 +17,9 @@ struct State {
   std::vector<std::string> messages;
   int validation = -1;  // -1: not decided, read from the environment on first use
   uint32_t failAt = 0;
+  uint32_t settingFailAt = 0;  // VELL_GPU_FAIL_AT's, for when a test's own injection ends
   uint32_t created = 0;
+  uint32_t failed = 0;
   bool envRead = false;
   bool failureNoted = false;
   std::atomic<uint32_t> pipelines{0};
@@ -33,7 +35,8 @@ void ReadEnvironmentLocked(State& s) {
   if (s.envRead) return;
   s.envRead = true;
   // 0 is no injected failure, the same as leaving the setting out.
-  s.failAt = platform::Settings().Count("VELL_GPU_FAIL_AT", 0, 0xFFFFFFFFu, 0, "no injected failure");
+  s.settingFailAt = platform::Settings().Count("VELL_GPU_FAIL_AT", 0, 0xFFFFFFFFu, 0, "no injected failure");
+  s.failAt = s.settingFailAt;
 }
 
 }  // namespace
@@ -53,17 +56,27 @@ void EnableValidation(bool enable) {
   platform::ShowLogDetail("gpu", enable);
 }
 
+bool ValidationEnabled() { return diag::ValidationRequested(); }
+
+void ReportValidationFinding(const std::string& message) { diag::RecordValidationMessage(message); }
+
 void InjectCreationFailure(uint32_t nth) {
   State& s = Get();
   std::lock_guard<std::mutex> guard(s.lock);
   ReadEnvironmentLocked(s);
-  s.failAt = nth == 0 ? 0 : s.created + nth;
+  s.failAt = nth == 0 ? s.settingFailAt : s.created + nth;
 }
 
 uint32_t CreationCount() {
   State& s = Get();
   std::lock_guard<std::mutex> guard(s.lock);
   return s.created;
+}
+
+uint32_t FailedCreations() {
+  State& s = Get();
+  std::lock_guard<std::mutex> guard(s.lock);
+  return s.failed;
 }
 
 uint32_t PipelinesCreated() { return Get().pipelines.load(); }
@@ -130,12 +143,11 @@ Result Refuse(const char* call, Refusal reason) {
     std::lock_guard<std::mutex> guard(s.lock);
     first = !s.failureNoted;
     s.failureNoted = true;
+    ++s.failed;
   }
   if (first)
     platform::Log("gpu", platform::LogLevel::Warning,
-                  "%s failed: %s; the show goes on without it (said once; VELL_GPU_VALIDATION=1 names every "
-                  "refused creation)",
-                  call, info.text);
+                  "%s failed: %s (said once; VELL_GPU_VALIDATION=1 names every refused creation)", call, info.text);
   return info.result;
 }
 

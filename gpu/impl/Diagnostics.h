@@ -26,7 +26,8 @@ Refusal BeginCreation(bool hasOut, bool hasDescription = true);
 // A creating call (`call`, e.g. "CreateTexture2D") gives no object for
 // `reason`: with validation on it prints "<call> refused: <why>", and the
 // first time in the process, whatever the setting, one line that says what
-// failed and that the caller goes on without it. Returns the reason's Result.
+// failed (what the caller does without it is the caller's to say; see
+// FailedCreations). Returns the reason's Result.
 Result Refuse(const char* call, Refusal reason);
 // The same for the device itself, without the first-failure line: a caller
 // cannot go on without its device and says so in its own words.

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "gpu/impl/Diagnostics.h"
+#include "gpu/impl/UploadRing.h"
+#include "gpu/Gpu.h"
 #include "gpu/VulkanInterop.h"
 
 namespace gpu {
@@ -149,10 +151,12 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
     if (!HasDeviceExtension(pd, VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME)) continue;
     if (options.presentation && !HasDeviceExtension(pd, VK_KHR_SWAPCHAIN_EXTENSION_NAME)) continue;
     VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+    VkPhysicalDeviceVulkan12Features f12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+    f13.pNext = &f12;
     VkPhysicalDeviceFeatures2 f2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
     f2.pNext = &f13;
     vkGetPhysicalDeviceFeatures2(pd, &f2);
-    if (!f13.dynamicRendering || !f13.synchronization2 || !f13.maintenance4) continue;
+    if (!f13.dynamicRendering || !f13.synchronization2 || !f13.maintenance4 || !f12.timelineSemaphore) continue;
     uint32_t qn = 0;
     vkGetPhysicalDeviceQueueFamilyProperties(pd, &qn, nullptr);
     std::vector<VkQueueFamilyProperties> qp(qn);
@@ -170,7 +174,9 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
     }
   }
   if (!physical) {
-    *error = "no Vulkan 1.3 device with dynamic rendering, synchronization2, maintenance4 and push descriptors";
+    *error =
+        "no Vulkan 1.3 device with dynamic rendering, synchronization2, maintenance4, timeline semaphores and push "
+        "descriptors";
     return false;
   }
   vkGetPhysicalDeviceMemoryProperties(physical, &memoryProperties);
@@ -202,6 +208,9 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
   f13.synchronization2 = VK_TRUE;
   f13.maintenance4 = VK_TRUE;  // the compiler's SPIR-V declares group sizes with LocalSizeId
   f13.robustImageAccess = have13.robustImageAccess;
+  VkPhysicalDeviceVulkan12Features f12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+  f12.timelineSemaphore = VK_TRUE;  // numbers the submissions
+  f13.pNext = &f12;
   VkPhysicalDeviceFeatures2 want{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
   want.pNext = &f13;
   want.features = f;
@@ -227,6 +236,8 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
     return false;
   }
   vkGetDeviceQueue(device, queueFamily, 0, &queue);
+  memorySource_ = std::make_unique<VulkanMemorySource>(device);
+  memory_ = std::make_unique<DeviceMemory>(*memorySource_, memoryProperties);
   cmdPushDescriptorSet =
       reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(vkGetDeviceProcAddr(device, "vkCmdPushDescriptorSetKHR"));
 
@@ -240,8 +251,9 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
   VkCommandPoolCreateInfo pci{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
   pci.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
   pci.queueFamilyIndex = queueFamily;
-  if (!cmdPushDescriptorSet || vkCreateCommandPool(device, &pci, nullptr, &uploadPool_) != VK_SUCCESS ||
-      !CreatePlaceholders()) {
+  ring = std::make_unique<UploadRing>(this);
+  if (!cmdPushDescriptorSet || !timeline.Init(device, queue) ||
+      vkCreateCommandPool(device, &pci, nullptr, &uploadPool_) != VK_SUCCESS || !CreatePlaceholders()) {
     *error = "cannot set up the Vulkan device's basic objects";
     return false;
   }
@@ -308,7 +320,8 @@ VulkanCore::~VulkanCore() {
   if (device) {
     vkDeviceWaitIdle(device);
     commandsPending_ = false;
-    CollectGarbage();
+    ring.reset();
+    CollectGarbage(true);
     if (dummySampler) vkDestroySampler(device, dummySampler, nullptr);
     if (dummyTextureView) vkDestroyImageView(device, dummyTextureView, nullptr);
     if (dummyStorageView) vkDestroyImageView(device, dummyStorageView, nullptr);
@@ -316,6 +329,8 @@ VulkanCore::~VulkanCore() {
     DestroyImage(&dummyStorage);
     DestroyBuffer(&dummyBuffer);
     if (uploadPool_) vkDestroyCommandPool(device, uploadPool_, nullptr);
+    memory_.reset();
+    timeline.Destroy();
     vkDestroyDevice(device, nullptr);
   }
   if (messenger_) {
@@ -326,10 +341,10 @@ VulkanCore::~VulkanCore() {
   if (instance) vkDestroyInstance(instance, nullptr);
 }
 
-uint32_t VulkanCore::MemoryType(uint32_t bits, VkMemoryPropertyFlags want) const {
-  for (uint32_t i = 0; i < memoryProperties.memoryTypeCount; ++i)
-    if ((bits & (1u << i)) && (memoryProperties.memoryTypes[i].propertyFlags & want) == want) return i;
-  return UINT32_MAX;
+void VulkanCore::GetOwner(Device** out) const {
+  if (!out) return;
+  *out = owner;
+  if (owner) owner->AddRef();
 }
 
 bool VulkanCore::FormatSupports(VkFormat format, VkFormatFeatureFlags features) const {
@@ -338,7 +353,7 @@ bool VulkanCore::FormatSupports(VkFormat format, VkFormatFeatureFlags features) 
   return (props.optimalTilingFeatures & features) == features;
 }
 
-bool VulkanCore::CreateBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VulkanBuffer* out) {
+bool VulkanCore::CreateBuffer(VkDeviceSize size, VkBufferUsageFlags usage, VulkanBuffer* out, MemoryUse use) {
   *out = {};
   VkBufferCreateInfo bci{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
   bci.size = size;
@@ -349,30 +364,34 @@ bool VulkanCore::CreateBuffer(VkDeviceSize size, VkBufferUsageFlags usage, Vulka
   }
   VkMemoryRequirements req;
   vkGetBufferMemoryRequirements(device, out->buffer, &req);
-  // Buffers live in host-visible memory so that creation data, dynamic
-  // updates and read-back are plain copies; device-local is preferred too.
-  const VkMemoryPropertyFlags host = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-  uint32_t type = MemoryType(req.memoryTypeBits, host | VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-  if (type == UINT32_MAX) type = MemoryType(req.memoryTypeBits, host);
-  VkMemoryAllocateInfo mai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-  mai.allocationSize = req.size;
-  mai.memoryTypeIndex = type;
-  if (type == UINT32_MAX || vkAllocateMemory(device, &mai, nullptr, &out->memory) != VK_SUCCESS ||
-      vkBindBufferMemory(device, out->buffer, out->memory, 0) != VK_SUCCESS ||
-      vkMapMemory(device, out->memory, 0, VK_WHOLE_SIZE, 0, &out->mapped) != VK_SUCCESS) {
-    if (out->memory) vkFreeMemory(device, out->memory, nullptr);
+  if (!memory_->Allocate(req, use, ResourceKind::Buffer, &out->memory) ||
+      vkBindBufferMemory(device, out->buffer, out->memory.memory, out->memory.offset) != VK_SUCCESS ||
+      (use != MemoryUse::DeviceOnly && !out->memory.mapped)) {
+    memory_->Free(&out->memory);
     vkDestroyBuffer(device, out->buffer, nullptr);
     *out = {};
     return false;
   }
+  out->mapped = out->memory.mapped;
   out->size = size;
   return true;
 }
 
 void VulkanCore::DestroyBuffer(VulkanBuffer* buffer) {
   if (buffer->buffer) vkDestroyBuffer(device, buffer->buffer, nullptr);
-  if (buffer->memory) vkFreeMemory(device, buffer->memory, nullptr);
+  if (memory_) memory_->Free(&buffer->memory);
   *buffer = {};
+}
+
+void VulkanCore::MakeVisibleToHost(const VulkanBuffer& buffer) const {
+  if (!buffer.memory.needsInvalidate) return;
+  // The range must cover whole atoms of nonCoherentAtomSize.
+  const VkDeviceSize atom = std::max<VkDeviceSize>(properties.limits.nonCoherentAtomSize, 1);
+  VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE};
+  range.memory = buffer.memory.memory;
+  range.offset = buffer.memory.offset / atom * atom;
+  range.size = VK_WHOLE_SIZE;
+  vkInvalidateMappedMemoryRanges(device, 1, &range);
 }
 
 bool VulkanCore::CreateImage(const VkImageCreateInfo& info, VulkanImage* out) {
@@ -383,14 +402,9 @@ bool VulkanCore::CreateImage(const VkImageCreateInfo& info, VulkanImage* out) {
   }
   VkMemoryRequirements req;
   vkGetImageMemoryRequirements(device, out->image, &req);
-  uint32_t type = MemoryType(req.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-  if (type == UINT32_MAX) type = MemoryType(req.memoryTypeBits, 0);
-  VkMemoryAllocateInfo mai{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
-  mai.allocationSize = req.size;
-  mai.memoryTypeIndex = type;
-  if (type == UINT32_MAX || vkAllocateMemory(device, &mai, nullptr, &out->memory) != VK_SUCCESS ||
-      vkBindImageMemory(device, out->image, out->memory, 0) != VK_SUCCESS) {
-    if (out->memory) vkFreeMemory(device, out->memory, nullptr);
+  if (!memory_->Allocate(req, MemoryUse::DeviceOnly, ResourceKind::Image, &out->memory) ||
+      vkBindImageMemory(device, out->image, out->memory.memory, out->memory.offset) != VK_SUCCESS) {
+    memory_->Free(&out->memory);
     vkDestroyImage(device, out->image, nullptr);
     *out = {};
     return false;
@@ -400,7 +414,7 @@ bool VulkanCore::CreateImage(const VkImageCreateInfo& info, VulkanImage* out) {
 
 void VulkanCore::DestroyImage(VulkanImage* image) {
   if (image->image) vkDestroyImage(device, image->image, nullptr);
-  if (image->memory) vkFreeMemory(device, image->memory, nullptr);
+  if (memory_) memory_->Free(&image->memory);
   *image = {};
 }
 
@@ -417,29 +431,35 @@ bool VulkanCore::RunNow(const std::function<void(VkCommandBuffer)>& record) {
   vkBeginCommandBuffer(cb, &bi);
   record(cb);
   vkEndCommandBuffer(cb);
-  VkSubmitInfo si{VK_STRUCTURE_TYPE_SUBMIT_INFO};
-  si.commandBufferCount = 1;
-  si.pCommandBuffers = &cb;
-  bool ok = vkQueueSubmit(queue, 1, &si, VK_NULL_HANDLE) == VK_SUCCESS && vkQueueWaitIdle(queue) == VK_SUCCESS;
-  vkFreeCommandBuffers(device, uploadPool_, 1, &cb);
-  if (!ok) {
+  const Serial serial = timeline.Submit(cb, VK_NULL_HANDLE, VK_PIPELINE_STAGE_2_NONE, VK_NULL_HANDLE);
+  if (!serial) {
+    vkFreeCommandBuffers(device, uploadPool_, 1, &cb);
     lost = true;
     diag::Report("the GPU queue failed; further work is dropped");
+    return false;
   }
-  return ok;
+  VkDevice d = device;
+  VkCommandPool pool = uploadPool_;
+  RetireAfter(serial, [d, pool, cb] { vkFreeCommandBuffers(d, pool, 1, &cb); });
+  return true;
 }
 
-void VulkanCore::Retire(std::function<void()> destroy) {
-  if (commandsPending_)
-    garbage_.push_back(std::move(destroy));
-  else
+void VulkanCore::Retire(std::function<void()> destroy) { RetireAfter(NewestUse(), std::move(destroy)); }
+
+void VulkanCore::RetireAfter(Serial serial, std::function<void()> destroy) {
+  if (timeline.IsComplete(serial))
     destroy();
+  else
+    garbage_.push_back({serial, std::move(destroy)});
 }
 
-void VulkanCore::CollectGarbage() {
-  std::vector<std::function<void()>> now;
-  now.swap(garbage_);
-  for (auto& destroy : now) destroy();
+void VulkanCore::CollectGarbage(bool all) {
+  const Serial done = all ? UINT64_MAX : timeline.Completed();
+  while (!garbage_.empty() && garbage_.front().serial <= done) {
+    std::function<void()> destroy = std::move(garbage_.front().destroy);
+    garbage_.pop_front();
+    destroy();
+  }
 }
 
 }  // namespace gpu

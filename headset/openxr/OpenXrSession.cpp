@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "device/RenderDevice.h"
+#include "headset/openxr/EyeSize.h"
+#include "headset/openxr/RuntimeSearch.h"
 #include "headset/openxr/XrViews.h"
 #include "gpu/VulkanInterop.h"
 #include "platform/Log.h"
@@ -45,9 +47,13 @@ bool OpenXrSession::Check(XrResult result, const char* call) {
 bool OpenXrSession::Connect() {
   uint32_t count = 0;
   // The loader finds and loads the runtime here: no runtime, or one that
-  // does not load, fails this first call.
-  if (!Check(xrEnumerateInstanceExtensionProperties(nullptr, 0, &count, nullptr), "finding an OpenXR runtime"))
+  // does not load, fails this first call, and the user is told where it looked.
+  if (!Check(xrEnumerateInstanceExtensionProperties(nullptr, 0, &count, nullptr), "finding an OpenXR runtime")) {
+    platform::Log("openxr", platform::LogLevel::Note, "%s", openxr::RuntimeSearchLine().c_str());
+    platform::Log("openxr", platform::LogLevel::Note, "%s",
+                  openxr::SimulatedRuntimeHint(VELL_SIMULATED_RUNTIME_MANIFEST).c_str());
     return false;
+  }
   std::vector<XrExtensionProperties> extensions(count, {XR_TYPE_EXTENSION_PROPERTIES});
   if (!Check(xrEnumerateInstanceExtensionProperties(nullptr, count, &count, extensions.data()),
              "xrEnumerateInstanceExtensionProperties"))
@@ -116,11 +122,20 @@ bool OpenXrSession::PickViews() {
   if (!Check(xrEnumerateViewConfigurationViews(instance_, system_, kViewType, 2, &count, configured),
              "xrEnumerateViewConfigurationViews"))
     return false;
-  // Every eye-size target has one size: the larger eye's, within both maxima.
-  width_ = std::min(std::max(configured[0].recommendedImageRectWidth, configured[1].recommendedImageRectWidth),
-                    std::min(configured[0].maxImageRectWidth, configured[1].maxImageRectWidth));
-  height_ = std::min(std::max(configured[0].recommendedImageRectHeight, configured[1].recommendedImageRectHeight),
-                     std::min(configured[0].maxImageRectHeight, configured[1].maxImageRectHeight));
+  // Every eye-size target has one size: the larger eye's, scaled as the user
+  // asked, within both maxima.
+  const double scale = openxr::ReadEyeScale();
+  const openxr::EyeSize size = openxr::ScaledEyeSize(
+      std::max(configured[0].recommendedImageRectWidth, configured[1].recommendedImageRectWidth),
+      std::max(configured[0].recommendedImageRectHeight, configured[1].recommendedImageRectHeight),
+      std::min(configured[0].maxImageRectWidth, configured[1].maxImageRectWidth),
+      std::min(configured[0].maxImageRectHeight, configured[1].maxImageRectHeight), scale);
+  width_ = size.width;
+  height_ = size.height;
+  if (size.clamped && scale != 1.0)
+    platform::Log("openxr", platform::LogLevel::Note,
+                  "VELL_XR_EYE_SCALE=%g asks for more than the runtime's largest eye images; using %ux%u", scale,
+                  width_, height_);
 
   uint32_t modes = 0;
   if (!Check(xrEnumerateEnvironmentBlendModes(instance_, system_, kViewType, 0, &modes, nullptr),

@@ -1,5 +1,7 @@
 #include "headset/openxr/XrVulkanCreator.h"
 
+#include <openxr/openxr_reflection.h>
+
 #include <cstdio>
 
 #include "platform/Log.h"
@@ -40,8 +42,14 @@ VkResult CreateThroughRuntime(XrInstance instance, const char* call, Create crea
 }  // namespace
 
 const char* XrResultName(XrInstance instance, XrResult result, char (&buffer)[XR_MAX_RESULT_STRING_SIZE]) {
-  if (instance == XR_NULL_HANDLE || XR_FAILED(xrResultToString(instance, result, buffer)))
-    std::snprintf(buffer, sizeof buffer, "XrResult %d", static_cast<int>(result));
+  if (instance != XR_NULL_HANDLE && XR_SUCCEEDED(xrResultToString(instance, result, buffer))) return buffer;
+    // Without an instance (no runtime yet) the headers' own names serve.
+#define VELL_XR_RESULT_NAME(name, value) \
+  case name:                             \
+    return #name;
+  switch (result) { XR_LIST_ENUM_XrResult(VELL_XR_RESULT_NAME) default : break; }
+#undef VELL_XR_RESULT_NAME
+  std::snprintf(buffer, sizeof buffer, "XrResult %d", static_cast<int>(result));
   return buffer;
 }
 

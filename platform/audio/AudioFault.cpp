@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/Settings.h"
@@ -28,10 +29,13 @@ bool ParseSeconds(std::string_view text, double& value) {
   return !copy.empty() && end == copy.c_str() + copy.size() && value >= 0.0 && value < 1e6;
 }
 
-bool ParseMilliseconds(std::string_view text, uint32_t& value) {
+bool ParseStallMilliseconds(std::string_view text, uint32_t& value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
+  return ec == std::errc() && end == text.data() + text.size() && value >= 1 && value <= kMaxStallMilliseconds;
 }
+
+const std::string kExpected = "comma-separated drop-at:SECONDS and stall-at:SECONDS:MILLISECONDS (1 to " +
+                              std::to_string(kMaxStallMilliseconds) + " ms)";
 
 }  // namespace
 
@@ -41,9 +45,9 @@ bool ParseAudioFaultPlan(std::string_view text, AudioFaultPlan& plan, std::strin
     const std::vector<std::string_view> fields = Split(entry, ':');
     if (fields[0] == "drop-at" && fields.size() == 2 && ParseSeconds(fields[1], parsed.dropAtSeconds)) continue;
     if (fields[0] == "stall-at" && fields.size() == 3 && ParseSeconds(fields[1], parsed.stallAtSeconds) &&
-        ParseMilliseconds(fields[2], parsed.stallMilliseconds))
+        ParseStallMilliseconds(fields[2], parsed.stallMilliseconds))
       continue;
-    error = "'" + std::string(entry) + "' is neither drop-at:SECONDS nor stall-at:SECONDS:MILLISECONDS";
+    error = "'" + std::string(entry) + "' is not one of " + kExpected;
     plan = AudioFaultPlan{};
     return false;
   }
@@ -55,8 +59,8 @@ AudioFaultPlan AudioFaultPlanFromEnvironment() {
   AudioFaultPlan plan;
   std::string error;
   platform::Settings().Parse(
-      "VELL_AUDIO_FAULT", [&](const char* text) { return ParseAudioFaultPlan(text, plan, error); },
-      "comma-separated drop-at:SECONDS and stall-at:SECONDS:MILLISECONDS", "no injected faults");
+      "VELL_AUDIO_FAULT", [&](const char* text) { return ParseAudioFaultPlan(text, plan, error); }, kExpected,
+      "no injected faults");
   return plan;
 }
 

@@ -3,7 +3,8 @@
 //   drop-at:S       the output device vanishes S seconds after playback starts
 //                   (the ring carries on as the null output)
 //   stall-at:S:MS   S seconds after the audio thread starts, one of its sleeps
-//                   lasts MS milliseconds, as on a machine that starves it
+//                   lasts MS milliseconds (1 to kMaxStallMilliseconds), as on
+//                   a machine that starves it
 // e.g. VELL_AUDIO_FAULT=drop-at:10,stall-at:20:1500
 #pragma once
 
@@ -12,6 +13,10 @@
 #include <string_view>
 
 namespace platform::audio {
+
+// Ten minutes: longer than any show, so every stall a test could want, and
+// short enough that a typing slip cannot stall a thread for weeks.
+constexpr uint32_t kMaxStallMilliseconds = 600000;
 
 struct AudioFaultPlan {
   double dropAtSeconds = -1.0;   // negative: the device never vanishes
@@ -27,7 +32,8 @@ struct AudioFaultPlan {
 bool ParseAudioFaultPlan(std::string_view text, AudioFaultPlan& plan, std::string& error);
 
 // The plan VELL_AUDIO_FAULT asks for, or none. A malformed setting is said on
-// stderr and injects nothing.
+// stderr and injects nothing. Read it once per run: each read says its
+// refusal again.
 AudioFaultPlan AudioFaultPlanFromEnvironment();
 
 }  // namespace platform::audio

@@ -18,7 +18,7 @@ void ClockCursor::Stop() {
 uint32_t ClockCursor::Frame() const {
   if (!running_) return startFrame_;
   auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - startTime_);
-  uint64_t frames = uint64_t(elapsed.count()) * 44100u / 1000000u;
+  uint64_t frames = uint64_t(elapsed.count()) * kFramesPerSecond / 1000000u;
   return uint32_t((startFrame_ + frames) % SoundRing::kFrames);
 }
 

@@ -1,5 +1,5 @@
-// A play cursor that moves with the monotonic clock at 44100 frames per
-// second: what the ring plays at when no device consumes it.
+// A play cursor that moves with the monotonic clock at the output's frames
+// per second: what the ring plays at when no device consumes it.
 #pragma once
 
 #include <chrono>

@@ -11,20 +11,30 @@
 
 namespace platform::audio {
 
-std::unique_ptr<SoundRing> OpenAudioRing(const uint8_t* guid) {
+namespace {
+
+std::unique_ptr<SoundRing> NullOutput(const AudioFaultPlan& faults) {
+  if (faults.Drops())
+    Log("audio", LogLevel::Note, "VELL_AUDIO_FAULT drop-at:%g is not applied: the null output has no device to lose",
+        faults.dropAtSeconds);
+  return std::make_unique<NullAudioRing>();
+}
+
+}  // namespace
+
+std::unique_ptr<SoundRing> OpenAudioRing(const uint8_t* guid, const AudioFaultPlan& faults) {
   enum { kDevice, kNull };
   if (platform::Settings().Choice("VELL_AUDIO", {"device", "null"}, kDevice, "the sound device") == kNull)
-    return std::make_unique<NullAudioRing>();
+    return NullOutput(faults);
   QuietAlsaErrors();
   std::string error;
   if (auto ring = SdlAudioRing::Open(guid, error)) {
-    const AudioFaultPlan faults = AudioFaultPlanFromEnvironment();
     if (faults.Drops()) ring->ScheduleDeviceLoss(faults.dropAtSeconds);
     return ring;
   }
   Log("audio", LogLevel::Warning,
       "no output device opened (%s); playing on the null output so the music clock still runs", error.c_str());
-  return std::make_unique<NullAudioRing>();
+  return NullOutput(faults);
 }
 
 }  // namespace platform::audio

@@ -33,11 +33,13 @@ void RingMemory::Commit(const SoundRegions& regions) {
   copy(regions.second, regions.secondBytes);
 }
 
-void RingMemory::Read(uint32_t frame, int16_t* out, uint32_t frames) const {
+void RingMemory::Play(uint32_t frame, int16_t* out, uint32_t frames) {
   frame %= kFrames;
   while (frames > 0) {
     uint32_t run = std::min(frames, kFrames - frame);
-    std::memcpy(out, ring_.data() + size_t(frame) * 2, size_t(run) * 4);
+    int16_t* from = ring_.data() + size_t(frame) * 2;
+    std::memcpy(out, from, size_t(run) * 4);
+    std::memset(from, 0, size_t(run) * 4);
     out += size_t(run) * 2;
     frames -= run;
     frame = 0;

@@ -1,6 +1,8 @@
 // The 16-bit stereo frames of a looping output ring, with Lock handing out
 // regions of a staging copy so the writer never touches frames the reader
-// may be copying at that moment; Commit publishes them.
+// may be copying at that moment; Commit publishes them. Each frame written
+// plays once: playing it clears it, so a writer that falls behind leaves
+// silence under the cursor, never the music of one ring length ago.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +24,9 @@ class RingMemory {
   bool Lock(uint32_t byteOffset, uint32_t byteCount, SoundRegions& regions);
   // Copies the regions of a Lock from the staging copy into the ring.
   void Commit(const SoundRegions& regions);
-  // Copies `frames` frames starting at ring frame `frame`, wrapping.
-  void Read(uint32_t frame, int16_t* out, uint32_t frames) const;
+  // Copies `frames` frames starting at ring frame `frame`, wrapping, and
+  // clears them in the ring.
+  void Play(uint32_t frame, int16_t* out, uint32_t frames);
 
  private:
   std::vector<int16_t> ring_;

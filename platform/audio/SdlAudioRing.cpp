@@ -55,7 +55,7 @@ std::unique_ptr<SdlAudioRing> SdlAudioRing::Open(const uint8_t* guid, std::strin
   std::unique_ptr<SdlAudioRing> ring(new SdlAudioRing());
   std::string name = FindDeviceName(guid);
   SDL_AudioSpec want{}, have{};
-  want.freq = 44100;
+  want.freq = int(kFramesPerSecond);
   want.format = AUDIO_S16SYS;
   want.channels = 2;
   want.samples = 1024;
@@ -86,7 +86,7 @@ void SdlAudioRing::Callback(void* self, uint8_t* stream, int length) {
     return;
   }
   uint32_t cursor = ring->cursorFrame_.load();
-  ring->memory_.Read(cursor, reinterpret_cast<int16_t*>(stream), frames);
+  ring->memory_.Play(cursor, reinterpret_cast<int16_t*>(stream), frames);
   ring->cursorFrame_.store((cursor + frames) % kFrames);
 }
 

@@ -8,6 +8,11 @@
 
 namespace platform::audio {
 
+// The output's format: stereo frames a second. The synthesizer has its own
+// name for it (the platform cannot include it); programs/SoundSeams.h checks
+// that the two agree.
+constexpr uint32_t kFramesPerSecond = 44100;
+
 // One or two writable stretches of the ring; the second is set when a lock
 // wraps past the ring's end.
 struct SoundRegions {
@@ -19,7 +24,7 @@ struct SoundRegions {
 
 class SoundRing {
  public:
-  static constexpr uint32_t kFrames = 88200;  // two seconds at 44100 Hz
+  static constexpr uint32_t kFrames = 2 * kFramesPerSecond;  // two seconds
   static constexpr uint32_t kBytesPerFrame = 4;
   static constexpr uint32_t kBytes = kFrames * kBytesPerFrame;
 

@@ -14,7 +14,7 @@ class SystemAudioHost final {
  public:
   // `faults` may stall the audio thread once (see AudioFault.h); the other
   // faults belong to the ring.
-  explicit SystemAudioHost(const AudioFaultPlan& faults = AudioFaultPlanFromEnvironment());
+  explicit SystemAudioHost(const AudioFaultPlan& faults);
 
   int64_t Counter();
   int64_t CounterFrequency();

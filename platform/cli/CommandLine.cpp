@@ -131,7 +131,7 @@ ParseResult ParseCommandLine(const ToolInfo& tool, int argc, const char* const* 
 }
 
 std::string HelpText(const ToolInfo& tool) {
-  std::string text = "usage: " + std::string(tool.name) + " " + std::string(tool.usage) + "\n";
+  std::string text = "Usage: " + std::string(tool.name) + " " + std::string(tool.usage) + "\n";
   if (!tool.description.empty()) text += "\n" + std::string(tool.description) + "\n";
   text += "\n";
   for (const Option& o : tool.options) text += HelpLine(o);
@@ -146,7 +146,7 @@ std::string VersionLine(std::string_view toolName) { return std::string(toolName
 int UsageError(const ToolInfo& tool, const std::string& message) {
   const std::string name(tool.name);
   Say(tool, message);
-  std::fprintf(stderr, "usage: %s %s\nTry '%s --help' for more information.\n", name.c_str(),
+  std::fprintf(stderr, "Usage: %s %s\nTry '%s --help' for more information.\n", name.c_str(),
                std::string(tool.usage).c_str(), name.c_str());
   return kExitUsage;
 }

@@ -40,9 +40,54 @@ XrResult CheckSubImage(Call& call, const Session* session, const XrSwapchainSubI
   return XR_SUCCESS;
 }
 
-// Checks one layer; the first projection layer is the one the headset shows.
+// A view's depth, where the instance enabled XR_KHR_composition_layer_depth
+// and the application chained one: a depth swapchain of this session with an
+// image released, its ranges as the extension defines them. *depth is the
+// structure, or null when the view has none; a depth of another size than the
+// view's colour is accepted but is no depth the compositor can reproject
+// with, and *matches says whether it is one.
+XrResult CheckViewDepth(Call& call, const Session* session, const XrCompositionLayerProjectionView& view,
+                        bool* matches) {
+  *matches = false;
+  if (!session->Owner()->Extensions().depth) return XR_SUCCESS;
+  const XrCompositionLayerDepthInfoKHR* depth = nullptr;
+  for (auto* next = static_cast<const XrBaseInStructure*>(view.next); next; next = next->next)
+    if (next->type == XR_TYPE_COMPOSITION_LAYER_DEPTH_INFO_KHR)
+      depth = reinterpret_cast<const XrCompositionLayerDepthInfoKHR*>(next);
+  if (!depth) return XR_SUCCESS;
+  XRRT_VERIFY(CheckSubImage(call, session, depth->subImage));
+  const Swapchain* swapchain = Find<Swapchain>(depth->subImage.swapchain);
+  if (!swapchain->IsDepth())
+    return call.Refuse(XR_ERROR_VALIDATION_FAILURE, "the depth of a view is swapchain 0x%llx of colour format 0x%llx",
+                       static_cast<unsigned long long>(swapchain->Id()),
+                       static_cast<unsigned long long>(swapchain->Info().format));
+  if (!(depth->minDepth >= 0.0f && depth->maxDepth <= 1.0f && depth->minDepth < depth->maxDepth))
+    return call.Refuse(XR_ERROR_VALIDATION_FAILURE,
+                       "depth range %g to %g; minDepth must be below maxDepth, both within 0 to 1", depth->minDepth,
+                       depth->maxDepth);
+  if (!(depth->nearZ > 0.0f && depth->farZ > 0.0f && depth->nearZ != depth->farZ))
+    return call.Refuse(XR_ERROR_VALIDATION_FAILURE,
+                       "nearZ %g and farZ %g; both must be above 0 (infinity allowed) and unequal", depth->nearZ,
+                       depth->farZ);
+  const XrExtent2Di& colour = view.subImage.imageRect.extent;
+  const XrExtent2Di& extent = depth->subImage.imageRect.extent;
+  *matches = extent.width == colour.width && extent.height == colour.height;
+  if (!*matches) {
+    static bool told = false;
+    if (!told)
+      platform::Log("hmd", platform::LogLevel::Warning,
+                    "a view's depth is %dx%d and its colour %dx%d: the headset reprojects only with depth of the "
+                    "colour's size",
+                    extent.width, extent.height, colour.width, colour.height);
+    told = true;
+  }
+  return XR_SUCCESS;
+}
+
+// Checks one layer; the first projection layer is the one the headset shows,
+// and *depth says whether both its views came with depth to reproject with.
 XrResult CheckLayer(Call& call, const Session* session, const XrCompositionLayerBaseHeader* layer,
-                    const XrCompositionLayerProjection** shown) {
+                    const XrCompositionLayerProjection** shown, bool* depth) {
   if (!layer) return call.Refuse(XR_ERROR_LAYER_INVALID, "a layer pointer is null");
   if (layer->layerFlags & ~kKnownLayerFlags)
     return call.Refuse(XR_ERROR_VALIDATION_FAILURE, "layerFlags 0x%llx holds flags OpenXR 1.0 does not define",
@@ -54,13 +99,23 @@ XrResult CheckLayer(Call& call, const Session* session, const XrCompositionLayer
     if (projection->viewCount != 2 || !projection->views)
       return call.Refuse(XR_ERROR_VALIDATION_FAILURE, "a projection of %u views%s; the headset has 2",
                          projection->viewCount, projection->views ? "" : " (null)");
+    bool bothDepths = true;
     for (uint32_t eye = 0; eye < 2; ++eye) {
       const XrCompositionLayerProjectionView& view = projection->views[eye];
       XRRT_VERIFY(call.Type(view.type, XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW, "a projection view"));
       XRRT_VERIFY(CheckSubImage(call, session, view.subImage));
+      if (const Swapchain* colour = Find<Swapchain>(view.subImage.swapchain); colour->IsDepth())
+        return call.Refuse(XR_ERROR_VALIDATION_FAILURE, "a projection view shows depth swapchain 0x%llx as colour",
+                           static_cast<unsigned long long>(colour->Id()));
       XRRT_VERIFY(call.Pose(view.pose, "a projection view's pose"));
+      bool viewDepth = false;
+      XRRT_VERIFY(CheckViewDepth(call, session, view, &viewDepth));
+      bothDepths = bothDepths && viewDepth;
     }
-    if (!*shown) *shown = projection;
+    if (!*shown) {
+      *shown = projection;
+      *depth = bothDepths;
+    }
     return XR_SUCCESS;
   }
   if (layer->type == XR_TYPE_COMPOSITION_LAYER_QUAD) {
@@ -165,10 +220,13 @@ XRAPI_ATTR XrResult XRAPI_CALL EndFrame(XrSession handle, const XrFrameEndInfo* 
                        kMaxLayers);
   if (info->layerCount > 0) XRRT_VERIFY(call.Pointer(info->layers, "frameEndInfo->layers"));
   const XrCompositionLayerProjection* shown = nullptr;
-  for (uint32_t i = 0; i < info->layerCount; ++i) XRRT_VERIFY(CheckLayer(call, session, info->layers[i], &shown));
+  bool depth = false;
+  for (uint32_t i = 0; i < info->layerCount; ++i)
+    XRRT_VERIFY(CheckLayer(call, session, info->layers[i], &shown, &depth));
 
   frames.begun = false;
   Show(session, shown);
+  if (depth) session->Headset().Compositor().SubmitDepth();
   session->Headset().Compositor().EndFrame();
   ++frames.framesEnded;
   session->Lifecycle().FrameEnded();

@@ -15,8 +15,9 @@ int g_liveInstances = 0;
 
 }  // namespace
 
-Instance::Instance(simhmd::SimulatedHeadset* headset, bool vulkanEnable2)
-    : HandleObject(kKind), headset_(headset), vulkanEnable2_(vulkanEnable2) {
+Instance::Instance(simhmd::SimulatedHeadset* headset, const EnabledExtensions& extensions,
+                   const RuntimeOptions& options)
+    : HandleObject(kKind), headset_(headset), extensions_(extensions), options_(options) {
   ++g_liveInstances;
 }
 

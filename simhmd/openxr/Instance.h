@@ -13,6 +13,7 @@
 #include "simhmd/openxr/Actions.h"
 #include "simhmd/openxr/Handles.h"
 #include "simhmd/openxr/Paths.h"
+#include "simhmd/openxr/RuntimeOptions.h"
 #include "simhmd/openxr/SwapchainBound.h"
 #include "simhmd/openxr/VulkanEnable2.h"
 #include "simhmd/openxr/XrApi.h"
@@ -24,18 +25,27 @@ class Session;
 constexpr XrSystemId kHeadsetSystemId = 1;
 constexpr uint32_t kMaxLayers = 16;
 
+// The extensions an instance was created with.
+struct EnabledExtensions {
+  bool vulkanEnable2 = false;
+  bool formatList = false;  // XR_KHR_vulkan_swapchain_format_list
+  bool depth = false;       // XR_KHR_composition_layer_depth
+};
+
 class Instance : public HandleObject {
  public:
   static constexpr HandleKind kKind = HandleKind::Instance;
   static constexpr const char* kTypeName = "XrInstance";
-  Instance(simhmd::SimulatedHeadset* headset, bool vulkanEnable2);
+  Instance(simhmd::SimulatedHeadset* headset, const EnabledExtensions& extensions, const RuntimeOptions& options);
   ~Instance() override;
   // How many instances exist: one at a time owns the connection to the headset.
   static int Live();
 
   // The headset, or null when none is present (the runtime still loads).
   simhmd::SimulatedHeadset* Headset() const { return headset_; }
-  bool VulkanEnable2() const { return vulkanEnable2_; }
+  bool VulkanEnable2() const { return extensions_.vulkanEnable2; }
+  const EnabledExtensions& Extensions() const { return extensions_; }
+  const RuntimeOptions& Options() const { return options_; }
   // The largest swapchain the headset's device takes, looked at once.
   const SwapchainBound& Bound();
   // The headset's eyes fit into the largest swapchain: a display larger than
@@ -57,7 +67,8 @@ class Instance : public HandleObject {
 
  private:
   simhmd::SimulatedHeadset* headset_;
-  bool vulkanEnable2_;
+  EnabledExtensions extensions_;
+  RuntimeOptions options_;
   std::optional<SwapchainBound> bound_;
   bool eyeSizeNoticed_ = false;
   std::deque<XrEventDataBuffer> events_;

@@ -1,5 +1,8 @@
 // The instance: creating and destroying it, its properties, events, names and paths.
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/Log.h"
 #include "simhmd/openxr/Calls.h"
@@ -12,15 +15,44 @@ namespace {
 constexpr const char* kRuntimeName = "Vell simulated headset";
 constexpr XrVersion kRuntimeVersion = XR_MAKE_VERSION(0, 2, 0);
 
+// One extension the runtime has, and where an instance records it enabled.
+struct OfferedExtension {
+  const char* name;
+  uint32_t version;
+  bool EnabledExtensions::*enabled;
+};
+
+// The extensions offered under `options`: the Vulkan binding always, the
+// optional ones as the settings say.
+std::vector<OfferedExtension> Offered(const RuntimeOptions& options) {
+  std::vector<OfferedExtension> offered = {
+      {XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME, XR_KHR_vulkan_enable2_SPEC_VERSION, &EnabledExtensions::vulkanEnable2}};
+  if (options.offerFormatList)
+    offered.push_back({XR_KHR_VULKAN_SWAPCHAIN_FORMAT_LIST_EXTENSION_NAME,
+                       XR_KHR_vulkan_swapchain_format_list_SPEC_VERSION, &EnabledExtensions::formatList});
+  if (options.offerDepth)
+    offered.push_back({XR_KHR_COMPOSITION_LAYER_DEPTH_EXTENSION_NAME, XR_KHR_composition_layer_depth_SPEC_VERSION,
+                       &EnabledExtensions::depth});
+  return offered;
+}
+
+std::string Names(const std::vector<OfferedExtension>& offered) {
+  std::string names;
+  for (const OfferedExtension& e : offered) names += (names.empty() ? "" : ", ") + std::string(e.name);
+  return names;
+}
+
 XRAPI_ATTR XrResult XRAPI_CALL EnumerateInstanceExtensionProperties(const char* layerName, uint32_t capacity,
                                                                     uint32_t* count, XrExtensionProperties* out) {
   XRRT_CALL(call);
   if (layerName)
     return call.Refuse(XR_ERROR_API_LAYER_NOT_PRESENT, "the runtime brings no API layer \"%s\"", layerName);
-  return call.StructArray(capacity, count, out, 1, XR_TYPE_EXTENSION_PROPERTIES, [](size_t, XrExtensionProperties& e) {
-    std::snprintf(e.extensionName, sizeof e.extensionName, "%s", XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME);
-    e.extensionVersion = XR_KHR_vulkan_enable2_SPEC_VERSION;
-  });
+  const std::vector<OfferedExtension> offered = Offered(ReadRuntimeOptions());
+  return call.StructArray(capacity, count, out, offered.size(), XR_TYPE_EXTENSION_PROPERTIES,
+                          [&](size_t i, XrExtensionProperties& e) {
+                            std::snprintf(e.extensionName, sizeof e.extensionName, "%s", offered[i].name);
+                            e.extensionVersion = offered[i].version;
+                          });
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL EnumerateApiLayerProperties(uint32_t capacity, uint32_t* count,
@@ -45,22 +77,26 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateInstance(const XrInstanceCreateInfo* info, 
   if (app.applicationName[0] == '\0') return call.Refuse(XR_ERROR_NAME_INVALID, "applicationName is empty");
   // API layers are the loader's: it has set up the ones named and passes the
   // list on as the application gave it. The runtime has nothing to check there.
-  bool vulkanEnable2 = false;
+  const RuntimeOptions options = ReadRuntimeOptions();
+  const std::vector<OfferedExtension> offered = Offered(options);
+  EnabledExtensions enabled;
   if (info->enabledExtensionCount > 0) XRRT_VERIFY(call.Pointer(info->enabledExtensionNames, "enabledExtensionNames"));
   for (uint32_t i = 0; i < info->enabledExtensionCount; ++i) {
     const char* name = info->enabledExtensionNames[i];
     if (!name) return call.Refuse(XR_ERROR_VALIDATION_FAILURE, "enabledExtensionNames[%u] is null", i);
-    if (std::strcmp(name, XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME) != 0)
+    auto found = std::find_if(offered.begin(), offered.end(),
+                              [&](const OfferedExtension& e) { return std::strcmp(name, e.name) == 0; });
+    if (found == offered.end())
       return call.Refuse(XR_ERROR_EXTENSION_NOT_PRESENT, "extension \"%s\" is not one the runtime has (%s)", name,
-                         XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME);
-    vulkanEnable2 = true;
+                         Names(offered).c_str());
+    enabled.*(found->enabled) = true;
   }
   if (Instance::Live() > 0)
     return call.Refuse(XR_ERROR_LIMIT_REACHED, "an instance exists already; the headset takes one at a time");
   std::string why;
   simhmd::SimulatedHeadset* headset = simhmd::ConnectHeadset(&why);
   if (!headset) platform::Log("hmd", platform::LogLevel::Note, "%s", why.c_str());
-  auto* instance = new Instance(headset, vulkanEnable2);
+  auto* instance = new Instance(headset, enabled, options);
   *out = instance->Handle<XrInstance>();
   return XR_SUCCESS;
 }

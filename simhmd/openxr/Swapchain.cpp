@@ -7,6 +7,7 @@
 
 #include "platform/Log.h"
 
+#include "simhmd/openxr/Instance.h"
 #include "simhmd/openxr/Session.h"
 
 namespace simhmd::openxr {
@@ -14,30 +15,39 @@ namespace {
 
 // What each offered format means to the compositor. An sRGB format's bytes
 // are already what an sRGB picture stores; a UNORM format holds linear values,
-// which the headset shows as such, so they are encoded for the picture.
+// which the headset shows as such, so they are encoded for the picture. Depth
+// formats carry the distance the compositor reprojects with.
 struct FormatRow {
   VkFormat format;
   bool blueFirst;
   bool srgb;
+  VkImageAspectFlags aspects;
 };
+
+constexpr VkImageAspectFlags kColour = VK_IMAGE_ASPECT_COLOR_BIT;
+constexpr VkImageAspectFlags kDepth = VK_IMAGE_ASPECT_DEPTH_BIT;
+constexpr VkImageAspectFlags kDepthStencil = VK_IMAGE_ASPECT_DEPTH_BIT | VK_IMAGE_ASPECT_STENCIL_BIT;
 
 constexpr FormatRow kFormats[] = {
-    {VK_FORMAT_R8G8B8A8_SRGB, false, true},
-    {VK_FORMAT_B8G8R8A8_SRGB, true, true},
-    {VK_FORMAT_R8G8B8A8_UNORM, false, false},
-    {VK_FORMAT_B8G8R8A8_UNORM, true, false},
+    {VK_FORMAT_R8G8B8A8_SRGB, false, true, kColour},
+    {VK_FORMAT_B8G8R8A8_SRGB, true, true, kColour},
+    {VK_FORMAT_R8G8B8A8_UNORM, false, false, kColour},
+    {VK_FORMAT_B8G8R8A8_UNORM, true, false, kColour},
+    {VK_FORMAT_D32_SFLOAT, false, false, kDepth},
+    {VK_FORMAT_D16_UNORM, false, false, kDepth},
+    {VK_FORMAT_D24_UNORM_S8_UINT, false, false, kDepthStencil},
+    {VK_FORMAT_D32_SFLOAT_S8_UINT, false, false, kDepthStencil},
 };
-
-constexpr std::array<int64_t, std::size(kFormats)> kFormatCodes = [] {
-  std::array<int64_t, std::size(kFormats)> codes{};
-  for (size_t i = 0; i < std::size(kFormats); ++i) codes[i] = kFormats[i].format;
-  return codes;
-}();
 
 const FormatRow* FindFormat(int64_t format) {
   for (const FormatRow& row : kFormats)
     if (row.format == format) return &row;
   return nullptr;
+}
+
+// Offered on `device`: every colour format, the depth formats it can draw into.
+bool Offered(const VulkanDevice& device, const FormatRow& row) {
+  return row.aspects == kColour || device.FormatSupports(row.format, VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT);
 }
 
 const std::array<uint8_t, 256>& LinearToSrgb() {
@@ -55,9 +65,31 @@ const std::array<uint8_t, 256>& LinearToSrgb() {
 
 }  // namespace
 
-std::span<const int64_t> SwapchainFormats() { return kFormatCodes; }
+std::vector<int64_t> SwapchainFormats(const VulkanDevice& device) {
+  std::vector<int64_t> formats;
+  for (const FormatRow& row : kFormats)
+    if (Offered(device, row)) formats.push_back(row.format);
+  return formats;
+}
 
-bool IsSwapchainFormat(int64_t format) { return FindFormat(format) != nullptr; }
+bool IsSwapchainFormat(const VulkanDevice& device, int64_t format) {
+  const FormatRow* row = FindFormat(format);
+  return row && Offered(device, *row);
+}
+
+bool IsDepthFormat(int64_t format) {
+  const FormatRow* row = FindFormat(format);
+  return row && (row->aspects & VK_IMAGE_ASPECT_DEPTH_BIT);
+}
+
+bool ViewFormatFits(int64_t format, int64_t view) {
+  const FormatRow* image = FindFormat(format);
+  const FormatRow* viewed = FindFormat(view);
+  return image && viewed &&
+         (image->format == viewed->format || (image->aspects == kColour && viewed->aspects == kColour));
+}
+
+VkFormat WidestColourFormat() { return kFormats[0].format; }
 
 uint32_t MipLevelsFor(uint32_t width, uint32_t height) {
   uint32_t levels = 1;
@@ -76,8 +108,9 @@ Swapchain::~Swapchain() {
   for (VulkanDevice::Image& image : images_) device.DestroyImage(&image);
 }
 
-XrResult Swapchain::Build(std::string* why) {
+XrResult Swapchain::Build(const XrVulkanSwapchainFormatListCreateInfoKHR* viewFormats, std::string* why) {
   VulkanDevice& device = owner_->Device();
+  const RuntimeOptions& options = owner_->Owner()->Options();
   const XrSwapchainUsageFlags usage = info_.usageFlags;
   VkImageCreateInfo create{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
   create.imageType = VK_IMAGE_TYPE_2D;
@@ -92,19 +125,37 @@ XrResult Swapchain::Build(std::string* why) {
   // The compositor copies the images out; the rest is what the application asked for.
   create.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
   if (usage & XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT) create.usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+  if (usage & XR_SWAPCHAIN_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT)
+    create.usage |= VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
   if (usage & XR_SWAPCHAIN_USAGE_UNORDERED_ACCESS_BIT) create.usage |= VK_IMAGE_USAGE_STORAGE_BIT;
   if (usage & XR_SWAPCHAIN_USAGE_TRANSFER_DST_BIT) create.usage |= VK_IMAGE_USAGE_TRANSFER_DST_BIT;
   if (usage & XR_SWAPCHAIN_USAGE_SAMPLED_BIT) create.usage |= VK_IMAGE_USAGE_SAMPLED_BIT;
   if (usage & XR_SWAPCHAIN_USAGE_INPUT_ATTACHMENT_BIT_MND) create.usage |= VK_IMAGE_USAGE_INPUT_ATTACHMENT_BIT;
-  if (usage & XR_SWAPCHAIN_USAGE_MUTABLE_FORMAT_BIT) create.flags |= VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
+
+  // A mutable format is granted as asked, except that a strict runtime grants
+  // it only for the view formats the application names; the named formats
+  // then travel with the image, as Vulkan 1.2 lets them, and bound its views.
+  const bool named = viewFormats && viewFormats->viewFormatCount > 0;
+  std::vector<VkFormat> listed;
+  VkImageFormatListCreateInfo formatList{VK_STRUCTURE_TYPE_IMAGE_FORMAT_LIST_CREATE_INFO};
+  if (usage & XR_SWAPCHAIN_USAGE_MUTABLE_FORMAT_BIT) {
+    mutable_ = named || !options.strictSwapchains;
+    if (named && device.InstanceApiVersion() >= VK_API_VERSION_1_2) {
+      listed.assign(viewFormats->viewFormats, viewFormats->viewFormats + viewFormats->viewFormatCount);
+      if (std::find(listed.begin(), listed.end(), create.format) == listed.end()) listed.push_back(create.format);
+      formatList.viewFormatCount = static_cast<uint32_t>(listed.size());
+      formatList.pViewFormats = listed.data();
+      create.pNext = &formatList;
+    }
+  }
+  if (mutable_) create.flags |= VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
   if ((usage & XR_SWAPCHAIN_USAGE_UNORDERED_ACCESS_BIT) &&
       !device.FormatSupports(create.format, VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT)) {
     // Storage through a view of another format (an sRGB image written as
     // UNORM) needs extended usage, which Vulkan has from 1.1 on.
-    bool viaOtherFormat =
-        (usage & XR_SWAPCHAIN_USAGE_MUTABLE_FORMAT_BIT) && device.InstanceApiVersion() >= VK_API_VERSION_1_1;
+    bool viaOtherFormat = mutable_ && device.InstanceApiVersion() >= VK_API_VERSION_1_1;
     if (!viaOtherFormat) {
-      *why = "the device cannot store to this format, and no view of another format was asked for on Vulkan 1.1";
+      *why = "the device cannot store to this format, and no view of another format was granted on Vulkan 1.1";
       return XR_ERROR_FEATURE_UNSUPPORTED;
     }
     create.flags |= VK_IMAGE_CREATE_EXTENDED_USAGE_BIT;
@@ -140,8 +191,10 @@ XrResult Swapchain::Acquire(uint32_t* index, const char** why) {
   }
   uint32_t image = nextImage_;
   if (!prepared_[image]) {
-    if (!owner_->Device().PrepareForFirstUse(images_[image].image, info_.arraySize,
-                                             VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL)) {
+    const FormatRow* format = FindFormat(info_.format);
+    const VkImageLayout layout =
+        IsDepth() ? VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL : VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    if (!owner_->Device().PrepareForFirstUse(images_[image].image, format->aspects, info_.arraySize, layout)) {
       *why = "the image could not be moved to its attachment layout on the application's queue";
       return XR_ERROR_RUNTIME_FAILURE;
     }

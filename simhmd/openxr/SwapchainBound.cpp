@@ -23,12 +23,12 @@ struct DeviceImageLimits {
 constexpr uint32_t kLargestSide = 16384;
 
 // The bytes one square swapchain image of `side` takes on the device, with
-// every mip level, in the widest format offered (all take 4 bytes a texel),
+// every mip level, in the widest colour format offered (all take 4 bytes a texel),
 // as the device itself says; 0 when it would not make the image.
 uint64_t ImageBytes(VkDevice device, uint32_t side) {
   VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
   info.imageType = VK_IMAGE_TYPE_2D;
-  info.format = static_cast<VkFormat>(SwapchainFormats()[0]);
+  info.format = WidestColourFormat();
   info.extent = {side, side, 1};
   info.mipLevels = MipLevelsFor(side, side);
   info.arrayLayers = 1;

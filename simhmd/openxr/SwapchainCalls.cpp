@@ -1,6 +1,8 @@
 // Swapchains: the formats offered, creation within what the device takes,
 // and the acquire, wait and release of their images.
+#include <span>
 #include <string>
+#include <vector>
 
 #include "simhmd/openxr/Calls.h"
 #include "simhmd/openxr/Instance.h"
@@ -11,17 +13,17 @@
 namespace simhmd::openxr {
 namespace {
 
-std::string FormatList() {
+std::string FormatList(const VulkanDevice& device) {
   std::string list;
   char code[24];
-  for (int64_t format : SwapchainFormats()) {
+  for (int64_t format : SwapchainFormats(device)) {
     std::snprintf(code, sizeof code, "%s0x%llx", list.empty() ? "" : " ", static_cast<unsigned long long>(format));
     list += code;
   }
   return list;
 }
 
-XrResult CheckCreateInfo(Call& call, const XrSwapchainCreateInfo& info, uint32_t maxSide) {
+XrResult CheckCreateInfo(Call& call, const XrSwapchainCreateInfo& info, const VulkanDevice& device, uint32_t maxSide) {
   constexpr XrSwapchainCreateFlags kKnownFlags =
       XR_SWAPCHAIN_CREATE_PROTECTED_CONTENT_BIT | XR_SWAPCHAIN_CREATE_STATIC_IMAGE_BIT;
   if (info.createFlags & ~kKnownFlags)
@@ -29,12 +31,18 @@ XrResult CheckCreateInfo(Call& call, const XrSwapchainCreateInfo& info, uint32_t
                        static_cast<unsigned long long>(info.createFlags));
   if (info.createFlags & XR_SWAPCHAIN_CREATE_PROTECTED_CONTENT_BIT)
     return call.Refuse(XR_ERROR_FEATURE_UNSUPPORTED, "the headset has no protected content");
-  if (!IsSwapchainFormat(info.format))
+  if (!IsSwapchainFormat(device, info.format))
     return call.Refuse(XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED, "format 0x%llx is not one of %s",
-                       static_cast<unsigned long long>(info.format), FormatList().c_str());
-  // Colour formats only: a depth attachment cannot be one.
-  if (info.usageFlags & XR_SWAPCHAIN_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT)
-    return call.Refuse(XR_ERROR_FEATURE_UNSUPPORTED, "a depth-stencil attachment, though every format is a colour one");
+                       static_cast<unsigned long long>(info.format), FormatList(device).c_str());
+  // An image is drawn into as what its format is: colour or depth.
+  constexpr XrSwapchainUsageFlags kColourUses =
+      XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_UNORDERED_ACCESS_BIT;
+  if (IsDepthFormat(info.format) && (info.usageFlags & kColourUses))
+    return call.Refuse(XR_ERROR_FEATURE_UNSUPPORTED, "usage 0x%llx draws colour into depth format 0x%llx",
+                       static_cast<unsigned long long>(info.usageFlags), static_cast<unsigned long long>(info.format));
+  if (!IsDepthFormat(info.format) && (info.usageFlags & XR_SWAPCHAIN_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT))
+    return call.Refuse(XR_ERROR_FEATURE_UNSUPPORTED, "a depth-stencil attachment of colour format 0x%llx",
+                       static_cast<unsigned long long>(info.format));
   if (info.faceCount == 6) return call.Refuse(XR_ERROR_FEATURE_UNSUPPORTED, "a cube map (6 faces)");
   if (info.faceCount != 1)
     return call.Refuse(XR_ERROR_VALIDATION_FAILURE, "faceCount %u, neither 1 nor 6", info.faceCount);
@@ -53,12 +61,33 @@ XrResult CheckCreateInfo(Call& call, const XrSwapchainCreateInfo& info, uint32_t
   return XR_SUCCESS;
 }
 
+// The view formats the application names for a mutable swapchain, where the
+// instance enabled the format list: each one a view of the swapchain's own
+// format may take. Without the extension the structure is not looked at.
+XrResult FindViewFormats(Call& call, const Instance& instance, const XrSwapchainCreateInfo& info,
+                         const XrVulkanSwapchainFormatListCreateInfoKHR** out) {
+  *out = nullptr;
+  if (!instance.Extensions().formatList) return XR_SUCCESS;
+  for (auto* next = static_cast<const XrBaseInStructure*>(info.next); next; next = next->next) {
+    if (next->type != XR_TYPE_VULKAN_SWAPCHAIN_FORMAT_LIST_CREATE_INFO_KHR) continue;
+    auto* list = reinterpret_cast<const XrVulkanSwapchainFormatListCreateInfoKHR*>(next);
+    if (list->viewFormatCount > 0) XRRT_VERIFY(call.Pointer(list->viewFormats, "viewFormats"));
+    for (uint32_t i = 0; i < list->viewFormatCount; ++i)
+      if (!ViewFormatFits(info.format, list->viewFormats[i]))
+        return call.Refuse(XR_ERROR_VALIDATION_FAILURE, "view format 0x%x cannot view an image of format 0x%llx",
+                           unsigned(list->viewFormats[i]), static_cast<unsigned long long>(info.format));
+    *out = list;
+  }
+  return XR_SUCCESS;
+}
+
 XRAPI_ATTR XrResult XRAPI_CALL EnumerateSwapchainFormats(XrSession handle, uint32_t capacity, uint32_t* count,
                                                          int64_t* out) {
   XRRT_CALL(call);
   Session* session;
   XRRT_VERIFY(call.Find(handle, &session, "session"));
-  return call.Array<int64_t>(capacity, count, out, SwapchainFormats());
+  const std::vector<int64_t> formats = SwapchainFormats(session->Device());
+  return call.Array<int64_t>(capacity, count, out, std::span<const int64_t>(formats));
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL CreateSwapchain(XrSession handle, const XrSwapchainCreateInfo* info, XrSwapchain* out) {
@@ -67,10 +96,12 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateSwapchain(XrSession handle, const XrSwapcha
   XRRT_VERIFY(call.Find(handle, &session, "session"));
   XRRT_VERIFY(call.Struct(info, XR_TYPE_SWAPCHAIN_CREATE_INFO, "createInfo"));
   XRRT_VERIFY(call.Pointer(out, "swapchain"));
-  XRRT_VERIFY(CheckCreateInfo(call, *info, session->Owner()->Bound().maxSide));
+  XRRT_VERIFY(CheckCreateInfo(call, *info, session->Device(), session->Owner()->Bound().maxSide));
+  const XrVulkanSwapchainFormatListCreateInfoKHR* viewFormats = nullptr;
+  XRRT_VERIFY(FindViewFormats(call, *session->Owner(), *info, &viewFormats));
   auto swapchain = std::make_unique<Swapchain>(session, *info);
   std::string why;
-  const XrResult built = swapchain->Build(&why);
+  const XrResult built = swapchain->Build(viewFormats, &why);
   XRRT_VERIFY(call.Pass(built, "%s", why.c_str()));
   Adopt(session->Swapchains(), std::move(swapchain), out);
   return XR_SUCCESS;

@@ -2,7 +2,7 @@
 // function, holds the runtime's lock for the whole call, and is the one way
 // a call is refused, so that every refusal can say why. With VELL_HMD_LOG=1
 // each refusal is one detail line of the "hmd" log:
-//   xrCreateSwapchain: XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED: format 0x61 is not one of 0x2b 0x32 0x25 0x2c
+//   xrCreateSwapchain: XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED: format 0x61 is not one of 0x2b 0x32 0x25 0x2c ...
 // The checks every entry point shares (handles, structure types, pointers,
 // poses, times, the two-call idiom) live here and nowhere else.
 #pragma once

@@ -110,7 +110,8 @@ bool VulkanDevice::SubmitAndWait() {
   return done;
 }
 
-bool VulkanDevice::PrepareForFirstUse(VkImage image, uint32_t layers, VkImageLayout layout) {
+bool VulkanDevice::PrepareForFirstUse(VkImage image, VkImageAspectFlags aspects, uint32_t layers,
+                                      VkImageLayout layout) {
   VkCommandBuffer cmd;
   if (!Record(&cmd)) return false;
   VkImageMemoryBarrier barrier{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
@@ -120,9 +121,7 @@ bool VulkanDevice::PrepareForFirstUse(VkImage image, uint32_t layers, VkImageLay
   barrier.newLayout = layout;
   barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
   barrier.image = image;
-  barrier.subresourceRange = {
-      static_cast<VkImageAspectFlags>(depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT), 0,
-      VK_REMAINING_MIP_LEVELS, 0, layers};
+  barrier.subresourceRange = {aspects, 0, VK_REMAINING_MIP_LEVELS, 0, layers};
   vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr, 0,
                        nullptr, 1, &barrier);
   return SubmitAndWait();

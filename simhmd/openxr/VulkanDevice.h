@@ -33,8 +33,9 @@ class VulkanDevice {
   void DestroyImage(Image* image);
   bool FormatSupports(VkFormat format, VkFormatFeatureFlags features) const;
 
-  // Moves fresh images to the layout an acquired image is in.
-  bool PrepareForFirstUse(VkImage image, uint32_t layers, VkImageLayout layout);
+  // Moves fresh images (every aspect of their format) to the layout an
+  // acquired image is in.
+  bool PrepareForFirstUse(VkImage image, VkImageAspectFlags aspects, uint32_t layers, VkImageLayout layout);
   // Copies `rect` of one layer (4-byte texels, in an attachment-layout image)
   // into `texels`, rows top first.
   bool ReadBack(VkImage image, uint32_t layer, const XrRect2Di& rect, std::vector<uint8_t>* texels);

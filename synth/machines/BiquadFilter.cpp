@@ -1,4 +1,5 @@
 #include "synth/machines/BiquadFilter.h"
+#include "synth/SampleRate.h"
 
 #include <cmath>
 
@@ -13,7 +14,7 @@ BiquadCoefficients BiquadFilter::Coefficients(int type, float hz, float q) {
   if (type < kLowPass || type > kAllPass) return {};
   if (!(q > kSmallestQ)) q = kSmallestQ;
   // One rounding to single precision for the whole product and quotient.
-  const float w = static_cast<float>(static_cast<double>(hz) * 6.2831854820251465 / 44100.0);
+  const float w = static_cast<float>(static_cast<double>(hz) * 6.2831854820251465 / kSampleRate);
   const float s = static_cast<float>(std::sin(static_cast<double>(w)));
   const float k = static_cast<float>(std::cos(static_cast<double>(w)));
   const float alpha = s / (2.0f * q);

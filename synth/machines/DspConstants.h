@@ -1,9 +1,9 @@
 // Constants shared by every DSP routine of the synthesizer.
 #pragma once
 
-namespace synth {
+#include "synth/SampleRate.h"
 
-constexpr int kSampleRate = 44100;
+namespace synth {
 
 // Added at fixed points of recursive filters to keep their state away from
 // denormal numbers. The additions are part of the arithmetic: golden outputs

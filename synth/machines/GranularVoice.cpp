@@ -5,6 +5,7 @@
 
 #include "platform/Random.h"
 #include "synth/machines/klyPlugGranular.h"
+#include "synth/SampleRate.h"
 
 namespace synth {
 
@@ -39,7 +40,7 @@ void GranularVoice::UpdateSettings(const uint8_t* p) {
   // (L - 3) x v first, then / 255: the product of two integers before the
   // division, not L - 3 times a rounded fraction.
   centre_ = std::trunc(static_cast<float>(wave_.length - 3) * static_cast<float>(p[P::kCentre]) / 255.0f + 1.0f);
-  positionSpread_ = Fraction(p[P::kPositionSpread]) * 44100.0f;
+  positionSpread_ = Fraction(p[P::kPositionSpread]) * float(kSampleRate);
   gain_ = Fraction(p[P::kGain]);
   gainSpread_ = Fraction(p[P::kGainSpread]);
   panSpread_ = Fraction(p[P::kPanSpread]);

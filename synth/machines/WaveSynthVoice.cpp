@@ -5,6 +5,7 @@
 
 #include "platform/Random.h"
 #include "synth/machines/klyPlugWaveSynth.h"
+#include "synth/SampleRate.h"
 
 namespace synth {
 
@@ -12,7 +13,7 @@ namespace {
 using P = klyPlugWaveSynth::Param;
 
 float Fraction(uint8_t v) { return v / 255.0f; }
-float BipolarHz(uint8_t v) { return v / 255.0f * 44100.0f - 22050.0f; }
+float BipolarHz(uint8_t v) { return v / 255.0f * float(kSampleRate) - float(kSampleRate) / 2.0f; }
 
 constexpr float kLowestCutoff = 10.0f;
 constexpr float kHighestCutoff = 22000.0f;
@@ -51,7 +52,7 @@ float WaveSynthVoice::NoteIncrement(const NoteFrequencyTable& notes, uint8_t not
   int m = transpose + (note & 15) + 12 * (note >> 4);
   m = std::clamp(m, 0, kMaxPitch);
   const int index = ((m / 12) << 4) | (m % 12);
-  return notes[static_cast<uint8_t>(index)] * 0.5f / 44100.0f;
+  return notes[static_cast<uint8_t>(index)] * 0.5f / float(kSampleRate);
 }
 
 void WaveSynthVoice::UpdateSettings(const uint8_t* p) {
@@ -75,7 +76,7 @@ void WaveSynthVoice::UpdateSettings(const uint8_t* p) {
   filterEnvelope_.SetTimes(p[P::kFilterAttack] * 441, p[P::kFilterDecay] * 441, Fraction(p[P::kFilterSustain]),
                            p[P::kFilterSustainTime] * 4410, p[P::kFilterRelease] * 441);
   s.filterEnvelopeDepth = BipolarHz(p[P::kFilterEnvelopeDepth]);
-  lfo_.SetIncrement(p[P::kLfoRate] / 255.0 / 44100.0 * 32.0);
+  lfo_.SetIncrement(p[P::kLfoRate] / 255.0 / kSampleRate * 32.0);
   s.lfoDepth = BipolarHz(p[P::kLfoDepth]);
   s.glide = p[P::kGlide];
   s.pan = Fraction(p[P::kStereoSpread]) * 0.5f;

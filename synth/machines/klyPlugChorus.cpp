@@ -1,4 +1,5 @@
 #include "synth/machines/klyPlugChorus.h"
+#include "synth/SampleRate.h"
 
 #include <cmath>
 
@@ -9,7 +10,7 @@ klyPlugChorus::klyPlugChorus(const MachineBlock& block) : klyMachine(block), lin
 void klyPlugChorus::AdvanceRow() { ApplyNextRow(params_, kParamCount); }
 
 int32_t klyPlugChorus::Process(float* buffer, int32_t frames, float level) {
-  const float omega = static_cast<float>(params_[kRate] / 25.5 * 2.0 * 3.14159 / 44100.0);
+  const float omega = static_cast<float>(params_[kRate] / 25.5 * 2.0 * 3.14159 / kSampleRate);
   const uint8_t depth = params_[kDepth];
   const uint8_t mode = params_[kMode];
   for (int32_t i = 0; i < frames; ++i) {

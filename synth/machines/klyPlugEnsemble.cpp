@@ -1,4 +1,5 @@
 #include "synth/machines/klyPlugEnsemble.h"
+#include "synth/SampleRate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ int32_t klyPlugEnsemble::Process(float* buffer, int32_t frames, float level) {
   const float base = params_[kBaseDelay] / 255.0f;
   const float depth = params_[kDepth] / 255.0f;
   const float feedback = params_[kFeedback] / 255.0f;
-  const float rate = static_cast<float>(params_[kRate] / 255.0 / 44100.0 * 10.0);
+  const float rate = static_cast<float>(params_[kRate] / 255.0 / kSampleRate * 10.0);
   const float offset = static_cast<float>((params_[kStereoOffset] - 1) / 255.0 * 3.14 * 0.5);
   const int lines = std::min<int>(params_[kLines], kMaxLines);
 

@@ -1,4 +1,5 @@
 #include "synth/machines/klyPlugEqualizer.h"
+#include "synth/SampleRate.h"
 
 namespace synth {
 
@@ -15,9 +16,9 @@ void klyPlugEqualizer::AdvanceRow() {
   if (Wrote(written, kLowCutoff, kLowResonance))
     low_.SetCoefficients(params_[kLowCutoff] * 2.0f, params_[kLowResonance] / 255.0f);
   if (Wrote(written, kMidCutoff, kMidResonance))
-    mid_.SetCoefficients(params_[kMidCutoff] / 255.0f * 44100.0f, params_[kMidResonance] / 255.0f);
+    mid_.SetCoefficients(params_[kMidCutoff] / 255.0f * float(kSampleRate), params_[kMidResonance] / 255.0f);
   if (Wrote(written, kHighCutoff, kHighResonance))
-    high_.SetCoefficients(params_[kHighCutoff] / 255.0f * 44100.0f, params_[kHighResonance] / 255.0f);
+    high_.SetCoefficients(params_[kHighCutoff] / 255.0f * float(kSampleRate), params_[kHighResonance] / 255.0f);
 }
 
 klyPlugEqualizer::Stage klyPlugEqualizer::MakeStage(uint8_t gain, int boostMode, int cutMode) {

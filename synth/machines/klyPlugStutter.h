@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "synth/klyMachine.h"
+#include "synth/SampleRate.h"
 
 namespace synth {
 
@@ -31,7 +32,7 @@ class klyPlugStutter : public klyMachine {
   enum Mode : uint8_t { kOff, kGate, kRepeat, kCrush, kStretch };
   static constexpr uint8_t kNoPendingMode = 255;
   static constexpr int32_t kRecordFrames = 132300;
-  static constexpr uint32_t kRepeatRecordFrames = 44100;
+  static constexpr uint32_t kRepeatRecordFrames = kSampleRate;  // one second
   static constexpr uint32_t kStretchRecordFrames = 88200;
 
   explicit klyPlugStutter(const MachineBlock& block);

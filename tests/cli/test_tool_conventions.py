@@ -185,7 +185,7 @@ class ToolConventions(unittest.TestCase):
                     done = run(command + [flag])
                     self.assertEqual(done.returncode, 0, done.stderr)
                     text = done.stdout.decode()
-                    self.assertTrue(text.startswith(f"usage: {name} "), text)
+                    self.assertTrue(text.startswith(f"Usage: {name} "), text)
                     self.assertIn("--version", text)
                     self.assertIn(VERSION, text)
                 done = run(command + ["--version"])
@@ -196,7 +196,7 @@ class ToolConventions(unittest.TestCase):
                 lines = done.stderr.decode().splitlines()
                 self.assertIn("--no-such-option", lines[0])
                 self.assertTrue(lines[0].startswith(f"{name}: "), lines)
-                self.assertEqual(sum(line.startswith(f"usage: {name} ") for line in lines), 1, lines)
+                self.assertEqual(sum(line.startswith(f"Usage: {name} ") for line in lines), 1, lines)
                 self.assertIn(f"{name} --help", lines[-1])
 
     def test_the_python_tools_answer_help_and_version_without_numpy(self):
@@ -330,7 +330,7 @@ class ToolConventions(unittest.TestCase):
                     done = run(command + [flag + "=1"])
                     self.assertEqual(done.returncode, 2, f"{flag}=1: {done.stderr}")
                     self.assertEqual(done.stdout, b"", flag)
-                    self.assertIn(f"usage: {row['name']} ".encode(), done.stderr, flag)
+                    self.assertIn(f"Usage: {row['name']} ".encode(), done.stderr, flag)
 
     def test_bad_values_are_usage_errors_of_the_tool_itself(self):
         for row, command in self.tools("bad_values"):
@@ -344,8 +344,8 @@ class ToolConventions(unittest.TestCase):
                     lines = done.stderr.decode().splitlines()
                     self.assertTrue(lines[0].startswith(f"{row['name']}: "), lines)
                     self.assertIn(values[0], lines[0])
-                    self.assertEqual(sum(line.startswith("usage: ") for line in lines), 1, lines)
-                    self.assertTrue(any(line.startswith(f"usage: {row['name']} ") for line in lines), lines)
+                    self.assertEqual(sum(line.startswith("Usage: ") for line in lines), 1, lines)
+                    self.assertTrue(any(line.startswith(f"Usage: {row['name']} ") for line in lines), lines)
                     self.assertLeftNothing(scratch)
 
     def test_a_closed_pipe_is_a_failed_write(self):
@@ -610,6 +610,18 @@ class BankRefusal(unittest.TestCase):
                             self.assertIn(bank, message)
                             self.assertIn(says, message)
                             self.assertEqual(os.listdir(scratch), [])
+
+
+class PythonToolsRunAsScripts(unittest.TestCase):
+    def test_each_runs_by_its_path_as_its_readme_shows(self):
+        for name in ("SONGGEN", "SONGCHECK"):
+            path = os.environ.get(name)
+            if not path:
+                continue
+            with self.subTest(tool=name):
+                done = run([os.path.abspath(path), "--version"])
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn(b"(Vell)", done.stdout)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 // carry the label "native-only".
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/os/Environment.h"
 #include "tests/gpu/GpuTestSupport.h"
@@ -33,6 +34,28 @@ class ScopedEnv {
   std::string old_;
   bool had_ = false;
 };
+
+// VELL_GPU_FAIL_AT counts every creation of the process; a test that
+// injects a failure of its own and then ends it (InjectCreationFailure(0))
+// gives the setting's failure back instead of switching it off for the rest
+// of the run. The setting is read at the process's first creation.
+TEST(Device, AnInjectedFailureEndedGivesBackTheOneTheSettingAsksFor) {
+  ScopedEnv failAt("VELL_GPU_FAIL_AT", "30");
+  RefPtr<Device> device;
+  RefPtr<DeviceContext> context;
+  ASSERT_EQ(CreateDevice(device.Put(), context.Put()), kOk);
+  SamplerDesc sd;
+  std::vector<RefPtr<SamplerState>> samplers(40);
+  ASSERT_LT(CreationCount(), 20u);
+  InjectCreationFailure(2);
+  EXPECT_EQ(device->CreateSamplerState(&sd, samplers[0].Put()), kOk);
+  EXPECT_EQ(device->CreateSamplerState(&sd, samplers[1].Put()), kFail) << "the test's own failure";
+  InjectCreationFailure(0);
+  for (size_t k = 2; CreationCount() < 35; ++k) {
+    const uint32_t nth = CreationCount() + 1;
+    EXPECT_EQ(device->CreateSamplerState(&sd, samplers[k].Put()), nth == 30 ? kFail : kOk) << "creation " << nth;
+  }
+}
 
 TEST(Device, HeadlessDeviceNeedsNoDisplay) {
   ScopedEnv display("DISPLAY", nullptr);

@@ -95,9 +95,13 @@ class GpuTest : public ::testing::Test {
     testing::MakeGraphics(device_.get(), source, vs, ps, vsCodeOut);
   }
   RefPtr<Buffer> MakeDynamicConstants(uint32_t bytes) { return testing::MakeDynamicConstants(device_.get(), bytes); }
+  // The texture's texels as floats; empty, with the failure recorded, when
+  // it cannot be read back (a test indexing it then fails on its size).
   std::vector<float> ReadFloats(Texture2D* t) {
     std::vector<uint8_t> bytes;
-    EXPECT_EQ(context_->ReadBack(t, &bytes), kOk);
+    const Result read = context_->ReadBack(t, &bytes);
+    EXPECT_EQ(read, kOk) << "ReadBack failed";
+    if (read != kOk || bytes.empty()) return {};
     std::vector<float> f(bytes.size() / 4);
     std::memcpy(f.data(), bytes.data(), f.size() * 4);
     return f;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <gtest/gtest-spi.h>
 
 #include "tests/gpu/GpuTestSupport.h"
 
@@ -136,6 +137,21 @@ TEST_F(ResourceTest, InjectedFailureHitsExactlyTheNthCreation) {
   InjectCreationFailure(0);
 }
 
+// The helper the tests read targets with: a texture that cannot be read back
+// gives no floats and one failure, and copies from nothing.
+TEST_F(ResourceTest, ReadFloatsOfWhatCannotBeReadIsEmptyAndAFailure) {
+  ::testing::TestPartResultArray failures;
+  std::vector<float> read{1.0f};
+  {
+    ::testing::ScopedFakeTestPartResultReporter intercept(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    read = ReadFloats(nullptr);
+  }
+  EXPECT_TRUE(read.empty());
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("ReadBack failed"), std::string::npos);
+}
+
 // The account sees what owners leave behind: a reference kept, and a
 // release too many, which would otherwise free an object twice.
 TEST_F(ResourceTest, ObjectAccountTellsObjectsStillHeldFromObjectsReleasedTooOften) {
@@ -147,18 +163,24 @@ TEST_F(ResourceTest, ObjectAccountTellsObjectsStillHeldFromObjectsReleasedTooOft
   EXPECT_EQ(account.stillHeld, 0u);
   EXPECT_EQ(account.releasedTooOften, 0u);
 
+  // No ASSERT between the start and the finish: a failed creation must
+  // still close the account and release what was made.
   StartObjectAccount();
   SamplerState* kept = nullptr;
   SamplerState* twice = nullptr;
-  ASSERT_EQ(device_->CreateSamplerState(&sd, &kept), kOk);
-  ASSERT_EQ(device_->CreateSamplerState(&sd, &twice), kOk);
-  twice->Release();
-  twice->Release();
+  EXPECT_EQ(device_->CreateSamplerState(&sd, &kept), kOk);
+  EXPECT_EQ(device_->CreateSamplerState(&sd, &twice), kOk);
+  if (twice) {
+    twice->Release();
+    twice->Release();
+  }
   account = FinishObjectAccount();
   EXPECT_EQ(account.made, 2u);
   EXPECT_EQ(account.stillHeld, 1u);
   EXPECT_EQ(account.releasedTooOften, 1u);
-  EXPECT_EQ(kept->Release(), 0u) << "the account left its own references on the kept object";
+  if (kept) {
+    EXPECT_EQ(kept->Release(), 0u) << "the account left its own references on the kept object";
+  }
 }
 
 TEST_F(ResourceTest, ObjectsReleasedWhileTheirCommandsArePendingStayValidUntilSubmitted) {
@@ -172,6 +194,28 @@ TEST_F(ResourceTest, ObjectsReleasedWhileTheirCommandsArePendingStayValidUntilSu
   const float colour[4] = {0, 1, 0, 1};
   context_->ClearRenderTargetView(other.rtv.get(), colour);
   EXPECT_EQ(ReadFloats(other.texture.get())[1], 1.0f);
+}
+
+// A runtime handed a texture or buffer finds the device it was made on, and
+// no device once that one is gone.
+TEST_F(ResourceTest, ResourcesNameTheirDeviceWhileItLives) {
+  Target t = MakeTarget(4, 4);
+  BufferDesc bd;
+  bd.ByteWidth = 16;
+  bd.BindFlags = kBindVertexBuffer;
+  RefPtr<Buffer> buffer;
+  ASSERT_EQ(device_->CreateBuffer(&bd, nullptr, buffer.Put()), kOk);
+  for (Resource* resource : {static_cast<Resource*>(t.texture.get()), static_cast<Resource*>(buffer.get())}) {
+    RefPtr<Device> named;
+    resource->GetDevice(named.Put());
+    EXPECT_EQ(named.get(), device_.get());
+  }
+  t = Target{};
+  context_.Reset();
+  device_.Reset();
+  RefPtr<Device> named;
+  buffer->GetDevice(named.Put());
+  EXPECT_EQ(named.get(), nullptr);
 }
 
 TEST_F(ResourceTest, StagingBufferMapsWhatACopyPutThere) {

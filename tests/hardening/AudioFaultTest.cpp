@@ -3,7 +3,9 @@
 // stalled for longer than a second.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -39,6 +41,10 @@ TEST(AudioFaultPlan, ParsesItsEntriesAndRefusesAnythingElse) {
       {"drop-at:5s", false, -1, -1, 0},
       {"stall-at:3", false, -1, -1, 0},
       {"stall-at:3:-5", false, -1, -1, 0},
+      {"stall-at:1:600000", true, -1, 1, 600000},  // ten minutes, the longest
+      {"stall-at:1:600001", false, -1, -1, 0},
+      {"stall-at:1:4294967295", false, -1, -1, 0},
+      {"stall-at:1:0", false, -1, -1, 0},
       {"drop-at:1,unplug", false, -1, -1, 0},
   };
   for (const Case& c : cases) {
@@ -62,6 +68,7 @@ struct Reading {
   uint32_t musicMs;  // GetMusicTime
   int32_t framesWritten;
   double audioMs;  // what the ring says is being heard now
+  bool stuck;      // the clock has let go of the audio thread
 };
 
 class LiveMusic {
@@ -74,23 +81,30 @@ class LiveMusic {
   }
   ~LiveMusic() { player_.StopMusic(); }
 
-  // Reads the clock as the frame loop would, every 10 ms for `seconds`.
+  // Reads the clock as the frame loop would, every 10 ms for `seconds`, then
+  // stops the music.
   std::vector<Reading> Run(double seconds) {
+    std::vector<Reading> readings = Read(seconds);
+    player_.StopMusic();
+    EXPECT_EQ(player_.StopState(), -1) << "the audio thread ended";
+    return readings;
+  }
+  std::vector<Reading> Read(double seconds) {
     const Clock::time_point start = Clock::now();
     player_.StartAudioThread(host_);
     std::vector<Reading> readings;
     for (;;) {
       const double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       if (wall > seconds * 1000.0) break;
-      Reading r{wall, player_.GetMusicTime(), player_.FramesWritten(), 0.0};
-      r.audioMs = (r.framesWritten + player_.PlayCursorDistance(player_.WritePosition())) / 44.1;
+      Reading r{wall, uint32_t(std::lround(player_.GetMusicTime() * 1000.0)), player_.FramesWritten(), 0.0,
+                player_.AudioThreadStuck()};
+      r.audioMs = player_.HeardFrame() / 44.1;
       readings.push_back(r);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    player_.StopMusic();
-    EXPECT_EQ(player_.StopState(), -1) << "the audio thread ended";
     return readings;
   }
+  synth::MusicPlayer& Player() { return player_; }
 
  private:
   platform::audio::SystemAudioHost system_;
@@ -166,6 +180,42 @@ TEST(AudioFault, AThreadStalledPastASecondResumesAndTheClockResynchronises) {
     if (r.wallMs < resumedAt + 1000.0) continue;
     EXPECT_NEAR(double(r.musicMs), r.audioMs, 560.0) << r.wallMs;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A thread stuck far longer than the ring can ride out: the clock lets go of
+// it after a few seconds and runs on, so the show can still end, and a stop
+// waits only so long before it stops the sound without the thread.
+TEST(AudioFault, AThreadStuckForLongHoldsNeitherTheClockNorTheStop) {
+  platform::audio::NullAudioRing ring;
+  AudioFaultPlan faults;
+  faults.stallAtSeconds = 2.3;
+  faults.stallMilliseconds = 12000;  // until 14.3 s
+  LiveMusic music(ring, faults);
+  const std::vector<Reading> readings = music.Read(9.5);
+  ASSERT_GT(readings.size(), 300u);
+  const auto at = [&](double wallMs) {
+    return *std::find_if(readings.begin(), readings.end(), [&](const Reading& r) { return r.wallMs >= wallMs; });
+  };
+  // Written last at 2.3 s: after five more seconds the clock counts alone.
+  EXPECT_FALSE(at(6500).stuck);
+  const Reading from = at(7900), to = at(9400);
+  EXPECT_TRUE(from.stuck);
+  EXPECT_TRUE(to.stuck);
+  EXPECT_NEAR(double(to.musicMs - from.musicMs), to.wallMs - from.wallMs, 150.0) << "the clock runs on its counter";
+
+  const Clock::time_point asked = Clock::now();
+  EXPECT_FALSE(music.Player().StopMusic()) << "the stalled thread did not answer";
+  const double waitedMs = std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
+  EXPECT_GE(waitedMs, double(synth::MusicPlayer::kStopWaitMilliseconds) - 50.0);
+  EXPECT_LT(waitedMs, double(synth::MusicPlayer::kStopWaitMilliseconds) + 1000.0);
+  const uint32_t cursor = ring.PlayCursor();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ring.PlayCursor(), cursor) << "the sound was stopped without the thread";
+  // The player's end waits the stall out: the thread still uses it.
 }
 
 }  // namespace

@@ -21,12 +21,12 @@ using Clock = std::chrono::steady_clock;
 
 // Reads the clock in a tight loop for `seconds`; returns the last reading.
 template <class ReadClock>
-uint32_t ReadClockFor(double seconds, ReadClock read) {
+float ReadClockFor(double seconds, ReadClock read) {
   const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  uint32_t last = 0;
+  float last = 0;
   while (Clock::now() < end) {
-    const uint32_t t = read();
-    EXPECT_GE(t + 600, last) << "the clock only steps back to resynchronise";
+    const float t = read();
+    EXPECT_GE(t + 0.6f, last) << "the clock only steps back to resynchronise";
     last = t;
     std::this_thread::sleep_for(std::chrono::microseconds(300));
   }
@@ -36,9 +36,9 @@ uint32_t ReadClockFor(double seconds, ReadClock read) {
 TEST(MusicThreads, TheProgramsSongPlaysWhileTheMainThreadReadsAndStops) {
   platform::os::SetEnvironment("VELL_AUDIO", "null");
   programs::StartMusic(data::SongData, data::SongDataLength);
-  const uint32_t last = ReadClockFor(2.6, [] { return programs::GetMusicTime(); });
+  const float last = ReadClockFor(2.6, [] { return programs::GetMusicTime(); });
   programs::StopMusic();
-  EXPECT_GT(last, 0u) << "the music was heard";
+  EXPECT_GT(last, 0.0f) << "the music was heard";
   EXPECT_EQ(programs::TheMusicPlayer().StopState(), -1);
 }
 
@@ -54,10 +54,10 @@ TEST(MusicThreads, ADeviceRingLostWhileBothThreadsUseIt) {
   synth::MusicPlayer player;
   ASSERT_TRUE(player.InitAudio(seam, data::SongData, data::SongDataLength, &error)) << error;
   player.StartAudioThread(host);
-  const uint32_t last = ReadClockFor(2.8, [&] { return player.GetMusicTime(); });
+  const float last = ReadClockFor(2.8, [&] { return player.GetMusicTime(); });
   player.StopMusic();
   EXPECT_TRUE(ring->OnNullOutput());
-  EXPECT_GT(last, 0u);
+  EXPECT_GT(last, 0.0f);
   EXPECT_EQ(player.StopState(), -1);
 }
 

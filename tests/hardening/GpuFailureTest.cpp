@@ -12,7 +12,7 @@
 #include "render/PostChain.h"
 #include "device/RenderDevice.h"
 #include "gpu/Gpu.h"
-#include "tests/scene/ImageSession.h"
+#include "tests/scene/RestingEyes.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ std::string Joined(const std::vector<std::string>& lines) {
 TEST(SceneCreationFailure, EachFailedCreationStillLetsTheFrameRun) {
   device::RenderDevice device;
   ASSERT_TRUE(device.CreateHeadless());
-  ImageSession session(device, kEyeWidth, kEyeHeight, kFovTan);
+  scene::OffscreenSession session(device, {kEyeWidth, kEyeHeight, scene::OffscreenSession::Shape::EyeTransforms});
+  GiveRestingEyes(session, kFovTan);
   ASSERT_TRUE(session.Create());
 
   uint32_t creations = 0;
@@ -54,7 +55,7 @@ TEST(SceneCreationFailure, EachFailedCreationStillLetsTheFrameRun) {
 
   for (uint32_t nth = 1; nth <= creations; ++nth) {
     SCOPED_TRACE("creation " + std::to_string(nth) + " of " + std::to_string(creations) + " fails");
-    const int commitsBefore[2] = {session.images.commits[0], session.images.commits[1]};
+    const int commitsBefore[2] = {session.commits[0], session.commits[1]};
     {
       scene::Scene broken(device, geometry::SpherePrecision::Single);
       render::PostChain brokenPost(device, broken.sceneTarget);
@@ -68,7 +69,7 @@ TEST(SceneCreationFailure, EachFailedCreationStillLetsTheFrameRun) {
       broken.ReleaseFixedStates();
     }
     for (int eye = 0; eye < 2; ++eye)
-      EXPECT_EQ(session.images.commits[eye], commitsBefore[eye] + 1) << "eye " << eye << " reached the headset";
+      EXPECT_EQ(session.commits[eye], commitsBefore[eye] + 1) << "eye " << eye << " reached the headset";
     EXPECT_EQ(Joined(gpu::TakeValidationMessages()), "");
   }
   session.Shutdown();

@@ -3,8 +3,14 @@
 // whole show whose audio device vanishes and whose audio thread is starved.
 // Only the headset's Create and the device's own creation decide anything;
 // every other failed creation leaves a show that runs.
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "scene/Scene.h"
 #include "render/PostChain.h"
@@ -64,6 +70,12 @@ StartUpCreations Count(const Program& program) {
   return CountStartUp<headset::OpenVrSession>(0, geometry::SpherePrecision::Single);
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 class ProgramFaults : public Programs {
  protected:
   // Runs with creation `nth` failing until frame 3 reached the compositor,
@@ -84,17 +96,12 @@ class ProgramFaults : public Programs {
       EXPECT_EQ(stats.bothEyes, stats.frames) << output_;
     }
     EXPECT_EQ(output_.find("gpu validation:"), std::string::npos) << output_;
+    EXPECT_EQ(Occurrences(output_, "the show goes on without what the GPU could not make"), 1u) << output_;
     EXPECT_TRUE(fs::exists(audioFile_)) << "the music never started";
   }
 
   std::string output_;  // the last run's stdout and stderr
 };
-
-size_t Occurrences(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 TEST_P(ProgramFaults, AFailedMirrorBackBufferDecidesNothing) {
   if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
@@ -112,6 +119,8 @@ TEST_P(ProgramFaults, AFailedFirstEyeImage) {
     // The eye's texture chain cannot be made, so the headset's Create fails.
     environment_["VELL_GPU_FAIL_AT"] = at.c_str();
     RunToStartUpError("Vell error: Error creating VR!");
+    EXPECT_NE(lastOutput_.find("gpu: CreateTexture2D failed: the injected failure"), std::string::npos) << lastOutput_;
+    EXPECT_EQ(lastOutput_.find("the show goes on"), std::string::npos) << "it does not\n" << lastOutput_;
   } else {
     // The left eye's texture is not examined: the show runs, that eye
     // submits nothing.
@@ -128,6 +137,12 @@ TEST_P(ProgramFaults, FailedSceneCreationsLeaveAShowThatRuns) {
   for (uint32_t nth : {first, first + counts.scene / 2, first + counts.scene - 1}) {
     SCOPED_TRACE("creation " + std::to_string(nth) + " fails");
     RunWithFailureAndStop(nth, true);
+    // One line names what the scene lacks; the first creation is the depth buffer.
+    EXPECT_EQ(Occurrences(output_, "the scene was built without the "), 1u) << output_;
+    if (nth == first) {
+      EXPECT_NE(output_.find("the scene was built without the depth buffer; the show plays on"), std::string::npos)
+          << output_;
+    }
     fs::remove_all(dir_ / "eyes");
     fs::create_directories(dir_ / "eyes");
     fs::remove(audioFile_);
@@ -142,7 +157,7 @@ TEST_P(ProgramFaults, AFailedSceneCreationIsSaidOnceWithoutValidation) {
   const uint32_t nth = counts.device + counts.session + counts.scene / 2;
   RunWithFailureAndStop(nth, true);
   // The injected failure is the only one, and only the first failure is said.
-  EXPECT_EQ(Occurrences(output_, "the show goes on without it"), 1u) << output_;
+  EXPECT_EQ(Occurrences(output_, "the show goes on without what the GPU could not make"), 1u) << output_;
   EXPECT_EQ(Occurrences(output_, "gpu: Create"), 1u) << output_;
   EXPECT_NE(output_.find("failed: the injected failure"), std::string::npos) << output_;
   EXPECT_EQ(Occurrences(output_, "refused:"), 0u) << output_;
@@ -174,6 +189,88 @@ TEST_P(WholeShowFaults, TheShowEndsOnTheMusicClockAfterTheDeviceGoesAndTheThread
   const FrameStats stats = ReadStats(output);
   EXPECT_GT(stats.frames, 10) << output;
   EXPECT_EQ(stats.bothEyes, stats.frames) << output;
+}
+
+// The music the disk driver played: 16-bit stereo frames.
+std::vector<int16_t> PlayedFrames(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+// The played windows of 10 ms that sound and are the same samples as the
+// window one ring length (two seconds) before: music heard twice.
+size_t ReplayedWindows(const std::vector<int16_t>& samples) {
+  constexpr size_t kWindow = 441 * 2, kRing = 88200 * 2;
+  size_t replayed = 0;
+  for (size_t at = kRing; at + kWindow <= samples.size(); at += kWindow) {
+    const auto window = samples.begin() + std::ptrdiff_t(at);
+    const bool sounds = std::any_of(window, window + kWindow, [](int16_t v) { return v != 0; });
+    if (sounds && std::equal(window, window + kWindow, window - std::ptrdiff_t(kRing))) ++replayed;
+  }
+  return replayed;
+}
+
+TEST_P(WholeShowFaults, AStallPlaysSilenceNotTheMusicOfTwoSecondsBefore) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
+  environment_["VELL_HMD_DUMP"] = nullptr;
+  environment_["VELL_SHOW_FROM"] = "72";
+  // 3.5 s: the ring's two seconds play out and the cursor goes on for 1.5 s
+  // over frames already heard.
+  environment_["VELL_AUDIO_FAULT"] = "stall-at:3:3500";
+  programs::ProgramRun run(GetParam().path, environment_, OutputPath());
+  ASSERT_TRUE(run.WaitForExit(150s)) << run.Output();
+  EXPECT_EQ(run.ExitCode(), 0) << run.Output();
+  EXPECT_NE(run.Output().find("stalls for 3500 ms (injected fault)"), std::string::npos) << run.Output();
+  const std::vector<int16_t> played = PlayedFrames(audioFile_);
+  ASSERT_GT(played.size(), size_t(44100) * 2 * 10) << "ten seconds of music at least";
+  EXPECT_EQ(ReplayedWindows(played), 0u);
+}
+
+// An audio thread stuck for ten minutes: the show's clock runs on without
+// it, the show ends by itself and the stop waits only so long. Both audio
+// faults on the null output, where the device loss has nothing to act on.
+TEST_P(WholeShowFaults, AStuckAudioThreadHoldsNeitherTheShowsEndNorAStop) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
+  environment_["VELL_HMD_DUMP"] = nullptr;
+  environment_["VELL_SHOW_FROM"] = "76";
+  environment_["VELL_AUDIO"] = "null";
+  environment_["VELL_AUDIO_FAULT"] = "drop-at:1,stall-at:1:600000";
+  {
+    programs::ProgramRun run(GetParam().path, environment_, OutputPath());
+    ASSERT_TRUE(run.WaitForExit(120s)) << "the show never ended\n" << run.Output();
+    const std::string output = run.Output();
+    EXPECT_EQ(run.ExitCode(), 0) << output;
+    EXPECT_EQ(Occurrences(output, "drop-at:1 is not applied: the null output has no device to lose"), 1u) << output;
+    EXPECT_EQ(Occurrences(output, "the audio thread has written nothing for 5 s"), 1u) << output;
+    EXPECT_EQ(Occurrences(output, "the audio thread did not stop within 2000 ms"), 1u) << output;
+    EXPECT_GT(ReadStats(output).frames, 0) << output;
+  }
+  // Stopped mid-stall by the first SIGTERM.
+  fs::remove(OutputPath());  // so the wait below reads this run's words only
+  programs::ProgramRun run(GetParam().path, environment_, OutputPath());
+  ASSERT_TRUE(run.WaitFor([&] { return run.Output().find("stalls for 600000 ms") != std::string::npos; }, 120s))
+      << run.Output();
+  ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+  ASSERT_TRUE(run.WaitForExit(30s)) << "the first SIGTERM did not end the show\n" << run.Output();
+  EXPECT_EQ(run.ExitCode(), 130) << run.Output();
+  EXPECT_GT(ReadStats(run.Output()).frames, 0) << "the shutdown ran whole\n" << run.Output();
+}
+
+// A refused fault setting is said once, though the output and the audio
+// thread both take their faults from it.
+TEST_P(WholeShowFaults, ARefusedFaultSettingIsSaidOnce) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
+  environment_["VELL_HMD_DUMP"] = nullptr;
+  environment_["VELL_SHOW_FROM"] = "81";
+  environment_["VELL_AUDIO_FAULT"] = "stall-at:1:4294967295";
+  programs::ProgramRun run(GetParam().path, environment_, OutputPath());
+  ASSERT_TRUE(run.WaitForExit(120s)) << run.Output();
+  EXPECT_EQ(run.ExitCode(), 0) << run.Output();
+  EXPECT_EQ(Occurrences(run.Output(), "ignoring VELL_AUDIO_FAULT=stall-at:1:4294967295: expected"), 1u) << run.Output();
+  EXPECT_TRUE(MusicStarted()) << "the music played on the device";
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenVr, WholeShowFaults, ::testing::Values(Program{"demo_openvr", DEMO_OPENVR_PATH}),

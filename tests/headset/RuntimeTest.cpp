@@ -9,9 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "render/PostChain.h"
 #include "simhmd/Compositor.h"
 #include "simhmd/HeadsetMath.h"
-#include "simhmd/LibOvr.h"
+#include "hmdapi/LibOvr.h"
 #include "simhmd/Png.h"
 #include "simhmd/RuntimeSettings.h"
 #include "simhmd/Tracking.h"
@@ -60,15 +61,23 @@ TEST(RuntimeSettings, MalformedValuesKeepTheDefaults) {
   EXPECT_TRUE(s.preview);
 }
 
+// The simulated headset offers only eyes the programs' post chain can take.
+static_assert(simhmd::kSmallestEyeSide >= render::kSmallestEyeSide);
+
 TEST(RuntimeSettings, EyeSizeParsing) {
   struct Case {
     const char* text;
     bool ok;
     uint32_t w, h;
   };
-  const Case cases[] = {{"64x64", true, 64, 64},  {"1344x1600", true, 1344, 1600}, {"16384x1", true, 16384, 1},
-                        {"16385x1", false, 0, 0}, {"0x10", false, 0, 0},           {"x10", false, 0, 0},
-                        {"10x-1", false, 0, 0},   {"10 x 10", false, 0, 0},        {"99999999999x1", false, 0, 0}};
+  // Below 8 a side the programs' blur pyramid would run out of texels.
+  const Case cases[] = {{"64x64", true, 64, 64},       {"1344x1600", true, 1344, 1600},
+                        {"16384x8", true, 16384, 8},   {"8x8", true, 8, 8},
+                        {"7x7", false, 0, 0},          {"640x7", false, 0, 0},
+                        {"16384x1", false, 0, 0},      {"16385x8", false, 0, 0},
+                        {"0x10", false, 0, 0},         {"x10", false, 0, 0},
+                        {"10x-1", false, 0, 0},        {"10 x 10", false, 0, 0},
+                        {"99999999999x8", false, 0, 0}};
   for (const Case& c : cases) {
     uint32_t w = 0, h = 0;
     EXPECT_EQ(simhmd::ParseEyeSize(c.text, &w, &h), c.ok) << c.text;
@@ -258,10 +267,10 @@ TEST(Compositor, CountsFramesAndEyes) {
   simhmd::RuntimeSettings settings;
   settings.preview = false;
   simhmd::Compositor compositor(settings, 90.0);
-  compositor.SubmitEye(0, nullptr, nullptr);
-  compositor.SubmitEye(1, nullptr, nullptr);
+  compositor.SubmitEye(0, nullptr);
+  compositor.SubmitEye(1, nullptr);
   compositor.EndFrame();
-  compositor.SubmitEye(0, nullptr, nullptr);
+  compositor.SubmitEye(0, nullptr);
   EXPECT_TRUE(compositor.FrameOpen());
   compositor.EndFrame();
   EXPECT_FALSE(compositor.FrameOpen());

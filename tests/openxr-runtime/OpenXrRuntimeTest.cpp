@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <thread>
 
 #include <SDL2/SDL.h>
@@ -390,8 +391,13 @@ TEST(WrongCalls, SessionFrameAndSwapchainOrder) {
        [&] { return xrWaitSwapchainImage(swapchain, &wait); }},
       {"swapchain release before acquire", XR_ERROR_CALL_ORDER_INVALID,
        [&] { return xrReleaseSwapchainImage(swapchain, nullptr); }},
-      {"depth format", XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED,
+      {"depth format drawn as colour", XR_ERROR_FEATURE_UNSUPPORTED,
        [&] { return client.CreateChain(VK_FORMAT_D32_SFLOAT, 8, 8, &unused); }},
+      {"colour format as depth", XR_ERROR_FEATURE_UNSUPPORTED,
+       [&] {
+         return client.CreateChain(VK_FORMAT_R8G8B8A8_SRGB, 8, 8, &unused,
+                                   XR_SWAPCHAIN_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT);
+       }},
       {"16-bit float format", XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED,
        [&] { return client.CreateChain(VK_FORMAT_R16G16B16A16_SFLOAT, 8, 8, &unused); }},
   });
@@ -781,8 +787,9 @@ TEST(Refusals, EachRefusalSaysWhyWithTheLogOn) {
     const std::string said = testing::internal::GetCapturedStderr();
     for (const auto& [got, expected] : results) EXPECT_EQ(got, expected);
     const char* lines[] = {
+        // The colour formats, then the depth formats the device has.
         "hmd: xrCreateSwapchain: XR_ERROR_SWAPCHAIN_FORMAT_UNSUPPORTED: format 0x61 is not one of 0x2b 0x32 0x25 "
-        "0x2c\n",
+        "0x2c ",
         "hmd: xrStringToPath: XR_ERROR_PATH_FORMAT_INVALID: \"/a//b\" has an empty path name\n",
         "hmd: xrWaitFrame: XR_ERROR_SESSION_NOT_RUNNING: xrBeginSession has not begun the session\n",
         "hmd: xrDestroySpace: XR_ERROR_HANDLE_INVALID: space is XR_NULL_HANDLE\n",
@@ -916,6 +923,222 @@ TEST(Swapchains, AnSrgbImageCanBeWrittenAsStorageThroughAnotherFormat) {
                                            XR_SWAPCHAIN_USAGE_MUTABLE_FORMAT_BIT;
   EXPECT_EQ(client.CreateChain(VK_FORMAT_R8G8B8A8_SRGB, 32, 24, &chain, kUsage), XR_SUCCESS);
   EXPECT_EQ(chain.images.size(), 3u);
+  EXPECT_TRUE(client.VulkanMessages().empty()) << client.VulkanMessages().front();
+}
+
+// --- optional extensions ------------------------------------------------------------
+
+std::vector<std::string> OfferedExtensions() {
+  uint32_t count = 0;
+  EXPECT_EQ(xrEnumerateInstanceExtensionProperties(nullptr, 0, &count, nullptr), XR_SUCCESS);
+  std::vector<XrExtensionProperties> properties(count, {XR_TYPE_EXTENSION_PROPERTIES});
+  EXPECT_EQ(xrEnumerateInstanceExtensionProperties(nullptr, count, &count, properties.data()), XR_SUCCESS);
+  std::vector<std::string> names;
+  for (const auto& p : properties)
+    if (std::strcmp(p.extensionName, XR_EXT_DEBUG_UTILS_EXTENSION_NAME) != 0)  // the loader's own
+      names.push_back(p.extensionName);
+  return names;
+}
+
+// The optional extensions are offered as the setting says, and only offered
+// ones can be enabled; a setting that cannot be used offers both.
+TEST(Extensions, OfferedAsTheSettingSaysAndOnlyThoseEnabled) {
+  const std::string enable2 = XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME;
+  const std::string formatList = XR_KHR_VULKAN_SWAPCHAIN_FORMAT_LIST_EXTENSION_NAME;
+  const std::string depth = XR_KHR_COMPOSITION_LAYER_DEPTH_EXTENSION_NAME;
+  const struct {
+    const char* setting;  // null: unset
+    std::vector<std::string> offered;
+  } cases[] = {
+      {nullptr, {enable2, formatList, depth}},
+      {"none", {enable2}},
+      {"depth", {enable2, depth}},
+      {"depth,format-list", {enable2, formatList, depth}},
+      {"depth,colour", {enable2, formatList, depth}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "unset");
+    if (c.setting)
+      xrtest::UseRuntime({{"VELL_HMD_XR_EXTENSIONS", c.setting}});
+    else
+      xrtest::UseRuntime();
+    EXPECT_EQ(OfferedExtensions(), c.offered);
+    for (const std::string& name : {formatList, depth}) {
+      XrTestClient client;
+      const bool offered = std::find(c.offered.begin(), c.offered.end(), name) != c.offered.end();
+      EXPECT_EQ(client.CreateInstance({name.c_str()}), offered ? XR_SUCCESS : XR_ERROR_EXTENSION_NOT_PRESENT) << name;
+    }
+  }
+}
+
+struct MutableCase {
+  const char* name;
+  bool strict;
+  bool enableList;   // the instance enables the format list
+  bool nameFormats;  // the swapchain's create info names both view formats
+  bool viewRefused;  // the validation layer refuses a UNORM view of the sRGB image
+};
+
+class MutableFormat : public testing::TestWithParam<MutableCase> {};
+
+// A swapchain asked for with a mutable format takes views of another format,
+// except on a strict runtime that was not told which: there a UNORM view of
+// an sRGB image is one the image was not made for, as the validation layer
+// says.
+TEST_P(MutableFormat, ViewsOfAnotherFormatAsTheRuntimeMadeTheImages) {
+  const MutableCase& c = GetParam();
+  xrtest::UseRuntime({{"VELL_HMD_STRICT_SWAPCHAIN", c.strict ? "1" : "0"}});
+  XrTestClient client;
+  std::vector<const char*> extensions;
+  if (c.enableList) extensions.push_back(XR_KHR_VULKAN_SWAPCHAIN_FORMAT_LIST_EXTENSION_NAME);
+  client.Start(extensions);
+  const VkFormat viewFormats[] = {VK_FORMAT_R8G8B8A8_SRGB, VK_FORMAT_R8G8B8A8_UNORM};
+  XrVulkanSwapchainFormatListCreateInfoKHR list{XR_TYPE_VULKAN_SWAPCHAIN_FORMAT_LIST_CREATE_INFO_KHR};
+  list.viewFormatCount = 2;
+  list.viewFormats = viewFormats;
+  XrTestClient::Chain chain;
+  ASSERT_EQ(client.CreateChain(VK_FORMAT_R8G8B8A8_SRGB, 32, 24, &chain,
+                               XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_MUTABLE_FORMAT_BIT, 1,
+                               c.nameFormats ? &list : nullptr),
+            XR_SUCCESS);
+  ASSERT_EQ(client.BeginSession(), XR_SUCCESS);
+  const float colour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  client.DrawNextImage(chain, VK_FORMAT_R8G8B8A8_UNORM, colour);
+  const auto& messages = client.VulkanMessages();
+  const bool refused = std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
+    return m.find("VUID-VkImageViewCreateInfo-image-01762") != std::string::npos;
+  });
+  EXPECT_EQ(refused, c.viewRefused) << (messages.empty() ? "no message" : messages.front());
+  if (!c.viewRefused) {
+    EXPECT_TRUE(messages.empty()) << messages.front();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runtimes, MutableFormat,
+                         testing::Values(MutableCase{"lenient", false, false, false, false},
+                                         MutableCase{"strict_unnamed", true, true, false, true},
+                                         MutableCase{"strict_named", true, true, true, false},
+                                         // Without the extension the list is not looked at.
+                                         MutableCase{"strict_named_without_extension", true, false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Swapchains, AViewFormatOfAnotherSizeIsRefused) {
+  xrtest::UseRuntime();
+  XrTestClient client;
+  client.Start({XR_KHR_VULKAN_SWAPCHAIN_FORMAT_LIST_EXTENSION_NAME});
+  const VkFormat viewFormats[] = {VK_FORMAT_R8G8B8A8_SRGB, VK_FORMAT_R16G16B16A16_SFLOAT};
+  XrVulkanSwapchainFormatListCreateInfoKHR list{XR_TYPE_VULKAN_SWAPCHAIN_FORMAT_LIST_CREATE_INFO_KHR};
+  list.viewFormatCount = 2;
+  list.viewFormats = viewFormats;
+  XrTestClient::Chain chain;
+  EXPECT_EQ(
+      client.CreateChain(VK_FORMAT_R8G8B8A8_SRGB, 32, 24, &chain,
+                         XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_MUTABLE_FORMAT_BIT, 1, &list),
+      XR_ERROR_VALIDATION_FAILURE);
+}
+
+// The number in the runtime's statistics line: "N with depth", 0 when absent.
+long DepthFrames(const std::string& said) {
+  std::smatch m;
+  if (!std::regex_search(said, m, std::regex("with both eyes, (\\d+) with depth,"))) return 0;
+  return std::stol(m[1]);
+}
+
+struct DepthCase {
+  const char* name;
+  std::function<void(XrCompositionLayerDepthInfoKHR&)> change;
+  XrResult expected;
+  bool counted;  // the frame counts as one with depth
+};
+
+// Each eye's depth goes with its projection view; the runtime checks the
+// swapchain, the ranges and the size, and counts the frames whose both views
+// carried depth the compositor can reproject with.
+TEST(DepthLayers, AreCheckedAndCountedWhereTheExtensionIsEnabled) {
+  const DepthCase cases[] = {
+      {"as the scene draws it", [](auto&) {}, XR_SUCCESS, true},
+      {"reversed depth", [](auto& d) { std::swap(d.nearZ, d.farZ); }, XR_SUCCESS, true},
+      {"an infinite far plane", [](auto& d) { d.farZ = INFINITY; }, XR_SUCCESS, true},
+      {"smaller than the colour", [](auto& d) { d.subImage.imageRect.extent.width = 16; }, XR_SUCCESS, false},
+      {"an empty depth range", [](auto& d) { d.minDepth = d.maxDepth = 0.5f; }, XR_ERROR_VALIDATION_FAILURE, false},
+      {"a depth range past 1", [](auto& d) { d.maxDepth = 1.5f; }, XR_ERROR_VALIDATION_FAILURE, false},
+      {"equal planes", [](auto& d) { d.farZ = d.nearZ; }, XR_ERROR_VALIDATION_FAILURE, false},
+      {"a near plane at 0", [](auto& d) { d.nearZ = 0.0f; }, XR_ERROR_VALIDATION_FAILURE, false},
+      {"a rectangle outside", [](auto& d) { d.subImage.imageRect.offset.x = 1; }, XR_ERROR_SWAPCHAIN_RECT_INVALID,
+       false},
+  };
+  for (bool enabled : {true, false}) {
+    for (const DepthCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (enabled ? "" : ", extension not enabled"));
+      xrtest::UseRuntime();
+      testing::internal::CaptureStderr();
+      XrResult result = XR_SUCCESS;
+      {
+        XrTestClient client;
+        std::vector<const char*> extensions;
+        if (enabled) extensions.push_back(XR_KHR_COMPOSITION_LAYER_DEPTH_EXTENSION_NAME);
+        client.Start(extensions);
+        XrTestClient::Chain colour[2], depth[2];
+        XrCompositionLayerDepthInfoKHR infos[2];
+        for (int eye = 0; eye < 2; ++eye) {
+          ASSERT_EQ(client.CreateChain(VK_FORMAT_R8G8B8A8_SRGB, 32, 24, &colour[eye]), XR_SUCCESS);
+          ASSERT_EQ(client.CreateChain(VK_FORMAT_D32_SFLOAT, 32, 24, &depth[eye],
+                                       XR_SWAPCHAIN_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT),
+                    XR_SUCCESS);
+          infos[eye] = {XR_TYPE_COMPOSITION_LAYER_DEPTH_INFO_KHR};
+          infos[eye].subImage.swapchain = depth[eye].handle;
+          infos[eye].subImage.imageRect = {{0, 0}, {32, 24}};
+          infos[eye].minDepth = 0.0f;
+          infos[eye].maxDepth = 1.0f;
+          infos[eye].nearZ = 1.0f;
+          infos[eye].farZ = 3000.0f;
+        }
+        c.change(infos[1]);
+        ASSERT_EQ(client.BeginSession(), XR_SUCCESS);
+        const float black[4] = {0, 0, 0, 1};
+        for (int eye = 0; eye < 2; ++eye) {
+          client.FillNextImage(colour[eye], black);
+          client.ReleaseNextImage(depth[eye]);
+        }
+        result = client.Frame(&colour[0], &colour[1], nullptr, infos);
+        EXPECT_TRUE(client.VulkanMessages().empty()) << client.VulkanMessages().front();
+      }
+      const std::string said = testing::internal::GetCapturedStderr();
+      // Without the extension the depth is not looked at.
+      EXPECT_EQ(result, enabled ? c.expected : XR_SUCCESS);
+      EXPECT_EQ(DepthFrames(said), enabled && c.counted ? 1 : 0) << said;
+    }
+  }
+}
+
+TEST(DepthLayers, ADepthSwapchainIsNoColourAndAColourOneNoDepth) {
+  xrtest::UseRuntime();
+  XrTestClient client;
+  client.Start({XR_KHR_COMPOSITION_LAYER_DEPTH_EXTENSION_NAME});
+  XrTestClient::Chain colour[2], depth[2];
+  for (int eye = 0; eye < 2; ++eye) {
+    ASSERT_EQ(client.CreateChain(VK_FORMAT_R8G8B8A8_SRGB, 32, 24, &colour[eye]), XR_SUCCESS);
+    ASSERT_EQ(client.CreateChain(VK_FORMAT_D24_UNORM_S8_UINT, 32, 24, &depth[eye],
+                                 XR_SWAPCHAIN_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT),
+              XR_SUCCESS);
+  }
+  ASSERT_EQ(client.BeginSession(), XR_SUCCESS);
+  const float black[4] = {0, 0, 0, 1};
+  for (int eye = 0; eye < 2; ++eye) {
+    client.FillNextImage(colour[eye], black);
+    client.ReleaseNextImage(depth[eye]);
+  }
+  XrCompositionLayerDepthInfoKHR infos[2];
+  for (int eye = 0; eye < 2; ++eye) {
+    infos[eye] = {XR_TYPE_COMPOSITION_LAYER_DEPTH_INFO_KHR};
+    infos[eye].subImage.swapchain = colour[eye].handle;  // colour, not depth
+    infos[eye].subImage.imageRect = {{0, 0}, {32, 24}};
+    infos[eye].maxDepth = 1.0f;
+    infos[eye].nearZ = 1.0f;
+    infos[eye].farZ = 3000.0f;
+  }
+  EXPECT_EQ(client.Frame(&colour[0], &colour[1], nullptr, infos), XR_ERROR_VALIDATION_FAILURE);
+  EXPECT_EQ(client.Frame(&depth[0], &depth[1]), XR_ERROR_VALIDATION_FAILURE);
   EXPECT_TRUE(client.VulkanMessages().empty()) << client.VulkanMessages().front();
 }
 

@@ -14,7 +14,8 @@ void UseRuntime(const std::vector<std::pair<std::string, std::string>>& settings
   // from an earlier test.
   platform::os::SetEnvironment("VELL_HMD_PREVIEW", "0");
   platform::os::SetEnvironment("VELL_HMD_EYE", "32x24");
-  for (const char* name : {"VELL_HMD", "VELL_HMD_DUMP", "VELL_HMD_DUMP_EVERY", "VELL_HMD_EXIT_AFTER", "VELL_HMD_LOOK"})
+  for (const char* name : {"VELL_HMD", "VELL_HMD_DUMP", "VELL_HMD_DUMP_EVERY", "VELL_HMD_EXIT_AFTER", "VELL_HMD_LOOK",
+                           "VELL_HMD_XR_EXTENSIONS", "VELL_HMD_STRICT_SWAPCHAIN"})
     platform::os::UnsetEnvironment(name);
   for (auto& [name, value] : settings) platform::os::SetEnvironment(name, value);
 }
@@ -32,13 +33,14 @@ XrTestClient::~XrTestClient() {
   if (vkInstance) vkDestroyInstance(vkInstance, nullptr);
 }
 
-XrResult XrTestClient::CreateInstance() {
-  const char* extensions[] = {XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME};
+XrResult XrTestClient::CreateInstance(const std::vector<const char*>& extensions) {
+  std::vector<const char*> names = {XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME};
+  names.insert(names.end(), extensions.begin(), extensions.end());
   XrInstanceCreateInfo info{XR_TYPE_INSTANCE_CREATE_INFO};
   std::strcpy(info.applicationInfo.applicationName, "openxr-runtime-test");
   info.applicationInfo.apiVersion = XR_MAKE_VERSION(1, 0, 0);
-  info.enabledExtensionCount = 1;
-  info.enabledExtensionNames = extensions;
+  info.enabledExtensionCount = static_cast<uint32_t>(names.size());
+  info.enabledExtensionNames = names.data();
   if (XrResult r = xrCreateInstance(&info, &instance); r != XR_SUCCESS) return r;
   XrSystemGetInfo systemInfo{XR_TYPE_SYSTEM_GET_INFO};
   systemInfo.formFactor = XR_FORM_FACTOR_HEAD_MOUNTED_DISPLAY;
@@ -60,7 +62,7 @@ XrResult XrTestClient::CreateVulkan(bool queryRequirements) {
     if (XrResult r = get(instance, system, &requirements); r != XR_SUCCESS) return r;
   }
   VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
-  app.apiVersion = VK_API_VERSION_1_1;
+  app.apiVersion = VK_API_VERSION_1_2;
   const char* layers[] = {"VK_LAYER_KHRONOS_validation"};
   const char* extensions[] = {VK_EXT_DEBUG_UTILS_EXTENSION_NAME};
   VkInstanceCreateInfo vkInfo{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
@@ -128,8 +130,8 @@ XrResult XrTestClient::CreateSession() {
   return xrCreateSession(instance, &info, &session);
 }
 
-void XrTestClient::Start() {
-  ASSERT_EQ(CreateInstance(), XR_SUCCESS);
+void XrTestClient::Start(const std::vector<const char*>& extensions) {
+  ASSERT_EQ(CreateInstance(extensions), XR_SUCCESS);
   ASSERT_EQ(CreateVulkan(), XR_SUCCESS);
   ASSERT_EQ(CreateSession(), XR_SUCCESS);
   ASSERT_EQ(CreateReferenceSpace(XR_REFERENCE_SPACE_TYPE_LOCAL, &local), XR_SUCCESS);
@@ -162,8 +164,9 @@ std::vector<XrSessionState> XrTestClient::PollStates() {
 }
 
 XrResult XrTestClient::CreateChain(int64_t format, uint32_t width, uint32_t height, Chain* chain,
-                                   XrSwapchainUsageFlags usage, uint32_t mipCount) {
+                                   XrSwapchainUsageFlags usage, uint32_t mipCount, const void* next) {
   XrSwapchainCreateInfo info{XR_TYPE_SWAPCHAIN_CREATE_INFO};
+  info.next = next;
   info.usageFlags = usage;
   info.format = format;
   info.sampleCount = 1;
@@ -298,7 +301,13 @@ void XrTestClient::DrawNextImage(const Chain& chain, int64_t format, const float
   vkDestroyImageView(device, view, nullptr);
 }
 
-XrResult XrTestClient::Frame(const Chain* left, const Chain* right, XrFrameState* stateOut) {
+void XrTestClient::ReleaseNextImage(const Chain& chain) {
+  NextImage(chain);
+  EXPECT_EQ(xrReleaseSwapchainImage(chain.handle, nullptr), XR_SUCCESS);
+}
+
+XrResult XrTestClient::Frame(const Chain* left, const Chain* right, XrFrameState* stateOut,
+                             const XrCompositionLayerDepthInfoKHR* depth) {
   XrFrameState state{XR_TYPE_FRAME_STATE};
   if (XrResult r = xrWaitFrame(session, nullptr, &state); r != XR_SUCCESS) return r;
   if (stateOut) *stateOut = state;
@@ -319,6 +328,7 @@ XrResult XrTestClient::Frame(const Chain* left, const Chain* right, XrFrameState
     projected[eye].fov = views[eye].fov;
     projected[eye].subImage.swapchain = chains[eye]->handle;
     projected[eye].subImage.imageRect = {{0, 0}, {int32_t(chains[eye]->width), int32_t(chains[eye]->height)}};
+    if (depth) projected[eye].next = &depth[eye];
   }
   XrCompositionLayerProjection layer{XR_TYPE_COMPOSITION_LAYER_PROJECTION};
   layer.space = local;

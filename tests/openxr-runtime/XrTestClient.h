@@ -26,14 +26,15 @@ class XrTestClient {
   XrTestClient(const XrTestClient&) = delete;
   XrTestClient& operator=(const XrTestClient&) = delete;
 
-  // Instance with XR_KHR_vulkan_enable2 and the headset's system.
-  XrResult CreateInstance();
+  // Instance with XR_KHR_vulkan_enable2 (and `extensions`) and the headset's
+  // system.
+  XrResult CreateInstance(const std::vector<const char*>& extensions = {});
   // The graphics requirements call, the Vulkan instance and device made
   // through the runtime.
   XrResult CreateVulkan(bool queryRequirements = true);
   XrResult CreateSession();
   // Instance, Vulkan, session and a LOCAL space, each step asserted.
-  void Start();
+  void Start(const std::vector<const char*>& extensions = {});
   // A reference space of `type` whose origin is the type's own.
   XrResult CreateReferenceSpace(XrReferenceSpaceType type, XrSpace* space) const;
   // xrBeginSession with the stereo view configuration.
@@ -50,17 +51,23 @@ class XrTestClient {
   };
   static constexpr XrSwapchainUsageFlags kClearable =
       XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_TRANSFER_DST_BIT;
+  // `next` is chained to the create info.
   XrResult CreateChain(int64_t format, uint32_t width, uint32_t height, Chain* chain,
-                       XrSwapchainUsageFlags usage = kClearable, uint32_t mipCount = 1);
+                       XrSwapchainUsageFlags usage = kClearable, uint32_t mipCount = 1, const void* next = nullptr);
   // Acquires, waits, fills with `rgba` (linear values, stored as the
   // format stores them) and releases one image of the chain.
   void FillNextImage(const Chain& chain, const float rgba[4]);
-  // The same, drawn: a render pass clears the image as its colour attachment.
+  // The same, drawn: a render pass clears the image as its colour attachment
+  // through a view of `format`.
   void DrawNextImage(const Chain& chain, int64_t format, const float rgba[4]);
+  // Acquires, waits for and releases one image, leaving it as it was.
+  void ReleaseNextImage(const Chain& chain);
 
   // One frame: wait, begin, and end with a projection of `left` and `right`
-  // (or no layer when either is null). Returns xrEndFrame's result.
-  XrResult Frame(const Chain* left, const Chain* right, XrFrameState* state = nullptr);
+  // (or no layer when either is null), each view with the depth `depth`
+  // names, where it is given. Returns xrEndFrame's result.
+  XrResult Frame(const Chain* left, const Chain* right, XrFrameState* state = nullptr,
+                 const XrCompositionLayerDepthInfoKHR* depth = nullptr);
 
   // Vulkan validation messages so far.
   const std::vector<std::string>& VulkanMessages() const { return vulkanMessages_; }

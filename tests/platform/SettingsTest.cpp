@@ -76,7 +76,7 @@ TEST(Settings, HeadsetSettingsRefuseWithTheValueTheyKeep) {
   g_env = {{"VELL_HMD_EYE", "0x0"}, {"VELL_HMD", "gone"}, {"VELL_HMD_DUMP_EVERY", "2m"}};
   simhmd::RuntimeSettings s;
   const std::string said = Refusal([&] { s = simhmd::ReadRuntimeSettings(FakeEnv); });
-  EXPECT_NE(said.find("ignoring VELL_HMD_EYE=0x0: expected WIDTHxHEIGHT, each 1 to 16384; using 1344x1600\n"),
+  EXPECT_NE(said.find("ignoring VELL_HMD_EYE=0x0: expected WIDTHxHEIGHT, each 8 to 16384; using 1344x1600\n"),
             std::string::npos)
       << said;
   EXPECT_NE(said.find("ignoring VELL_HMD=gone: expected present or absent; using present\n"), std::string::npos)
@@ -91,6 +91,13 @@ TEST(Settings, HeadsetSettingsRefuseWithTheValueTheyKeep) {
   EXPECT_EQ(simhmd::ReadRuntimeSettings(FakeEnv).dumpEvery.seconds, 5.0);
   g_env = {{"VELL_HMD_DUMP_EVERY", "5"}};
   EXPECT_EQ(simhmd::ReadRuntimeSettings(FakeEnv).dumpEvery.frames, 5u);
+
+  // An eye the programs' blur pyramid cannot take is refused the same way.
+  g_env = {{"VELL_HMD_EYE", "7x7"}};
+  EXPECT_EQ(Refusal([&] { s = simhmd::ReadRuntimeSettings(FakeEnv); }),
+            "ignoring VELL_HMD_EYE=7x7: expected WIDTHxHEIGHT, each 8 to 16384; using 1344x1600\n");
+  EXPECT_EQ(s.eyeWidth, 1344u);
+  EXPECT_EQ(s.eyeHeight, 1600u);
 }
 
 // The readers of the sound output, the GPU layer and the bank read the real
@@ -104,11 +111,11 @@ TEST(Settings, EveryLayerRefusesItsSettingTheSameWay) {
     std::string refusal;
   };
   const Case cases[] = {
-      {"VELL_AUDIO", "bogus", [] { platform::audio::OpenAudioRing(nullptr); },
+      {"VELL_AUDIO", "bogus", [] { platform::audio::OpenAudioRing(nullptr, {}); },
        "ignoring VELL_AUDIO=bogus: expected device or null; using the sound device\n"},
       {"VELL_AUDIO_FAULT", "drop-at:x", [] { platform::audio::AudioFaultPlanFromEnvironment(); },
        "ignoring VELL_AUDIO_FAULT=drop-at:x: expected comma-separated drop-at:SECONDS and "
-       "stall-at:SECONDS:MILLISECONDS; using no injected faults\n"},
+       "stall-at:SECONDS:MILLISECONDS (1 to 600000 ms); using no injected faults\n"},
       {"VELL_GPU_FAIL_AT", "abc", [] { gpu::InjectCreationFailure(0); },
        "ignoring VELL_GPU_FAIL_AT=abc: expected a whole number from 0 to 4294967295; using no injected failure\n"},
       {"VELL_BANK", "/",

@@ -73,6 +73,48 @@ TEST_P(OpenXrProgram, ARuntimeThatIsMissingOrDoesNotLoadIsReported) {
     environment_["XR_RUNTIME_JSON"] = manifest->c_str();
     RunToStartUpError("Vell error: Error creating VR!");
     EXPECT_FALSE(FrameWritten(0));
+    // The result by name, where the loader looked, and a way to try the
+    // simulated headset.
+    for (const std::string& line :
+         {std::string("openxr: finding an OpenXR runtime failed: XR_ERROR_RUNTIME_UNAVAILABLE\n"),
+          "openxr: the OpenXR loader looks for the active runtime in XR_RUNTIME_JSON (now " + *manifest +
+              "), then in openxr/1/active_runtime.json under ",
+          std::string("openxr: to try the simulated headset, set XR_RUNTIME_JSON=") + VELL_OPENXR_RUNTIME_JSON + "\n"})
+      EXPECT_NE(lastOutput_.find(line), std::string::npos) << line << "\nin:\n" << lastOutput_;
+  }
+}
+
+// VELL_XR_EYE_SCALE scales the size the runtime recommends; a scale outside
+// 0.25 to 2 is refused in one line and the recommended size is used.
+TEST_P(OpenXrProgram, TheEyeScaleSettingScalesTheRecommendedSize) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs a display (install Xvfb)";
+  const struct {
+    const char* scale;
+    const char* size;
+    const char* refusal;  // null: none
+  } cases[] = {
+      {"0.5", "32x24", nullptr},
+      {"3", "64x48",
+       "ignoring VELL_XR_EYE_SCALE=3: expected a scale of the runtime's recommended eye size, 0.25 to 2; "
+       "using 1, the recommended size\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    environment_["VELL_HMD_EYE"] = "64x48";
+    environment_["VELL_HMD_EXIT_AFTER"] = "4";
+    environment_["VELL_XR_EYE_SCALE"] = c.scale;
+    programs::ProgramRun run(GetParam().path, environment_, OutputPath());
+    ASSERT_TRUE(run.WaitForExit(120s)) << run.Output();
+    const std::string output = run.Output();
+    EXPECT_EQ(run.ExitCode(), 0) << output;
+    // The headset shows the images it was given, at their size.
+    const Image dumped = Load(dir_ / "eyes" / "frame-000003-left.png");
+    EXPECT_EQ(std::to_string(dumped.width) + "x" + std::to_string(dumped.height), c.size);
+    if (c.refusal) {
+      EXPECT_NE(output.find(c.refusal), std::string::npos) << output;
+    } else {
+      EXPECT_EQ(output.find("ignoring VELL_XR_EYE_SCALE"), std::string::npos) << output;
+    }
   }
 }
 

@@ -82,6 +82,9 @@ class Programs : public ::testing::TestWithParam<Program> {
         {"VELL_HMD_DUMP_EVERY", "1"},
         {"VELL_HMD_LOOK", nullptr},
         {"VELL_HMD_EXIT_AFTER", nullptr},
+        {"VELL_HMD_XR_EXTENSIONS", nullptr},
+        {"VELL_HMD_STRICT_SWAPCHAIN", nullptr},
+        {"VELL_XR_EYE_SCALE", nullptr},
         {"VELL_GPU_VALIDATION", "1"},
         // The disk driver writes what would be heard into a file, which only
         // exists once the music has started.

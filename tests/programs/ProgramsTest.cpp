@@ -38,18 +38,22 @@ TEST_P(Programs, CommandLineTakesHelpAndVersionOnly) {
   const std::string name = GetParam().name;
   const Case cases[] = {
       {{"--version"}, 0, name + " (Vell) " VELL_VERSION "\n"},
-      {{"--help"}, 0, "usage: " + name + " [--help | --version]\n\nPlays the Vell show"},
+      {{"--help"}, 0, "Usage: " + name + " [--help | --version]\n\nPlays the Vell show"},
       {{"--bogus"},
        2,
-       name + ": unknown option --bogus\nusage: " + name + " [--help | --version]\nTry '" + name + " --help'"},
-      {{"extra"}, 2, name + ": unexpected argument 'extra'\nusage: "},
+       name + ": unknown option --bogus\nUsage: " + name + " [--help | --version]\nTry '" + name + " --help'"},
+      {{"extra"}, 2, name + ": unexpected argument 'extra'\nUsage: "},
+      {{"--version", "extra"}, 2, name + ": unexpected argument 'extra'\nUsage: "},
+      {{"--help", "--version"}, 2, name + ": unexpected argument '--version'\nUsage: "},
+      {{"extra", "--help"}, 2, name + ": unexpected argument 'extra'\nUsage: "},
   };
   for (const Case& c : cases) {
     programs::ProgramRun run(GetParam().path, environment_, OutputPath(), c.arguments);
-    ASSERT_TRUE(run.WaitForExit(30s)) << c.arguments[0];
-    EXPECT_EQ(run.ExitCode(), c.exitCode) << c.arguments[0];
-    EXPECT_NE(run.Output().find(c.said), std::string::npos) << c.arguments[0] << " said:\n" << run.Output();
-    EXPECT_FALSE(FrameWritten(0)) << c.arguments[0] << " ran the show";
+    const std::string line = testing::PrintToString(c.arguments);
+    ASSERT_TRUE(run.WaitForExit(30s)) << line;
+    EXPECT_EQ(run.ExitCode(), c.exitCode) << line;
+    EXPECT_NE(run.Output().find(c.said), std::string::npos) << line << " said:\n" << run.Output();
+    EXPECT_FALSE(FrameWritten(0)) << line << " ran the show";
   }
 }
 

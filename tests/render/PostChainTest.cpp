@@ -112,7 +112,7 @@ TEST_F(PostChainTest, EyeSizesThePyramidCannotTakeAreRefused) {
   const uint32_t before = gpu::CreationCount();
   EXPECT_FALSE(chain.Create(64, 7));
   EXPECT_EQ(gpu::CreationCount(), before) << "no target of the chain was attempted";
-  EXPECT_EQ(chain.Missing().Listed(), "the post chain (eye images below 8 a side)");
+  EXPECT_EQ(chain.Missing().Listed(), "post chain (eye images below 8 a side)");
   EXPECT_EQ(chain.blurTargets[2].GetWidth(), 0u);
 }
 

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "gpu/ReleaseIfPresent.h"
+#include "platform/Log.h"
+#include "render/ComputePass.h"
 #include "render/ComputeShader.h"
 #include "render/PixelShader.h"
+#include "render/PostChain.h"
 #include "render/ShaderProgram.h"
 #include "render/VertexShader.h"
 #include "shaders/EmbeddedShaders.h"
@@ -150,6 +154,79 @@ TEST_F(ShaderBindingTest, RefusedWritesLeaveTheShadowIntact) {
   EXPECT_FALSE(shader.IsDirty());
   shader.Bind();
   EXPECT_EQ(shader.GetUploadCount(), 1u);
+}
+
+// A shader that does not compile says so through the logger: its name, the
+// stage's entry point and profile, and the compiler's own text.
+TEST_F(ShaderBindingTest, ACompileErrorIsLoggedWithTheShadersNameAndTheCompilersText) {
+  const std::string broken = "float4 ps_main() : SV_Target { return undeclaredColour; }\n";
+  gpu::Blob* code = nullptr;
+  gpu::Blob* errors = nullptr;
+  ASSERT_FALSE(gpu::Succeeded(gpu::Compile(broken.data(), broken.size(), "ps_main", "ps_4_0", &code, &errors)));
+  ASSERT_NE(errors, nullptr);
+  std::string compilerText(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize());
+  gpu::ReleaseIfPresent(errors);
+  gpu::ReleaseIfPresent(code);
+  while (!compilerText.empty() && (compilerText.back() == '\n' || compilerText.back() == '\0')) compilerText.pop_back();
+  ASSERT_NE(compilerText.find("undeclaredColour"), std::string::npos) << compilerText;
+
+  std::vector<std::string> lines;
+  platform::SetLogSink([&](platform::LogLevel, const std::string& line) { lines.push_back(line); });
+  render::ShaderProgram program(Device(), "BrokenProgram");
+  const bool compiled =
+      program.Compile(broken.c_str(), static_cast<int32_t>(broken.size()), render::kPixelStage | render::kVertexStage);
+  platform::SetLogSink({});
+  EXPECT_FALSE(compiled);
+  // The pixel stage fails first; the vertex stage is not tried.
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "render: BrokenProgram: ps_main (ps_4_0) did not compile:\n" + compilerText);
+}
+
+// A name no stage of a program or pass declares is a misspelling: under GPU
+// validation (on in these tests) it is said once for each shader and name,
+// as a validation message. A name some stage declares is not, nor is one
+// given to a shader that never compiled, nor one given without validation.
+TEST_F(ShaderBindingTest, NamesNoStageDeclaresAreReportedOnceEachUnderValidation) {
+  ASSERT_TRUE(gpu::ValidationEnabled());
+  const auto said = [](const char* shader, const char* setter, const char* name) {
+    return std::string(shader) + ": " + setter + "(\"" + name + "\"): no stage of the shader declares that name";
+  };
+  render::ShaderProgram program(Device(), "FinalProgram");
+  ASSERT_TRUE(program.Compile(SOURCE(FinalProgram), render::kPixelStage | render::kVertexStage));
+  const float sizes[2] = {1.0f, 1.0f};
+  program.SetVector2("v2Sizes", sizes);  // the vertex stage's only
+  program.SetFloat("fFade", 1.0f);       // the pixel stage's only
+  program.SetTexture("texInput", nullptr);
+  EXPECT_EQ(gpu::TakeValidationMessages(), std::vector<std::string>{});
+
+  program.SetFloat("fFadee", 1.0f);
+  program.SetFloat("fFadee", 0.5f);
+  program.SetTexture("texInputt", nullptr);
+  program.SetVector2("v2Size", sizes);
+  EXPECT_EQ(gpu::TakeValidationMessages(), (std::vector<std::string>{said("FinalProgram", "SetFloat", "fFadee"),
+                                                                     said("FinalProgram", "SetTexture", "texInputt"),
+                                                                     said("FinalProgram", "SetVector2", "v2Size")}));
+
+  render::ComputeShader pass(Device(), "BlurPass");
+  ASSERT_TRUE(pass.Compile(SOURCE(BlurPass), "main"));
+  render::RenderTarget input(Device()), output(Device());
+  ASSERT_TRUE(render::CreateEyeTarget(input, 32, 16, false));
+  ASSERT_TRUE(render::CreateEyeTarget(output, 16, 8, true));
+  const render::ComputeInput misspelled[] = {{"gInputBufer", &input}};
+  render::RunComputePass(pass, misspelled, output, {"fBlurWidht", 0.03f});
+  EXPECT_EQ(gpu::TakeValidationMessages(), (std::vector<std::string>{said("BlurPass", "SetTexture", "gInputBufer"),
+                                                                     said("BlurPass", "SetFloat", "fBlurWidht")}));
+
+  const std::string broken = "float4 ps_main() : SV_Target { return undeclaredColour; }\n";
+  render::ShaderProgram failed(Device(), "FailedProgram");
+  platform::SetLogSink([](platform::LogLevel, const std::string&) {});  // its compile error is not the point here
+  EXPECT_FALSE(failed.Compile(broken.c_str(), static_cast<int32_t>(broken.size()), render::kPixelStage));
+  platform::SetLogSink({});
+  failed.SetFloat("fAnything", 1.0f);
+  gpu::EnableValidation(false);
+  program.SetFloat("fUnchecked", 1.0f);
+  gpu::EnableValidation(true);
+  EXPECT_EQ(gpu::TakeValidationMessages(), std::vector<std::string>{});
 }
 
 TEST_F(ShaderBindingTest, WritesBeforeABindMakeOneUpload) {

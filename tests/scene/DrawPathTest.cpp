@@ -12,7 +12,7 @@
 #include "render/PostChain.h"
 #include "device/RenderDevice.h"
 #include "platform/Random.h"
-#include "tests/scene/ImageSession.h"
+#include "tests/scene/RestingEyes.h"
 
 namespace {
 
@@ -66,23 +66,22 @@ class DrawPathTest : public ::testing::Test {
   static Frame Render(bool ovr, const scene::DrawPath& path, float t) {
     Frame frame;
     scene::FrameRenderer renderer(ovr ? *ovrScene : *openVrScene, ovr ? *ovrPost : *openVrPost, path);
-    auto renderWith = [&](auto& session) {
-      EXPECT_TRUE(session.Create());
-      renderer.RenderFrame(session, t);
-      for (int eye = 0; eye < 2; ++eye) frame.eyes[eye] = session.images.committed[eye];
-      session.Shutdown();
-    };
+    scene::OffscreenSession session(
+        *device, {kEyeWidth, kEyeHeight,
+                  ovr ? scene::OffscreenSession::Shape::PoseAndFov : scene::OffscreenSession::Shape::EyeTransforms});
+    GiveRestingEyes(session, kFovTan);
     if (ovr) {
-      PoseImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
       // A little to one side and turned, so the two eyes are not the same view.
-      session.pose.position[0] = 0.5f;
-      session.pose.orientation[1] = 0.2f;
-      session.pose.orientation[3] = 0.98f;
-      renderWith(session);
-    } else {
-      ImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
-      renderWith(session);
+      for (scene::OffscreenEye& eye : session.eyes) {
+        eye.pose.position[0] = 0.5f;
+        eye.pose.orientation[1] = 0.2f;
+        eye.pose.orientation[3] = 0.98f;
+      }
     }
+    EXPECT_TRUE(session.Create());
+    renderer.RenderFrame(session, t);
+    for (int eye = 0; eye < 2; ++eye) frame.eyes[eye] = session.Committed(eye);
+    session.Shutdown();
     frame.counts = renderer.LastSceneCounts();
     return frame;
   }

@@ -16,7 +16,7 @@
 #include "geometry/BlockSphere.h"
 #include "geometry/VoxelSurface.h"
 #include "platform/Random.h"
-#include "tests/scene/ImageSession.h"
+#include "tests/scene/RestingEyes.h"
 
 namespace {
 
@@ -46,16 +46,16 @@ void Dump(const std::vector<uint8_t>& image, const char* name) {
 
 // Renders one eye at music time t through `session` and hands back what was
 // committed for it.
-template <class Session>
-std::vector<uint8_t> RenderOneEye(scene::Scene& scene, render::PostChain& post, Session& session, int eye, float t) {
+std::vector<uint8_t> RenderOneEye(scene::Scene& scene, render::PostChain& post, scene::OffscreenSession& session,
+                                  int eye, float t) {
   EXPECT_TRUE(session.Create());
   scene::FrameRenderer renderer(scene, post);
   renderer.RenderEye(session, eye, scene::EvaluateScript(t), t);
   session.Shutdown();
-  EXPECT_EQ(session.images.commits[eye], 1);
-  EXPECT_EQ(session.images.lastTarget, eye);
-  EXPECT_EQ(session.images.committed[eye].size(), kEyeWidth * kEyeHeight * 4u);
-  return session.images.committed[eye];
+  EXPECT_EQ(session.commits[eye], 1);
+  EXPECT_EQ(session.lastTarget, eye);
+  EXPECT_EQ(session.Committed(eye).size(), kEyeWidth * kEyeHeight * 4u);
+  return session.Committed(eye);
 }
 
 class SceneRender : public ::testing::Test {
@@ -134,7 +134,8 @@ TEST_F(SceneRender, SetUpMakesEverythingWithItsDrawsInOrder) {
 }
 
 TEST_F(SceneRender, AtSixtySecondsTheSphereAndTheBackdropGridAreInView) {
-  ImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
+  scene::OffscreenSession session(*device, {kEyeWidth, kEyeHeight, scene::OffscreenSession::Shape::EyeTransforms});
+  GiveRestingEyes(session, kFovTan);
   const std::vector<uint8_t> image = RenderOneEye(*scene, *post, session, 0, 60.0f);
   ASSERT_EQ(image.size(), kEyeWidth * kEyeHeight * 4u);
   Dump(image, "eye_t60");
@@ -170,7 +171,9 @@ TEST_F(SceneRender, AtSixtySecondsTheSphereAndTheBackdropGridAreInView) {
 }
 
 TEST_F(SceneRender, AFrameAfterTheFadeDoesBothEyesInOrderAndBothAreBlack) {
-  ImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
+  scene::OffscreenSession session(*device, {kEyeWidth, kEyeHeight, scene::OffscreenSession::Shape::EyeTransforms});
+  GiveRestingEyes(session, kFovTan);
+  session.recordCalls = true;
   ASSERT_TRUE(session.Create());
   scene::FrameRenderer renderer(*scene, *post);
   renderer.RenderFrame(session, 80.0f);
@@ -181,8 +184,8 @@ TEST_F(SceneRender, AFrameAfterTheFadeDoesBothEyesInOrderAndBothAreBlack) {
       "GetEyeTransforms 1", "GetProjection 1 1 3000", "SetEyeTarget 1",         "CommitEye 1",    "EndFrame"};
   EXPECT_EQ(session.calls, order);
   for (int eye = 0; eye < 2; ++eye) {
-    EXPECT_EQ(session.images.commits[eye], 1);
-    const std::vector<uint8_t>& image = session.images.committed[eye];
+    EXPECT_EQ(session.commits[eye], 1);
+    const std::vector<uint8_t>& image = session.Committed(eye);
     ASSERT_EQ(image.size(), kEyeWidth * kEyeHeight * 4u);
     size_t nonZero = 0;
     for (uint8_t v : image) nonZero += v != 0 ? 1 : 0;
@@ -191,8 +194,11 @@ TEST_F(SceneRender, AFrameAfterTheFadeDoesBothEyesInOrderAndBothAreBlack) {
 }
 
 TEST_F(SceneRender, PoseSessionAtTheStartLooksDownWithTheLightAtTheTop) {
-  PoseImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
+  scene::OffscreenSession session(*device, {kEyeWidth, kEyeHeight, scene::OffscreenSession::Shape::PoseAndFov});
+  GiveRestingEyes(session, kFovTan);
+  session.recordCalls = true;
   const std::vector<uint8_t> image = RenderOneEye(*scene, *post, session, 1, 0.0f);
+  EXPECT_EQ(session.calls, (std::vector<std::string>{"GetEyeView 1", "SetEyeTarget 1", "CommitEye 1"}));
   ASSERT_EQ(image.size(), kEyeWidth * kEyeHeight * 4u);
   Dump(image, "eye_t0");
   // Straight down onto the inside of one floor tile, no streaks yet. The
@@ -234,7 +240,16 @@ TEST_F(SceneRender, FailedCreationsLeaveAFrameThatStillRuns) {
     ok = brokenPost.Create(kEyeWidth, kEyeHeight) && ok;
     gpu::InjectCreationFailure(0);
     EXPECT_FALSE(ok);
-    ImageSession session(*device, kEyeWidth, kEyeHeight, kFovTan);
+    // What failed is named (with what could not be made without it: a quad
+    // takes its input layout from its program).
+    render::MissingParts missing = broken.Missing();
+    missing.Add(brokenPost.Missing());
+    EXPECT_FALSE(missing.Empty());
+    if (nth == 1) {
+      EXPECT_EQ(missing.Listed(), "depth buffer");
+    }
+    scene::OffscreenSession session(*device, {kEyeWidth, kEyeHeight, scene::OffscreenSession::Shape::EyeTransforms});
+    GiveRestingEyes(session, kFovTan);
     RenderOneEye(broken, brokenPost, session, 0, 60.0f);
     broken.ReleaseFixedStates();
   }

@@ -51,11 +51,5 @@ TEST(SceneScript, StreaksComeUpOneAfterTheOtherAndFadeIsGradual) {
   EXPECT_NEAR(EvaluateScript(73.0f).fade, 0.5f, 1e-6f);
 }
 
-TEST(SceneScript, MusicClockBecomesSeconds) {
-  EXPECT_EQ(MusicSeconds(0), 0.0f);
-  EXPECT_EQ(MusicSeconds(82000), kShowLength);
-  EXPECT_FLOAT_EQ(MusicSeconds(1500), 1.5f);
-}
-
 }  // namespace
 }  // namespace scene

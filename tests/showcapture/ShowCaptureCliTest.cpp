@@ -135,7 +135,7 @@ TEST_F(ShowCaptureCli, MistakesEndWithAMessageBeforeAnythingIsRendered) {
       // ffmpeg would name the temporary file the user never gave.
       {{"-o", folder_ + "/x"}, 2, "needs an extension that names its container, such as " + folder_ + "/x.mp4"},
       {{"--bank", folder_ + "/x.png", "--time", "3", "-o", folder_ + "/./x.png"}, 2, "is both an input and an output"},
-      {{"--help"}, 0, "usage: showcapture"},
+      {{"--help"}, 0, "Usage: showcapture"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {kTool};

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,6 +20,30 @@ using platform::audio::SdlAudioRing;
 using platform::audio::SoundRing;
 
 void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// A ring on SDL's disk driver, which plays into `file` at real-time pace
+// without a sound card.
+std::unique_ptr<SdlAudioRing> OpenDiskRing(const std::string& file) {
+  platform::os::SetEnvironment("SDL_AUDIODRIVER", "disk");
+  platform::os::SetEnvironment("SDL_DISKAUDIOFILE", file);
+  std::string error;
+  auto ring = SdlAudioRing::Open(nullptr, error);
+  EXPECT_NE(ring, nullptr) << error;
+  return ring;
+}
+
+// The samples the disk driver wrote; removes the file.
+std::vector<int16_t> TakePlayed(const std::string& file) {
+  std::vector<int16_t> samples;
+  FILE* played = std::fopen(file.c_str(), "rb");
+  EXPECT_NE(played, nullptr) << file;
+  if (played == nullptr) return samples;
+  int16_t sample;
+  while (std::fread(&sample, sizeof sample, 1, played) == 1) samples.push_back(sample);
+  std::fclose(played);
+  std::remove(file.c_str());
+  return samples;
+}
 
 TEST(NullAudioRing, LocksWrapAndBadRangesAreRefused) {
   NullAudioRing ring;
@@ -51,13 +77,9 @@ TEST(NullAudioRing, CursorRunsInRealTimeOnlyWhilePlaying) {
 }
 
 TEST(SdlAudioRing, PlaysTheRingAndCarriesOnWhenTheDeviceGoes) {
-  // The disk driver plays into a file at real-time pace without a sound card.
-  std::string file = ::testing::TempDir() + "synth_ring_output.raw";
-  platform::os::SetEnvironment("SDL_AUDIODRIVER", "disk");
-  platform::os::SetEnvironment("SDL_DISKAUDIOFILE", file);
-  std::string error;
-  auto ring = SdlAudioRing::Open(nullptr, error);
-  ASSERT_NE(ring, nullptr) << error;
+  const std::string file = ::testing::TempDir() + "synth_ring_output.raw";
+  auto ring = OpenDiskRing(file);
+  ASSERT_NE(ring, nullptr);
   platform::audio::SoundRegions r;
   ASSERT_TRUE(ring->Lock(0, SoundRing::kBytes, r));
   std::fill_n(r.first, SoundRing::kFrames * 2, int16_t(0));
@@ -78,17 +100,36 @@ TEST(SdlAudioRing, PlaysTheRingAndCarriesOnWhenTheDeviceGoes) {
 
   // A paused device plays silence, so the ring starts where the first
   // sound is; it must start with the ring's frame 0.
-  FILE* played = std::fopen(file.c_str(), "rb");
-  ASSERT_NE(played, nullptr);
-  std::vector<int16_t> samples;
-  int16_t sample;
-  while (std::fread(&sample, sizeof sample, 1, played) == 1) samples.push_back(sample);
-  std::fclose(played);
-  std::remove(file.c_str());
+  const std::vector<int16_t> samples = TakePlayed(file);
   auto first = std::find_if(samples.begin(), samples.end(), [](int16_t v) { return v != 0; });
   ASSERT_GE(samples.end() - first, 4);
   EXPECT_EQ((first - samples.begin()) % 2, 0) << "frames stay whole";
   EXPECT_EQ(std::vector<int16_t>(first, first + 4), (std::vector<int16_t>{1234, 0, 0, -77}));
+}
+
+// A writer that stops writing (a stalled audio thread) leaves silence once
+// the cursor has played what it wrote: the ring never plays a frame twice.
+TEST(SdlAudioRing, AnUnderrunPlaysSilenceNotTheRingsOldFrames) {
+  const std::string file = ::testing::TempDir() + "synth_ring_underrun.raw";
+  auto ring = OpenDiskRing(file);
+  ASSERT_NE(ring, nullptr);
+  platform::audio::SoundRegions r;
+  ASSERT_TRUE(ring->Lock(0, SoundRing::kBytes, r));
+  // Every frame non-zero and told apart by its place in the ring.
+  for (uint32_t i = 0; i < SoundRing::kFrames * 2; ++i) r.first[i] = int16_t(1 + i % 30000);
+  ring->Unlock(r);
+  ASSERT_TRUE(ring->Play());
+  Wait(2700);  // one lap and a good part of the next, with nothing written
+  ring->Stop();
+  ring.reset();
+
+  const std::vector<int16_t> samples = TakePlayed(file);
+  const auto first = std::find_if(samples.begin(), samples.end(), [](int16_t v) { return v != 0; });
+  ASSERT_GE(samples.end() - first, std::ptrdiff_t(SoundRing::kFrames * 2 + 44100)) << "the device played on";
+  for (uint32_t i = 0; i < SoundRing::kFrames * 2; ++i)
+    ASSERT_EQ(first[i], int16_t(1 + i % 30000)) << "the first lap plays the ring as written, sample " << i;
+  const auto loud = std::find_if(first + SoundRing::kFrames * 2, samples.end(), [](int16_t v) { return v != 0; });
+  EXPECT_EQ(loud, samples.end()) << "sample " << (loud - first) << " of the second lap replays the first";
 }
 
 TEST(DeviceGuid, StableAndDistinctPerName) {
@@ -111,7 +152,7 @@ TEST(Music, OpeningTheOutputLeavesTheSoundLibrarysNoiseOffStderr) {
   platform::os::UnsetEnvironment("SDL_AUDIODRIVER");
   platform::os::UnsetEnvironment("VELL_AUDIO");
   testing::internal::CaptureStderr();
-  const auto ring = platform::audio::OpenAudioRing(nullptr);
+  const auto ring = platform::audio::OpenAudioRing(nullptr, {});
   const std::string said = testing::internal::GetCapturedStderr();
   ASSERT_NE(ring, nullptr);
   EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
@@ -120,15 +161,15 @@ TEST(Music, OpeningTheOutputLeavesTheSoundLibrarysNoiseOffStderr) {
 
 TEST(Music, ClockRunsOnTheNullOutputAndStopReturns) {
   platform::os::SetEnvironment("VELL_AUDIO", "null");
-  EXPECT_EQ(programs::GetMusicTime(), 0u) << "before the start";
+  EXPECT_EQ(programs::GetMusicTime(), 0.0f) << "before the start";
   programs::StopMusic();  // never started: returns at once
   programs::StartMusic(data::SongData, data::SongDataLength);
   Wait(1500);
-  EXPECT_EQ(programs::GetMusicTime(), 0u) << "the first two seconds are the ring's silence";
+  EXPECT_EQ(programs::GetMusicTime(), 0.0f) << "the first two seconds are the ring's silence";
   Wait(1000);
-  uint32_t t = programs::GetMusicTime();
-  EXPECT_GT(t, 250u);
-  EXPECT_LT(t, 1500u);
+  const float t = programs::GetMusicTime();
+  EXPECT_GT(t, 0.25f);
+  EXPECT_LT(t, 1.5f);
   programs::StopMusic();
   EXPECT_EQ(programs::TheMusicPlayer().StopState(), -1);
 }

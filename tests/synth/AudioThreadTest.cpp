@@ -4,8 +4,10 @@
 #include <cmath>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "synth/MusicPlayer.h"
+#include "synth/ShowLength.h"
 #include "tests/synth/FakeAudio.h"
 #include "tests/synth/SongFixtures.h"
 
@@ -28,17 +30,27 @@ struct FakeOutput {
   synth::MusicPlayer player;
 };
 
+// The clock's whole milliseconds back from the seconds it gives.
+uint32_t Milliseconds(float seconds) { return uint32_t(std::lround(double(seconds) * 1000.0)); }
+
 struct ClockSample {
   int64_t worldMs;
   uint32_t musicMs;
 };
+
+TEST(MusicClock, MillisecondsBecomeTheFramesSecondsInSinglePrecision) {
+  EXPECT_EQ(synth::MusicSeconds(0), 0.0f);
+  EXPECT_EQ(synth::MusicSeconds(82000), synth::kShowLength) << "the show ends on the reading of 82000 ms";
+  EXPECT_EQ(synth::MusicSeconds(1500), 1.5f);
+  EXPECT_EQ(synth::MusicSeconds(70001), 70001.0f / 1000.0f) << "divided in float, not double";
+}
 
 TEST(MusicClock, ZeroWhileTheRingPlaysItsFirstSilenceThenFollowsTheAudio) {
   FakeOutput out;
   out.player.StartClock(out.host);
   std::vector<ClockSample> samples;
   out.host.onSleep = [&](int64_t now) {
-    samples.push_back({now / 1000, out.player.GetMusicTime()});
+    samples.push_back({now / 1000, Milliseconds(out.player.GetMusicTime())});
     if (now >= 3000000) out.player.RequestStop();
   };
   out.player.AudioThread(out.host);
@@ -65,7 +77,7 @@ TEST(MusicClock, ResynchronisesOnlyBeyondHalfASecond) {
     std::vector<ClockSample> samples;
     out.host.onSleep = [&](int64_t now) {
       if (now >= 3000000 && samples.empty()) out.host.skewMicros = c.skewMs * 1000;
-      if (now >= 3000000) samples.push_back({now / 1000, out.player.GetMusicTime()});
+      if (now >= 3000000) samples.push_back({now / 1000, Milliseconds(out.player.GetMusicTime())});
       if (now >= 3200000) out.player.RequestStop();
     };
     out.player.AudioThread(out.host);
@@ -131,6 +143,32 @@ TEST(AudioThread, ARefusedLockLosesSoundButNotTime) {
   out.player.AudioThread(out.host);
   EXPECT_EQ(out.ring.unlocks, unlocksBefore);
   EXPECT_NEAR(out.player.FramesWritten() + 88200, 4410, 200);
+}
+
+// The main thread moves the play cursor by hand while the audio thread writes
+// behind it as fast as it can: a block written changes where the ring's
+// frames come from, not which song frame plays at the cursor, so each
+// reading must be exactly the start plus what the cursor moved.
+TEST(MusicClock, TheHeardFrameIsOneConsistentReadingWhileTheThreadWrites) {
+  FakeOutput out;
+  out.host.cursorFollowsTime = false;
+  std::thread audio([&] { out.player.AudioThread(out.host); });
+  const int32_t heardAtStart = out.player.HeardFrame();
+  int32_t moved = 0, wrong = 0, firstWrong = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (moved < 400000 && wrong < 5 && std::chrono::steady_clock::now() < end) {
+    // Keep the cursor within a second of the writer, where the distance counts.
+    if (moved - (out.player.FramesWritten() + 88200) < 20000) {
+      moved += 37;
+      out.ring.cursorFrame.store(uint32_t(moved));
+    }
+    const int32_t heard = out.player.HeardFrame();
+    if (heard != heardAtStart + moved && wrong++ == 0) firstWrong = heard - (heardAtStart + moved);
+  }
+  out.player.RequestStop();
+  audio.join();
+  EXPECT_EQ(wrong, 0) << "off by " << firstWrong << " frames";
+  EXPECT_GE(moved, 400000) << "the thread wrote all along";
 }
 
 // Runs f on another thread and fails instead of hanging the suite.

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "synth/SampleRate.h"
+
 namespace bankc {
 
 struct BankWave {
   std::string name;
   std::vector<int16_t> samples;
-  uint32_t sampleRate = 44100;
+  uint32_t sampleRate = synth::kSampleRate;  // the rate the synthesizer plays them at
   uint16_t rootKey = 60;
   uint32_t loopStart = 0;
   uint32_t loopEnd = 0;  // a loop is written when loopEnd > loopStart

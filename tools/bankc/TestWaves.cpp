@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "synth/SampleRate.h"
+
 namespace bankc {
 
 namespace {
 
-constexpr uint32_t kRate = 44100;
+constexpr uint32_t kRate = synth::kSampleRate;
 constexpr uint32_t kFadeIn = 441;  // 10 ms before the loop
 constexpr uint32_t kLoop = kRate;  // one second: partials on a 1 Hz grid repeat exactly
 constexpr uint32_t kGuard = 2;     // interpolation reads one sample past the loop end

@@ -68,9 +68,16 @@ def number_between(low, high, low_included=True):
     return read
 
 
+class _HelpFormatter(argparse.RawDescriptionHelpFormatter):
+    """The help as the C++ tools print it: "Usage: " heads the usage line."""
+
+    def add_usage(self, usage, actions, groups, prefix=None):
+        super().add_usage(usage, actions, groups, "Usage: " if prefix is None else prefix)
+
+
 class ArgumentParser(argparse.ArgumentParser):
     def __init__(self, prog, **kwargs):
-        kwargs.setdefault("formatter_class", argparse.RawDescriptionHelpFormatter)
+        kwargs.setdefault("formatter_class", _HelpFormatter)
         epilog = kwargs.pop("epilog", "")
         line = f"{prog} (Vell) {version()}"
         super().__init__(prog=prog, epilog=(epilog + "\n\n" if epilog else "") + line, **kwargs)

@@ -43,7 +43,6 @@ CaptureEye HeadsetEye(int eye, const HeadPose& head) {
   const simhmd::Pose offset = tracking.HeadToEye(eye);
 
   CaptureEye out;
-  out.eye = eye;
   out.pose = ToEyePose(simhmd::Compose(headPose, offset));
   const simhmd::FovTangents& f = display.fov[eye];
   out.fov = headset::EyeFov{f.up, f.down, f.left, f.right};
@@ -59,7 +58,6 @@ CaptureEye FlatEye(const HeadPose& head, double horizontalFovDegrees, uint32_t w
   const float up = across * float(height) / float(width);
 
   CaptureEye out;
-  out.eye = 0;
   out.pose = ToEyePose(headPose);
   out.fov = headset::EyeFov{up, up, across, across};
   out.head = PoseMatrix(headPose);
@@ -71,6 +69,11 @@ geometry::Matrix4 RuntimeProjection(const headset::EyeFov& fov, float nearPlane,
   simhmd::ProjectionColumnMajorRows(simhmd::FovTangents{fov.upTan, fov.downTan, fov.leftTan, fov.rightTan}, nearPlane,
                                     farPlane, columnForm.m);
   return geometry::Transpose(columnForm);
+}
+
+scene::OffscreenSession::Settings CaptureImages(Program program, uint32_t width, uint32_t height) {
+  if (program == Program::Ovr) return {width, height, scene::OffscreenSession::Shape::PoseAndFov, false, nullptr};
+  return {width, height, scene::OffscreenSession::Shape::EyeTransforms, true, RuntimeProjection};
 }
 
 }  // namespace showcapture

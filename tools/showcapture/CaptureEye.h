@@ -8,21 +8,15 @@
 #include <cstdint>
 
 #include "scene/EyeView.h"
+#include "scene/OffscreenSession.h"
 #include "geometry/Matrix.h"
 #include "tools/showcapture/CaptureOptions.h"
 
 namespace showcapture {
 
-struct CaptureEye {
-  int eye = 0;  // the index the frame code passes: 0 left, 1 right
-  // Pose-and-field-of-view shape.
-  headset::EyePose pose;
-  headset::EyeFov fov;
-  // Eye-transform shape: the eye-to-head offset (raised to standing height
-  // for a headset eye, as the openvr session does) and the head pose.
-  geometry::Matrix4 eyeToHead = geometry::Identity();
-  geometry::Matrix4 head = geometry::Identity();
-};
+// For the eye-transform shape, the eye-to-head offset is raised to standing
+// height for a headset eye, as the openvr session does.
+using CaptureEye = scene::OffscreenEye;
 
 // A headset eye (0 or 1) with the head at `head`.
 CaptureEye HeadsetEye(int eye, const HeadPose& head);
@@ -35,5 +29,11 @@ CaptureEye FlatEye(const HeadPose& head, double horizontalFovDegrees, uint32_t w
 // The projection a runtime built from column vectors hands over, turned into
 // row-vector form: what the openvr session's GetProjection returns.
 geometry::Matrix4 RuntimeProjection(const headset::EyeFov& fov, float nearPlane, float farPlane);
+
+// The eye images of the program being captured, width x height each: the ovr
+// program's pose and field of view, its images storing the final quad's
+// values unchanged; the openvr program's eye transforms and runtime
+// projection, its sRGB images encoding them on write.
+scene::OffscreenSession::Settings CaptureImages(Program program, uint32_t width, uint32_t height);
 
 }  // namespace showcapture

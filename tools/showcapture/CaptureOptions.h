@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/cli/CommandLine.h"
+#include "synth/ShowLength.h"
 
 namespace showcapture {
 
@@ -25,7 +26,7 @@ struct HeadPose {
   float yawDegrees = 0.0f, pitchDegrees = 0.0f;
 };
 
-constexpr double kShowSeconds = 82.0;
+constexpr double kShowSeconds = synth::kShowLength;
 constexpr uint32_t kMinSide = 8;
 constexpr uint32_t kMaxSide = 8192;
 constexpr int kMaxFps = 240;

@@ -4,7 +4,9 @@
 
 #include "scene/FrameRenderer.h"
 #include "scene/SceneScript.h"
+#include "tools/showcapture/CaptureEye.h"
 #include "programs/ShowShutdown.h"
+#include "simhmd/Compositor.h"
 #include "platform/Random.h"
 
 namespace showcapture {
@@ -28,8 +30,7 @@ ShowRenderer::~ShowRenderer() {
   programs::ShutDownShow(
       scene_, post_, {},
       [this] {
-        if (poseSession_) poseSession_->Shutdown();
-        if (transformSession_) transformSession_->Shutdown();
+        if (session_) session_->Shutdown();
       },
       device_);
 }
@@ -47,15 +48,11 @@ bool ShowRenderer::Create(std::string& error) {
     eyes[0] = HeadsetEye(0, settings_.head);
     eyes[1] = HeadsetEye(1, settings_.head);
   }
-  bool imagesMade = false;
-  if (settings_.program == Program::Ovr) {
-    poseSession_ = std::make_unique<PoseCaptureSession>(device_, eyeWidth_, settings_.height, eyes);
-    imagesMade = poseSession_->Create();
-  } else {
-    transformSession_ = std::make_unique<TransformCaptureSession>(device_, eyeWidth_, settings_.height, eyes);
-    imagesMade = transformSession_->Create();
-  }
-  if (!imagesMade) {
+  session_ =
+      std::make_unique<scene::OffscreenSession>(device_, CaptureImages(settings_.program, eyeWidth_, settings_.height));
+  session_->eyes[0] = eyes[0];
+  session_->eyes[1] = eyes[1];
+  if (!session_->Create()) {
     error = "the eye images could not be made at " + std::to_string(eyeWidth_) + "x" + std::to_string(settings_.height);
     return false;
   }
@@ -68,14 +65,20 @@ bool ShowRenderer::Create(std::string& error) {
   if (!post_->Create(eyeWidth_, settings_.height) || !sceneMade) {
     // The programs carry on with whatever was made; a capture would then
     // quietly record a wrong picture, so it stops instead.
-    error = "the scene could not be built completely on this device";
+    render::MissingParts missing = scene_->Missing();
+    missing.Add(post_->Missing());
+    error = "the scene could not be built completely on this device: it lacks the " + missing.Listed();
     return false;
   }
   return true;
 }
 
-template <class Session>
-bool ShowRenderer::RenderWith(Session& session, float t, std::vector<uint8_t>& rgba, std::string& error) {
+bool ShowRenderer::Render(float t, std::vector<uint8_t>& rgba, std::string& error) {
+  if (!scene_) {
+    error = "the renderer was not created";
+    return false;
+  }
+  scene::OffscreenSession& session = *session_;
   scene::FrameRenderer renderer(*scene_, *post_);
   int eyes[2] = {0, 1};
   int eyeCount = 1;
@@ -93,7 +96,7 @@ bool ShowRenderer::RenderWith(Session& session, float t, std::vector<uint8_t>& r
   const size_t eyeBytes = eyeRow * settings_.height;
   rgba.resize(size_t(settings_.width) * settings_.height * 4);
   for (int k = 0; k < eyeCount; ++k) {
-    const std::vector<uint8_t>& image = session.images.Committed(eyes[k]);
+    const std::vector<uint8_t>& image = session.Committed(eyes[k]);
     if (image.size() != eyeBytes) {
       error = "the eye image could not be read back";
       return false;
@@ -102,17 +105,8 @@ bool ShowRenderer::RenderWith(Session& session, float t, std::vector<uint8_t>& r
       std::memcpy(&rgba[(size_t(y) * settings_.width) * 4 + k * eyeRow], &image[y * eyeRow], eyeRow);
     }
   }
-  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  simhmd::MakeOpaque(rgba);
   return true;
-}
-
-bool ShowRenderer::Render(float t, std::vector<uint8_t>& rgba, std::string& error) {
-  if (!scene_) {
-    error = "the renderer was not created";
-    return false;
-  }
-  if (poseSession_) return RenderWith(*poseSession_, t, rgba, error);
-  return RenderWith(*transformSession_, t, rgba, error);
 }
 
 }  // namespace showcapture

@@ -14,7 +14,7 @@
 #include "render/PostChain.h"
 #include "device/RenderDevice.h"
 #include "tools/showcapture/CaptureOptions.h"
-#include "tools/showcapture/CaptureSessions.h"
+#include "scene/OffscreenSession.h"
 
 namespace showcapture {
 
@@ -49,14 +49,10 @@ class ShowRenderer {
   uint32_t Height() const { return settings_.height; }
 
  private:
-  template <class Session>
-  bool RenderWith(Session& session, float t, std::vector<uint8_t>& rgba, std::string& error);
-
   ShowSettings settings_;
   uint32_t eyeWidth_ = 0;
   device::RenderDevice device_;
-  std::unique_ptr<PoseCaptureSession> poseSession_;
-  std::unique_ptr<TransformCaptureSession> transformSession_;
+  std::unique_ptr<scene::OffscreenSession> session_;
   std::optional<scene::Scene> scene_;
   std::optional<render::PostChain> post_;
 };

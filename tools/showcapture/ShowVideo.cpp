@@ -25,11 +25,12 @@
 #include "tools/showcapture/OutputPaths.h"
 #include "tools/showcapture/ProgressBar.h"
 #include "tools/showcapture/ShowRenderer.h"
+#include "synth/SampleRate.h"
 
 namespace showcapture {
 namespace {
 
-constexpr double kFramesPerSecond = 44100.0;
+constexpr double kFramesPerSecond = synth::kSampleRate;
 
 class FrameSink {
  public:

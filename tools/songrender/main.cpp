@@ -16,6 +16,8 @@
 #include "synth/OfflineRender.h"
 #include "tools/common/BankNames.h"
 #include "tools/common/SongInput.h"
+#include "synth/ShowLength.h"
+#include "synth/SampleRate.h"
 
 namespace {
 
@@ -64,7 +66,7 @@ int Run(const platform::cli::Arguments& args) {
   if (output.empty()) return platform::cli::UsageError(kTool, "no output given: -o OUT.wav");
   if (std::string apart; !platform::cli::OutputsApart({output}, apart, {input, args.Value("bank")}))
     return platform::cli::UsageError(kTool, apart);
-  double seconds = 82.0;
+  double seconds = synth::kShowLength;
   if (args.Has("seconds")) {
     const std::string text = args.Value("seconds");
     if (!platform::cli::ReadNumber(text, seconds) || seconds < 0 || seconds > 3600)
@@ -73,8 +75,11 @@ int Run(const platform::cli::Arguments& args) {
   uint64_t step = synth::kLiveFramesPerStep;
   if (args.Has("step")) {
     const std::string text = args.Value("step");
-    if (platform::cli::ReadWholeNumber(text, 44100, step) != platform::cli::WholeNumber::Ok || step < 1)
-      return platform::cli::UsageError(kTool, "--step: '" + text + "' is not a frame count from 1 to 44100");
+    if (platform::cli::ReadWholeNumber(text, synth::Synthesizer::kMaxBlockFrames, step) !=
+            platform::cli::WholeNumber::Ok ||
+        step < 1)
+      return platform::cli::UsageError(kTool, "--step: '" + text + "' is not a frame count from 1 to " +
+                                                  std::to_string(synth::Synthesizer::kMaxBlockFrames));
   }
 
   std::vector<uint8_t> song;
@@ -117,7 +122,7 @@ int Run(const platform::cli::Arguments& args) {
   // A wave read in vain that the check above did not foresee still fails the run.
   if (bank && !bank->MissingMessage().empty()) return platform::cli::Fail(kTool, bank->MissingMessage());
   if (!out.Commit(error)) return platform::cli::Fail(kTool, error);
-  std::fprintf(stderr, "wrote %s: %.1f s, %s\n", out.Describe().c_str(), double(frames) / 44100.0,
+  std::fprintf(stderr, "wrote %s: %.1f s, %s\n", out.Describe().c_str(), double(frames) / synth::kSampleRate,
                PeakText(peak).c_str());
   return platform::cli::kExitDone;
 }
