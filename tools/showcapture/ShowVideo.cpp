@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -16,7 +17,9 @@
 #include "platform/cli/OutputFile.h"
 #include "platform/os/ChildProcess.h"
 #include "platform/os/Directory.h"
+#include "platform/os/Environment.h"
 #include "platform/os/Files.h"
+#include "platform/os/Memory.h"
 #include "simhmd/Png.h"
 #include "synth/OfflineRender.h"
 #include "synth/SongFile.h"
@@ -54,10 +57,14 @@ class FrameSink {
 // takes the output's name only once ffmpeg has finished it: a full disk, a
 // failed encoder or a second run into the same name never leave a broken
 // file where a good one was.
+//
+// The frames go in as a Matroska stream (FrameStream.h): its header first,
+// then each frame behind a block header. A video on standard output has
+// no temporary file; ffmpeg writes to the standard output it shares with us.
 class FfmpegSink final : public FrameSink {
  public:
-  FfmpegSink(std::string output, std::string audioPath, std::string videoPath)
-      : output_(std::move(output)), audioPath_(std::move(audioPath)), videoPath_(std::move(videoPath)) {}
+  FfmpegSink(std::string output, std::string audioPath, std::string videoPath, FrameRate fps)
+      : output_(std::move(output)), audioPath_(std::move(audioPath)), videoPath_(std::move(videoPath)), fps_(fps) {}
   // A stream given up before Finish holds no frames.
   ~FfmpegSink() override {
     std::string ignored;
@@ -66,18 +73,15 @@ class FfmpegSink final : public FrameSink {
 
   platform::os::PipedChild ffmpeg;
 
-  bool Write(const std::vector<uint8_t>& rgba, uint32_t, std::string& error) override {
-    switch (ffmpeg.Write(rgba.data(), rgba.size(), error)) {
-      case platform::os::PipedChild::WriteResult::kWritten:
-        return true;
-      case platform::os::PipedChild::WriteResult::kReaderGone:
-        error = "ffmpeg stopped reading the frames";
-        return false;
-      case platform::os::PipedChild::WriteResult::kFailed:
-        error = "writing to ffmpeg: " + error;
-        return false;
-    }
-    return false;
+  bool WriteHeader(const FrameStreamFormat& format, std::string& error) {
+    const std::vector<uint8_t> header = FrameStreamHeader(format);
+    return Send(header.data(), header.size(), error);
+  }
+
+  bool Write(const std::vector<uint8_t>& rgba, uint32_t frame, std::string& error) override {
+    const uint64_t milliseconds = uint64_t(frame) * 1000 * fps_.seconds / fps_.frames;
+    const std::vector<uint8_t> block = FrameBlockHeader(milliseconds, rgba.size());
+    return Send(block.data(), block.size(), error) && Send(rgba.data(), rgba.size(), error);
   }
   bool Finish(uint32_t frames, bool complete, std::string& error) override {
     if (finished_) return true;
@@ -86,6 +90,10 @@ class FfmpegSink final : public FrameSink {
     bool ok = ffmpeg.Finish(how);
     if (!ok) error = "ffmpeg " + how;
     platform::cli::RemoveScratchFile(audioPath_);
+    if (videoPath_.empty()) {
+      if (ok && frames > 0) result_ = "standard output";
+      return ok;
+    }
     // ffmpeg leaves a header without frames behind, which plays as nothing.
     if (ok && frames > 0) {
       std::error_code unknown;
@@ -107,9 +115,24 @@ class FfmpegSink final : public FrameSink {
   }
 
  private:
+  bool Send(const uint8_t* data, size_t size, std::string& error) {
+    switch (ffmpeg.Write(data, size, error)) {
+      case platform::os::PipedChild::WriteResult::kWritten:
+        return true;
+      case platform::os::PipedChild::WriteResult::kReaderGone:
+        error = "ffmpeg stopped reading the frames";
+        return false;
+      case platform::os::PipedChild::WriteResult::kFailed:
+        error = "writing to ffmpeg: " + error;
+        return false;
+    }
+    return false;
+  }
+
   std::string output_;
   std::string audioPath_;
-  std::string videoPath_;
+  std::string videoPath_;  // empty for standard output
+  FrameRate fps_;
   bool finished_ = false;
 };
 
@@ -203,22 +226,32 @@ std::string SecondsText(double s) {
 // copy of the soundtrack.
 bool OpenSink(const CaptureOptions& options, const ShowRenderer& renderer, const std::vector<uint8_t>& wav,
               std::unique_ptr<FrameSink>& sink, std::string& error) {
+  const bool toStandardOutput = options.output == "-";
   {
-    const std::string audioPath = MakeTemporaryAudioFile(options.output, error);
+    // A stream's soundtrack waits in the system's folder for temporary files.
+    std::error_code noTemporaryFolder;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(noTemporaryFolder);
+    const std::string audioPath =
+        MakeTemporaryAudioFile(toStandardOutput ? (temporary / "showcapture").string() : options.output, error);
     if (audioPath.empty()) return false;
-    const std::string videoPath = MakeTemporaryVideoFile(options.output, error);
-    auto ffmpeg = std::make_unique<FfmpegSink>(options.output, audioPath, videoPath);
-    if (videoPath.empty() || !synth::WriteFileBytes(audioPath, wav.data(), wav.size(), error)) return false;
+    const std::string videoPath = toStandardOutput ? "" : MakeTemporaryVideoFile(options.output, error);
+    auto ffmpeg = std::make_unique<FfmpegSink>(options.output, audioPath, videoPath, options.fps);
+    if ((videoPath.empty() && !toStandardOutput) || !synth::WriteFileBytes(audioPath, wav.data(), wav.size(), error))
+      return false;
     const std::string program = options.ffmpeg.empty() ? "ffmpeg" : options.ffmpeg;
-    VideoStream stream{renderer.Width(), renderer.Height(), options.fps, audioPath, videoPath};
+    VideoStream stream = DescribeVideo(options, renderer);
+    stream.audioPath = audioPath;
+    if (!toStandardOutput) stream.output = videoPath;
     std::string startError;
     switch (ffmpeg->ffmpeg.Start(program, FfmpegArguments(stream), startError)) {
       case platform::os::PipedChild::StartResult::kStarted:
+        if (!ffmpeg->WriteHeader(stream.frames, error)) return false;
         sink = std::move(ffmpeg);
         return true;
       case platform::os::PipedChild::StartResult::kNotFound:
-        if (options.ffmpeg.empty()) break;
-        error = "cannot run " + program + ": it was not found";
+        if (options.ffmpeg.empty() && !toStandardOutput) break;
+        error = "cannot run " + program + ": it was not found" +
+                (toStandardOutput ? " (a video on standard output needs ffmpeg)" : "");
         return false;
       case platform::os::PipedChild::StartResult::kFailed:
         error = "cannot start " + startError;
@@ -239,6 +272,43 @@ bool OpenSink(const CaptureOptions& options, const ShowRenderer& renderer, const
 
 }  // namespace
 
+VideoStream DescribeVideo(const CaptureOptions& options, const ShowRenderer& renderer) {
+  VideoStream stream;
+  stream.frames.width = renderer.Width();
+  stream.frames.height = renderer.Height();
+  stream.frames.stereo = options.view == View::Both ? StereoLayout::SideBySide : StereoLayout::Mono;
+  stream.fps = options.fps;
+  stream.encoder = options.encoder;
+  stream.output = options.output;
+  return stream;
+}
+
+bool TryEncoder(const CaptureOptions& options, std::string& error) {
+  // The AV1 encoder prints its settings unless told to say errors only;
+  // a setting of the user's own stays.
+  if (!std::getenv("SVT_LOG")) platform::os::SetEnvironment("SVT_LOG", "1");
+  const std::string program = options.ffmpeg.empty() ? "ffmpeg" : options.ffmpeg;
+  if (!platform::os::ProgramExists(program)) {
+    if (options.output != "-") return true;
+    error = "a video on standard output needs ffmpeg, and " + program + " was not found";
+    return false;
+  }
+  if (!options.encoder.Chosen()) return true;
+  VideoStream stream;
+  stream.encoder = options.encoder;
+  stream.output = options.output;
+  platform::os::PipedChild trial;
+  std::string how;
+  if (trial.Start(program, EncoderTrialArguments(stream), how) == platform::os::PipedChild::StartResult::kStarted &&
+      trial.Finish(how))
+    return true;
+  const ContainerInfo* container = ContainerFor(options.output, options.encoder.streamFormat);
+  const CodecInfo& codec = InfoOf(CodecFor(options.encoder.codec, container));
+  error = program + " cannot encode " + std::string(codec.name) + " (its encoder " + std::string(codec.encoder) + ")" +
+          (options.encoder.tenBit ? " in 10 bits" : "") + ": the trial ended with " + how;
+  return false;
+}
+
 bool RenderSoundtrack(const CaptureOptions& options, std::vector<int16_t>& pcm, std::string& error) {
   const std::unique_ptr<synth::bank::CheckedBank> bank = data::OpenToolBank(options.bank, error);
   if (!bank) return false;
@@ -256,8 +326,8 @@ bool RenderSoundtrack(const CaptureOptions& options, std::vector<int16_t>& pcm, 
   return true;
 }
 
-RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, const volatile std::sig_atomic_t& stop,
-                         std::string& error) {
+RecordOutcome RecordShow(const CaptureOptions& options, const WorkerPlan& plan, ShowRenderer& renderer,
+                         const volatile std::sig_atomic_t& stop, std::string& error) {
   const uint32_t total = FrameCount(options);
   auto say = [&options](const std::string& message) {
     if (!options.quiet) std::fprintf(stderr, "showcapture: %s\n", message.c_str());
@@ -275,13 +345,12 @@ RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, 
   if (!OpenSink(options, renderer, wav, sink, error)) return RecordOutcome::Failed;
   const bool series = sink->IsSeries();
 
-  const WorkerPlan plan = PlanWorkers(uint64_t(renderer.Width()) * renderer.Height(), options.jobs);
   FrameWorkers workers(renderer, SettingsFrom(options), options, plan);
   if (!workers.Start(error)) return RecordOutcome::Failed;
   const int jobs = workers.Renderers();
   say("recording " + std::to_string(total) + " frames of " + std::to_string(renderer.Width()) + "x" +
-      std::to_string(renderer.Height()) + " at " + std::to_string(options.fps) + " fps into " + options.output +
-      " with " + std::to_string(jobs) + " renderer(s)");
+      std::to_string(renderer.Height()) + " at " + options.fps.Text() + " fps into " +
+      (options.output == "-" ? "standard output" : options.output) + " with " + std::to_string(jobs) + " renderer(s)");
   ProgressBar progress(total, !options.quiet && platform::os::IsTerminal(stderr));
   std::vector<uint8_t> rgba;
   uint32_t written = 0;
@@ -320,6 +389,7 @@ RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, 
   pace.frames = written;
   pace.seconds = Seconds(Clock::now() - start);
   pace.renderers = jobs;
+  pace.peakBytes = platform::os::PeakResidentMemory();
   const FrameWorkers::Times rendering = workers.RendererTimes();
   pace.drawing = rendering.drawing;
   pace.waiting = rendering.waiting;
@@ -331,12 +401,14 @@ RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, 
     error = finishError;
     return RecordOutcome::Failed;
   }
-  const double recorded = double(written) / options.fps;
+  const double recorded = double(written) / options.fps.PerSecond();
   const std::string target = sink->Result();
   if (series && !target.empty()) {
-    const std::string video = written == total ? options.output : PartialName(options.output);
+    VideoStream stream = DescribeVideo(options, renderer);
+    stream.audioPath = target + "/" + kSoundtrackName;
+    if (written < total) stream.output = PartialName(options.output);
     std::fprintf(stderr, "showcapture: to make the video run:\n  %s\n",
-                 MuxCommand(target + "/" + kFramePattern, target + "/" + kSoundtrackName, options.fps, video).c_str());
+                 MuxCommand(target + "/" + kFramePattern, stream).c_str());
   }
   if (stop && written < total) {
     if (written == 0) {
@@ -345,7 +417,8 @@ RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, 
       // The partial went beside an earlier whole recording, which is said.
       const std::string whole = series ? FallbackFolder(options.output) : options.output;
       std::error_code unknown;
-      const std::string kept = std::filesystem::exists(whole, unknown) ? "; " + whole + " is as it was" : "";
+      const std::string kept =
+          whole != "-" && std::filesystem::exists(whole, unknown) ? "; " + whole + " is as it was" : "";
       std::fprintf(stderr, "showcapture: stopped after %u of %u frames; %s holds the first %s%s\n", written, total,
                    target.c_str(), SecondsText(recorded).c_str(), kept.c_str());
     }
