@@ -113,8 +113,11 @@ int RunShow() {
     return 1;
   }
 
+  // The start-up sequence, as a fresh thread's: the scene set-up draws from
+  // it, then the song loading goes on with it.
+  platform::Random random;
   scene.emplace(device, kSpherePrecision);
-  scene->Create(eyeWidth, eyeHeight);
+  scene->Create(eyeWidth, eyeHeight, random);
   post.emplace(device, scene->sceneTarget);
   post->Create(eyeWidth, eyeHeight);
   // Nothing the set-up lacks stops the show: each part that could not be
@@ -137,9 +140,9 @@ int RunShow() {
   // zeroed, which names no device: the music then plays on the default one.
   ovrAudioGuid audioDevice{};
   ovr_GetAudioDeviceOutGuid(&audioDevice);
-  programs::StartMusic(audioDevice.Bytes, data::SongData, data::SongDataLength);
+  programs::StartMusic(audioDevice.Bytes, data::SongData, data::SongDataLength, &random);
 #else
-  programs::StartMusic(data::SongData, data::SongDataLength);
+  programs::StartMusic(data::SongData, data::SongDataLength, &random);
 #endif
 
   // Past the start-up errors above, what the GPU could not make (the layer

@@ -7,7 +7,6 @@
 #include "tools/showcapture/CaptureEye.h"
 #include "programs/ShowShutdown.h"
 #include "simhmd/Compositor.h"
-#include "platform/Random.h"
 
 namespace showcapture {
 
@@ -59,8 +58,7 @@ bool ShowRenderer::Create(std::string& error) {
 
   scene_.emplace(device_, settings_.program == Program::Ovr ? geometry::SpherePrecision::Double
                                                             : geometry::SpherePrecision::Single);
-  platform::Srand(1);  // the state a fresh program thread starts in
-  const bool sceneMade = scene_->Create(eyeWidth_, settings_.height);
+  const bool sceneMade = scene_->Create(eyeWidth_, settings_.height, random_);
   post_.emplace(device_, scene_->sceneTarget);
   if (!post_->Create(eyeWidth_, settings_.height) || !sceneMade) {
     // The programs carry on with whatever was made; a capture would then
