@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "device/MainWindowPlacement.h"
+#include "platform/Log.h"
+#include "platform/Settings.h"
 #include "render/TargetBinding.h"
 #include "gpu/RefPtr.h"
 #include "gpu/ReleaseIfPresent.h"
@@ -21,7 +23,7 @@ RenderDevice* g_windowOwner = nullptr;
 
 }  // namespace
 
-RenderDevice::RenderDevice() = default;
+RenderDevice::RenderDevice() : countQueue_(platform::Settings().Flag("VELL_GPU_COUNTS", false)) {}
 
 RenderDevice::~RenderDevice() { Destroy(); }
 
@@ -131,6 +133,7 @@ void RenderDevice::SetBackBufferTarget(gpu::DepthStencilView* depth) {
 
 void RenderDevice::Present() {
   if (swapChain_) swapChain_->Present(vsync_ ? 1 : 0, 0);
+  if (countQueue_ && device_) queueCounts_.EndFrame(gpu::GetQueueCounts(device_));
 }
 
 void RenderDevice::ReleaseGpuObjects() {
@@ -141,6 +144,7 @@ void RenderDevice::ReleaseGpuObjects() {
 }
 
 void RenderDevice::Destroy() {
+  if (countQueue_ && device_) platform::Log("gpu", platform::LogLevel::Note, "%s", queueCounts_.Summary().c_str());
   ReleaseGpuObjects();
   window_.reset();  // the native window goes with it
   if (g_windowOwner == this) g_windowOwner = nullptr;

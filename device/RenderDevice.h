@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "device/FrameQueueCounts.h"
 #include "gpu/Gpu.h"
 #include "render/GpuSource.h"
 
@@ -88,6 +89,9 @@ class RenderDevice final : public render::GpuSource {
   void ReleaseGpuObjects();
 
   bool vsync_ = true;
+  // VELL_GPU_COUNTS=1: the queue's work per steady frame, printed as the device goes.
+  bool countQueue_ = false;
+  FrameQueueCounts queueCounts_;
   std::unique_ptr<platform::Window> window_;
   bool quitRequested_ = false;
   uint32_t width_ = 0;

@@ -238,7 +238,15 @@ class Object {
   uint32_t refs_ = 1;
 };
 
-class Resource : public Object {};
+class Device;
+
+class Resource : public Object {
+ public:
+  // The device the resource was made on, with a reference added; null once
+  // that device is gone. A runtime handed the resource finds the device (and
+  // through it the context) this way.
+  virtual void GetDevice(Device** out) const = 0;
+};
 
 class Texture2D : public Resource {
  public:
@@ -274,8 +282,6 @@ class Blob : public Object {
   virtual const void* GetBufferPointer() const = 0;
   virtual size_t GetBufferSize() const = 0;
 };
-
-class Device;
 
 // The immediate context: all state setting, drawing and dispatching. State is
 // kept per slot exactly as Direct3D 11 keeps it, and persists until replaced.
@@ -339,12 +345,24 @@ class DeviceContext : public Object {
 
   virtual void CopyResource(Resource* destination, Resource* source) = 0;
 
-  // Submits everything recorded so far and waits for the GPU to finish it.
+  // Submits everything recorded so far and waits for the GPU to finish it
+  // (tests and benchmarks; a frame never needs it).
   virtual void Flush() = 0;
 
   // Test and compositor helper: submits, waits, and copies a 2-D texture's
   // texels (mip 0) into `texels`, rows tightly packed, top row first.
   virtual Result ReadBack(Texture2D* texture, std::vector<uint8_t>* texels) = 0;
+
+  // The same in two halves, so that the CPU reads frame k while the GPU draws
+  // frame k+1. StartReadBack records the copy of the texture as it is at this
+  // point of the command stream (it runs with the next submission, which it
+  // does not force) and names it in *id. FinishReadBack(id) waits only for the
+  // submission that holds that copy (submitting it first if it is still being
+  // recorded), fills `texels` as ReadBack does and lets the name go. Each
+  // started read-back keeps a buffer of its own until it is finished; one
+  // never finished is let go with the context.
+  virtual Result StartReadBack(Texture2D* texture, uint64_t* id) = 0;
+  virtual Result FinishReadBack(uint64_t id, std::vector<uint8_t>* texels) = 0;
 };
 
 class Device : public Object {
@@ -406,6 +424,12 @@ class SwapChain : public Object {
 
 class VulkanCreator;  // gpu/VulkanInterop.h
 
+// Submits what `context` has recorded and ends a frame: waits, if need be,
+// for the frame before this one (never for this one), so that at most two
+// frames are in flight. A swap chain's Present does this itself; a loop that
+// draws frames without presenting (a capture, a benchmark) calls it instead.
+void EndFrame(DeviceContext* context);
+
 // Creates the device and its immediate context; with a non-null `desc` also a
 // swap chain for desc->OutputWindow. A null `swapChain` out with a null desc
 // makes a headless device (tests, offline tools). A `creator` makes the Vulkan
@@ -461,6 +485,17 @@ struct ObjectAccount {
 };
 void StartObjectAccount();
 ObjectAccount FinishObjectAccount();
+
+// What a device's queue has done so far: submissions, the CPU's waits for the
+// GPU (how many of them were for the newest submission, which a steady frame
+// never needs) and the time those waits blocked. Zeros for a null device.
+struct QueueCounts {
+  uint64_t submissions = 0;
+  uint64_t waits = 0;
+  uint64_t waitsForNewest = 0;
+  double blockedSeconds = 0;
+};
+QueueCounts GetQueueCounts(Device* device);
 
 // Graphics and compute pipelines built so far, process-wide; a draw that
 // repeats an earlier state combination reuses its pipeline and adds nothing.

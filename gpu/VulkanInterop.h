@@ -45,9 +45,11 @@ bool GetVulkanHandles(Device* device, VulkanHandles* handles);
 Result WrapImage(Device* device, VkImage image, VkFormat imageFormat, Format format, uint32_t width, uint32_t height,
                  VkImageLayout layout, Texture2D** texture);
 
-// Finishes every recorded command with the wrapped texture moved into
-// `layout`, so its owner may use the image from now on. False when the GPU
-// has failed.
+// Submits every recorded command with the wrapped texture moved into
+// `layout` at the end, without waiting for the GPU: work its owner submits
+// to the same queue afterwards (the OpenXR runtime's, once the image is
+// released) sees the image finished and in `layout`. The caller must not use
+// the queue from another thread meanwhile. False when the GPU has failed.
 bool ReturnImage(DeviceContext* context, Texture2D* texture, VkImageLayout layout);
 
 }  // namespace gpu

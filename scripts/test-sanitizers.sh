@@ -19,9 +19,9 @@ started=$SECONDS
 cmake -S . -B "$prefix-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELL_SANITIZE=ON
 cmake --build "$prefix-asan" -j"$jobs"
 export VELL_HMD_PREVIEW=0
-export XDG_CACHE_HOME=$PWD/$prefix-asan/test-cache
-rm -rf "$XDG_CACHE_HOME"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+test_cache=$PWD/$prefix-asan/test-cache
+rm -rf "$test_cache"
+XDG_CACHE_HOME=$test_cache ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$PWD/tests/hardening/lsan-suppressions.txt \
   xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir "$prefix-asan" -LE gpu --output-on-failure -j"$jobs"

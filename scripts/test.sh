@@ -15,10 +15,11 @@ cmake --build build -j"$jobs"
 export VELL_GPU_VALIDATION=1
 export VELL_HMD_PREVIEW=0
 # The GPU layer's caches (compiled shaders, pipelines) go into a folder of
-# this run's own: the tests start cold and never touch the user's cache.
-export XDG_CACHE_HOME=$PWD/build/test-cache
-rm -rf "$XDG_CACHE_HOME"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build --output-on-failure -j"$jobs"
+# the tests' own: they start cold and never touch the user's cache. Only the
+# tests get it: the Windows stage keeps its dependencies in the user's cache.
+test_cache=$PWD/build/test-cache
+rm -rf "$test_cache"
+XDG_CACHE_HOME=$test_cache xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build --output-on-failure -j"$jobs"
 
 # The Windows build, tested under Wine (VELL_WINDOWS=0 skips it).
 if [ "${VELL_WINDOWS:-1}" != 0 ]; then

@@ -8,6 +8,11 @@
 // work. Below that, per path, each scene stage's and each post step's time
 // (both eyes), so the separate post chain stands beside the fused one.
 //
+// First, frames as the program draws them: the saving path, eyes handed on
+// unread, each frame ended as a presented one is (two frames in flight): the
+// time a frame takes when nothing waits for the GPU but the frame before
+// last, and the queue's submissions, CPU waits and blocked time per frame.
+//
 // With --two-devices it also draws the two eyes at once, each on a device
 // and scene of its own on its own thread (every saving on), to show what
 // rendering the eyes side by side would gain on a driver that runs one
@@ -29,6 +34,7 @@
 #include "scene/FrameRenderer.h"
 #include "scene/Scene.h"
 #include "render/PostChain.h"
+#include "device/FrameQueueCounts.h"
 #include "device/RenderDevice.h"
 #include "platform/Random.h"
 #include "scene/OffscreenSession.h"
@@ -168,6 +174,44 @@ void Measure(scene::Scene& scene, render::PostChain& post, device::RenderDevice&
   for (size_t s = 0; s < steps.size(); ++s) f.postSteps[s].push_back(stepMs[s]);
 }
 
+// A capture session whose committed eyes go on unread, as a headset's do.
+class UnreadSession final : public headset::HeadsetSession {
+ public:
+  UnreadSession(device::RenderDevice& device, headset::HeadsetSession& inner) : HeadsetSession(device), inner_(inner) {}
+  bool Create() override { return true; }
+  bool Shutdown() override { return true; }
+  void GetEyeImageSize(uint32_t& width, uint32_t& height) override { inner_.GetEyeImageSize(width, height); }
+  bool BeginFrame() override { return inner_.BeginFrame(); }
+  headset::EyeData GetEyeData(int eye, float nearPlane, float farPlane) override {
+    return inner_.GetEyeData(eye, nearPlane, farPlane);
+  }
+  render::DrawTarget SetEyeTarget(int eye) override { return inner_.SetEyeTarget(eye); }
+  void CommitEye(int) override {}
+  bool EndFrame() override { return inner_.EndFrame(); }
+
+ private:
+  headset::HeadsetSession& inner_;
+};
+
+// Frames one after another from show time t, as the program's loop draws them.
+void MeasureSteadyFrames(scene::Scene& scene, render::PostChain& post, device::RenderDevice& device,
+                         UnreadSession& session, float t) {
+  constexpr int kFrames = 60;
+  scene::FrameRenderer renderer(scene, post, {true, true, false});
+  device::FrameQueueCounts counts;
+  Clock::time_point start{};
+  for (uint64_t i = 0; i < device::FrameQueueCounts::kWarmUpFrames + kFrames; ++i) {
+    if (i == device::FrameQueueCounts::kWarmUpFrames) start = Clock::now();
+    renderer.RenderFrame(session, t + static_cast<float>(i) / 90.0f);
+    gpu::EndFrame(device.GetContext());
+    counts.EndFrame(gpu::GetQueueCounts(device.GetDevice()));
+  }
+  const double ms = MsSince(start) / kFrames;
+  device.GetContext()->Flush();
+  std::printf("steady frames from t = %.0f s (saving path, eyes unread, two in flight): %.1f ms a frame\n  %s\n", t, ms,
+              counts.Summary().c_str());
+}
+
 // Per path, each scene stage's and each post step's median, both eyes.
 void PrintStages(const std::vector<Figures>& figures) {
   std::printf("  %-10s", "stage ms");
@@ -259,6 +303,10 @@ int Run(const Options& o, const showcapture::CaptureEye (&eyes)[2]) {
   // Pipelines are built on first use; keep that out of the figures. Memory
   // is counted after a frame, when the targets have been written.
   for (const Variant& variant : kVariants) scene::FrameRenderer(scene, post, variant.path).RenderFrame(session, 79.0f);
+  {
+    UnreadSession unread(device, session);
+    MeasureSteadyFrames(scene, post, device, unread, o.times.empty() ? 40.0f : o.times[0]);
+  }
   if (o.twoDevices) {
     const double residentOne = ResidentMiB();
     if (!rigs[1].Create(o, eyes)) {

@@ -12,22 +12,39 @@ bool CommandRecorder::Init() {
     pool_ = VK_NULL_HANDLE;
     return false;
   }
+  barriers_.reserve(16);
+  // Two frames in flight with a few submissions each rarely need more.
+  buffers_.reserve(8);
+  return StartRecording();
+}
+
+CommandRecorder::~CommandRecorder() {
+  if (pool_) vkDestroyCommandPool(core_->device, pool_, nullptr);
+}
+
+bool CommandRecorder::StartRecording() {
+  for (size_t i = 0; i < buffers_.size(); ++i) {
+    if (!core_->timeline.IsComplete(buffers_[i].serial)) continue;
+    current_ = i;
+    cmd_ = buffers_[i].commands;
+    vkResetCommandBuffer(cmd_, 0);
+    return true;
+  }
   VkCommandBufferAllocateInfo ai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
   ai.commandPool = pool_;
   ai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
   ai.commandBufferCount = 1;
-  VkFenceCreateInfo fci{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
-  return vkAllocateCommandBuffers(core_->device, &ai, &cmd_) == VK_SUCCESS &&
-         vkCreateFence(core_->device, &fci, nullptr, &fence_) == VK_SUCCESS;
-}
-
-CommandRecorder::~CommandRecorder() {
-  if (fence_) vkDestroyFence(core_->device, fence_, nullptr);
-  if (pool_) vkDestroyCommandPool(core_->device, pool_, nullptr);
+  VkCommandBuffer cb = VK_NULL_HANDLE;
+  if (vkAllocateCommandBuffers(core_->device, &ai, &cb) != VK_SUCCESS) return false;
+  buffers_.push_back({cb, 0});
+  current_ = buffers_.size() - 1;
+  cmd_ = cb;
+  return true;
 }
 
 VkCommandBuffer CommandRecorder::Commands() {
   if (!recording_) {
+    if (!cmd_) StartRecording();
     VkCommandBufferBeginInfo bi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
     bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(cmd_, &bi);
@@ -85,45 +102,42 @@ void CommandRecorder::FlushBarriers() {
   barriers_.clear();
 }
 
-bool CommandRecorder::Submit(VkSemaphore wait, VkSemaphore signal) {
+bool CommandRecorder::Submit(VkSemaphore wait, VkPipelineStageFlags2 waitStage, VkSemaphore signal) {
   if (!recording_ && !wait && !signal) return !core_->lost;
   EndRendering();
   FlushBarriers();
   VkCommandBuffer cb = Commands();
-  bool ok = !core_->lost && vkEndCommandBuffer(cb) == VK_SUCCESS;
-  if (ok) {
-    VkCommandBufferSubmitInfo cbi{VK_STRUCTURE_TYPE_COMMAND_BUFFER_SUBMIT_INFO};
-    cbi.commandBuffer = cb;
-    VkSemaphoreSubmitInfo waitInfo{VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO};
-    waitInfo.semaphore = wait;
-    waitInfo.stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-    VkSemaphoreSubmitInfo signalInfo{VK_STRUCTURE_TYPE_SEMAPHORE_SUBMIT_INFO};
-    signalInfo.semaphore = signal;
-    signalInfo.stageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-    VkSubmitInfo2 si{VK_STRUCTURE_TYPE_SUBMIT_INFO_2};
-    si.waitSemaphoreInfoCount = wait ? 1 : 0;
-    si.pWaitSemaphoreInfos = &waitInfo;
-    si.commandBufferInfoCount = 1;
-    si.pCommandBufferInfos = &cbi;
-    si.signalSemaphoreInfoCount = signal ? 1 : 0;
-    si.pSignalSemaphoreInfos = &signalInfo;
-    ok = vkQueueSubmit2(core_->queue, 1, &si, fence_) == VK_SUCCESS &&
-         vkWaitForFences(core_->device, 1, &fence_, VK_TRUE, UINT64_MAX) == VK_SUCCESS;
-    vkResetFences(core_->device, 1, &fence_);
-    if (!ok && !core_->lost) {
-      core_->lost = true;
-      diag::Report("the GPU stopped accepting work; later commands are dropped");
-    }
+  Serial serial = 0;
+  if (!core_->lost && vkEndCommandBuffer(cb) == VK_SUCCESS)
+    serial = core_->timeline.Submit(cb, wait, waitStage, signal);
+  const bool ok = serial != 0;
+  if (!ok && !core_->lost) {
+    core_->lost = true;
+    diag::Report("the GPU stopped accepting work; later commands are dropped");
   }
-  if (!ok) vkDeviceWaitIdle(core_->device);
-  vkResetCommandBuffer(cb, 0);
+  if (!ok) {
+    vkDeviceWaitIdle(core_->device);
+    vkResetCommandBuffer(cb, 0);
+  } else {
+    buffers_[current_].serial = serial;
+  }
+  cmd_ = VK_NULL_HANDLE;
   recording_ = false;
   commandsRecorded_ = 0;
   barriers_.clear();
   core_->SetCommandsPending(false);
   core_->CollectGarbage();
   if (onSubmitted_) onSubmitted_();
+  // The next recording's buffer is chosen now, while nothing waits on it.
+  StartRecording();
   return ok;
+}
+
+bool CommandRecorder::Finish(Serial serial) {
+  if (serial == core_->timeline.recording() && recording_ && !Submit()) return false;
+  if (core_->lost) return false;
+  // A number never submitted was never recorded: nothing to wait for.
+  return serial > core_->timeline.submitted() || core_->timeline.WaitFor(serial);
 }
 
 }  // namespace gpu

@@ -1,7 +1,9 @@
-// The one Vulkan command buffer of a device: recording, dynamic rendering,
-// each texture's layout with the barriers that change it, and submission.
-// The immediate context records its commands here and the swap chain its
-// blit, so both share one order of work and one set of layout facts.
+// The device's one stream of commands: recording, dynamic rendering, each
+// texture's layout with the barriers that change it, and submission. The
+// immediate context records its commands here, creation its uploads and the
+// swap chain its blit, so all share one order of work and one set of layout
+// facts. Submitting never waits: each submission gets the timeline's next
+// number, and its command buffer is recorded again once that number is done.
 #pragma once
 
 #include "gpu/impl/Private.h"
@@ -49,17 +51,31 @@ class CommandRecorder {
   bool recording() const { return recording_; }
 
   // Submits what was recorded (also when nothing was, if semaphores are
-  // given) and waits for it. False when the GPU has failed.
-  bool Submit(VkSemaphore wait, VkSemaphore signal);
+  // given), without waiting; `wait` is waited for at `waitStage`, the stage
+  // that first touches what it guards. False when the GPU has failed.
+  bool Submit(VkSemaphore wait = VK_NULL_HANDLE, VkPipelineStageFlags2 waitStage = VK_PIPELINE_STAGE_2_NONE,
+              VkSemaphore signal = VK_NULL_HANDLE);
+  // Submits what is recorded if `serial` is the submission being recorded,
+  // then waits until it has completed. False when the GPU has failed.
+  bool Finish(Serial serial);
   // Runs after every submission: state that lived in the finished command
   // buffer (bound pipelines, upload memory) is let go there.
   void OnSubmitted(std::function<void()> done) { onSubmitted_ = std::move(done); }
 
  private:
   VulkanCore* core_;
+  // One command buffer per submission in flight, each free once the
+  // submission that last ran it has completed.
+  struct InFlight {
+    VkCommandBuffer commands;
+    Serial serial;
+  };
+  bool StartRecording();
+
   VkCommandPool pool_ = VK_NULL_HANDLE;
+  std::vector<InFlight> buffers_;
   VkCommandBuffer cmd_ = VK_NULL_HANDLE;
-  VkFence fence_ = VK_NULL_HANDLE;
+  size_t current_ = 0;
   bool recording_ = false;
   bool rendering_ = false;
   uint32_t commandsRecorded_ = 0;

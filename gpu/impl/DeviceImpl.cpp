@@ -72,9 +72,11 @@ DeviceImpl::DeviceImpl(std::shared_ptr<VulkanCore> core, RefPtr<ImmediateContext
   limits_.maxImageSide = limits.maxImageDimension2D;
   limits_.maxVertexAttributeOffset = limits.maxVertexInputAttributeOffset;
   limits_.geometryShaders = core_->enabledFeatures.geometryShader;
+  core_->owner = this;
 }
 
 DeviceImpl::~DeviceImpl() {
+  core_->owner = nullptr;
   // Bindings hold references; dropping them lets every object go in order.
   if (context_) {
     context_->Flush();
@@ -153,33 +155,27 @@ Result DeviceImpl::MakeTexture(const char* call, const Texture2DDesc& desc, cons
   RefPtr<TextureImpl> texture = RefPtr<TextureImpl>::Adopt(new TextureImpl(core_, desc, format, image));
 
   if (initialData && initialData->pSysMem) {
-    VulkanBuffer staging;
+    // The upload goes into the command stream ahead of every use, its
+    // staging in the ring until that submission is done: nothing waits.
+    if (core_->lost) return Refused(out, call, Refusal::UploadFailed);
+    RingSlice staging;
     const VkDeviceSize size = static_cast<VkDeviceSize>(rowBytes) * desc.Height;
-    if (!core_->CreateBuffer(size, 0, &staging)) return Refused(out, call, Refusal::OutOfMemory);
+    // A copy's buffer offset is a multiple of both 4 and the texel size.
+    if (!core_->ring->Allocate(size, 4 * f->bytes, &staging)) return Refused(out, call, Refusal::OutOfMemory);
     for (uint32_t y = 0; y < desc.Height; ++y)
-      std::memcpy(static_cast<uint8_t*>(staging.mapped) + y * rowBytes,
+      std::memcpy(staging.data + y * rowBytes,
                   static_cast<const uint8_t*>(initialData->pSysMem) + static_cast<size_t>(y) * initialData->SysMemPitch,
                   rowBytes);
-    const VkImageLayout finalLayout =
-        (bind & kBindShaderResource) ? VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL : VK_IMAGE_LAYOUT_GENERAL;
-    const VkImageAspectFlags aspect = texture->aspect();
-    const bool ok = core_->RunNow([&](VkCommandBuffer cb) {
-      VkImageMemoryBarrier2 b =
-          ImageBarrier(image.image, aspect, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
-      VkDependencyInfo di{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
-      di.imageMemoryBarrierCount = 1;
-      di.pImageMemoryBarriers = &b;
-      vkCmdPipelineBarrier2(cb, &di);
-      VkBufferImageCopy region{};
-      region.imageSubresource = {aspect, 0, 0, 1};
-      region.imageExtent = {desc.Width, desc.Height, 1};
-      vkCmdCopyBufferToImage(cb, staging.buffer, image.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
-      b = ImageBarrier(image.image, aspect, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, finalLayout);
-      vkCmdPipelineBarrier2(cb, &di);
-    });
-    core_->DestroyBuffer(&staging);
-    if (!ok) return Refused(out, call, Refusal::UploadFailed);
-    texture->layout = finalLayout;
+    CommandRecorder& stream = recorder();
+    VkCommandBuffer cb = stream.OutsideRendering();
+    stream.UseTexture(texture.get(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, true);
+    stream.FlushBarriers();
+    VkBufferImageCopy region{};
+    region.bufferOffset = staging.offset;
+    region.imageSubresource = {texture->aspect(), 0, 0, 1};
+    region.imageExtent = {desc.Width, desc.Height, 1};
+    vkCmdCopyBufferToImage(cb, staging.buffer, image.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+    stream.Recorded();
   }
   texture->AddRef();
   *out = texture.get();
@@ -363,6 +359,15 @@ bool TextureFits(Device* device, uint32_t width, uint32_t height, Format format,
     return false;
   }
   return true;
+}
+
+}  // namespace gpu
+
+namespace gpu {
+
+QueueCounts GetQueueCounts(Device* device) {
+  auto* impl = dynamic_cast<DeviceImpl*>(device);
+  return impl ? impl->core()->timeline.counts() : QueueCounts{};
 }
 
 }  // namespace gpu

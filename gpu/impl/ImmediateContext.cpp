@@ -22,7 +22,7 @@ Impl* As(Iface* p) {
 }  // namespace
 
 ImmediateContext::ImmediateContext(std::shared_ptr<VulkanCore> core)
-    : core_(std::move(core)), recorder_(core_.get()), ring_(core_.get()), pipelines_(core_.get()) {
+    : core_(std::move(core)), recorder_(core_.get()), pipelines_(core_.get()) {
   recorder_.OnSubmitted([this] { AfterSubmission(); });
 }
 
@@ -33,9 +33,7 @@ ImmediateContext::~ImmediateContext() {
   ClearState();
   vkDeviceWaitIdle(core_->device);
   core_->SetCommandsPending(false);
-  for (auto& b : buffersInRing_) b->ReturnHome();
-  buffersInRing_.clear();
-  core_->DestroyBuffer(&readBackStaging_);
+  for (ReadBackBuffer& r : readBacks_) core_->DestroyBuffer(&r.buffer);
 }
 
 void ImmediateContext::ClearState() {
@@ -58,19 +56,22 @@ void ImmediateContext::ClearState() {
 
 // --- submission ------------------------------------------------------------------
 
-// What lived in the finished command buffer goes with it.
+// The next command buffer starts with nothing bound.
 void ImmediateContext::AfterSubmission() {
-  for (auto& b : buffersInRing_) b->ReturnHome();
-  buffersInRing_.clear();
-  ring_.Reset();
+  ringBytesThisSubmission_ = 0;
   boundGraphics_ = boundCompute_ = VK_NULL_HANDLE;
   dirty_.SetAll();
 }
 
-void ImmediateContext::Flush() { recorder_.Submit(VK_NULL_HANDLE, VK_NULL_HANDLE); }
+void ImmediateContext::Flush() {
+  if (recorder_.Submit()) core_->timeline.WaitAll();
+}
 
+// Submitted, not waited for: the ring and the command buffers are reused as
+// their submissions complete.
 void ImmediateContext::MaybeFlushLarge() {
-  if (recorder_.commandsRecorded() >= kCommandsPerSubmission || ring_.BytesInUse() >= kRingBytesPerSubmission) Flush();
+  if (recorder_.commandsRecorded() >= kCommandsPerSubmission || ringBytesThisSubmission_ >= kRingBytesPerSubmission)
+    recorder_.Submit();
 }
 
 bool ImmediateContext::IsAttachment(const TextureImpl* t) const {
@@ -551,12 +552,9 @@ Result ImmediateContext::Map(Resource* resource, uint32_t subresource, MapType t
     } else if (type == MapType::WriteDiscard) {
       RingSlice slice;
       VkDeviceSize align = std::max<VkDeviceSize>(16, core_->properties.limits.minUniformBufferOffsetAlignment);
-      if (!ring_.Allocate(d.ByteWidth, align, &slice)) return kOutOfMemory;
-      if (!b->inRing) buffersInRing_.push_back(b);
-      b->inRing = true;
-      b->currentBuffer = slice.buffer;
-      b->currentOffset = slice.offset;
-      b->currentData = slice.data;
+      if (!core_->ring->Allocate(d.ByteWidth, align, &slice)) return kOutOfMemory;
+      ringBytesThisSubmission_ += d.ByteWidth;
+      b->MoveTo(slice);
       mapped->pData = slice.data;
       dirty_.SetAll();
     } else {
@@ -568,8 +566,9 @@ Result ImmediateContext::Map(Resource* resource, uint32_t subresource, MapType t
     if ((wantsRead && !(d.CPUAccessFlags & kCpuAccessRead)) || (wantsWrite && !(d.CPUAccessFlags & kCpuAccessWrite)) ||
         type == MapType::WriteDiscard || type == MapType::WriteNoOverwrite)
       return kInvalidArg;
-    // A staging buffer may be the target of recorded copies: let them land first.
-    Flush();
+    // A staging buffer may be the target or source of copies: the CPU waits
+    // for the newest of them alone.
+    if (!recorder_.Finish(b->lastCopy)) return kFail;
     mapped->pData = b->currentData;
   } else {
     return kInvalidArg;
@@ -605,6 +604,7 @@ void ImmediateContext::CopyResource(Resource* destination, Resource* source) {
     vkCmdCopyBuffer(cb, sb->currentBuffer, db->currentBuffer, 1, &region);
     vkCmdPipelineBarrier2(cb, &di);
     recorder_.Recorded();
+    sb->lastCopy = db->lastCopy = core_->timeline.recording();
     return;
   }
   auto* dt = dynamic_cast<TextureImpl*>(destination);
@@ -630,35 +630,78 @@ void ImmediateContext::CopyResource(Resource* destination, Resource* source) {
 }
 
 Result ImmediateContext::ReadBack(Texture2D* texture, std::vector<uint8_t>* texels) {
+  uint64_t id = 0;
+  const Result started = StartReadBack(texture, &id);
+  if (!Succeeded(started)) return started;
+  return FinishReadBack(id, texels);
+}
+
+Result ImmediateContext::StartReadBack(Texture2D* texture, uint64_t* id) {
   auto* t = dynamic_cast<TextureImpl*>(texture);
-  if (!t || !texels) return kInvalidArg;
+  if (!t || !id) return kInvalidArg;
+  *id = 0;
   const Texture2DDesc& d = t->desc();
   const FormatInfo* f = FindFormat(d.Format);
   if (!f || f->depth) return kUnsupported;
   if (core_->lost) return kFail;
   const VkDeviceSize size = static_cast<VkDeviceSize>(d.Width) * d.Height * f->bytes;
-  if (size > readBackStagingSize_) {
-    // Waits for nothing: the last read-back's submission has finished.
-    core_->DestroyBuffer(&readBackStaging_);
-    readBackStagingSize_ = 0;
-    if (!core_->CreateBuffer(size, 0, &readBackStaging_, MemoryUse::ReadBack)) return kOutOfMemory;
-    readBackStagingSize_ = size;
+  // A free buffer that is large enough, else the largest free one grown, else a new one.
+  ReadBackBuffer* slot = nullptr;
+  for (ReadBackBuffer& r : readBacks_)
+    if (r.id == 0 && (!slot || (slot->buffer.size < size && r.buffer.size > slot->buffer.size))) slot = &r;
+  if (!slot) slot = &readBacks_.emplace_back();
+  if (slot->buffer.size < size) {
+    // The last copy into it may still be running: its memory goes after that copy.
+    VulkanCore* core = core_.get();
+    VulkanBuffer old = slot->buffer;
+    if (old.buffer) core_->RetireAfter(slot->serial, [core, old]() mutable { core->DestroyBuffer(&old); });
+    slot->buffer = {};
+    if (!core_->CreateBuffer(size, 0, &slot->buffer, MemoryUse::ReadBack)) return kOutOfMemory;
   }
-  const VulkanBuffer& staging = readBackStaging_;
   VkCommandBuffer cb = recorder_.OutsideRendering();
   recorder_.UseTexture(t, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, false);
   recorder_.FlushBarriers();
   VkBufferImageCopy region{};
   region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
   region.imageExtent = {d.Width, d.Height, 1};
-  vkCmdCopyImageToBuffer(cb, t->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, staging.buffer, 1, &region);
-  const bool ok = recorder_.Submit(VK_NULL_HANDLE, VK_NULL_HANDLE);
-  if (ok) {
-    core_->MakeVisibleToHost(staging);
-    const auto* p = static_cast<const uint8_t*>(staging.mapped);
-    texels->assign(p, p + size);
-  }
-  return ok ? kOk : kFail;
+  vkCmdCopyImageToBuffer(cb, t->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, slot->buffer.buffer, 1, &region);
+  // The host reads the copy once its submission is done.
+  VkMemoryBarrier2 toHost{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
+  toHost.srcStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
+  toHost.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
+  toHost.dstStageMask = VK_PIPELINE_STAGE_2_HOST_BIT;
+  toHost.dstAccessMask = VK_ACCESS_2_HOST_READ_BIT;
+  VkDependencyInfo di{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+  di.memoryBarrierCount = 1;
+  di.pMemoryBarriers = &toHost;
+  vkCmdPipelineBarrier2(cb, &di);
+  recorder_.Recorded();
+  slot->id = ++lastReadBackId_;
+  slot->serial = core_->timeline.recording();
+  slot->bytes = size;
+  *id = slot->id;
+  return kOk;
+}
+
+Result ImmediateContext::FinishReadBack(uint64_t id, std::vector<uint8_t>* texels) {
+  if (id == 0 || !texels) return kInvalidArg;
+  ReadBackBuffer* slot = nullptr;
+  for (ReadBackBuffer& r : readBacks_)
+    if (r.id == id) slot = &r;
+  if (!slot) return kInvalidArg;
+  slot->id = 0;
+  if (!recorder_.Finish(slot->serial)) return kFail;
+  core_->MakeVisibleToHost(slot->buffer);
+  const auto* p = static_cast<const uint8_t*>(slot->buffer.mapped);
+  texels->assign(p, p + slot->bytes);
+  return kOk;
+}
+
+void EndFrame(DeviceContext* context) {
+  auto* ctx = dynamic_cast<ImmediateContext*>(context);
+  if (!ctx) return;
+  ctx->recorder().Submit();
+  ctx->core()->timeline.EndFrame();
 }
 
 std::vector<std::string> SkippedWork(DeviceContext* context) {

@@ -1,7 +1,9 @@
 // The immediate context: Direct3D 11 state per slot in plain arrays, what of
 // it is dirty, and the hazards Direct3D resolves by unbinding. Its commands go
-// to the device's CommandRecorder, submitted (and waited for) at Flush,
-// ReadBack, Present, a Map that needs the GPU idle, or when it grows large.
+// to the device's CommandRecorder, submitted at Present, when a headset image
+// is handed back, when a read-back or staging Map needs them, at Flush, or
+// when they grow large. Only Flush, a finished read-back and a staging Map
+// wait, and each only for the submission it needs.
 #pragma once
 
 #include "gpu/impl/Private.h"
@@ -72,11 +74,14 @@ class ImmediateContext final : public DeviceContext {
   void CopyResource(Resource* destination, Resource* source) override;
   void Flush() override;
   Result ReadBack(Texture2D* texture, std::vector<uint8_t>* texels) override;
+  Result StartReadBack(Texture2D* texture, uint64_t* id) override;
+  Result FinishReadBack(uint64_t id, std::vector<uint8_t>* texels) override;
 
   // Drops every binding (the device does this before it goes).
   void ClearState();
   // Where the device's commands are recorded; the swap chain records its blit here.
   CommandRecorder& recorder() { return recorder_; }
+  const std::shared_ptr<VulkanCore>& core() const { return core_; }
   // The draws and dispatches dropped so far, by reason.
   const SkipCounts& skipped() const { return skipped_; }
 
@@ -146,12 +151,18 @@ class ImmediateContext final : public DeviceContext {
   DirtyFlags dirty_;
   VkRect2D renderArea_{};
 
-  // Kept between read-backs and grown when an image needs more.
-  VulkanBuffer readBackStaging_;
-  VkDeviceSize readBackStagingSize_ = 0;
+  // Read-back buffers, kept and grown; one is busy from StartReadBack until
+  // its FinishReadBack.
+  struct ReadBackBuffer {
+    VulkanBuffer buffer;
+    uint64_t id = 0;  // 0: free
+    Serial serial = 0;
+    VkDeviceSize bytes = 0;
+  };
+  std::vector<ReadBackBuffer> readBacks_;
+  uint64_t lastReadBackId_ = 0;
 
-  UploadRing ring_;
-  std::vector<RefPtr<BufferImpl>> buffersInRing_;
+  VkDeviceSize ringBytesThisSubmission_ = 0;
   PipelineCache pipelines_;
   SkipCounts skipped_;
 };

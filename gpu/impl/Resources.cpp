@@ -42,18 +42,19 @@ BufferImpl::BufferImpl(std::shared_ptr<VulkanCore> core, const BufferDesc& desc,
       own_(buffer) {}
 
 BufferImpl::~BufferImpl() {
+  if (ringChunk_ != kOwnMemory) core_->ring->Unpin(ringChunk_);
   VulkanCore* core = core_.get();
   VulkanBuffer buffer = own_;
   core_->Retire([core, buffer]() mutable { core->DestroyBuffer(&buffer); });
 }
 
-void BufferImpl::ReturnHome() {
-  if (!inRing) return;
-  std::memcpy(own_.mapped, currentData, desc_.ByteWidth);
-  currentBuffer = own_.buffer;
-  currentOffset = 0;
-  currentData = static_cast<uint8_t*>(own_.mapped);
-  inRing = false;
+void BufferImpl::MoveTo(const RingSlice& slice) {
+  core_->ring->Pin(slice.chunk);
+  if (ringChunk_ != kOwnMemory) core_->ring->Unpin(ringChunk_);
+  ringChunk_ = slice.chunk;
+  currentBuffer = slice.buffer;
+  currentOffset = slice.offset;
+  currentData = slice.data;
 }
 
 const VertexElement* InputLayoutImpl::Find(const std::string& semantic, uint32_t index) const {

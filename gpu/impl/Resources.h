@@ -14,6 +14,7 @@
 #include "gpu/Gpu.h"
 #include "gpu/RefPtr.h"
 #include "gpu/impl/ShaderInfo.h"
+#include "gpu/impl/UploadRing.h"
 #include "gpu/impl/VulkanCore.h"
 
 namespace gpu {
@@ -26,6 +27,7 @@ class TextureImpl final : public Texture2D {
   TextureImpl(std::shared_ptr<VulkanCore> core, const Texture2DDesc& desc, VkFormat format, VulkanImage image,
               Ownership ownership = Ownership::Owned);
   ~TextureImpl() override;
+  void GetDevice(Device** out) const override { core_->GetOwner(out); }
   void GetDesc(Texture2DDesc* desc) const override {
     if (desc) *desc = desc_;
   }
@@ -54,21 +56,30 @@ class BufferImpl final : public Buffer {
  public:
   BufferImpl(std::shared_ptr<VulkanCore> core, const BufferDesc& desc, VulkanBuffer buffer);
   ~BufferImpl() override;
+  void GetDevice(Device** out) const override { core_->GetOwner(out); }
   void GetDesc(BufferDesc* desc) const override {
     if (desc) *desc = desc_;
   }
   const BufferDesc& desc() const { return desc_; }
   const VulkanBuffer& own() const { return own_; }
 
-  // Where the buffer's current contents are. A dynamic buffer mapped with
-  // WriteDiscard moves into the context's upload ring until the commands
-  // recorded with its earlier contents have run.
+  // Where the buffer's current contents are: its own memory, or once a
+  // dynamic buffer has been mapped with WriteDiscard, the upload-ring slice
+  // it was renamed into. Commands recorded earlier keep reading the slices
+  // they were given; the ring reuses those once their submissions are done.
   VkBuffer currentBuffer = VK_NULL_HANDLE;
   VkDeviceSize currentOffset = 0;
   uint8_t* currentData = nullptr;
-  bool inRing = false;
+  // Renames the buffer into `slice` (its contents are the caller's to write).
+  void MoveTo(const RingSlice& slice);
 
-  void ReturnHome();  // copies ring contents back into the buffer's own memory
+  // The newest submission that copies into or out of the buffer (a staging
+  // buffer's Map waits for it).
+  Serial lastCopy = 0;
+
+ private:
+  static constexpr uint32_t kOwnMemory = UINT32_MAX;
+  uint32_t ringChunk_ = kOwnMemory;
 
  private:
   std::shared_ptr<VulkanCore> core_;

@@ -14,10 +14,11 @@ SwapChainImpl::SwapChainImpl(RefPtr<DeviceImpl> device, void* sdlWindow, VkSurfa
     : device_(std::move(device)), core_(device_->core()), window_(sdlWindow), surface_(surface) {}
 
 SwapChainImpl::~SwapChainImpl() {
-  device_->recorder().Submit(VK_NULL_HANDLE, VK_NULL_HANDLE);
+  device_->recorder().Submit();
   vkDeviceWaitIdle(core_->device);
   DestroySwapchain();
-  if (acquired_) vkDestroySemaphore(core_->device, acquired_, nullptr);
+  for (VkSemaphore s : acquired_)
+    if (s) vkDestroySemaphore(core_->device, s, nullptr);
   if (surface_) vkDestroySurfaceKHR(core_->instance, surface_, nullptr);
 }
 
@@ -40,7 +41,8 @@ Result SwapChainImpl::Init(const SwapChainDesc& desc) {
   if (window && !desc.Windowed && !(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN))
     SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   VkSemaphoreCreateInfo sci{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
-  if (vkCreateSemaphore(core_->device, &sci, nullptr, &acquired_) != VK_SUCCESS) acquired_ = VK_NULL_HANDLE;
+  for (VkSemaphore& s : acquired_)
+    if (vkCreateSemaphore(core_->device, &sci, nullptr, &s) != VK_SUCCESS) s = VK_NULL_HANDLE;
   return kOk;
 }
 
@@ -133,25 +135,30 @@ bool SwapChainImpl::CreateSwapchain() {
 
 Result SwapChainImpl::Present(uint32_t syncInterval, uint32_t) {
   CommandRecorder& recorder = device_->recorder();
+  // The frame's own work goes first and waits for nothing: only the blit
+  // below needs the window's image.
+  recorder.Submit();
+  const uint32_t slot = core_->timeline.frameSlot();
   auto fail = [&](const char* why) {
     // The frame's work still runs; only showing it failed.
-    recorder.Submit(VK_NULL_HANDLE, VK_NULL_HANDLE);
     if (!reportedFailure_) diag::Report(std::string("present failed: ") + why);
     reportedFailure_ = true;
+    core_->timeline.EndFrame();
     Pace(syncInterval);
     return kFail;
   };
-  if (!surface_ || !acquired_) return fail("the window has no presentation surface");
+  if (!surface_ || !acquired_[slot]) return fail("the window has no presentation surface");
   if (core_->lost) return fail("the GPU is lost");
   if (needsRecreate_ && !CreateSwapchain()) {
     needsRecreate_ = true;
     return fail("the window's swap chain cannot be made (minimised or lost)");
   }
   uint32_t index = 0;
-  VkResult r = vkAcquireNextImageKHR(core_->device, swapchain_, 1000000000ull, acquired_, VK_NULL_HANDLE, &index);
+  VkSemaphore acquired = acquired_[slot];
+  VkResult r = vkAcquireNextImageKHR(core_->device, swapchain_, 1000000000ull, acquired, VK_NULL_HANDLE, &index);
   if (r == VK_ERROR_OUT_OF_DATE_KHR) {
     if (!CreateSwapchain()) return fail("the window's swap chain cannot be remade");
-    r = vkAcquireNextImageKHR(core_->device, swapchain_, 1000000000ull, acquired_, VK_NULL_HANDLE, &index);
+    r = vkAcquireNextImageKHR(core_->device, swapchain_, 1000000000ull, acquired, VK_NULL_HANDLE, &index);
   }
   if (r != VK_SUCCESS && r != VK_SUBOPTIMAL_KHR) {
     needsRecreate_ = true;
@@ -172,7 +179,8 @@ Result SwapChainImpl::Present(uint32_t syncInterval, uint32_t) {
   recorder.TransitionImage(images_[index], VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                            VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
   recorder.FlushBarriers();
-  if (!recorder.Submit(acquired_, rendered_[index])) return fail("the GPU is lost");
+  // The image is first written by the blit: the acquire is waited for there.
+  if (!recorder.Submit(acquired, VK_PIPELINE_STAGE_2_BLIT_BIT, rendered_[index])) return fail("the GPU is lost");
   VkPresentInfoKHR pi{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
   pi.waitSemaphoreCount = 1;
   pi.pWaitSemaphores = &rendered_[index];
@@ -189,6 +197,7 @@ Result SwapChainImpl::Present(uint32_t syncInterval, uint32_t) {
   int w = 0, h = 0;
   SDL_Vulkan_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h);
   if (static_cast<uint32_t>(w) != extent_.width || static_cast<uint32_t>(h) != extent_.height) needsRecreate_ = true;
+  core_->timeline.EndFrame();
   Pace(syncInterval);
   return kOk;
 }

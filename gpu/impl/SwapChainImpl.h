@@ -31,6 +31,7 @@ class SwapChainImpl final : public SwapChain {
   bool CreateSwapchain();
   void DestroySwapchain();
   void Pace(uint32_t syncInterval);
+  static constexpr uint32_t kFramesInFlight = Timeline::kFramesInFlight;
 
   RefPtr<DeviceImpl> device_;
   std::shared_ptr<VulkanCore> core_;
@@ -42,7 +43,9 @@ class SwapChainImpl final : public SwapChain {
   std::vector<VkImage> images_;
   std::vector<VkImageLayout> imageLayouts_;
   std::vector<VkSemaphore> rendered_;  // one per image: the presentation engine owns it until that image returns
-  VkSemaphore acquired_ = VK_NULL_HANDLE;
+  // Per frame in flight: the acquire semaphore, free again once the
+  // submission that waited for it (the frame's last) has completed.
+  VkSemaphore acquired_[kFramesInFlight] = {};
   bool needsRecreate_ = true;
   bool reportedFailure_ = false;
   std::chrono::steady_clock::time_point lastPresent_{};

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "gpu/impl/Diagnostics.h"
+#include "gpu/impl/UploadRing.h"
+#include "gpu/Gpu.h"
 #include "gpu/VulkanInterop.h"
 
 namespace gpu {
@@ -149,10 +151,12 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
     if (!HasDeviceExtension(pd, VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME)) continue;
     if (options.presentation && !HasDeviceExtension(pd, VK_KHR_SWAPCHAIN_EXTENSION_NAME)) continue;
     VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+    VkPhysicalDeviceVulkan12Features f12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+    f13.pNext = &f12;
     VkPhysicalDeviceFeatures2 f2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
     f2.pNext = &f13;
     vkGetPhysicalDeviceFeatures2(pd, &f2);
-    if (!f13.dynamicRendering || !f13.synchronization2 || !f13.maintenance4) continue;
+    if (!f13.dynamicRendering || !f13.synchronization2 || !f13.maintenance4 || !f12.timelineSemaphore) continue;
     uint32_t qn = 0;
     vkGetPhysicalDeviceQueueFamilyProperties(pd, &qn, nullptr);
     std::vector<VkQueueFamilyProperties> qp(qn);
@@ -170,7 +174,9 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
     }
   }
   if (!physical) {
-    *error = "no Vulkan 1.3 device with dynamic rendering, synchronization2, maintenance4 and push descriptors";
+    *error =
+        "no Vulkan 1.3 device with dynamic rendering, synchronization2, maintenance4, timeline semaphores and push "
+        "descriptors";
     return false;
   }
   vkGetPhysicalDeviceMemoryProperties(physical, &memoryProperties);
@@ -202,6 +208,9 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
   f13.synchronization2 = VK_TRUE;
   f13.maintenance4 = VK_TRUE;  // the compiler's SPIR-V declares group sizes with LocalSizeId
   f13.robustImageAccess = have13.robustImageAccess;
+  VkPhysicalDeviceVulkan12Features f12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
+  f12.timelineSemaphore = VK_TRUE;  // numbers the submissions
+  f13.pNext = &f12;
   VkPhysicalDeviceFeatures2 want{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
   want.pNext = &f13;
   want.features = f;
@@ -242,8 +251,9 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
   VkCommandPoolCreateInfo pci{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
   pci.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
   pci.queueFamilyIndex = queueFamily;
-  if (!cmdPushDescriptorSet || vkCreateCommandPool(device, &pci, nullptr, &uploadPool_) != VK_SUCCESS ||
-      !CreatePlaceholders()) {
+  ring = std::make_unique<UploadRing>(this);
+  if (!cmdPushDescriptorSet || !timeline.Init(device, queue) ||
+      vkCreateCommandPool(device, &pci, nullptr, &uploadPool_) != VK_SUCCESS || !CreatePlaceholders()) {
     *error = "cannot set up the Vulkan device's basic objects";
     return false;
   }
@@ -310,7 +320,8 @@ VulkanCore::~VulkanCore() {
   if (device) {
     vkDeviceWaitIdle(device);
     commandsPending_ = false;
-    CollectGarbage();
+    ring.reset();
+    CollectGarbage(true);
     if (dummySampler) vkDestroySampler(device, dummySampler, nullptr);
     if (dummyTextureView) vkDestroyImageView(device, dummyTextureView, nullptr);
     if (dummyStorageView) vkDestroyImageView(device, dummyStorageView, nullptr);
@@ -319,6 +330,7 @@ VulkanCore::~VulkanCore() {
     DestroyBuffer(&dummyBuffer);
     if (uploadPool_) vkDestroyCommandPool(device, uploadPool_, nullptr);
     memory_.reset();
+    timeline.Destroy();
     vkDestroyDevice(device, nullptr);
   }
   if (messenger_) {
@@ -327,6 +339,12 @@ VulkanCore::~VulkanCore() {
     if (destroy) destroy(instance, messenger_, nullptr);
   }
   if (instance) vkDestroyInstance(instance, nullptr);
+}
+
+void VulkanCore::GetOwner(Device** out) const {
+  if (!out) return;
+  *out = owner;
+  if (owner) owner->AddRef();
 }
 
 bool VulkanCore::FormatSupports(VkFormat format, VkFormatFeatureFlags features) const {
@@ -413,29 +431,35 @@ bool VulkanCore::RunNow(const std::function<void(VkCommandBuffer)>& record) {
   vkBeginCommandBuffer(cb, &bi);
   record(cb);
   vkEndCommandBuffer(cb);
-  VkSubmitInfo si{VK_STRUCTURE_TYPE_SUBMIT_INFO};
-  si.commandBufferCount = 1;
-  si.pCommandBuffers = &cb;
-  bool ok = vkQueueSubmit(queue, 1, &si, VK_NULL_HANDLE) == VK_SUCCESS && vkQueueWaitIdle(queue) == VK_SUCCESS;
-  vkFreeCommandBuffers(device, uploadPool_, 1, &cb);
-  if (!ok) {
+  const Serial serial = timeline.Submit(cb, VK_NULL_HANDLE, VK_PIPELINE_STAGE_2_NONE, VK_NULL_HANDLE);
+  if (!serial) {
+    vkFreeCommandBuffers(device, uploadPool_, 1, &cb);
     lost = true;
     diag::Report("the GPU queue failed; further work is dropped");
+    return false;
   }
-  return ok;
+  VkDevice d = device;
+  VkCommandPool pool = uploadPool_;
+  RetireAfter(serial, [d, pool, cb] { vkFreeCommandBuffers(d, pool, 1, &cb); });
+  return true;
 }
 
-void VulkanCore::Retire(std::function<void()> destroy) {
-  if (commandsPending_)
-    garbage_.push_back(std::move(destroy));
-  else
+void VulkanCore::Retire(std::function<void()> destroy) { RetireAfter(NewestUse(), std::move(destroy)); }
+
+void VulkanCore::RetireAfter(Serial serial, std::function<void()> destroy) {
+  if (timeline.IsComplete(serial))
     destroy();
+  else
+    garbage_.push_back({serial, std::move(destroy)});
 }
 
-void VulkanCore::CollectGarbage() {
-  std::vector<std::function<void()>> now;
-  now.swap(garbage_);
-  for (auto& destroy : now) destroy();
+void VulkanCore::CollectGarbage(bool all) {
+  const Serial done = all ? UINT64_MAX : timeline.Completed();
+  while (!garbage_.empty() && garbage_.front().serial <= done) {
+    std::function<void()> destroy = std::move(garbage_.front().destroy);
+    garbage_.pop_front();
+    destroy();
+  }
 }
 
 }  // namespace gpu

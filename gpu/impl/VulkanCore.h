@@ -8,12 +8,14 @@
 #include <vulkan/vulkan.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gpu/impl/DeviceMemory.h"
+#include "gpu/impl/Timeline.h"
 
 namespace gpu {
 
@@ -29,7 +31,9 @@ struct VulkanImage {
   MemorySlice memory;  // empty for images a headset runtime owns
 };
 
+class Device;
 class VulkanCreator;
+class UploadRing;
 
 struct CoreOptions {
   std::vector<const char*> instanceExtensions;  // e.g. what SDL needs for a surface
@@ -59,6 +63,9 @@ class VulkanCore {
   VkFormat depthFormat = VK_FORMAT_UNDEFINED;  // stands in for D24S8
   PFN_vkCmdPushDescriptorSetKHR cmdPushDescriptorSet = nullptr;
   bool lost = false;  // a submission failed; nothing more reaches the GPU
+  // The device made on this core, while it lives: what its resources name
+  // as their device.
+  Device* owner = nullptr;
 
   // Placeholders for empty slots: a zeroed buffer, a 1x1 texture, a 1x1
   // storage image and a default sampler.
@@ -69,7 +76,15 @@ class VulkanCore {
   VkImageView dummyStorageView = VK_NULL_HANDLE;
   VkSampler dummySampler = VK_NULL_HANDLE;
 
+  // Every submission of the device, numbered; see Timeline.h.
+  Timeline timeline;
+  // Host-visible memory for what one submission reads from the CPU: dynamic
+  // buffers' contents and upload staging. Made by Init, gone before the device.
+  std::unique_ptr<UploadRing> ring;
+
   uint64_t NextId() { return ++lastId_; }
+  // The owner with a reference added, or null.
+  void GetOwner(Device** out) const;
 
   // A buffer in the memory its use wants (MemoryChooser.h); every use but
   // DeviceOnly gives a mapped buffer.
@@ -83,19 +98,25 @@ class VulkanCore {
   void DestroyImage(VulkanImage* image);
   bool FormatSupports(VkFormat format, VkFormatFeatureFlags features) const;
 
-  // Runs `record` in a one-off command buffer and waits for it (uploads at creation time).
+  // Runs `record` in a one-off command buffer, submitted at once and never
+  // waited for (the placeholders' first contents, before anything is recorded).
   bool RunNow(const std::function<void(VkCommandBuffer)>& record);
 
-  // Destroys Vulkan handles now, or after the next completed submission when
-  // recorded commands may still use them.
+  // The newest submission that may use what exists now: the one being
+  // recorded while commands are pending, else the last one submitted.
+  Serial NewestUse() const { return commandsPending_ ? timeline.recording() : timeline.submitted(); }
+  // Destroys Vulkan handles once every submission that may use them has
+  // completed: now when none is pending, else when CollectGarbage sees it done.
   void Retire(std::function<void()> destroy);
+  void RetireAfter(Serial serial, std::function<void()> destroy);
   template <typename Handle>
   void RetireHandle(Handle handle, void (*destroy)(VkDevice, Handle, const VkAllocationCallbacks*)) {
     VkDevice d = device;
     Retire([d, handle, destroy] { destroy(d, handle, nullptr); });
   }
   void SetCommandsPending(bool pending) { commandsPending_ = pending; }
-  void CollectGarbage();
+  // Destroys what completed submissions were the last to use (`all`: everything, once the device is idle).
+  void CollectGarbage(bool all = false);
 
  private:
   VulkanCore() = default;
@@ -107,13 +128,16 @@ class VulkanCore {
   std::unique_ptr<DeviceMemory> memory_;
   VkDebugUtilsMessengerEXT messenger_ = VK_NULL_HANDLE;
   VkCommandPool uploadPool_ = VK_NULL_HANDLE;
-  std::vector<std::function<void()>> garbage_;
+  struct Garbage {
+    Serial serial;
+    std::function<void()> destroy;
+  };
+  std::deque<Garbage> garbage_;  // in submission order
   bool commandsPending_ = false;
   uint64_t lastId_ = 0;
 };
 
-// A full barrier on one image with a layout change; the layer favours
-// simple, always-correct dependencies over fine-grained stage masks.
+// A full barrier on one image with a layout change, for the placeholders' set-up.
 VkImageMemoryBarrier2 ImageBarrier(VkImage image, VkImageAspectFlags aspect, VkImageLayout from, VkImageLayout to);
 
 }  // namespace gpu

@@ -66,7 +66,9 @@ bool ReturnImage(DeviceContext* context, Texture2D* texture, VkImageLayout layou
   recorder.OutsideRendering();
   recorder.UseTexture(impl, layout, false);
   recorder.FlushBarriers();
-  const bool done = recorder.Submit(VK_NULL_HANDLE, VK_NULL_HANDLE);
+  // Submitted, not waited for: the runtime's own work on this queue comes
+  // after it, and the barrier above orders it.
+  const bool done = recorder.Submit();
   impl->lastUseWrote = true;
   return done;
 }

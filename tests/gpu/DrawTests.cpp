@@ -172,6 +172,66 @@ TEST_F(DrawTest, MappedConstantsOutliveTheSubmissionTheyWereWrittenIn) {
   EXPECT_EQ(Red(ReadFloats(target_.texture.get()), 8, 8), 0.25f);
 }
 
+TEST_F(DrawTest, ConstantsMappedOnceOutliveTheRingGoingRoundForManyFrames) {
+  RefPtr<Buffer> vb = Vertices(kQuad, 18);
+  ps_.Set("v4Colour", {0.25f, 0, 0, 1});
+  DrawFlat(vb.get(), 6);
+  // Frames of other discarding maps, each more than a ring chunk's worth,
+  // none waited for by the test: the slice holding the pixel stage's
+  // constants must not be handed out again while the buffer still reads it.
+  BufferDesc bd;
+  bd.ByteWidth = 600 * 1024;
+  bd.Usage = Usage::Dynamic;
+  bd.BindFlags = kBindVertexBuffer;
+  bd.CPUAccessFlags = kCpuAccessWrite;
+  RefPtr<Buffer> busy;
+  ASSERT_EQ(device_->CreateBuffer(&bd, nullptr, busy.Put()), kOk);
+  const QueueCounts before = GetQueueCounts(device_.get());
+  constexpr int kFrames = 24;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    for (int map = 0; map < 2; ++map) {
+      MappedSubresource m;
+      ASSERT_EQ(context_->Map(busy.get(), 0, MapType::WriteDiscard, 0, &m), kOk);
+      std::memset(m.pData, 0x7f, bd.ByteWidth);
+    }
+    context_->Draw(6, 0);  // the same constants, not mapped again
+    EndFrame(context_.get());
+  }
+  const QueueCounts after = GetQueueCounts(device_.get());
+  EXPECT_GE(after.submissions - before.submissions, uint64_t{kFrames});
+  EXPECT_LE(after.waits - before.waits, uint64_t{kFrames});
+  EXPECT_EQ(after.waitsForNewest, before.waitsForNewest) << "a frame waited for the work it had just submitted";
+  const float black[4] = {0, 0, 0, 0};
+  context_->ClearRenderTargetView(target_.rtv.get(), black);
+  context_->Draw(6, 0);
+  EXPECT_EQ(Red(ReadFloats(target_.texture.get()), 8, 8), 0.25f);
+}
+
+TEST_F(DrawTest, AStartedReadBackHoldsTheImageAsItWasAtThatPointOfTheStream) {
+  RefPtr<Buffer> vb = Vertices(kQuad, 18);
+  ps_.Set("v4Colour", {0.25f, 0, 0, 1});
+  DrawFlat(vb.get(), 6);
+  uint64_t first = 0, second = 0;
+  ASSERT_EQ(context_->StartReadBack(target_.texture.get(), &first), kOk);
+  ps_.Set("v4Colour", {0.75f, 0, 0, 1});
+  DrawFlat(vb.get(), 6);
+  ASSERT_EQ(context_->StartReadBack(target_.texture.get(), &second), kOk);
+  ASSERT_NE(first, second);
+  std::vector<uint8_t> bytes;
+  auto red = [&] {
+    float r = 0;
+    std::memcpy(&r, bytes.data() + (8 * kSize + 8) * 16, 4);
+    return r;
+  };
+  ASSERT_EQ(context_->FinishReadBack(second, &bytes), kOk);
+  EXPECT_EQ(red(), 0.75f);
+  const QueueCounts before = GetQueueCounts(device_.get());
+  ASSERT_EQ(context_->FinishReadBack(first, &bytes), kOk);
+  EXPECT_EQ(red(), 0.25f);
+  EXPECT_EQ(GetQueueCounts(device_.get()).waits, before.waits) << "its submission had already been waited for";
+  EXPECT_EQ(context_->FinishReadBack(first, &bytes), kInvalidArg) << "a finished read-back's name is let go";
+}
+
 TEST_F(DrawTest, RepeatedStateReusesItsPipeline) {
   RefPtr<Buffer> vb = Vertices(kQuad, 18);
   DrawFlat(vb.get(), 6);
