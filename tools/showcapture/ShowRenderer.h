@@ -5,16 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "scene/Scene.h"
-#include "render/PostChain.h"
-#include "device/RenderDevice.h"
-#include "tools/showcapture/CaptureOptions.h"
+#include "programs/Show.h"
 #include "scene/OffscreenSession.h"
+#include "tools/showcapture/CaptureOptions.h"
 
 namespace showcapture {
 
@@ -32,7 +28,6 @@ ShowSettings SettingsFrom(const CaptureOptions& options);
 class ShowRenderer {
  public:
   explicit ShowRenderer(const ShowSettings& settings);
-  ~ShowRenderer();
   ShowRenderer(const ShowRenderer&) = delete;
   ShowRenderer& operator=(const ShowRenderer&) = delete;
 
@@ -41,7 +36,7 @@ class ShowRenderer {
   bool Create(std::string& error);
   // That sequence where the scene set-up left it: the song loading goes on
   // with it, as in the programs.
-  platform::Random& SongRandom() { return random_; }
+  platform::Random& SongRandom() { return show_.StartUpRandom(); }
 
   // The picture at music time t: Width() x Height() RGBA, top row first,
   // opaque (a headset shows no alpha). False when an eye could not be read.
@@ -52,12 +47,9 @@ class ShowRenderer {
 
  private:
   ShowSettings settings_;
-  platform::Random random_;
   uint32_t eyeWidth_ = 0;
-  device::RenderDevice device_;
-  std::unique_ptr<scene::OffscreenSession> session_;
-  std::optional<scene::Scene> scene_;
-  std::optional<render::PostChain> post_;
+  programs::Show show_;                         // no music plays here; the soundtrack is rendered apart
+  scene::OffscreenSession* session_ = nullptr;  // the show's session
 };
 
 }  // namespace showcapture
