@@ -238,7 +238,15 @@ class Object {
   uint32_t refs_ = 1;
 };
 
-class Resource : public Object {};
+class Device;
+
+class Resource : public Object {
+ public:
+  // The device the resource was made on, with a reference added; null once
+  // that device is gone. A runtime handed the resource finds the device (and
+  // through it the context) this way.
+  virtual void GetDevice(Device** out) const = 0;
+};
 
 class Texture2D : public Resource {
  public:
@@ -274,8 +282,6 @@ class Blob : public Object {
   virtual const void* GetBufferPointer() const = 0;
   virtual size_t GetBufferSize() const = 0;
 };
-
-class Device;
 
 // The immediate context: all state setting, drawing and dispatching. State is
 // kept per slot exactly as Direct3D 11 keeps it, and persists until replaced.

@@ -27,7 +27,7 @@
 
 #if defined(VELL_HEADSET_LIBOVR)
 #include "headset/libovr/LibOvrSession.h"
-#include "simhmd/LibOvr.h"
+#include "hmdapi/LibOvr.h"
 using ProgramSession = headset::LibOvrSession;
 constexpr const char* kProgramName = "demo_ovr";
 constexpr int32_t kWindowMode = 1;

@@ -21,6 +21,9 @@ LAYERS = [
     ["geometry"],
     ["synth"],
     ["simhmd"],
+    # The headset runtimes' client interfaces: the sessions above and the
+    # simulated runtime that implements them both include them.
+    ["hmdapi"],
     ["gpu"],
     ["platform"],
 ]

@@ -10,6 +10,7 @@
 
 #include "platform/Log.h"
 #include "simhmd/Png.h"
+#include "gpu/RefPtr.h"
 #include "platform/os/Directory.h"
 #include "platform/window/Window.h"
 
@@ -151,8 +152,18 @@ void Compositor::SubmitEyePixels(int eye, const uint8_t* rgba, uint32_t width, u
   size_[eye][1] = height;
 }
 
-void Compositor::SubmitEye(int eye, gpu::DeviceContext* context, gpu::Texture2D* texture) {
-  if (!CountEye(eye) || !context || !texture) return;
+void Compositor::SubmitEye(int eye, gpu::Texture2D* texture) {
+  if (!CountEye(eye) || !texture) return;
+  // Read back on the context of the device the texture was made on, as a
+  // runtime finds it from the texture it is handed.
+  gpu::RefPtr<gpu::Device> device;
+  texture->GetDevice(device.Put());
+  gpu::RefPtr<gpu::DeviceContext> context;
+  if (device) device->GetImmediateContext(context.Put());
+  if (!context) {
+    size_[eye][0] = size_[eye][1] = 0;
+    return;
+  }
   gpu::Texture2DDesc desc;
   texture->GetDesc(&desc);
   if (!gpu::Succeeded(context->ReadBack(texture, &pixels_[eye])) ||

@@ -57,7 +57,7 @@ class Compositor {
 
   // An eye image for the frame being prepared. Read back only when this frame
   // is written out or previewed.
-  void SubmitEye(int eye, gpu::DeviceContext* context, gpu::Texture2D* texture);
+  void SubmitEye(int eye, gpu::Texture2D* texture);
   // An eye image a layer already copied to host memory (RGBA rows, top row
   // first), for runtimes whose images are not our textures. Copy only when
   // WantsPixels() says the frame is written out or previewed.

@@ -1,4 +1,4 @@
-#include "simhmd/LibOvr.h"
+#include "hmdapi/LibOvr.h"
 
 #include <chrono>
 #include <cmath>
@@ -21,7 +21,6 @@ struct ovrTextureSwapChainData {
 
 struct ovrSessionState {
   simhmd::SimulatedHeadset* headset = nullptr;
-  gpu::Device* device = nullptr;  // the device the chains live on, once known
   ovrTrackingOrigin origin = ovrTrackingOrigin_EyeLevel;
   std::vector<std::unique_ptr<ovrTextureSwapChainData>> chains;
 };
@@ -170,10 +169,6 @@ ovrResult ovr_CreateTextureSwapChainDX(ovrSession session, gpu::Device* device, 
       return ovrError_GraphicsDevice;
     made->textures.push_back(std::move(texture));
   }
-  if (session->device != device) {
-    session->device = device;
-    session->headset->UseGraphicsDevice(device);
-  }
   *chain = made.get();
   session->chains.push_back(std::move(made));
   return ovrSuccess;
@@ -307,7 +302,6 @@ ovrResult ovr_SubmitFrame2(ovrSession session, long long frameIndex, const ovrVi
   if (!Valid(session)) return ovrError_InvalidSession;
   if (layerCount > 0 && !layers) return ovrError_InvalidParameter;
   simhmd::Compositor& compositor = session->headset->Compositor();
-  gpu::DeviceContext* context = session->headset->ReadContext();
   for (unsigned i = 0; i < layerCount; ++i) {
     const ovrLayerHeader* header = layers[i];
     if (!header || header->Type != ovrLayerType_EyeFov) continue;
@@ -315,7 +309,7 @@ ovrResult ovr_SubmitFrame2(ovrSession session, long long frameIndex, const ovrVi
     for (int eye = 0; eye < 2; ++eye) {
       ovrTextureSwapChain chain = layer->ColorTexture[eye];
       if (!Valid(session, chain) || !chain->committedSinceSubmit || chain->committed < 0) continue;
-      compositor.SubmitEye(eye, context, chain->textures[size_t(chain->committed)].get());
+      compositor.SubmitEye(eye, chain->textures[size_t(chain->committed)].get());
       chain->committedSinceSubmit = false;
     }
   }

@@ -1,4 +1,4 @@
-#include "simhmd/OpenVr.h"
+#include "hmdapi/OpenVr.h"
 
 #include <cstring>
 #include <map>
@@ -88,7 +88,7 @@ class SimulatedCompositor final : public vr::IVRCompositor {
     if (!g_headset) return vr::VRCompositorError_DoNotHaveFocus;
     if (!ValidEye(eye) || !texture || !texture->handle) return vr::VRCompositorError_InvalidTexture;
     if (texture->eType != vr::TextureType_DirectX) return vr::VRCompositorError_TextureUsesUnsupportedFormat;
-    g_headset->Compositor().SubmitEye(eye, g_headset->ReadContext(), static_cast<gpu::Texture2D*>(texture->handle));
+    g_headset->Compositor().SubmitEye(eye, static_cast<gpu::Texture2D*>(texture->handle));
     return vr::VRCompositorError_None;
   }
 

@@ -1,7 +1,6 @@
 #include "simhmd/SimulatedHeadset.h"
 
 #include "platform/Log.h"
-#include "gpu/ReleaseIfPresent.h"
 
 namespace simhmd {
 namespace {
@@ -12,7 +11,6 @@ constexpr FovTangents kLeftEyeFov{1.30f, 1.30f, 1.15f, 1.00f};
 
 std::unique_ptr<SimulatedHeadset> g_headset;
 int g_connections = 0;
-gpu::Device* g_graphicsDevice = nullptr;
 
 }  // namespace
 
@@ -29,18 +27,11 @@ SimulatedHeadset::SimulatedHeadset(const RuntimeSettings& settings)
     : settings_(settings),
       display_(MakeDisplay(settings)),
       tracking_(settings.lookAround, display_.ipd),
-      compositor_(settings, display_.refreshHz) {
-  UseGraphicsDevice(g_graphicsDevice);
-}
+      compositor_(settings, display_.refreshHz) {}
 
 void SimulatedHeadset::Recenter() {
   tracking_.Recenter(compositor_.Now());
   recenterRequested_ = false;
-}
-
-void SimulatedHeadset::UseGraphicsDevice(gpu::Device* device) {
-  ReleaseIfPresent(context_);
-  if (device) device->GetImmediateContext(&context_);
 }
 
 SimulatedHeadset* ConnectHeadset(std::string* error) {
@@ -66,15 +57,9 @@ void DisconnectHeadset() {
     const std::string stats = g_headset->Compositor().StatsLine(s.eyeWidth, s.eyeHeight);
     platform::Log("hmd", platform::LogLevel::Note, "%s", stats.c_str());
   }
-  g_headset->UseGraphicsDevice(nullptr);
   g_headset.reset();
 }
 
 SimulatedHeadset* CurrentHeadset() { return g_headset.get(); }
-
-void UseGraphicsDevice(gpu::Device* device) {
-  g_graphicsDevice = device;
-  if (g_headset) g_headset->UseGraphicsDevice(device);
-}
 
 }  // namespace simhmd

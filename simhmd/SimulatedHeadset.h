@@ -44,18 +44,12 @@ class SimulatedHeadset {
   // been handed over); each API layer says so its own way.
   bool UserQuit() const { return settings_.exitAfter > 0 && compositor_.FramesReceived() >= settings_.exitAfter; }
 
-  // Our textures do not name the device they live on, so the program's device
-  // layer tells the runtime which context can read them back.
-  void UseGraphicsDevice(gpu::Device* device);
-  gpu::DeviceContext* ReadContext() { return context_; }
-
  private:
   RuntimeSettings settings_;
   DisplayDesc display_;
   Tracking tracking_;
   simhmd::Compositor compositor_;
   bool recenterRequested_ = false;
-  gpu::DeviceContext* context_ = nullptr;
 };
 
 // Connects to the runtime. Null, with the reason in *error, when the runtime
@@ -66,9 +60,5 @@ SimulatedHeadset* ConnectHeadset(std::string* error);
 void DisconnectHeadset();
 // The connected runtime, or null.
 SimulatedHeadset* CurrentHeadset();
-
-// Process-wide seam of the device layer (see UseGraphicsDevice); kept until
-// replaced or cleared, also across connections.
-void UseGraphicsDevice(gpu::Device* device);
 
 }  // namespace simhmd

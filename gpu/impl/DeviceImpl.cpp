@@ -72,9 +72,11 @@ DeviceImpl::DeviceImpl(std::shared_ptr<VulkanCore> core, RefPtr<ImmediateContext
   limits_.maxImageSide = limits.maxImageDimension2D;
   limits_.maxVertexAttributeOffset = limits.maxVertexInputAttributeOffset;
   limits_.geometryShaders = core_->enabledFeatures.geometryShader;
+  core_->owner = this;
 }
 
 DeviceImpl::~DeviceImpl() {
+  core_->owner = nullptr;
   // Bindings hold references; dropping them lets every object go in order.
   if (context_) {
     context_->Flush();
@@ -190,14 +192,61 @@ Result DeviceImpl::CreateBuffer(const BufferDesc* desc, const SubresourceData* i
   if (d.BindFlags & kBindVertexBuffer) usage |= VK_BUFFER_USAGE_VERTEX_BUFFER_BIT;
   if (d.BindFlags & kBindIndexBuffer) usage |= VK_BUFFER_USAGE_INDEX_BUFFER_BIT;
   if (d.BindFlags & kBindConstantBuffer) usage |= VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
+  // Only dynamic and staging buffers are ever touched by the CPU after
+  // creation; every other one lives in device-only memory and gets its
+  // first contents through the command stream.
+  const MemoryUse use = d.Usage == Usage::Dynamic             ? MemoryUse::PerFrame
+                        : d.Usage != Usage::Staging           ? MemoryUse::DeviceOnly
+                        : (d.CPUAccessFlags & kCpuAccessRead) ? MemoryUse::ReadBack
+                                                              : MemoryUse::Staging;
   VulkanBuffer buffer;
-  if (!core_->CreateBuffer(d.ByteWidth, usage, &buffer)) return Refused(out, kCall, Refusal::OutOfMemory);
-  if (initialData && initialData->pSysMem)
-    std::memcpy(buffer.mapped, initialData->pSysMem, d.ByteWidth);
-  else
-    std::memset(buffer.mapped, 0, d.ByteWidth);
+  if (!core_->CreateBuffer(d.ByteWidth, usage, &buffer, use)) return Refused(out, kCall, Refusal::OutOfMemory);
+  if (use != MemoryUse::DeviceOnly) {
+    if (initialData && initialData->pSysMem)
+      std::memcpy(buffer.mapped, initialData->pSysMem, d.ByteWidth);
+    else
+      std::memset(buffer.mapped, 0, d.ByteWidth);
+  } else if (!UploadToBuffer(buffer, initialData ? initialData->pSysMem : nullptr, d.ByteWidth)) {
+    core_->DestroyBuffer(&buffer);
+    return Refused(out, kCall, core_->lost ? Refusal::UploadFailed : Refusal::OutOfMemory);
+  }
   *out = new BufferImpl(core_, d, buffer);
   return kOk;
+}
+
+bool DeviceImpl::UploadToBuffer(const VulkanBuffer& buffer, const void* data, uint32_t size) {
+  if (core_->lost) return false;
+  CommandRecorder& stream = recorder();
+  VkPipelineStageFlags2 wrote = VK_PIPELINE_STAGE_2_CLEAR_BIT;
+  if (data) {
+    // The bytes wait in the ring until the submission that copies them is done.
+    RingSlice staging;
+    if (!core_->ring->Allocate(size, 4, &staging)) return false;
+    std::memcpy(staging.data, data, size);
+    VkBufferCopy region{staging.offset, 0, size};
+    vkCmdCopyBuffer(stream.OutsideRendering(), staging.buffer, buffer.buffer, 1, &region);
+    wrote = VK_PIPELINE_STAGE_2_COPY_BIT;
+  } else {
+    // Buffers start as zeros, as Direct3D's do.
+    vkCmdFillBuffer(stream.OutsideRendering(), buffer.buffer, 0, VK_WHOLE_SIZE, 0);
+  }
+  // The new contents are ready for every way a static buffer is read: as
+  // vertices, indices or constants, or as the source of a copy.
+  VkMemoryBarrier2 ready{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
+  ready.srcStageMask = wrote;
+  ready.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
+  ready.dstStageMask = VK_PIPELINE_STAGE_2_VERTEX_ATTRIBUTE_INPUT_BIT | VK_PIPELINE_STAGE_2_INDEX_INPUT_BIT |
+                       VK_PIPELINE_STAGE_2_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_2_GEOMETRY_SHADER_BIT |
+                       VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT |
+                       VK_PIPELINE_STAGE_2_COPY_BIT;
+  ready.dstAccessMask = VK_ACCESS_2_VERTEX_ATTRIBUTE_READ_BIT | VK_ACCESS_2_INDEX_READ_BIT |
+                        VK_ACCESS_2_UNIFORM_READ_BIT | VK_ACCESS_2_TRANSFER_READ_BIT;
+  VkDependencyInfo di{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+  di.memoryBarrierCount = 1;
+  di.pMemoryBarriers = &ready;
+  vkCmdPipelineBarrier2(stream.OutsideRendering(), &di);
+  stream.Recorded();
+  return true;
 }
 
 template <typename Impl, typename Iface, typename ViewDesc>

@@ -46,6 +46,9 @@ class DeviceImpl final : public Device {
   CommandRecorder& recorder() const { return context_->recorder(); }
 
  private:
+  // A device-only buffer's first contents (`data`, or zeros when null),
+  // recorded into the stream ahead of every use; false when it cannot be.
+  bool UploadToBuffer(const VulkanBuffer& buffer, const void* data, uint32_t size);
   template <typename Impl, typename Iface>
   Result MakeShader(const char* call, ShaderStage stage, const void* code, size_t size, Iface** out);
   template <typename Impl, typename Iface, typename ViewDesc>

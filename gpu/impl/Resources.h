@@ -28,6 +28,7 @@ class TextureImpl final : public Texture2D {
   TextureImpl(std::shared_ptr<VulkanCore> core, const Texture2DDesc& desc, VkFormat format, VulkanImage image,
               Ownership ownership = Ownership::Owned);
   ~TextureImpl() override;
+  void GetDevice(Device** out) const override { core_->GetOwner(out); }
   void GetDesc(Texture2DDesc* desc) const override {
     if (desc) *desc = desc_;
   }
@@ -56,6 +57,7 @@ class BufferImpl final : public Buffer {
  public:
   BufferImpl(std::shared_ptr<VulkanCore> core, const BufferDesc& desc, VulkanBuffer buffer);
   ~BufferImpl() override;
+  void GetDevice(Device** out) const override { core_->GetOwner(out); }
   void GetDesc(BufferDesc* desc) const override {
     if (desc) *desc = desc_;
   }

@@ -6,6 +6,7 @@
 #include "gpu/impl/Diagnostics.h"
 #include "gpu/impl/ImageUse.h"
 #include "gpu/impl/UploadRing.h"
+#include "gpu/Gpu.h"
 #include "gpu/VulkanInterop.h"
 
 namespace gpu {
@@ -335,6 +336,12 @@ VulkanCore::~VulkanCore() {
     if (destroy) destroy(instance, messenger_, nullptr);
   }
   if (instance) vkDestroyInstance(instance, nullptr);
+}
+
+void VulkanCore::GetOwner(Device** out) const {
+  if (!out) return;
+  *out = owner;
+  if (owner) owner->AddRef();
 }
 
 bool VulkanCore::FormatSupports(VkFormat format, VkFormatFeatureFlags features) const {

@@ -31,6 +31,7 @@ struct VulkanImage {
   MemorySlice memory;  // empty for images a headset runtime owns
 };
 
+class Device;
 class VulkanCreator;
 class UploadRing;
 
@@ -62,6 +63,9 @@ class VulkanCore {
   VkFormat depthFormat = VK_FORMAT_UNDEFINED;  // stands in for D24S8
   PFN_vkCmdPushDescriptorSetKHR cmdPushDescriptorSet = nullptr;
   bool lost = false;  // a submission failed; nothing more reaches the GPU
+  // The device made on this core, while it lives: what its resources name
+  // as their device.
+  Device* owner = nullptr;
 
   // Placeholders for empty slots: a zeroed buffer, a 1x1 texture, a 1x1
   // storage image and a default sampler.
@@ -79,6 +83,8 @@ class VulkanCore {
   std::unique_ptr<UploadRing> ring;
 
   uint64_t NextId() { return ++lastId_; }
+  // The owner with a reference added, or null.
+  void GetOwner(Device** out) const;
 
   // A buffer in the memory its use wants (MemoryChooser.h); every use but
   // DeviceOnly gives a mapped buffer.

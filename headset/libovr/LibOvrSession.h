@@ -12,7 +12,7 @@
 #include "gpu/Gpu.h"
 #include "gpu/RefPtr.h"
 #include "render/DrawTarget.h"
-#include "simhmd/LibOvr.h"
+#include "hmdapi/LibOvr.h"
 
 namespace headset {
 

@@ -5,7 +5,7 @@
 // fetched by its version string and kept.
 #pragma once
 
-#include "simhmd/OpenVr.h"
+#include "hmdapi/OpenVr.h"
 
 namespace headset::openvr {
 

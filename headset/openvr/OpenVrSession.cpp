@@ -2,7 +2,6 @@
 
 #include "device/RenderDevice.h"
 #include "headset/openvr/OpenVrInterfaces.h"
-#include "simhmd/SimulatedHeadset.h"
 
 namespace headset {
 
@@ -13,9 +12,6 @@ bool OpenVrSession::Create() {
   system_ = openvr::Init(&error, vr::VRApplication_Scene);
   connected_ = true;
   if (!system_) return false;
-  // Our textures do not name the device they were made on; the simulated
-  // compositor is told once so it can read submitted eyes back.
-  simhmd::UseGraphicsDevice(device_.GetDevice());
   // The play-area bounds stay fully transparent for the rest of the run; the
   // runtime keeps the value after we leave.
   if (vr::IVRSettings* settings = openvr::Settings()) {
@@ -51,7 +47,6 @@ bool OpenVrSession::Create() {
 bool OpenVrSession::Shutdown() {
   for (std::unique_ptr<EyeTarget>& target : eyeTargets_) target.reset();
   if (connected_) {
-    simhmd::UseGraphicsDevice(nullptr);
     openvr::Shutdown();
     connected_ = false;
   }

@@ -12,7 +12,7 @@
 #include "headset/HeadsetSession.h"
 #include "gpu/Gpu.h"
 #include "gpu/RefPtr.h"
-#include "simhmd/OpenVr.h"
+#include "hmdapi/OpenVr.h"
 
 namespace headset {
 

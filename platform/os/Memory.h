@@ -9,4 +9,9 @@ namespace platform::os {
 // system does not say.
 uint64_t AvailableMemory();
 
+// The most memory this process has held resident so far, in bytes (Linux's
+// peak resident set, Windows' peak working set); 0 when the system does not
+// say.
+uint64_t PeakResidentMemory();
+
 }  // namespace platform::os

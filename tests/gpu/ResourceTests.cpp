@@ -196,6 +196,28 @@ TEST_F(ResourceTest, ObjectsReleasedWhileTheirCommandsArePendingStayValidUntilSu
   EXPECT_EQ(ReadFloats(other.texture.get())[1], 1.0f);
 }
 
+// A runtime handed a texture or buffer finds the device it was made on, and
+// no device once that one is gone.
+TEST_F(ResourceTest, ResourcesNameTheirDeviceWhileItLives) {
+  Target t = MakeTarget(4, 4);
+  BufferDesc bd;
+  bd.ByteWidth = 16;
+  bd.BindFlags = kBindVertexBuffer;
+  RefPtr<Buffer> buffer;
+  ASSERT_EQ(device_->CreateBuffer(&bd, nullptr, buffer.Put()), kOk);
+  for (Resource* resource : {static_cast<Resource*>(t.texture.get()), static_cast<Resource*>(buffer.get())}) {
+    RefPtr<Device> named;
+    resource->GetDevice(named.Put());
+    EXPECT_EQ(named.get(), device_.get());
+  }
+  t = Target{};
+  context_.Reset();
+  device_.Reset();
+  RefPtr<Device> named;
+  buffer->GetDevice(named.Put());
+  EXPECT_EQ(named.get(), nullptr);
+}
+
 TEST_F(ResourceTest, StagingBufferMapsWhatACopyPutThere) {
   const uint32_t words[4] = {1, 2, 3, 0xDEADBEEF};
   BufferDesc vd;

@@ -12,7 +12,7 @@
 #include "render/PostChain.h"
 #include "simhmd/Compositor.h"
 #include "simhmd/HeadsetMath.h"
-#include "simhmd/LibOvr.h"
+#include "hmdapi/LibOvr.h"
 #include "simhmd/Png.h"
 #include "simhmd/RuntimeSettings.h"
 #include "simhmd/Tracking.h"
@@ -267,10 +267,10 @@ TEST(Compositor, CountsFramesAndEyes) {
   simhmd::RuntimeSettings settings;
   settings.preview = false;
   simhmd::Compositor compositor(settings, 90.0);
-  compositor.SubmitEye(0, nullptr, nullptr);
-  compositor.SubmitEye(1, nullptr, nullptr);
+  compositor.SubmitEye(0, nullptr);
+  compositor.SubmitEye(1, nullptr);
   compositor.EndFrame();
-  compositor.SubmitEye(0, nullptr, nullptr);
+  compositor.SubmitEye(0, nullptr);
   EXPECT_TRUE(compositor.FrameOpen());
   compositor.EndFrame();
   EXPECT_FALSE(compositor.FrameOpen());

@@ -16,7 +16,7 @@
 #include "headset/libovr/LibOvrSession.h"
 #include "headset/openvr/OpenVrSession.h"
 #include "simhmd/CallJournal.h"
-#include "simhmd/OpenVr.h"
+#include "hmdapi/OpenVr.h"
 #include "simhmd/Png.h"
 #include "simhmd/SimulatedHeadset.h"
 #include "platform/os/Environment.h"

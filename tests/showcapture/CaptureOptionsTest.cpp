@@ -37,14 +37,14 @@ std::string TempFolder() {
 TEST(CaptureOptions, AFullCommandLineIsReadIntoItsSettings) {
   CaptureOptions o;
   std::string error;
-  ASSERT_EQ(Parse({"--view", "both", "--size", "320x90", "--program", "openvr", "--head", "1,-2.5,0.25,30,-10",
+  ASSERT_EQ(Parse({"--view", "both", "--size", "336x200", "--program", "openvr", "--head", "1,-2.5,0.25,30,-10",
                    "--from", "10", "--to", "12.5", "--fps", "24", "--jobs", "3", "-o", "my show.mkv"},
                   o, error),
             ParseResult::Run)
       << error;
   EXPECT_EQ(o.view, View::Both);
-  EXPECT_EQ(o.width, 320u);
-  EXPECT_EQ(o.height, 90u);
+  EXPECT_EQ(o.width, 336u);
+  EXPECT_EQ(o.height, 200u);
   EXPECT_EQ(o.program, Program::OpenVr);
   EXPECT_FLOAT_EQ(o.head.y, -2.5f);
   EXPECT_FLOAT_EQ(o.head.yawDegrees, 30.0f);
@@ -88,7 +88,29 @@ TEST(CaptureOptions, BadArgumentsAreRefusedWithTheOptionNamed) {
       {{"-o", "v.mp4", "--to", "83"}, "--to"},
       {{"-o", "f.png", "--time", "3", "--to", "10"}, "--time"},
       {{"-o", "v.mp4", "--fps", "0"}, "--fps"},
-      {{"-o", "v.mp4", "--fps", "29.97"}, "--fps"},
+      {{"-o", "v.mp4", "--fps", "0.5"}, "--fps"},
+      {{"-o", "v.mp4", "--fps", "240.001"}, "--fps"},
+      {{"-o", "v.mp4", "--fps", "30000/0"}, "--fps"},
+      {{"-o", "v.mp4", "--fps", "1/2"}, "--fps"},
+      {{"-o", "v.mp4", "--fps", "29.97.1"}, "--fps"},
+      {{"-o", "v.mp4", "--fps", "30."}, "--fps"},
+      {{"-o", "v.mp4", "--fps", "1e2"}, "--fps"},
+      {{"-o", "v.mp4", "--view", "both", "--size", "3840x1080"}, "1814x1080 or 3840x2286"},
+      {{"-o", "v.mp4", "--codec", "h266"}, "none of h264, h265, av1, vp9"},
+      {{"-o", "v.mov", "--codec", "av1"}, ".mov cannot hold av1; it takes h264, h265"},
+      {{"-o", "v.webm", "--codec", "h264"}, "takes av1, vp9"},
+      {{"-o", "v.avi", "--codec", "h264"}, "needs a container showcapture knows"},
+      {{"-o", "v.avi", "--crf", "20"}, "--crf needs a codec"},
+      {{"-o", "v.mp4", "--crf", "52"}, "0 to 51 for h264"},
+      {{"-o", "v.mkv", "--codec", "vp9", "--crf", "64"}, "0 to 63 for vp9"},
+      {{"-o", "v.mp4", "--codec", "av1", "--preset", "fast"}, "--preset: 'fast' is none of av1's"},
+      {{"-o", "v.webm", "--preset", "medium"}, "none of vp9's"},
+      {{"-o", "v.mp4", "--audio-rate", "22050"}, "--audio-rate"},
+      {{"-o", "v.mkv", "--codec", "av1", "--size", "640x48"}, "at least 64 pixels"},
+      {{"-o", "v.mkv", "--format", "nut"}, "standard output"},
+      {{"-o", "-", "--format", "avi"}, "none of mkv, nut"},
+      {{"-o", "f.png", "--time", "3", "--codec", "h264"}, "--codec"},
+      {{"-o", "f.png", "--time", "3", "--10bit"}, "--10bit"},
       {{"-o", "v.mp4", "--view", "centre"}, "--view"},
       {{"-o", "v.mp4", "--size", "960"}, "--size"},
       {{"-o", "v.mp4", "--size", "4x4"}, "--size"},
@@ -122,6 +144,66 @@ TEST(CaptureOptions, BadArgumentsAreRefusedWithTheOptionNamed) {
     EXPECT_EQ(Parse(c.args, o, error), ParseResult::Error) << line;
     EXPECT_NE(error.find(c.mentions), std::string::npos) << line << "-> " << error;
   }
+}
+
+TEST(CaptureOptions, FractionalRatesKeepEveryFrameOnAMultipleOfItsDuration) {
+  struct Case {
+    const char* fps;
+    uint32_t frames, seconds;
+  };
+  const Case cases[] = {{"60", 60, 1},       {"30000/1001", 30000, 1001},
+                        {"59.94", 2997, 50}, {"24.000", 24, 1},
+                        {"240", 240, 1},     {"2/2", 1, 1}};
+  for (const Case& c : cases) {
+    CaptureOptions o;
+    std::string error;
+    ASSERT_EQ(Parse({"--fps", c.fps, "--from", "1", "-o", "v.mp4"}, o, error), ParseResult::Run) << c.fps << error;
+    EXPECT_EQ(o.fps.frames, c.frames) << c.fps;
+    EXPECT_EQ(o.fps.seconds, c.seconds) << c.fps;
+  }
+  CaptureOptions o;
+  std::string error;
+  ASSERT_EQ(Parse({"--fps", "30000/1001", "-o", "v.mp4"}, o, error), ParseResult::Run) << error;
+  EXPECT_EQ(o.fps.Text(), "30000/1001");
+  // 82 s hold 2457.54 frame durations: 2458 frames, the last one inside.
+  EXPECT_EQ(FrameCount(o), 2458u);
+  for (uint32_t k : {1u, 1000u, 2457u}) EXPECT_EQ(FrameTime(o, k), double(k * 1001) / 30000.0) << k;
+}
+
+TEST(CaptureOptions, EncoderChoicesAreReadForTheContainerTheOutputNames) {
+  CaptureOptions o;
+  std::string error;
+  ASSERT_EQ(
+      Parse({"--codec", "vp9", "--crf", "40", "--preset", "2", "--10bit", "--audio-rate", "48000", "-o", "show.WebM"},
+            o, error),
+      ParseResult::Run)
+      << error;
+  EXPECT_EQ(o.encoder.codec, Codec::Vp9);
+  EXPECT_EQ(o.encoder.crf, 40);
+  EXPECT_EQ(o.encoder.preset, "2");
+  EXPECT_TRUE(o.encoder.tenBit);
+  EXPECT_EQ(o.encoder.audioRate, 48000);
+  EXPECT_TRUE(o.encoder.Chosen());
+  // The defaults: nothing chosen, the container's codec; a stream on
+  // standard output is Matroska unless NUT is asked for.
+  ASSERT_EQ(Parse({"-o", "show.mp4"}, o, error), ParseResult::Run) << error;
+  EXPECT_FALSE(o.encoder.Chosen());
+  EXPECT_EQ(o.encoder.audioRate, 44100);
+  EXPECT_EQ(ContainerFor("show.mp4", o.encoder.streamFormat)->defaultCodec, Codec::H264);
+  ASSERT_EQ(Parse({"-o", "-", "--format", "nut", "--codec", "av1", "--preset", "13", "--size", "64x64"}, o, error),
+            ParseResult::Run)
+      << error;
+  EXPECT_EQ(ContainerFor("-", o.encoder.streamFormat)->muxer, "nut");
+  ASSERT_EQ(Parse({"-o", "-", "--view", "both"}, o, error), ParseResult::Run) << error;
+  EXPECT_EQ(ContainerFor("-", o.encoder.streamFormat)->muxer, "matroska");
+  // A picture on standard output is still a picture.
+  ASSERT_EQ(Parse({"-o", "-", "--time", "3"}, o, error), ParseResult::Run) << error;
+  // A hidden file's name is no extension; an unknown container is ffmpeg's.
+  EXPECT_EQ(ContainerFor("out/.mkv", o.encoder.streamFormat), nullptr);
+  EXPECT_EQ(ContainerFor("show.avi", o.encoder.streamFormat), nullptr);
+  // Each half of the default and of sizes near the eye's shape holds an eye.
+  for (const char* size : {"672x400", "1814x1080", "60x36", "2688x1600"})
+    EXPECT_EQ(Parse({"-o", "v.mp4", "--view", "both", "--size", size}, o, error), ParseResult::Run) << size << error;
 }
 
 TEST(CaptureOptions, TheLimitsOfEveryValueAreInTheHelp) {
@@ -177,7 +259,11 @@ TEST(CaptureOptions, ThePrintedMuxCommandSurvivesAShellWithAwkwardNames) {
   const std::string frames = "it's a \"show\"/frame-%06d.png";
   const std::string audio = "$HOME `x` \\ sound.wav";
   const std::string output = "-final cut.mp4";
-  const std::string command = MuxCommand(frames, audio, 30, output);
+  VideoStream stream;
+  stream.fps = FrameRate{30, 1};
+  stream.audioPath = audio;
+  stream.output = output;
+  const std::string command = MuxCommand(frames, stream);
   ASSERT_EQ(command.rfind("ffmpeg ", 0), 0u);
   const std::string echo = "printf '%s\\n' " + command.substr(7);
   FILE* shell = popen(echo.c_str(), "r");

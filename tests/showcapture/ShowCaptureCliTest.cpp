@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <numeric>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,6 +32,7 @@ const std::string kStandIn = FFMPEG_STAND_IN_PATH;
 // What tests/showcapture/FfmpegStandIn.cpp wrote as the video.
 struct StandInReport {
   long bytes = -1;
+  long frames = -1;
   long audio = -1;
   std::vector<std::string> args;
 };
@@ -51,6 +54,7 @@ StandInReport ReadReport(const std::string& path) {
   std::istringstream lines(ReadFile(path));
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("bytes ", 0) == 0) report.bytes = std::stol(line.substr(6));
+    if (line.rfind("frames ", 0) == 0) report.frames = std::stol(line.substr(7));
     if (line.rfind("audio ", 0) == 0) report.audio = std::stol(line.substr(6));
     if (line.rfind("arg ", 0) == 0) report.args.push_back(line.substr(4));
   }
@@ -122,7 +126,16 @@ TEST_F(ShowCaptureCli, MistakesEndWithAMessageBeforeAnythingIsRendered) {
     const char* says;
   };
   ASSERT_EQ(mkdir((folder_ + "/dir.png").c_str(), 0755), 0);
+  // An ffmpeg without the encoder asked for fails the trial encode.
+  const std::string lacking = folder_ + "/ffmpeg-lacking";
+  WriteScript(lacking, "echo \"Unknown encoder\" >&2\nexit 1\n");
   const Case cases[] = {
+      {{"--ffmpeg", lacking, "--codec", "h265", "-o", folder_ + "/x.mp4"},
+       1,
+       "cannot encode h265 (its encoder libx265)"},
+      {{"--ffmpeg", lacking, "--10bit", "-o", folder_ + "/x.mp4"}, 1, "in 10 bits"},
+      {{"--ffmpeg", folder_ + "/no-ffmpeg", "-o", "-"}, 1, "not found"},
+      {{"--view", "both", "--size", "64x36", "-o", folder_ + "/x.mp4"}, 2, "would stretch the eyes"},
       {{"--time", "abc", "-o", folder_ + "/x.png"}, 2, "showcapture: --time: 'abc'"},
       {{"--view", "top", "-o", folder_ + "/x.mp4"}, 2, "--view"},
       {{"--time", "3"}, 2, "no output"},
@@ -158,6 +171,122 @@ TEST_F(ShowCaptureCli, AVideoHasEveryFrameAndTheSoundtrack) {
   EXPECT_EQ(Listing(folder_), "it's a show.mp4\n");
 }
 
+// The picture of `file`'s first frame as RGB, decoded with the matrix and
+// range its tags name.
+std::vector<uint8_t> DecodeFirstFrame(const std::string& file, const std::string& tags) {
+  auto tag = [&tags](const std::string& name) {
+    const size_t at = tags.find(name + "=");
+    return at == std::string::npos ? std::string()
+                                   : tags.substr(at + name.size() + 1, tags.find('\n', at) - at - name.size() - 1);
+  };
+  const std::string filter = "scale=in_color_matrix=" + tag("color_space") + ":in_range=" + tag("color_range") +
+                             ":flags=accurate_rnd+full_chroma_int,format=rgb24";
+  std::string rgb;
+  EXPECT_EQ(
+      RunProgram({"sh", "-c", "ffmpeg -v error -i \"$0\" -frames:v 1 -vf \"$1\" -f rawvideo -", file, filter}, &rgb),
+      0);
+  return std::vector<uint8_t>(rgb.begin(), rgb.end());
+}
+
+TEST_F(ShowCaptureCli, AVideoHasThePicturesColoursAndItsIndexFirst) {
+  if (!platform::os::ProgramExists("ffmpeg") || !platform::os::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
+  // The sphere's cyan at the default size and quality, as players show it.
+  const std::string picture = folder_ + "/at60.png", video = folder_ + "/at60.mp4";
+  std::string out;
+  ASSERT_EQ(RunProgram({kTool, "--time", "60", "-o", picture}, &out), 0) << out;
+  ASSERT_EQ(RunProgram({kTool, "--from", "60", "--to", "60.05", "--fps", "20", "-o", video}, &out), 0) << out;
+  std::string tags;
+  ASSERT_EQ(RunProgram({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                        "stream=color_space,color_range,color_transfer,color_primaries", "-of", "default=nw=1", video},
+                       &tags),
+            0);
+  EXPECT_EQ(tags, "color_range=tv\ncolor_space=bt709\ncolor_transfer=iec61966-2-1\ncolor_primaries=bt709\n");
+  std::vector<uint8_t> rgba;
+  uint32_t width = 0, height = 0;
+  ASSERT_TRUE(simhmd::ReadPng(picture, &rgba, &width, &height));
+  const std::vector<uint8_t> decoded = DecodeFirstFrame(video, tags);
+  ASSERT_EQ(decoded.size(), size_t(width) * height * 3);
+  // Saturated pixels amid their like: 4:2:0 keeps one colour for each two
+  // by two pixels, so thin lines lose theirs whatever the matrix.
+  auto at = [&](uint32_t x, uint32_t y) { return &rgba[(size_t(y) * width + x) * 4]; };
+  std::vector<int> errors;
+  for (uint32_t y = 2; y + 3 < height; ++y)
+    for (uint32_t x = 2; x + 3 < width; ++x) {
+      const uint8_t* p = at(x, y);
+      const int most = std::max({p[0], p[1], p[2]}), least = std::min({p[0], p[1], p[2]});
+      if (most < 150 || least * 2 > most) continue;
+      bool even = true;
+      for (uint32_t v = (y & ~1u) - 1; v <= (y & ~1u) + 2 && even; ++v)
+        for (uint32_t u = (x & ~1u) - 1; u <= (x & ~1u) + 2 && even; ++u)
+          for (int c = 0; c < 3; ++c) even = even && std::abs(at(u, v)[c] - p[c]) <= 4;
+      if (!even) continue;
+      int error = 0;
+      for (int c = 0; c < 3; ++c) error = std::max(error, std::abs(decoded[(size_t(y) * width + x) * 3 + c] - p[c]));
+      errors.push_back(error);
+    }
+  ASSERT_GT(errors.size(), 50u);
+  std::sort(errors.begin(), errors.end());
+  // Within a few levels, with the encoder's own loss (untagged BT.601 is
+  // 13 levels off here).
+  EXPECT_LE(errors[errors.size() / 2], 4) << errors.size() << " pixels";
+  EXPECT_LE(std::accumulate(errors.begin(), errors.end(), 0.0) / errors.size(), 5.0);
+
+  // The index comes before the media, so a player starts at once.
+  const std::string bytes = ReadFile(video);
+  EXPECT_LT(bytes.find("moov"), bytes.find("mdat"));
+}
+
+TEST_F(ShowCaptureCli, EveryCodecTagsItsColoursAndTheEyesLayout) {
+  if (!platform::os::ProgramExists("ffmpeg") || !platform::os::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;  // "-": standard output, into stream.out
+    std::vector<std::string> says;
+  };
+  const Case cases[] = {
+      {{"--view", "both", "--size", "60x36"},
+       "both.mp4",
+       {"codec_name=h264", "type=side by side", "pix_fmt=yuv420p\n"}},
+      {{"--codec", "h265", "--10bit", "--fps", "30000/1001", "--view", "both", "--size", "60x36"},
+       "both.mkv",
+       {"codec_name=hevc", "pix_fmt=yuv420p10le", "r_frame_rate=30000/1001", "type=side by side"}},
+      {{"--codec", "h265", "--audio-rate", "48000"}, "show.mov", {"codec_tag_string=hvc1", "sample_rate=48000"}},
+      {{"--codec", "av1", "--crf", "40", "--preset", "12", "--size", "64x64"},
+       "-",
+       {"codec_name=av1", "codec_name=aac"}},
+      {{"--format", "nut"}, "-", {"codec_name=h264"}},
+      {{"--fps", "59.94"}, "show.webm", {"codec_name=vp9", "codec_name=opus", "r_frame_rate=2997/50"}},
+  };
+  for (const Case& c : cases) {
+    const std::string output = c.output == "-" ? folder_ + "/stream.out" : folder_ + "/" + c.output;
+    // A short, small video unless the case says otherwise.
+    std::vector<std::string> line = {kTool, "-q", "--from", "60", "--to", "60.25"};
+    line.insert(line.end(), c.args.begin(), c.args.end());
+    for (const char* option : {"--size", "--fps"})
+      if (std::find(c.args.begin(), c.args.end(), option) == c.args.end())
+        line.insert(line.end(), {option, option == std::string("--size") ? "64x36" : "20"});
+    std::string out;
+    if (c.output == "-") {
+      std::string command = "\"$0\" \"$@\" -o - > " + platform::os::QuoteForCommandLine(output);
+      std::vector<std::string> shell = {"sh", "-c", command};
+      shell.insert(shell.end(), line.begin(), line.end());
+      ASSERT_EQ(RunProgram(shell, &out), 0) << out;
+    } else {
+      line.insert(line.end(), {"-o", output});
+      ASSERT_EQ(RunProgram(line, &out), 0) << out;
+    }
+    std::string probed;
+    ASSERT_EQ(RunProgram({"ffprobe", "-v", "error", "-show_streams", output}, &probed), 0) << probed;
+    for (const char* tag : {"color_range=tv", "color_space=bt709", "color_transfer=iec61966-2-1",
+                            "color_primaries=bt709", "codec_type=audio"})
+      EXPECT_NE(probed.find(tag), std::string::npos) << c.output << " lacks " << tag;
+    for (const std::string& said : c.says) EXPECT_NE(probed.find(said), std::string::npos) << c.output << ": " << said;
+    if (std::find(c.args.begin(), c.args.end(), "both") == c.args.end()) {
+      EXPECT_EQ(probed.find("Stereo 3D"), std::string::npos) << c.output << " is one picture";
+    }
+  }
+}
+
 TEST_F(ShowCaptureCli, FfmpegGetsItsArgumentsAsTheyAreAndEveryFrameByte) {
   // The stand-in, in a folder with a space, writes what it got as the video.
   const std::string bin = folder_ + "/my tools";
@@ -167,14 +296,15 @@ TEST_F(ShowCaptureCli, FfmpegGetsItsArgumentsAsTheyAreAndEveryFrameByte) {
   const std::string output = folder_ + "/\"quoted\" $name's.mkv";
   std::string out;
   ASSERT_EQ(RunProgram({kTool, "--ffmpeg", fake, "--from", "20", "--to", "20.1", "--fps", "30", "--view", "both",
-                        "--size", "64x36", "-o", output},
+                        "--size", "60x36", "-o", output},
                        &out),
             0)
       << out;
   const StandInReport report = ReadReport(output);
   ASSERT_FALSE(report.args.empty()) << out;
-  // 3 frames of 64 x 36 RGBA, nothing more or less.
-  EXPECT_EQ(report.bytes, 3 * 64 * 36 * 4);
+  // 3 frames of 60 x 36 RGBA, nothing more or less.
+  EXPECT_EQ(report.frames, 3);
+  EXPECT_EQ(report.bytes, 3 * 60 * 36 * 4);
   // 0.1 s of 16-bit stereo behind a 44-byte header.
   EXPECT_EQ(report.audio, 44 + 4410 * 4);
   // ffmpeg wrote a temporary file beside the output, with its extension

@@ -227,7 +227,7 @@ CaptureOptions Video(double from, double to, int fps) {
   CaptureOptions options;
   options.from = from;
   options.to = to;
-  options.fps = fps;
+  options.fps = FrameRate{uint32_t(fps), 1};
   options.width = kWidth;
   options.height = kHeight;
   return options;

@@ -119,13 +119,24 @@ TEST(SdlAudioRing, AnUnderrunPlaysSilenceNotTheRingsOldFrames) {
   for (uint32_t i = 0; i < SoundRing::kFrames * 2; ++i) r.first[i] = int16_t(1 + i % 30000);
   ring->Unlock(r);
   ASSERT_TRUE(ring->Play());
-  Wait(2700);  // one lap and a good part of the next, with nothing written
+  // One lap and a quarter of the next with nothing written, however slowly a
+  // loaded machine lets the device play.
+  uint32_t frame = 0;
+  bool lapped = false;
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       !(lapped && frame >= SoundRing::kFrames / 4) && std::chrono::steady_clock::now() < end; Wait(5)) {
+    const uint32_t now = ring->PlayCursor() / SoundRing::kBytesPerFrame;
+    lapped = lapped || now < frame;
+    frame = now;
+  }
   ring->Stop();
+  ASSERT_TRUE(lapped && frame >= SoundRing::kFrames / 4) << "the device played less than a lap and a quarter";
   ring.reset();
 
   const std::vector<int16_t> samples = TakePlayed(file);
   const auto first = std::find_if(samples.begin(), samples.end(), [](int16_t v) { return v != 0; });
-  ASSERT_GE(samples.end() - first, std::ptrdiff_t(SoundRing::kFrames * 2 + 44100)) << "the device played on";
+  ASSERT_GE(samples.end() - first, std::ptrdiff_t(SoundRing::kFrames * 2 + SoundRing::kFrames / 2))
+      << "the device played on";
   for (uint32_t i = 0; i < SoundRing::kFrames * 2; ++i)
     ASSERT_EQ(first[i], int16_t(1 + i % 30000)) << "the first lap plays the ring as written, sample " << i;
   const auto loud = std::find_if(first + SoundRing::kFrames * 2, samples.end(), [](int16_t v) { return v != 0; });

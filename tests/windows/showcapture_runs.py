@@ -128,10 +128,10 @@ def video_through_stand_in(tool, workdir, stand_in):
     output = "it's a show.mkv"
     before = listing(workdir)
     _, text = tool.expect(["--ffmpeg", "my tools\\ffmpeg.exe", "--from", "20", "--to", "20.1", "--fps", "30",
-                           "--view", "both", "--size", "64x36", "-o", output], 0)
+                           "--view", "both", "--size", "60x36", "-o", output], 0)
     report = stand_in_report(os.path.join(workdir, output))
-    if report.get("bytes") != 3 * 64 * 36 * 4:
-        fail(f"the stand-in got {report.get('bytes')} bytes, not 3 frames of 64x36", text)
+    if report.get("bytes") != 3 * 60 * 36 * 4:
+        fail(f"the stand-in got {report.get('bytes')} bytes, not 3 frames of 60x36", text)
     if report.get("audio") != 44 + 4410 * 4:
         fail(f"the soundtrack it got is {report.get('audio')} bytes, not 0.1 s", text)
     written = report["args"][-1]
@@ -147,7 +147,7 @@ def video_through_stand_in(tool, workdir, stand_in):
                            "--jobs", "1", "-o", output], 1, env={"FFMPEG_STAND_IN_FAIL": "1"})
     if "no such codec" not in text or "ffmpeg ended with exit code 3" not in text:
         fail("the failing ffmpeg is not reported", text)
-    if stand_in_report(os.path.join(workdir, output)).get("bytes") != 3 * 64 * 36 * 4:
+    if stand_in_report(os.path.join(workdir, output)).get("bytes") != 3 * 60 * 36 * 4:
         fail("the earlier video was replaced by a broken one", text)
     if listing(workdir) != sorted(before + [output]):
         fail(f"left behind: {set(listing(workdir)) - set(before)}", text)

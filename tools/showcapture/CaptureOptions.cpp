@@ -1,12 +1,15 @@
 #include "tools/showcapture/CaptureOptions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/cli/CommandLine.h"
 #include "platform/cli/Numbers.h"
+#include "simhmd/SimulatedHeadset.h"
 
 namespace showcapture {
 namespace {
@@ -18,13 +21,16 @@ const platform::cli::ToolInfo kTool{
     "or the whole show as a video with its soundtrack.",
     {
         {"out", 'o', "OUT",
-         "output file: a PNG picture with --time (- writes it to\n"
-         "standard output), otherwise a video (any container\n"
-         "ffmpeg knows, e.g. show.mp4)"},
+         "output file: a PNG picture with --time, otherwise a\n"
+         "video (any container ffmpeg knows, e.g. show.mp4);\n"
+         "- writes either to standard output (a video as a\n"
+         "stream, see --format)"},
         {"time", 0, "T", "the picture at music time T seconds (0 <= T < 82)"},
         {"from", 0, "T", "the start of the part of the show to record (default 0)"},
         {"to", 0, "T", "the end of the part of the show to record (default 82)"},
-        {"fps", 0, "N", "video frame rate, 1 to 240 (default 60)"},
+        {"fps", 0, "N",
+         "video frame rate from 1 to 240: whole, decimal (59.94,\n"
+         "exactly that) or a ratio (60000/1001) (default 60)"},
         {"view", 0, "V",
          "left | right | both | flat (default flat): one eye\n"
          "image, both side by side, or the camera rig alone\n"
@@ -32,7 +38,8 @@ const platform::cli::ToolInfo kTool{
         {"size", 0, "WxH",
          "picture size, each side 8 to 8192 (default 960x540\n"
          "flat, 336x400 for an eye, 672x400 for both eyes side\n"
-         "by side)"},
+         "by side); for both, each half must have the eye's\n"
+         "shape (1344:1600, within 2 %): other sizes are refused"},
         {"fov", 0, "DEGREES",
          "horizontal field of view of the flat view, 1 to 170\n"
          "(default 90); the eye views have the headset's"},
@@ -54,12 +61,39 @@ const platform::cli::ToolInfo kTool{
          "the command to mux them is printed)"},
         {"jobs", 0, "N",
          "renderers drawing frames side by side, 1 to 32\n"
-         "(default: half the cores, at most 6, fewer for\n"
-         "very large pictures)"},
+         "(default: a quarter of the cores, fewer when half the\n"
+         "available memory does not hold them); the cores are\n"
+         "shared out between them"},
+        {"codec", 0, "C",
+         "h264 | h265 | av1 | vp9: the video codec (default h264,\n"
+         "vp9 for .webm); the container comes from the output's\n"
+         "extension: .mp4 takes all four, .m4v h264, .mov h264\n"
+         "and h265, .mkv and .nut all four, .webm av1 and vp9"},
+        {"crf", 0, "N",
+         "constant quality, lower is better and larger: h264 and\n"
+         "h265 0 to 51 (default 18 and 20), av1 and vp9 0 to 63\n"
+         "(default 28)"},
+        {"preset", 0, "NAME",
+         "the encoder's speed: h264 and h265 ultrafast ...\n"
+         "medium (default) ... placebo, av1 0 (slowest) to 13\n"
+         "(default 8), vp9 0 (slowest) to 8 (default 4)"},
+        {"10bit", 0, "", "10-bit video (smoother dark gradients, such as the fade)"},
+        {"audio-rate", 0, "HZ", "the soundtrack's sample rate: 44100 (default) or 48000"},
+        {"format", 0, "F", "mkv | nut (default mkv): the container of a video\non standard output (-o -)"},
         {"quiet", 'q', "", "no progress bar or estimates"},
     },
     // A picture has no frame rate, renderers side by side or encoder.
-    {{"time", "from"}, {"time", "to"}, {"time", "fps"}, {"time", "jobs"}, {"time", "ffmpeg"}},
+    {{"time", "from"},
+     {"time", "to"},
+     {"time", "fps"},
+     {"time", "jobs"},
+     {"time", "ffmpeg"},
+     {"time", "codec"},
+     {"time", "crf"},
+     {"time", "preset"},
+     {"time", "10bit"},
+     {"time", "audio-rate"},
+     {"time", "format"}},
     "Ctrl-C stops a video cleanly: the frames so far stay a playable file."};
 
 bool ParseNumber(const std::string& text, double& value) { return platform::cli::ReadNumber(text, value); }
@@ -76,6 +110,36 @@ bool ParseCount(const std::string& text, int most, int& count) {
   long value = 0;
   if (!ParseInteger(text, value) || value < 1 || value > most) return false;
   count = int(value);
+  return true;
+}
+
+uint64_t GreatestDivisor(uint64_t a, uint64_t b) {
+  while (b != 0) a = std::exchange(b, a % b);
+  return a;
+}
+
+// "60", "59.94" (exactly 2997/50) or "30000/1001", from 1 to 240 a second.
+bool ParseFrameRate(const std::string& text, FrameRate& rate) {
+  constexpr uint64_t kMostDigits = 1000000000;
+  uint64_t frames = 0, seconds = 1;
+  const size_t slash = text.find('/');
+  if (slash != std::string::npos) {
+    using platform::cli::WholeNumber;
+    if (platform::cli::ReadWholeNumber(text.substr(0, slash), kMostDigits, frames) != WholeNumber::Ok ||
+        platform::cli::ReadWholeNumber(text.substr(slash + 1), kMostDigits, seconds) != WholeNumber::Ok || seconds == 0)
+      return false;
+  } else {
+    const size_t dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    const std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+    if (whole.empty() || (dot != std::string::npos && fraction.empty()) || fraction.size() > 6) return false;
+    if (platform::cli::ReadWholeNumber(whole + fraction, kMostDigits, frames) != platform::cli::WholeNumber::Ok)
+      return false;
+    for (size_t k = 0; k < fraction.size(); ++k) seconds *= 10;
+  }
+  if (frames < seconds || frames > uint64_t(kMaxFps) * seconds) return false;
+  const uint64_t divisor = GreatestDivisor(frames, seconds);
+  rate = FrameRate{uint32_t(frames / divisor), uint32_t(seconds / divisor)};
   return true;
 }
 
@@ -157,6 +221,96 @@ bool EndsWithPng(const std::string& path) {
   return tail == ".png";
 }
 
+// Empty when each half of width x height has the shape of a headset eye
+// image, within 2 % or a pixel; otherwise the refusal, with the sizes of
+// that shape at the same height and at the same width. A half of another
+// shape would stretch the eye's picture, whose field of view is the
+// headset's.
+std::string SideBySideMisfit(uint32_t width, uint32_t height) {
+  const simhmd::DisplayDesc eye = simhmd::MakeDisplay(simhmd::RuntimeSettings{});
+  const double shape = double(eye.eyeWidth) / double(eye.eyeHeight);
+  const double fitting = height * shape;
+  if (std::fabs(width / 2.0 - fitting) <= std::max(1.0, 0.02 * fitting)) return "";
+  const auto size = [](double w, double h) { return std::to_string(long(w)) + "x" + std::to_string(long(h)); };
+  std::string error = "--size: " + size(width, height) + " would stretch the eyes side by side: each half needs the " +
+                      std::to_string(eye.eyeWidth) + ":" + std::to_string(eye.eyeHeight) +
+                      " shape of an eye image, as in " + size(2 * std::lround(fitting), height);
+  const double tall = std::lround(width / 2.0 / shape);
+  if (tall >= kMinSide && tall <= kMaxSide) error += " or " + size(width, tall);
+  return error;
+}
+
+// The codec and its settings, checked against each other and against the
+// container the output names. Empty, or the refusal.
+std::string ReadEncoderChoice(const platform::cli::Arguments& args, CaptureOptions& options) {
+  const std::string& output = options.output;
+  EncoderChoice& choice = options.encoder;
+  const ContainerInfo* container = nullptr;
+  if (args.Has("format")) {
+    const std::string format = args.Value("format");
+    if (format == "mkv") {
+      choice.streamFormat = StreamFormat::Matroska;
+    } else if (format == "nut") {
+      choice.streamFormat = StreamFormat::Nut;
+    } else {
+      return "--format: '" + format + "' is none of mkv, nut";
+    }
+    if (output != "-")
+      return "--format names the container of a video on standard output (-o -); a file's comes "
+             "from its extension";
+  }
+  container = ContainerFor(output, choice.streamFormat);
+  if (args.Has("codec")) {
+    const std::string name = args.Value("codec");
+    const CodecInfo* codec = FindCodec(name);
+    if (!codec) {
+      std::string names;
+      for (int k = 0; k < kCodecCount; ++k) names += (k ? ", " : "") + std::string(CodecAt(k).name);
+      return "--codec: '" + name + "' is none of " + names;
+    }
+    if (!container)
+      return "--codec needs a container showcapture knows (" + KnownExtensions() + ", or -o - for a stream); " +
+             output + " has none of their extensions";
+    if (!container->Takes(codec->codec))
+      return "--codec: ." + std::string(container->name) + " cannot hold " + std::string(codec->name) + "; it takes " +
+             CodecNames(*container);
+    choice.codec = codec->codec;
+  }
+  // Quality and speed belong to a codec that is known.
+  const Codec codec = CodecFor(choice.codec, container);
+  for (const char* setting : {"crf", "preset"})
+    if (args.Has(setting) && codec == Codec::Default)
+      return std::string("--") + setting +
+             " needs a codec: name one with --codec, or write a container showcapture knows (" + KnownExtensions() +
+             ")";
+  const CodecInfo& info = InfoOf(codec);
+  if (args.Has("crf")) {
+    const std::string value = args.Value("crf");
+    uint64_t crf = 0;
+    if (platform::cli::ReadWholeNumber(value, 1000, crf) != platform::cli::WholeNumber::Ok ||
+        crf < uint64_t(info.crfLowest) || crf > uint64_t(info.crfHighest))
+      return "--crf: '" + value + "' is not a quality from " + std::to_string(info.crfLowest) + " to " +
+             std::to_string(info.crfHighest) + " for " + std::string(info.name);
+    choice.crf = int(crf);
+  }
+  if (args.Has("preset")) {
+    choice.preset = args.Value("preset");
+    if (!HasPreset(info, choice.preset))
+      return "--preset: '" + choice.preset + "' is none of " + std::string(info.name) +
+             "'s: " + std::string(info.presets);
+  }
+  if (codec != Codec::Default && std::min(options.width, options.height) < info.leastSide)
+    return "--size: " + std::string(info.name) + " needs a picture at least " + std::to_string(info.leastSide) +
+           " pixels on each side";
+  choice.tenBit = args.Has("10bit");
+  if (args.Has("audio-rate")) {
+    const std::string rate = args.Value("audio-rate");
+    if (rate != "44100" && rate != "48000") return "--audio-rate: '" + rate + "' is none of 44100, 48000";
+    choice.audioRate = std::stoi(rate);
+  }
+  return "";
+}
+
 }  // namespace
 
 const platform::cli::ToolInfo& Tool() { return kTool; }
@@ -175,13 +329,18 @@ void DefaultSize(View view, uint32_t& width, uint32_t& height) {
   }
 }
 
+std::string FrameRate::Text() const {
+  return seconds == 1 ? std::to_string(frames) : std::to_string(frames) + "/" + std::to_string(seconds);
+}
+
 uint32_t FrameCount(const CaptureOptions& options) {
-  const double frames = (options.to - options.from) * options.fps;
+  const double frames = (options.to - options.from) * options.fps.frames / options.fps.seconds;
   return frames <= 0.0 ? 0u : uint32_t(std::ceil(frames - 1e-9));
 }
 
 double FrameTime(const CaptureOptions& options, uint32_t frame) {
-  return options.from + double(frame) / double(options.fps);
+  // One rounding: frame x seconds is a whole number, exact in a double.
+  return options.from + double(uint64_t(frame) * options.fps.seconds) / double(options.fps.frames);
 }
 
 ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions& options, std::string& error) {
@@ -229,8 +388,9 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
                   " seconds");
     (std::string_view(name) == "from" ? options.from : options.to) = number;
   }
-  if (given("fps", value) && !ParseCount(value, kMaxFps, options.fps))
-    return fail("--fps: '" + value + "' is not a whole frame rate from 1 to " + std::to_string(kMaxFps));
+  if (given("fps", value) && !ParseFrameRate(value, options.fps))
+    return fail("--fps: '" + value + "' is not a frame rate from 1 to " + std::to_string(kMaxFps) +
+                " (whole, decimal or a ratio such as 30000/1001)");
   if (given("view", value) && !ParseName(value, kViewNames, options.view))
     return fail("--view: '" + value + "' is none of " + NameList(kViewNames));
   const bool sizeGiven = given("size", value);
@@ -260,15 +420,20 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
     options.bank = value;
   }
   if (options.output.empty()) return fail("no output given: -o FILE (see --help)");
-  const bool png = EndsWithPng(options.output) || options.output == "-";
-  if (options.time && !png) return fail("--time writes a PNG picture: name the output FILE.png");
+  const bool toStandardOutput = options.output == "-";
+  const bool png = EndsWithPng(options.output);
+  if (options.time && !png && !toStandardOutput) return fail("--time writes a PNG picture: name the output FILE.png");
   if (!options.time && png) return fail("a video needs a video file name such as show.mp4 (--time T writes a picture)");
   if (options.from >= options.to) return fail("--from must come before --to");
   if (fovGiven && options.view != View::Flat)
     return fail("--fov sets the flat view's field of view; the eye views have the headset's");
   if (!sizeGiven) DefaultSize(options.view, options.width, options.height);
-  if (options.view == View::Both && (options.width % 2 != 0 || options.width < 2 * kMinSide))
-    return fail("--size: both eyes side by side need an even width of at least " + std::to_string(2 * kMinSide));
+  if (options.view == View::Both) {
+    if (options.width % 2 != 0 || options.width < 2 * kMinSide)
+      return fail("--size: both eyes side by side need an even width of at least " + std::to_string(2 * kMinSide));
+    if (!(error = SideBySideMisfit(options.width, options.height)).empty()) return ParseResult::Error;
+  }
+  if (!options.time && !(error = ReadEncoderChoice(args, options)).empty()) return ParseResult::Error;
   return ParseResult::Run;
 }
 

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "platform/cli/CommandLine.h"
+#include "synth/SampleRate.h"
 #include "synth/ShowLength.h"
+#include "tools/showcapture/VideoCodecs.h"
 
 namespace showcapture {
 
@@ -26,6 +28,28 @@ struct HeadPose {
   float yawDegrees = 0.0f, pitchDegrees = 0.0f;
 };
 
+// A frame rate as a ratio, so that 30000/1001 is exact: `frames` in
+// `seconds`, reduced.
+struct FrameRate {
+  uint32_t frames = 60;
+  uint32_t seconds = 1;
+  double PerSecond() const { return double(frames) / double(seconds); }
+  // "60" or "30000/1001", as ffmpeg takes it.
+  std::string Text() const;
+};
+
+// What the encoder is asked for beyond the codec's defaults.
+struct EncoderChoice {
+  Codec codec = Codec::Default;
+  int crf = -1;        // -1: the codec's default
+  std::string preset;  // empty: the codec's default
+  bool tenBit = false;
+  int audioRate = synth::kSampleRate;                  // the synthesizer's; else ffmpeg resamples
+  StreamFormat streamFormat = StreamFormat::Matroska;  // for -o -
+  // Whether anything was chosen that the installed ffmpeg may lack.
+  bool Chosen() const { return codec != Codec::Default || tenBit; }
+};
+
 constexpr double kShowSeconds = synth::kShowLength;
 constexpr uint32_t kMinSide = 8;
 constexpr uint32_t kMaxSide = 8192;
@@ -38,7 +62,7 @@ struct CaptureOptions {
   std::optional<double> time;
   double from = 0.0;
   double to = kShowSeconds;
-  int fps = 60;
+  FrameRate fps;
   View view = View::Flat;
   Program program = Program::Ovr;
   // The whole picture; for Both each eye gets half the width.
@@ -54,6 +78,7 @@ struct CaptureOptions {
   std::string bank;
   // Renderers drawing video frames side by side; 0: a choice for this machine.
   int jobs = 0;
+  EncoderChoice encoder;
   bool quiet = false;
 };
 
@@ -70,7 +95,8 @@ const platform::cli::ToolInfo& Tool();
 // renderer gets through the whole show in reasonable time.
 void DefaultSize(View view, uint32_t& width, uint32_t& height);
 
-// Frames of the video: the music times from + k / fps below `to`.
+// Frames of the video: the music times from + k / fps below `to`, each an
+// exact multiple of the frame's duration after `from`.
 uint32_t FrameCount(const CaptureOptions& options);
 double FrameTime(const CaptureOptions& options, uint32_t frame);
 

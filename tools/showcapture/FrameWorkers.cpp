@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
+#include "platform/os/Environment.h"
 #include "platform/os/Memory.h"
 
 namespace showcapture {
@@ -15,10 +17,11 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 }  // namespace
 
 WorkerPlan PlanWorkers(uint64_t pixels, int jobs) {
-  // Measured on lavapipe: a renderer holds about 80 bytes a pixel (three
-  // RGBA float targets, the depth buffer, the blur levels, the eye image and
-  // the driver's copies) beside some 30 MB of scene; a frame in flight 4.
-  constexpr uint64_t kRendererBytes = 32ull << 20, kRendererBytesPerPixel = 80, kFrameBytesPerPixel = 4;
+  // Measured on lavapipe over whole shows: a renderer at its peak holds
+  // about 290 MB (the scene, the driver's pipelines and copies) and 270
+  // bytes a pixel (three RGBA float targets, the depth buffer, the blur
+  // levels, the eye image, the driver's bins); a frame in flight 4.
+  constexpr uint64_t kRendererBytes = 290ull << 20, kRendererBytesPerPixel = 270, kFrameBytesPerPixel = 4;
   constexpr uint64_t kUnknownMemory = 4ull << 30;
   pixels = std::max<uint64_t>(pixels, 1);
   const uint64_t available = platform::os::AvailableMemory();
@@ -26,16 +29,23 @@ WorkerPlan PlanWorkers(uint64_t pixels, int jobs) {
   const uint64_t renderer = kRendererBytes + kRendererBytesPerPixel * pixels;
   const uint64_t frame = kFrameBytesPerPixel * pixels;
   WorkerPlan plan;
+  const int cores = std::max(1, int(std::thread::hardware_concurrency()));
   if (jobs > 0) {
     plan.renderers = jobs;
   } else {
-    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
     const uint64_t byMemory = budget / (renderer + 2 * frame);
-    plan.renderers = int(std::clamp<uint64_t>(std::min<uint64_t>(uint64_t(cores / 2), byMemory), 1, kMaxJobs));
+    plan.renderers = int(std::clamp<uint64_t>(std::min<uint64_t>(uint64_t(cores / 4), byMemory), 1, kMaxJobs));
   }
+  plan.rasterThreads = std::max(1, cores / plan.renderers);
   const uint64_t left = budget > renderer * uint64_t(plan.renderers) ? budget - renderer * uint64_t(plan.renderers) : 0;
   plan.framesInFlight = int(std::clamp<uint64_t>(left / frame, 2, uint64_t(2 * plan.renderers + 1)));
   return plan;
+}
+
+void ShareRasterThreads(const WorkerPlan& plan) {
+  // Read by lavapipe when a device is made; other drivers ignore it.
+  if (!std::getenv("LP_NUM_THREADS"))
+    platform::os::SetEnvironment("LP_NUM_THREADS", std::to_string(plan.rasterThreads));
 }
 
 FrameWorkers::FrameWorkers(ShowRenderer& first, const ShowSettings& settings, const CaptureOptions& options,

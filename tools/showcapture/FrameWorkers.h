@@ -25,16 +25,28 @@
 namespace showcapture {
 
 // How many renderers and frames in flight suit pictures of `pixels` on this
-// machine: half the cores (the rasteriser takes threads too), at least one,
-// as many as half the memory available now holds, since each renderer keeps
-// float targets of the picture's size; and, within that memory too, two
-// frames in flight for each renderer and one more, so the writer always has
-// one to take while every renderer draws.
+// machine, and how the cores are shared out between the renderers. A
+// renderer is a device of its own with its own copy of the scene and float
+// targets of the picture's size, some 300 MB and 270 bytes a pixel on the
+// software renderer, and the software renderer's raster threads are the
+// device's: so a quarter of the cores (each renderer's vertex work runs on
+// one core, its pixels on a few), at least one, as many as half the memory
+// available now holds; each renderer gets the cores divided among them as
+// raster threads (rather than every renderer starting a thread for every
+// core). Within that memory too, two frames in flight for each renderer and
+// one more, so the writer always has one to take while every renderer draws.
 struct WorkerPlan {
   int renderers = 1;
   int framesInFlight = 2;
+  int rasterThreads = 1;  // for each renderer
 };
 WorkerPlan PlanWorkers(uint64_t pixels, int jobs /* 0: chosen here */);
+
+// Gives each device made from now on the plan's raster threads, on a
+// software renderer that takes its count when a device is made (lavapipe's
+// LP_NUM_THREADS; a count the user set stays). Called before the first
+// renderer is created.
+void ShareRasterThreads(const WorkerPlan& plan);
 
 class FrameWorkers {
  public:

@@ -27,7 +27,9 @@ std::string PaceLine(const RecordingPace& pace) {
                 "for the encoder %d %%; encoding took %d %%",
                 pace.frames, pace.seconds, pace.frames / seconds, pace.renderers, percent(pace.drawing, rendererTime),
                 percent(pace.waiting, rendererTime), percent(pace.encoding, seconds));
-  return text;
+  std::string line = text;
+  if (pace.peakBytes > 0) line += "; peak memory " + std::to_string((pace.peakBytes + (1u << 19)) >> 20) + " MB";
+  return line;
 }
 
 std::string ProgressLine(uint32_t done, uint32_t total, double elapsedSeconds, int barWidth) {

@@ -22,13 +22,15 @@ struct RecordingPace {
   uint32_t frames = 0;
   double seconds = 0.0;  // from the first frame asked for to the last written
   int renderers = 1;
-  double drawing = 0.0;   // summed over the renderers
-  double waiting = 0.0;   // renderers waiting for the encoder, summed
-  double encoding = 0.0;  // handing frames to ffmpeg or writing PNG files
+  double drawing = 0.0;    // summed over the renderers
+  double waiting = 0.0;    // renderers waiting for the encoder, summed
+  double encoding = 0.0;   // handing frames to ffmpeg or writing PNG files
+  uint64_t peakBytes = 0;  // this process's peak resident memory; 0: unknown
 };
 
 // "240 frames in 12.30 s, 19.5 frames a second; the 6 renderers drew 93 %
-// of the time and waited for the encoder 2 %; encoding took 41 %".
+// of the time and waited for the encoder 2 %; encoding took 41 %; peak
+// memory 1234 MB".
 std::string PaceLine(const RecordingPace& pace);
 
 class ProgressBar {

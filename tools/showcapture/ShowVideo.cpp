@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "data/SongData.h"
@@ -12,7 +14,9 @@
 #include "platform/cli/OutputFile.h"
 #include "platform/os/ChildProcess.h"
 #include "platform/os/Directory.h"
+#include "platform/os/Environment.h"
 #include "platform/os/Files.h"
+#include "platform/os/Memory.h"
 #include "simhmd/Png.h"
 #include "synth/OfflineRender.h"
 #include "synth/SongFile.h"
@@ -40,10 +44,14 @@ class FrameSink {
 // takes the output's name only once ffmpeg has finished it: a full disk, a
 // failed encoder or a second run into the same name never leave a broken
 // file where a good one was.
+//
+// The frames go in as a Matroska stream (FrameStream.h): its header first,
+// then each frame behind a block header. A video on standard output has
+// no temporary file; ffmpeg writes to the standard output it shares with us.
 class FfmpegSink final : public FrameSink {
  public:
-  FfmpegSink(std::string output, std::string audioPath, std::string videoPath)
-      : output_(std::move(output)), audioPath_(std::move(audioPath)), videoPath_(std::move(videoPath)) {}
+  FfmpegSink(std::string output, std::string audioPath, std::string videoPath, FrameRate fps)
+      : output_(std::move(output)), audioPath_(std::move(audioPath)), videoPath_(std::move(videoPath)), fps_(fps) {}
   // A stream given up before Finish holds no frames.
   ~FfmpegSink() override {
     std::string ignored;
@@ -52,8 +60,36 @@ class FfmpegSink final : public FrameSink {
 
   platform::os::PipedChild ffmpeg;
 
-  bool Write(const std::vector<uint8_t>& rgba, uint32_t, std::string& error) override {
-    switch (ffmpeg.Write(rgba.data(), rgba.size(), error)) {
+  bool WriteHeader(const FrameStreamFormat& format, std::string& error) {
+    const std::vector<uint8_t> header = FrameStreamHeader(format);
+    return Send(header.data(), header.size(), error);
+  }
+
+  bool Write(const std::vector<uint8_t>& rgba, uint32_t frame, std::string& error) override {
+    const uint64_t milliseconds = uint64_t(frame) * 1000 * fps_.seconds / fps_.frames;
+    const std::vector<uint8_t> block = FrameBlockHeader(milliseconds, rgba.size());
+    return Send(block.data(), block.size(), error) && Send(rgba.data(), rgba.size(), error);
+  }
+  bool Finish(uint32_t frames, std::string& error) override {
+    if (finished_) return true;
+    finished_ = true;
+    std::string how;
+    bool ok = ffmpeg.Finish(how);
+    if (!ok) error = "ffmpeg " + how;
+    platform::cli::RemoveScratchFile(audioPath_);
+    if (videoPath_.empty()) return ok;
+    // ffmpeg leaves a header without frames behind, which plays as nothing.
+    if (ok && frames > 0 && !platform::os::RenameOver(videoPath_, platform::os::ResolveSymbolicLink(output_))) {
+      error = "cannot write " + output_ + ": " + std::strerror(errno);
+      ok = false;
+    }
+    platform::cli::RemoveScratchFile(videoPath_);
+    return ok;
+  }
+
+ private:
+  bool Send(const uint8_t* data, size_t size, std::string& error) {
+    switch (ffmpeg.Write(data, size, error)) {
       case platform::os::PipedChild::WriteResult::kWritten:
         return true;
       case platform::os::PipedChild::WriteResult::kReaderGone:
@@ -65,26 +101,11 @@ class FfmpegSink final : public FrameSink {
     }
     return false;
   }
-  bool Finish(uint32_t frames, std::string& error) override {
-    if (finished_) return true;
-    finished_ = true;
-    std::string how;
-    bool ok = ffmpeg.Finish(how);
-    if (!ok) error = "ffmpeg " + how;
-    platform::cli::RemoveScratchFile(audioPath_);
-    // ffmpeg leaves a header without frames behind, which plays as nothing.
-    if (ok && frames > 0 && !platform::os::RenameOver(videoPath_, platform::os::ResolveSymbolicLink(output_))) {
-      error = "cannot write " + output_ + ": " + std::strerror(errno);
-      ok = false;
-    }
-    platform::cli::RemoveScratchFile(videoPath_);
-    return ok;
-  }
 
- private:
   std::string output_;
   std::string audioPath_;
-  std::string videoPath_;
+  std::string videoPath_;  // empty for standard output
+  FrameRate fps_;
   bool finished_ = false;
 };
 
@@ -135,22 +156,32 @@ struct OpenedSink {
 
 bool OpenSink(const CaptureOptions& options, const ShowRenderer& renderer, const std::vector<uint8_t>& wav,
               OpenedSink& opened, std::string& error) {
+  const bool toStandardOutput = options.output == "-";
   {
-    const std::string audioPath = MakeTemporaryAudioFile(options.output, error);
+    // A stream's soundtrack waits in the system's folder for temporary files.
+    std::error_code noTemporaryFolder;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(noTemporaryFolder);
+    const std::string audioPath =
+        MakeTemporaryAudioFile(toStandardOutput ? (temporary / "showcapture").string() : options.output, error);
     if (audioPath.empty()) return false;
-    const std::string videoPath = MakeTemporaryVideoFile(options.output, error);
-    auto ffmpeg = std::make_unique<FfmpegSink>(options.output, audioPath, videoPath);
-    if (videoPath.empty() || !synth::WriteFileBytes(audioPath, wav.data(), wav.size(), error)) return false;
+    const std::string videoPath = toStandardOutput ? "" : MakeTemporaryVideoFile(options.output, error);
+    auto ffmpeg = std::make_unique<FfmpegSink>(options.output, audioPath, videoPath, options.fps);
+    if ((videoPath.empty() && !toStandardOutput) || !synth::WriteFileBytes(audioPath, wav.data(), wav.size(), error))
+      return false;
     const std::string program = options.ffmpeg.empty() ? "ffmpeg" : options.ffmpeg;
-    VideoStream stream{renderer.Width(), renderer.Height(), options.fps, audioPath, videoPath};
+    VideoStream stream = DescribeVideo(options, renderer);
+    stream.audioPath = audioPath;
+    if (!toStandardOutput) stream.output = videoPath;
     std::string startError;
     switch (ffmpeg->ffmpeg.Start(program, FfmpegArguments(stream), startError)) {
       case platform::os::PipedChild::StartResult::kStarted:
+        if (!ffmpeg->WriteHeader(stream.frames, error)) return false;
         opened.sink = std::move(ffmpeg);
         return true;
       case platform::os::PipedChild::StartResult::kNotFound:
-        if (options.ffmpeg.empty()) break;
-        error = "cannot run " + program + ": it was not found";
+        if (options.ffmpeg.empty() && !toStandardOutput) break;
+        error = "cannot run " + program + ": it was not found" +
+                (toStandardOutput ? " (a video on standard output needs ffmpeg)" : "");
         return false;
       case platform::os::PipedChild::StartResult::kFailed:
         error = "cannot start " + startError;
@@ -176,6 +207,43 @@ bool OpenSink(const CaptureOptions& options, const ShowRenderer& renderer, const
 
 }  // namespace
 
+VideoStream DescribeVideo(const CaptureOptions& options, const ShowRenderer& renderer) {
+  VideoStream stream;
+  stream.frames.width = renderer.Width();
+  stream.frames.height = renderer.Height();
+  stream.frames.stereo = options.view == View::Both ? StereoLayout::SideBySide : StereoLayout::Mono;
+  stream.fps = options.fps;
+  stream.encoder = options.encoder;
+  stream.output = options.output;
+  return stream;
+}
+
+bool TryEncoder(const CaptureOptions& options, std::string& error) {
+  // The AV1 encoder prints its settings unless told to say errors only;
+  // a setting of the user's own stays.
+  if (!std::getenv("SVT_LOG")) platform::os::SetEnvironment("SVT_LOG", "1");
+  const std::string program = options.ffmpeg.empty() ? "ffmpeg" : options.ffmpeg;
+  if (!platform::os::ProgramExists(program)) {
+    if (options.output != "-") return true;
+    error = "a video on standard output needs ffmpeg, and " + program + " was not found";
+    return false;
+  }
+  if (!options.encoder.Chosen()) return true;
+  VideoStream stream;
+  stream.encoder = options.encoder;
+  stream.output = options.output;
+  platform::os::PipedChild trial;
+  std::string how;
+  if (trial.Start(program, EncoderTrialArguments(stream), how) == platform::os::PipedChild::StartResult::kStarted &&
+      trial.Finish(how))
+    return true;
+  const ContainerInfo* container = ContainerFor(options.output, options.encoder.streamFormat);
+  const CodecInfo& codec = InfoOf(CodecFor(options.encoder.codec, container));
+  error = program + " cannot encode " + std::string(codec.name) + " (its encoder " + std::string(codec.encoder) + ")" +
+          (options.encoder.tenBit ? " in 10 bits" : "") + ": the trial ended with " + how;
+  return false;
+}
+
 bool RenderSoundtrack(const CaptureOptions& options, std::vector<int16_t>& pcm, std::string& error) {
   const std::unique_ptr<synth::bank::CheckedBank> bank = data::OpenToolBank(options.bank, error);
   if (!bank) return false;
@@ -193,8 +261,8 @@ bool RenderSoundtrack(const CaptureOptions& options, std::vector<int16_t>& pcm, 
   return true;
 }
 
-RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, const volatile std::sig_atomic_t& stop,
-                         std::string& error) {
+RecordOutcome RecordShow(const CaptureOptions& options, const WorkerPlan& plan, ShowRenderer& renderer,
+                         const volatile std::sig_atomic_t& stop, std::string& error) {
   const uint32_t total = FrameCount(options);
   auto say = [&options](const std::string& message) {
     if (!options.quiet) std::fprintf(stderr, "showcapture: %s\n", message.c_str());
@@ -212,13 +280,12 @@ RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, 
   if (!OpenSink(options, renderer, wav, opened, error)) return RecordOutcome::Failed;
   FrameSink* sink = opened.sink.get();
 
-  const WorkerPlan plan = PlanWorkers(uint64_t(renderer.Width()) * renderer.Height(), options.jobs);
   FrameWorkers workers(renderer, SettingsFrom(options), options, plan);
   if (!workers.Start(error)) return RecordOutcome::Failed;
   const int jobs = workers.Renderers();
   say("recording " + std::to_string(total) + " frames of " + std::to_string(renderer.Width()) + "x" +
-      std::to_string(renderer.Height()) + " at " + std::to_string(options.fps) + " fps into " + options.output +
-      " with " + std::to_string(jobs) + " renderer(s)");
+      std::to_string(renderer.Height()) + " at " + options.fps.Text() + " fps into " +
+      (options.output == "-" ? "standard output" : options.output) + " with " + std::to_string(jobs) + " renderer(s)");
   ProgressBar progress(total, !options.quiet && platform::os::IsTerminal(stderr));
   std::vector<uint8_t> rgba;
   uint32_t written = 0;
@@ -257,6 +324,7 @@ RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, 
   pace.frames = written;
   pace.seconds = Seconds(Clock::now() - start);
   pace.renderers = jobs;
+  pace.peakBytes = platform::os::PeakResidentMemory();
   const FrameWorkers::Times rendering = workers.RendererTimes();
   pace.drawing = rendering.drawing;
   pace.waiting = rendering.waiting;
@@ -268,11 +336,13 @@ RecordOutcome RecordShow(const CaptureOptions& options, ShowRenderer& renderer, 
     error = finishError;
     return RecordOutcome::Failed;
   }
-  const double recorded = double(written) / options.fps;
+  const double recorded = double(written) / options.fps.PerSecond();
   const std::string target = opened.folder.empty() ? options.output : opened.folder;
   if (!opened.folder.empty()) {
+    VideoStream stream = DescribeVideo(options, renderer);
+    stream.audioPath = opened.audioCopy;
     std::fprintf(stderr, "showcapture: to make the video run:\n  %s\n",
-                 MuxCommand(opened.framePattern, opened.audioCopy, options.fps, options.output).c_str());
+                 MuxCommand(opened.framePattern, stream).c_str());
   }
   if (stop && written < total) {
     if (written == 0) {

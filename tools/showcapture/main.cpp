@@ -17,6 +17,7 @@
 #include "platform/os/Signals.h"
 #include "simhmd/Png.h"
 #include "tools/showcapture/CaptureOptions.h"
+#include "tools/showcapture/FrameWorkers.h"
 #include "tools/showcapture/OutputPaths.h"
 #include "tools/showcapture/ShowRenderer.h"
 #include "tools/showcapture/ShowVideo.h"
@@ -81,6 +82,7 @@ int Capture(int argc, char** argv) {
   // while a missing default one only means PNG frames instead of a video.
   if (!options.time && !options.ffmpeg.empty() && !platform::os::ProgramExists(options.ffmpeg))
     return Fail("cannot run " + options.ffmpeg + ": it was not found");
+  if (!options.time && !showcapture::TryEncoder(options, error)) return Fail(error);
   // The soundtrack's bank is refused before anything is rendered, for a
   // picture too: the same command line must not pass once and fail as a video.
   const std::unique_ptr<synth::bank::CheckedBank> bank = data::OpenToolBank(options.bank, error);
@@ -89,6 +91,10 @@ int Capture(int argc, char** argv) {
   tools::ReadSongInput("", song, error);
   if (!(error = tools::MissingSongWaves(*bank, song)).empty()) return Fail(error);
 
+  // A video's renderers share the cores, the first one too; a picture's one
+  // renderer takes them all.
+  const showcapture::WorkerPlan plan = showcapture::PlanWorkers(uint64_t(options.width) * options.height, options.jobs);
+  if (!options.time) showcapture::ShareRasterThreads(plan);
   showcapture::ShowRenderer renderer(showcapture::SettingsFrom(options));
   if (!renderer.Create(error)) return CheckValidation(Fail(error));
 
@@ -100,7 +106,7 @@ int Capture(int argc, char** argv) {
   }
 
   platform::os::OnStopSignals(RequestStop, platform::os::StopRepeat::kEveryTime);
-  switch (showcapture::RecordShow(options, renderer, g_stop, error)) {
+  switch (showcapture::RecordShow(options, plan, renderer, g_stop, error)) {
     case showcapture::RecordOutcome::Done:
       return CheckValidation(platform::cli::kExitDone);
     case showcapture::RecordOutcome::Stopped:

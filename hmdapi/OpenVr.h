@@ -1,8 +1,8 @@
-// The OpenVR-shaped interface of the simulated headset runtime: the loader
-// functions and the three interfaces the program uses, with only the methods
-// it calls, declared here by us and run on the simulated runtime
-// (simhmd/SimulatedHeadset.h). Matrices are the runtime's: 3 x 4 rows of
-// a column-vector transform, or 4 x 4 for column vectors.
+// The OpenVR-shaped interface of a headset runtime: the loader functions and
+// the three interfaces the program uses, with only the methods it calls,
+// declared here by us. The program reaches the runtime through these alone;
+// the simulated headset (simhmd/) implements them. Matrices are the runtime's:
+// 3 x 4 rows of a column-vector transform, or 4 x 4 for column vectors.
 #pragma once
 
 #include <cstdint>
@@ -58,7 +58,7 @@ constexpr uint32_t k_unMaxTrackedDeviceCount = 64;
 constexpr uint32_t k_unTrackedDeviceIndex_Hmd = 0;
 
 // For TextureType_DirectX the handle is a gpu::Texture2D* of the program's
-// device.
+// device; the runtime finds the device (and its context) from the texture.
 struct Texture_t {
   void* handle;
   ETextureType eType;

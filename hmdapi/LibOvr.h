@@ -1,7 +1,8 @@
-// The LibOVR-shaped client interface of the simulated headset runtime: the
-// calls, types and constants the program uses, declared here by us and run on
-// the simulated runtime (simhmd/SimulatedHeadset.h). Results are
-// negative on failure. Textures are our GPU layer's.
+// The LibOVR-shaped client interface of a headset runtime: the calls, types
+// and constants the program uses, declared here by us. The program reaches
+// the runtime through these alone; the simulated headset (simhmd/) implements
+// them. Results are negative on failure. Textures are our GPU layer's, made by
+// the runtime on the device the program hands to ovr_CreateTextureSwapChainDX.
 #pragma once
 
 #include <cstdint>
