@@ -61,6 +61,8 @@ std::unique_ptr<platform::Window> RenderDevice::CreateMainWindow(const DisplaySe
 }
 
 bool RenderDevice::CreateDevice(const DisplaySettings& settings, platform::Window* target) {
+  vsync_ = settings.vsync;
+  mirror_ = settings.mirror;
   gpu::SwapChainDesc desc;
   desc.BufferDesc.Width = settings.width;
   desc.BufferDesc.Height = settings.height;
@@ -82,9 +84,8 @@ bool RenderDevice::CreateDevice(const DisplaySettings& settings, platform::Windo
   if (gpu::CreateDeviceAndSwapChain(&desc, &swapChain_, &device_, &context_, settings.vulkanCreator) != gpu::kOk)
     return false;
 
-  gpu::RefPtr<gpu::Texture2D> backBuffer;
-  if (swapChain_ && gpu::Succeeded(swapChain_->GetBuffer(0, backBuffer.Put())) && backBuffer) {
-    device_->CreateRenderTargetView(backBuffer.get(), nullptr, &backBufferView_);
+  if (swapChain_ && gpu::Succeeded(swapChain_->GetBuffer(0, backBuffer_.Put())) && backBuffer_) {
+    device_->CreateRenderTargetView(backBuffer_.get(), nullptr, &backBufferView_);
   }
   SetBackBufferTarget(nullptr);
   return true;
@@ -136,8 +137,15 @@ void RenderDevice::Present() {
   if (countQueue_ && device_) queueCounts_.EndFrame(gpu::GetQueueCounts(device_));
 }
 
+void RenderDevice::ShowEyeOnMirror(int eye, gpu::Texture2D* picture, uint32_t width, uint32_t height) {
+  gpu::Rect rect;
+  if (!context_ || !backBuffer_ || !picture || !MirrorRect(mirror_, eye, width, height, width_, height_, &rect)) return;
+  context_->BlitScaled(backBuffer_.get(), rect, picture);
+}
+
 void RenderDevice::ReleaseGpuObjects() {
   ReleaseIfPresent(backBufferView_);
+  backBuffer_.Reset();
   ReleaseIfPresent(context_);
   ReleaseIfPresent(device_);
   ReleaseIfPresent(swapChain_);

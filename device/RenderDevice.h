@@ -3,15 +3,18 @@
 // object of the program is made on GetDevice() and every command goes through
 // GetContext().
 //
-// The mirror window only ever shows black: PumpMessages clears it and Present
-// shows it, once per frame. Esc and closing the window set QuitRequested().
+// PumpMessages clears the mirror window and Present shows it, once per frame;
+// in between a headset session may show its eye images there. Esc and
+// closing the window set QuitRequested().
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "device/FrameQueueCounts.h"
+#include "device/MirrorView.h"
 #include "gpu/Gpu.h"
+#include "gpu/RefPtr.h"
 #include "render/GpuSource.h"
 
 namespace platform {
@@ -35,6 +38,11 @@ struct DisplaySettings {
   // Module handle on the original platform; unused here but kept so callers
   // fill the same record.
   void* instance = nullptr;
+  // Present waits for the vertical blank. A program whose frames the headset
+  // paces turns it off, so that the mirror never holds a headset frame back.
+  bool vsync = true;
+  // What the mirror window shows of the eye images a session hands it.
+  MirrorView mirror = MirrorView::Black;
   // A headset runtime that makes the GPU's Vulkan instance and device itself;
   // null: the GPU layer makes its own.
   gpu::VulkanCreator* vulkanCreator = nullptr;
@@ -63,6 +71,11 @@ class RenderDevice final : public render::GpuSource {
   void SetBackBufferTarget(gpu::DepthStencilView* depth);
   // Shows the back buffer, waiting for the vertical blank while vsync is set.
   void Present();
+  // One eye's finished picture (width x height) into the mirror's back
+  // buffer, where the mirror view shows that eye: one scaled copy, recorded
+  // with the frame's work, no wait. Called before the picture goes back to
+  // its runtime.
+  void ShowEyeOnMirror(int eye, gpu::Texture2D* picture, uint32_t width, uint32_t height);
   // Releases the GPU objects, then the window. Safe after a failed Create and
   // when called twice.
   void Destroy();
@@ -89,6 +102,8 @@ class RenderDevice final : public render::GpuSource {
   void ReleaseGpuObjects();
 
   bool vsync_ = true;
+  MirrorView mirror_ = MirrorView::Black;
+  gpu::RefPtr<gpu::Texture2D> backBuffer_;
   // VELL_GPU_COUNTS=1: the queue's work per steady frame, printed as the device goes.
   bool countQueue_ = false;
   FrameQueueCounts queueCounts_;

@@ -200,6 +200,14 @@ struct Viewport {
   float MaxDepth = 1.0f;
 };
 
+// A rectangle of texels: left and top inside, right and bottom just past it.
+struct Rect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
 struct MappedSubresource {
   void* pData = nullptr;
   uint32_t RowPitch = 0;
@@ -344,6 +352,13 @@ class DeviceContext : public Object {
   virtual void Unmap(Resource* resource, uint32_t subresource) = 0;
 
   virtual void CopyResource(Resource* destination, Resource* source) = 0;
+  // The whole of `source` into `to` of `destination`, scaled with linear
+  // filtering, as a mirror window shows an eye image. Stored values keep
+  // their bytes across the 8-bit RGBA formats: an sRGB texture's land in a
+  // UNORM one as they are, so the display shows what the headset does.
+  // Nothing happens for a rectangle that is empty or not inside the
+  // destination, or for depth textures.
+  virtual void BlitScaled(Texture2D* destination, const Rect& to, Texture2D* source) = 0;
 
   // Submits everything recorded so far and waits for the GPU to finish it
   // (tests and benchmarks; a frame never needs it).
@@ -418,7 +433,10 @@ class SwapChain : public Object {
   // Buffer 0 is the back buffer to draw into; it stays valid across Present.
   virtual Result GetBuffer(uint32_t index, Texture2D** out) = 0;
   // syncInterval 1 waits for a vertical blank (paced at the display's refresh
-  // rate where the presentation engine does not throttle, as under Xvfb).
+  // rate where the presentation engine does not throttle, as under Xvfb); 0
+  // never waits: the window shows the newest image in a mode that replaces
+  // or tears where it has one, and a frame presented while no image is free
+  // is not shown (its work still runs).
   virtual Result Present(uint32_t syncInterval, uint32_t flags) = 0;
 };
 

@@ -36,14 +36,23 @@ struct VulkanHandles {
 // False for a null device or one this layer did not make.
 bool GetVulkanHandles(Device* device, VulkanHandles* handles);
 
-// A texture over an image someone else owns, usable as a render target and
-// shader resource. The image must have colour-attachment and sampled usage
-// and be in `layout` now; releasing the texture leaves the image alone.
-// `format` is how the layer treats it: the image's own 8-bit RGBA format, or
-// kFormatR8G8B8A8Typeless for an R8G8B8A8 image made with mutable format, so
-// that a UNORM view can store values unchanged into an sRGB image.
+// A texture over an image someone else owns; releasing the texture leaves
+// the image alone, and the image must be in `layout` now. `format` is how the
+// layer treats it:
+//  - the image's own 8-bit RGBA format, or kFormatR8G8B8A8Typeless for an
+//    R8G8B8A8 image made with mutable format (so that a UNORM view can store
+//    values unchanged into an sRGB image): a render target and shader
+//    resource, the image made with colour-attachment and sampled usage;
+//  - kFormatD24UnormS8Uint for an image of DepthImageFormat(device): a depth
+//    target, the image made with depth-attachment usage.
+// Either may be a copy's destination where the image has transfer usage.
 Result WrapImage(Device* device, VkImage image, VkFormat imageFormat, Format format, uint32_t width, uint32_t height,
                  VkImageLayout layout, Texture2D** texture);
+
+// The Vulkan format of the layer's depth textures (kFormatD24UnormS8Uint
+// stands for the first of D24S8, D32S8 and D32 the device draws depth into),
+// or VK_FORMAT_UNDEFINED for a device this layer did not make.
+VkFormat DepthImageFormat(Device* device);
 
 // Submits every recorded command with the wrapped texture moved into
 // `layout` at the end, without waiting for the GPU: work its owner submits

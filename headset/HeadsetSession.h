@@ -10,9 +10,10 @@
 // (GetEyeView, or GetEyeTransforms then GetProjection); the frame code turns
 // either into matrices.
 //
-// Per frame: BeginFrame; for eye 0, then eye 1: GetEyeData, scene pass into
-// the eye-size targets, SetEyeTarget, post-processing chain, CommitEye;
-// EndFrame. Eye index: 0 left, 1 right.
+// Per frame: BeginFrame; where WantsEyeImages, for eye 0, then eye 1:
+// GetEyeData, scene pass into the eye-size targets, SubmitEyeDepth,
+// SetEyeTarget, post-processing chain, CommitEye; EndFrame. Eye index: 0
+// left, 1 right.
 //
 // SetEyeTarget gives the eye's image for this frame (its view and size) and
 // binds nothing: the frame code hands it to the post-processing chain, which
@@ -31,8 +32,9 @@ namespace device {
 class RenderDevice;
 }
 namespace gpu {
+class Texture2D;
 class VulkanCreator;
-}
+}  // namespace gpu
 
 namespace headset {
 
@@ -79,10 +81,19 @@ class HeadsetSession {
   virtual void GetEyeImageSize(uint32_t& width, uint32_t& height) = 0;
   // Updates tracking for this frame; both eyes' data come from it.
   virtual bool BeginFrame() = 0;
+  // Whether this frame's eyes are to be drawn, asked after BeginFrame. A
+  // runtime that decides when it shows pictures may want none (its session
+  // does not run, or it shows nothing now): the frame code then draws
+  // nothing and only ends the frame. The default: every frame is drawn.
+  virtual bool WantsEyeImages() { return true; }
   // The eye's viewing data for this frame; a projection is made for the given
   // planes. A pose-and-field-of-view session also clears the eye's current
   // image to (0, 0, 0, 0), as its runtime hands out images as they were left.
   virtual EyeData GetEyeData(int eye, float nearPlane, float farPlane) = 0;
+  // The scene's depth for the eye after its scene pass, the planes those
+  // GetEyeData was given, for a runtime that reprojects late frames with
+  // depth. The default: a runtime that takes none.
+  virtual void SubmitEyeDepth(int /*eye*/, gpu::Texture2D* /*depth*/) {}
   // The eye's image for this frame, which the post-processing chain draws
   // into; an image that is missing comes as no view.
   virtual render::DrawTarget SetEyeTarget(int eye) = 0;

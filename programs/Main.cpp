@@ -31,18 +31,28 @@
 using ProgramSession = headset::LibOvrSession;
 constexpr const char* kProgramName = "demo_ovr";
 constexpr int32_t kWindowMode = 1;
+constexpr bool kMirrorVsync = true;
+// The mirror window shows black.
+device::MirrorView ProgramMirrorView() { return device::MirrorView::Black; }
 constexpr geometry::SpherePrecision kSpherePrecision = geometry::SpherePrecision::Double;
 #elif defined(VELL_HEADSET_OPENVR)
 #include "headset/openvr/OpenVrSession.h"
 using ProgramSession = headset::OpenVrSession;
 constexpr const char* kProgramName = "demo_openvr";
 constexpr int32_t kWindowMode = 0;
+constexpr bool kMirrorVsync = true;
+device::MirrorView ProgramMirrorView() { return device::MirrorView::Black; }
 constexpr geometry::SpherePrecision kSpherePrecision = geometry::SpherePrecision::Single;
 #elif defined(VELL_HEADSET_OPENXR)
 #include "headset/openxr/OpenXrSession.h"
 using ProgramSession = headset::OpenXrSession;
 constexpr const char* kProgramName = "demo_openxr";
 constexpr int32_t kWindowMode = 0;
+// xrWaitFrame alone paces the frames: the mirror never waits for its display.
+constexpr bool kMirrorVsync = false;
+// Onlookers see the show through the mirror window: the left eye unless
+// VELL_MIRROR says otherwise.
+device::MirrorView ProgramMirrorView() { return device::ReadMirrorView(device::MirrorView::LeftEye); }
 constexpr geometry::SpherePrecision kSpherePrecision = geometry::SpherePrecision::Double;
 #else
 #error "build with VELL_HEADSET_LIBOVR, VELL_HEADSET_OPENVR or VELL_HEADSET_OPENXR"
@@ -70,6 +80,8 @@ int RunShow() {
   settings.width = 640;
   settings.height = 360;
   settings.windowMode = kWindowMode;
+  settings.vsync = kMirrorVsync;
+  settings.mirror = ProgramMirrorView();
   settings.instance = nullptr;
 
   // Declared before the session so the shutdown can take it on every path;

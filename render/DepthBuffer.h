@@ -20,6 +20,8 @@ class DepthBuffer {
   void Clear(float depth);
 
   gpu::DepthStencilView* GetDepthStencilView() { return depthStencilView_; }
+  // The depth itself, for a copy (no reference added).
+  gpu::Texture2D* GetTexture() { return texture_; }
 
  private:
   void ReleaseBuffer();

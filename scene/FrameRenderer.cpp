@@ -46,8 +46,11 @@ FrameRenderer::FrameRenderer(Scene& scene, render::PostChain& post, DrawPath pat
 
 void FrameRenderer::RenderFrame(headset::HeadsetSession& session, float t) {
   session.BeginFrame();
-  const scene::ScriptValues values = scene::EvaluateScript(t);
-  for (int eye = 0; eye < 2; ++eye) RenderEye(session, eye, values, t);
+  // Nothing is drawn for a frame the runtime will not show.
+  if (session.WantsEyeImages()) {
+    const scene::ScriptValues values = scene::EvaluateScript(t);
+    for (int eye = 0; eye < 2; ++eye) RenderEye(session, eye, values, t);
+  }
   session.EndFrame();
 }
 
@@ -55,6 +58,7 @@ void FrameRenderer::RenderEye(headset::HeadsetSession& session, int eye, const s
   const scene::EyeMatrices matrices = EyeMatricesFrom(session, eye, values);
   SetSceneConstants(matrices, values, t);
   DrawScene(matrices);
+  session.SubmitEyeDepth(eye, scene_.depthBuffer.GetTexture());
   RunPostChain(session.SetEyeTarget(eye), values.fade);
   session.CommitEye(eye);
 }

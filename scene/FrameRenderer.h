@@ -55,10 +55,11 @@ class FrameRenderer {
   // The scene pass draws `scene` into its scene target, which `post` reads.
   FrameRenderer(Scene& scene, render::PostChain& post, DrawPath path = DrawPathFromEnvironment());
 
-  // BeginFrame, both eyes, EndFrame; neither result is examined.
+  // BeginFrame, both eyes where the session wants them, EndFrame; neither
+  // result is examined.
   void RenderFrame(headset::HeadsetSession& session, float t);
-  // The eye's data, constants, scene pass, post chain into the eye's image,
-  // CommitEye.
+  // The eye's data, constants, scene pass, its depth to the session, post
+  // chain into the eye's image, CommitEye.
   void RenderEye(headset::HeadsetSession& session, int eye, const scene::ScriptValues& values, float t);
 
   // The constants of one eye on the four scene programs, by name.

@@ -69,6 +69,76 @@ void ImmediateContext::AfterSubmission() {
   dirty_.SetAll();
 }
 
+TextureImpl* ImmediateContext::BlitScratch(VkFormat format, uint32_t width, uint32_t height) {
+  if (blitScratch_ && blitScratch_->format() == format && blitScratch_->desc().Width == width &&
+      blitScratch_->desc().Height == height)
+    return blitScratch_.get();
+  blitScratch_.Reset();
+  VkImageCreateInfo ici{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+  ici.imageType = VK_IMAGE_TYPE_2D;
+  ici.format = format;
+  ici.extent = {width, height, 1};
+  ici.mipLevels = 1;
+  ici.arrayLayers = 1;
+  ici.samples = VK_SAMPLE_COUNT_1_BIT;
+  ici.tiling = VK_IMAGE_TILING_OPTIMAL;
+  ici.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+  VulkanImage image;
+  if (!core_->CreateImage(ici, &image)) return nullptr;
+  Texture2DDesc desc;
+  desc.Width = width;
+  desc.Height = height;
+  desc.Format = format == VK_FORMAT_R8G8B8A8_SRGB ? kFormatR8G8B8A8UnormSrgb : kFormatR8G8B8A8Unorm;
+  blitScratch_ = RefPtr<TextureImpl>::Adopt(new TextureImpl(core_, desc, format, image));
+  return blitScratch_.get();
+}
+
+void ImmediateContext::BlitScaled(Texture2D* destination, const Rect& to, Texture2D* source) {
+  auto* dt = dynamic_cast<TextureImpl*>(destination);
+  auto* st = dynamic_cast<TextureImpl*>(source);
+  if (!dt || !st || dt == st || core_->lost) return;
+  const Texture2DDesc &d = dt->desc(), &s = st->desc();
+  const FormatInfo* fd = FindFormat(d.Format);
+  const FormatInfo* fs = FindFormat(s.Format);
+  if (!fd || !fs || fd->depth || fs->depth || fd->bytes != 4 || fs->bytes != 4 || to.left < 0 || to.top < 0 ||
+      to.right <= to.left || to.bottom <= to.top || to.right > int32_t(d.Width) || to.bottom > int32_t(d.Height))
+    return;
+  // A blit between an sRGB and a UNORM image would decode or encode; the
+  // bytes stay as stored when the scaling is done in the source's own format
+  // and the result then copied, which keeps bytes.
+  const uint32_t width = uint32_t(to.right - to.left), height = uint32_t(to.bottom - to.top);
+  TextureImpl* scaled = dt;
+  int32_t x = to.left, y = to.top;
+  if (st->format() != dt->format()) {
+    scaled = BlitScratch(st->format(), width, height);
+    if (!scaled) return;
+    x = y = 0;
+  }
+  VkCommandBuffer cb = recorder_.OutsideRendering();
+  recorder_.UseTexture(st, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, false);
+  recorder_.UseTexture(scaled, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, true);
+  recorder_.FlushBarriers();
+  VkImageBlit blit{};
+  blit.srcSubresource = blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+  blit.srcOffsets[1] = {int32_t(s.Width), int32_t(s.Height), 1};
+  blit.dstOffsets[0] = {x, y, 0};
+  blit.dstOffsets[1] = {x + int32_t(width), y + int32_t(height), 1};
+  vkCmdBlitImage(cb, st->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, scaled->image(),
+                 VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_LINEAR);
+  if (scaled != dt) {
+    recorder_.UseTexture(scaled, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, false);
+    recorder_.UseTexture(dt, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, true);
+    recorder_.FlushBarriers();
+    VkImageCopy region{};
+    region.srcSubresource = region.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.dstOffset = {to.left, to.top, 0};
+    region.extent = {width, height, 1};
+    vkCmdCopyImage(cb, scaled->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, dt->image(),
+                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+  }
+  recorder_.Recorded();
+}
+
 void ImmediateContext::Flush() {
   if (recorder_.Submit()) core_->timeline.WaitAll();
 }

@@ -72,6 +72,7 @@ class ImmediateContext final : public DeviceContext {
              MappedSubresource* mapped) override;
   void Unmap(Resource* resource, uint32_t subresource) override;
   void CopyResource(Resource* destination, Resource* source) override;
+  void BlitScaled(Texture2D* destination, const Rect& to, Texture2D* source) override;
   void Flush() override;
   Result ReadBack(Texture2D* texture, std::vector<uint8_t>* texels) override;
   Result StartReadBack(Texture2D* texture, uint64_t* id) override;
@@ -142,7 +143,12 @@ class ImmediateContext final : public DeviceContext {
                   const IndexRange* indexed);
   bool IndexRangeFits(uint32_t indexCount, uint32_t startIndex) const;
 
+  // An image of `format` and `width` x `height` for a blit between formats
+  // whose bytes mean alike, kept while the size stays; null when none can be had.
+  TextureImpl* BlitScratch(VkFormat format, uint32_t width, uint32_t height);
+
   std::shared_ptr<VulkanCore> core_;
+  RefPtr<TextureImpl> blitScratch_;
   StageSlots slots_[4];
   RefPtr<VsImpl> vertexShader_;
   RefPtr<GsImpl> geometryShader_;

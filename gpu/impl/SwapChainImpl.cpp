@@ -65,7 +65,7 @@ void SwapChainImpl::DestroySwapchain() {
   swapchain_ = VK_NULL_HANDLE;
 }
 
-bool SwapChainImpl::CreateSwapchain() {
+bool SwapChainImpl::CreateSwapchain(uint32_t syncInterval) {
   vkDeviceWaitIdle(core_->device);
   DestroySwapchain();
   VkBool32 supported = VK_FALSE;
@@ -114,7 +114,24 @@ bool SwapChainImpl::CreateSwapchain() {
       ci.compositeAlpha = a;
       break;
     }
-  ci.presentMode = VK_PRESENT_MODE_FIFO_KHR;  // always available; waits for the vertical blank
+  // FIFO is always there and waits for the vertical blank; a present that
+  // must not wait takes a mode that replaces or tears instead, where the
+  // surface has one.
+  ci.presentMode = VK_PRESENT_MODE_FIFO_KHR;
+  if (syncInterval == 0) {
+    uint32_t modeCount = 0;
+    vkGetPhysicalDeviceSurfacePresentModesKHR(core_->physical, surface_, &modeCount, nullptr);
+    std::vector<VkPresentModeKHR> modes(modeCount);
+    vkGetPhysicalDeviceSurfacePresentModesKHR(core_->physical, surface_, &modeCount, modes.data());
+    modes.resize(modeCount);
+    for (VkPresentModeKHR preferred : {VK_PRESENT_MODE_MAILBOX_KHR, VK_PRESENT_MODE_IMMEDIATE_KHR}) {
+      if (std::find(modes.begin(), modes.end(), preferred) != modes.end()) {
+        ci.presentMode = preferred;
+        break;
+      }
+    }
+  }
+  madeForInterval_ = syncInterval == 0 ? 0 : 1;
   ci.clipped = VK_TRUE;
   if (vkCreateSwapchainKHR(core_->device, &ci, nullptr, &swapchain_) != VK_SUCCESS) {
     swapchain_ = VK_NULL_HANDLE;
@@ -147,16 +164,26 @@ Result SwapChainImpl::Present(uint32_t syncInterval, uint32_t) {
   };
   if (!surface_ || !acquired_[slot]) return fail("the window has no presentation surface");
   if (core_->lost) return fail("the GPU is lost");
-  if (needsRecreate_ && !CreateSwapchain()) {
+  // A chain made for the other kind of present is made anew.
+  if (swapchain_ && (syncInterval == 0 ? 0u : 1u) != madeForInterval_) needsRecreate_ = true;
+  if (needsRecreate_ && !CreateSwapchain(syncInterval)) {
     needsRecreate_ = true;
     return fail("the window's swap chain cannot be made (minimised or lost)");
   }
+  // A present that must not wait takes an image only if one is free now.
+  const uint64_t timeout = syncInterval == 0 ? 0 : 1000000000ull;
   uint32_t index = 0;
   VkSemaphore acquired = acquired_[slot];
-  VkResult r = vkAcquireNextImageKHR(core_->device, swapchain_, 1000000000ull, acquired, VK_NULL_HANDLE, &index);
+  VkResult r = vkAcquireNextImageKHR(core_->device, swapchain_, timeout, acquired, VK_NULL_HANDLE, &index);
   if (r == VK_ERROR_OUT_OF_DATE_KHR) {
-    if (!CreateSwapchain()) return fail("the window's swap chain cannot be remade");
-    r = vkAcquireNextImageKHR(core_->device, swapchain_, 1000000000ull, acquired, VK_NULL_HANDLE, &index);
+    if (!CreateSwapchain(syncInterval)) return fail("the window's swap chain cannot be remade");
+    r = vkAcquireNextImageKHR(core_->device, swapchain_, timeout, acquired, VK_NULL_HANDLE, &index);
+  }
+  if (syncInterval == 0 && (r == VK_NOT_READY || r == VK_TIMEOUT)) {
+    // No image is free: this frame is not shown; its work was submitted above.
+    core_->timeline.EndFrame();
+    Pace(syncInterval);
+    return kOk;
   }
   if (r != VK_SUCCESS && r != VK_SUBOPTIMAL_KHR) {
     needsRecreate_ = true;

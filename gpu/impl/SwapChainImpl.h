@@ -28,7 +28,10 @@ class SwapChainImpl final : public SwapChain {
   Result Present(uint32_t syncInterval, uint32_t flags) override;
 
  private:
-  bool CreateSwapchain();
+  // Made for `syncInterval`: 1 waits for the vertical blank (FIFO), 0 never
+  // waits (mailbox or immediate where the surface has one, else FIFO with
+  // no present while no image is free).
+  bool CreateSwapchain(uint32_t syncInterval);
   void DestroySwapchain();
   void Pace(uint32_t syncInterval);
   static constexpr uint32_t kFramesInFlight = Timeline::kFramesInFlight;
@@ -46,6 +49,7 @@ class SwapChainImpl final : public SwapChain {
   // submission that waited for it (the frame's last) has completed.
   VkSemaphore acquired_[kFramesInFlight] = {};
   bool needsRecreate_ = true;
+  uint32_t madeForInterval_ = 1;  // the sync interval the chain's present mode serves
   bool reportedFailure_ = false;
   std::chrono::steady_clock::time_point lastPresent_{};
 };

@@ -11,7 +11,8 @@ namespace gpu {
 namespace {
 
 // The image formats a wrapped texture of `format` may sit on.
-bool ImageFits(Format format, VkFormat imageFormat) {
+bool ImageFits(const VulkanCore& core, Format format, VkFormat imageFormat) {
+  if (format == kFormatD24UnormS8Uint) return imageFormat == core.depthFormat && imageFormat != VK_FORMAT_UNDEFINED;
   if (format == kFormatR8G8B8A8Typeless)
     return imageFormat == VK_FORMAT_R8G8B8A8_UNORM || imageFormat == VK_FORMAT_R8G8B8A8_SRGB;
   if (format != kFormatR8G8B8A8Unorm && format != kFormatR8G8B8A8UnormSrgb) return false;
@@ -42,12 +43,12 @@ Result WrapImage(Device* device, VkImage image, VkFormat imageFormat, Format for
   if (!impl) return diag::Refuse(kCall, Refusal::NotThisLayersDevice);
   if (image == VK_NULL_HANDLE) return diag::Refuse(kCall, Refusal::NoImage);
   if (width == 0 || height == 0) return diag::Refuse(kCall, Refusal::EmptyTexture);
-  if (!ImageFits(format, imageFormat)) return diag::Refuse(kCall, Refusal::ImageFormat);
+  if (!ImageFits(*impl->core(), format, imageFormat)) return diag::Refuse(kCall, Refusal::ImageFormat);
   Texture2DDesc desc;
   desc.Width = width;
   desc.Height = height;
   desc.Format = format;
-  desc.BindFlags = kBindRenderTarget | kBindShaderResource;
+  desc.BindFlags = format == kFormatD24UnormS8Uint ? kBindDepthStencil : kBindRenderTarget | kBindShaderResource;
   VulkanImage borrowed;
   borrowed.image = image;
   auto* wrapped = new TextureImpl(impl->core(), desc, imageFormat, borrowed, TextureImpl::Ownership::Borrowed);
@@ -55,6 +56,11 @@ Result WrapImage(Device* device, VkImage image, VkFormat imageFormat, Format for
   wrapped->state = HandedOver(layout);
   *texture = wrapped;
   return kOk;
+}
+
+VkFormat DepthImageFormat(Device* device) {
+  auto* impl = dynamic_cast<DeviceImpl*>(device);
+  return impl ? impl->core()->depthFormat : VK_FORMAT_UNDEFINED;
 }
 
 bool ReturnImage(DeviceContext* context, Texture2D* texture, VkImageLayout layout) {

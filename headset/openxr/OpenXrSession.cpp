@@ -1,8 +1,10 @@
 #include "headset/openxr/OpenXrSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "device/RenderDevice.h"
@@ -19,12 +21,9 @@ namespace {
 constexpr XrViewConfigurationType kViewType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
 // The GPU layer is written against Vulkan 1.3.
 constexpr XrVersion kVulkanVersion = XR_MAKE_VERSION(1, 3, 0);
-// Acquired OpenXR Vulkan images are in this layout and go back in it.
-constexpr VkImageLayout kEyeImageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-// The runtime reads the images as sRGB; the program stores its values
-// unchanged through a UNORM view, as demo_ovr's eye images are stored, so the
-// headset applies the display gamma once.
-constexpr int64_t kEyeImageFormat = VK_FORMAT_R8G8B8A8_SRGB;
+// How long the program waits before it looks at the runtime's events again
+// while the session does not run.
+constexpr std::chrono::milliseconds kIdlePoll{10};
 
 }  // namespace
 
@@ -58,23 +57,35 @@ bool OpenXrSession::Connect() {
   if (!Check(xrEnumerateInstanceExtensionProperties(nullptr, count, &count, extensions.data()),
              "xrEnumerateInstanceExtensionProperties"))
     return false;
-  const bool vulkanEnable2 = std::any_of(extensions.begin(), extensions.begin() + count, [](const auto& e) {
-    return std::strcmp(e.extensionName, XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME) == 0;
-  });
-  if (!vulkanEnable2) {
+  const auto offered = [&](const char* name) {
+    return std::any_of(extensions.begin(), extensions.begin() + count,
+                       [&](const auto& e) { return std::strcmp(e.extensionName, name) == 0; });
+  };
+  if (!offered(XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME)) {
     platform::Log("openxr", platform::LogLevel::Error, "the runtime does not offer %s",
                   XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME);
     return false;
   }
-
-  const char* enabled[] = {XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME};
+  // Where offered: named view formats for the eye images (OpenXR 1.0 has the
+  // list depend on the first Vulkan binding, enabled beside the second
+  // although only the second is used), and depth for the compositor's
+  // reprojection.
+  formatList_ =
+      offered(XR_KHR_VULKAN_SWAPCHAIN_FORMAT_LIST_EXTENSION_NAME) && offered(XR_KHR_VULKAN_ENABLE_EXTENSION_NAME);
+  depthLayers_ = offered(XR_KHR_COMPOSITION_LAYER_DEPTH_EXTENSION_NAME);
+  std::vector<const char*> enabled = {XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME};
+  if (formatList_) {
+    enabled.push_back(XR_KHR_VULKAN_ENABLE_EXTENSION_NAME);
+    enabled.push_back(XR_KHR_VULKAN_SWAPCHAIN_FORMAT_LIST_EXTENSION_NAME);
+  }
+  if (depthLayers_) enabled.push_back(XR_KHR_COMPOSITION_LAYER_DEPTH_EXTENSION_NAME);
   XrInstanceCreateInfo create{XR_TYPE_INSTANCE_CREATE_INFO};
   std::snprintf(create.applicationInfo.applicationName, XR_MAX_APPLICATION_NAME_SIZE, "Vell");
   std::snprintf(create.applicationInfo.engineName, XR_MAX_ENGINE_NAME_SIZE, "Vell");
   create.applicationInfo.applicationVersion = 1;
   create.applicationInfo.apiVersion = XR_MAKE_VERSION(1, 0, 0);
-  create.enabledExtensionCount = 1;
-  create.enabledExtensionNames = enabled;
+  create.enabledExtensionCount = static_cast<uint32_t>(enabled.size());
+  create.enabledExtensionNames = enabled.data();
   if (!Check(xrCreateInstance(&create, &instance_), "xrCreateInstance")) {
     instance_ = XR_NULL_HANDLE;
     return false;
@@ -179,13 +190,42 @@ bool OpenXrSession::Create() {
   std::vector<int64_t> formats(count);
   if (!Check(xrEnumerateSwapchainFormats(session_, count, &count, formats.data()), "xrEnumerateSwapchainFormats"))
     return false;
-  if (std::find(formats.begin(), formats.end(), kEyeImageFormat) == formats.end()) {
+  if (std::find(formats.begin(), formats.end(), openxr::kEyeImageFormat) == formats.end()) {
     platform::Log("openxr", platform::LogLevel::Error, "the runtime offers no R8G8B8A8 sRGB swapchain format");
     return false;
   }
-  for (EyeChain& chain : eyes_)
-    if (!CreateEyeChain(chain, kEyeImageFormat)) return false;
-  return true;
+  openxr::EyeImages::Desc desc;
+  desc.width = width_;
+  desc.height = height_;
+  desc.path = formatList_ ? openxr::ColourPath::ViewOfImage : openxr::ColourPath::CopyOfOwnImage;
+  desc.depthFormat = PickDepthFormat(formats);
+  XrResult made = XR_SUCCESS;
+  for (openxr::EyeImages& eye : eyes_)
+    if (XR_SUCCEEDED(made)) made = eye.Create(instance_, session_, device_.GetDevice(), desc);
+  if (made == XR_ERROR_VALIDATION_FAILURE && desc.path == openxr::ColourPath::ViewOfImage) {
+    // Something between us and the runtime does not take the named view
+    // formats (the 1.0.20 validation layer knows no such structure there):
+    // the eyes are drawn apart and copied instead.
+    platform::Log("openxr", platform::LogLevel::Note,
+                  "swapchains with named view formats were refused; the eye images are drawn apart and copied");
+    for (openxr::EyeImages& eye : eyes_) eye.Destroy();
+    desc.path = openxr::ColourPath::CopyOfOwnImage;
+    made = XR_SUCCESS;
+    for (openxr::EyeImages& eye : eyes_)
+      if (XR_SUCCEEDED(made)) made = eye.Create(instance_, session_, device_.GetDevice(), desc);
+  }
+  return XR_SUCCEEDED(made);
+}
+
+int64_t OpenXrSession::PickDepthFormat(const std::vector<int64_t>& formats) const {
+  if (!depthLayers_) return 0;
+  // The scene's depth is copied as it is, so the runtime must take its format.
+  const int64_t scene = gpu::DepthImageFormat(device_.GetDevice());
+  if (scene != VK_FORMAT_UNDEFINED && std::find(formats.begin(), formats.end(), scene) != formats.end()) return scene;
+  platform::Log("openxr", platform::LogLevel::Note,
+                "the runtime takes no depth of the scene's format (%lld); it reprojects without depth",
+                static_cast<long long>(scene));
+  return 0;
 }
 
 bool OpenXrSession::PickSpace() {
@@ -207,57 +247,9 @@ bool OpenXrSession::PickSpace() {
   return true;
 }
 
-bool OpenXrSession::CreateEyeChain(EyeChain& chain, int64_t format) {
-  XrSwapchainCreateInfo create{XR_TYPE_SWAPCHAIN_CREATE_INFO};
-  // Mutable format lets a UNORM view write into the sRGB image.
-  create.usageFlags =
-      XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_SAMPLED_BIT | XR_SWAPCHAIN_USAGE_MUTABLE_FORMAT_BIT;
-  create.format = format;
-  create.sampleCount = 1;
-  create.width = width_;
-  create.height = height_;
-  create.faceCount = 1;
-  create.arraySize = 1;
-  create.mipCount = 1;
-  if (!Check(xrCreateSwapchain(session_, &create, &chain.swapchain), "xrCreateSwapchain")) {
-    chain.swapchain = XR_NULL_HANDLE;
-    return false;
-  }
-  uint32_t count = 0;
-  if (!Check(xrEnumerateSwapchainImages(chain.swapchain, 0, &count, nullptr), "xrEnumerateSwapchainImages"))
-    return false;
-  // The view list has room for kMaxImages; a longer chain could not be drawn
-  // into whole, so it is refused rather than written past the list.
-  if (count == 0 || count > EyeChain::kMaxImages) {
-    platform::Log("openxr", platform::LogLevel::Error,
-                  "a swapchain of %u images is more than the %u this program holds", count, EyeChain::kMaxImages);
-    return false;
-  }
-  XrSwapchainImageVulkan2KHR images[EyeChain::kMaxImages];
-  for (auto& image : images) image = {XR_TYPE_SWAPCHAIN_IMAGE_VULKAN2_KHR};
-  if (!Check(xrEnumerateSwapchainImages(chain.swapchain, count, &count,
-                                        reinterpret_cast<XrSwapchainImageBaseHeader*>(images)),
-             "xrEnumerateSwapchainImages"))
-    return false;
-  gpu::RenderTargetViewDesc viewDesc;
-  viewDesc.Format = gpu::kFormatR8G8B8A8Unorm;
-  for (uint32_t i = 0; i < count; ++i) {
-    gpu::WrapImage(device_.GetDevice(), images[i].image, static_cast<VkFormat>(format), gpu::kFormatR8G8B8A8Typeless,
-                   width_, height_, kEyeImageLayout, chain.textures[i].Put());
-    if (chain.textures[i])
-      device_.GetDevice()->CreateRenderTargetView(chain.textures[i].get(), &viewDesc, chain.views[i].Put());
-    chain.count = i + 1;
-    if (!chain.views[i]) {
-      platform::Log("openxr", platform::LogLevel::Error, "cannot draw into the runtime's swapchain image %u", i);
-      return false;
-    }
-  }
-  return true;
-}
-
 bool OpenXrSession::Shutdown() {
   if (frameBegun_ && session_) {
-    for (EyeChain& chain : eyes_) ReleaseEye(chain);
+    for (openxr::EyeImages& eye : eyes_) eye.Release(device_.GetContext());
     XrFrameEndInfo end{XR_TYPE_FRAME_END_INFO};
     end.displayTime = displayTime_;
     end.environmentBlendMode = blendMode_;
@@ -265,23 +257,14 @@ bool OpenXrSession::Shutdown() {
   }
   frameBegun_ = false;
   drawing_ = false;
-  for (EyeChain& chain : eyes_) {
-    for (uint32_t i = 0; i < chain.count; ++i) {
-      chain.views[i].Reset();
-      chain.textures[i].Reset();
-    }
-    chain.count = 0;
-  }
+  for (openxr::EyeImages& eye : eyes_) eye.DropTextures();
   // Our views of the images go with the GPU's next completed submission; the
   // images themselves may go only after that.
   if (gpu::DeviceContext* context = device_.GetContext()) {
     context->OMSetRenderTargets(0, nullptr, nullptr);
     context->Flush();
   }
-  for (EyeChain& chain : eyes_) {
-    if (chain.swapchain) xrDestroySwapchain(chain.swapchain);
-    chain = EyeChain{};
-  }
+  for (openxr::EyeImages& eye : eyes_) eye.Destroy();
   if (space_) xrDestroySpace(space_);
   space_ = XR_NULL_HANDLE;
   if (session_) xrDestroySession(session_);
@@ -338,7 +321,12 @@ void OpenXrSession::OnStateChanged(XrSessionState state) {
 bool OpenXrSession::BeginFrame() {
   drawing_ = false;
   PollEvents();
-  if (!session_ || !lifecycle_.Running()) return false;
+  if (!session_ || !lifecycle_.Running()) {
+    // No frames until the runtime runs the session: the events are looked at
+    // again a little later rather than at once.
+    std::this_thread::sleep_for(kIdlePoll);
+    return false;
+  }
   XrFrameWaitInfo wait{XR_TYPE_FRAME_WAIT_INFO};
   XrFrameState state{XR_TYPE_FRAME_STATE};
   if (!Check(xrWaitFrame(session_, &wait, &state), "xrWaitFrame")) return false;
@@ -361,9 +349,9 @@ bool OpenXrSession::BeginFrame() {
   if (!(viewState.viewStateFlags & XR_VIEW_STATE_ORIENTATION_VALID_BIT)) return false;
   views_[0] = fresh[0];
   views_[1] = fresh[1];
-  for (EyeChain& chain : eyes_) {
-    if (!AcquireEye(chain)) {
-      for (EyeChain& other : eyes_) ReleaseEye(other);
+  for (openxr::EyeImages& eye : eyes_) {
+    if (!eye.Acquire()) {
+      for (openxr::EyeImages& other : eyes_) other.Release(device_.GetContext());
       return false;
     }
   }
@@ -371,32 +359,9 @@ bool OpenXrSession::BeginFrame() {
   return true;
 }
 
-bool OpenXrSession::AcquireEye(EyeChain& chain) {
-  XrSwapchainImageAcquireInfo acquire{XR_TYPE_SWAPCHAIN_IMAGE_ACQUIRE_INFO};
-  uint32_t index = 0;
-  if (!Check(xrAcquireSwapchainImage(chain.swapchain, &acquire, &index), "xrAcquireSwapchainImage")) return false;
-  chain.acquired = true;
-  chain.current = index;
-  XrSwapchainImageWaitInfo wait{XR_TYPE_SWAPCHAIN_IMAGE_WAIT_INFO};
-  wait.timeout = XR_INFINITE_DURATION;
-  return Check(xrWaitSwapchainImage(chain.swapchain, &wait), "xrWaitSwapchainImage") && index < chain.count;
-}
-
-void OpenXrSession::ReleaseEye(EyeChain& chain) {
-  if (!chain.acquired) return;
-  // The runtime reads the image once released: our drawing must be done and
-  // the image back in the layout it was handed out in.
-  if (chain.current < chain.count)
-    gpu::ReturnImage(device_.GetContext(), chain.textures[chain.current].get(), kEyeImageLayout);
-  XrSwapchainImageReleaseInfo release{XR_TYPE_SWAPCHAIN_IMAGE_RELEASE_INFO};
-  Check(xrReleaseSwapchainImage(chain.swapchain, &release), "xrReleaseSwapchainImage");
-  chain.acquired = false;
-}
-
 gpu::RenderTargetView* OpenXrSession::CurrentView(int eye) {
   if (!drawing_ || (eye != 0 && eye != 1)) return nullptr;
-  const EyeChain& chain = eyes_[eye];
-  return chain.acquired && chain.current < chain.count ? chain.views[chain.current].get() : nullptr;
+  return eyes_[eye].Target();
 }
 
 void OpenXrSession::GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov) {
@@ -408,7 +373,9 @@ void OpenXrSession::GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov&
   fov = openxr::FovTangents(located.fov);
 }
 
-EyeData OpenXrSession::GetEyeData(int eye, float, float) {
+EyeData OpenXrSession::GetEyeData(int eye, float nearPlane, float farPlane) {
+  nearPlane_ = nearPlane;
+  farPlane_ = farPlane;
   PoseAndFov data;
   GetEyeView(eye, data.pose, data.fov);
   return data;
@@ -416,21 +383,42 @@ EyeData OpenXrSession::GetEyeData(int eye, float, float) {
 
 render::DrawTarget OpenXrSession::SetEyeTarget(int eye) { return {CurrentView(eye), width_, height_}; }
 
+void OpenXrSession::SubmitEyeDepth(int eye, gpu::Texture2D* depth) {
+  if (drawing_ && (eye == 0 || eye == 1)) eyes_[eye].CopyDepth(device_.GetContext(), depth);
+}
+
 void OpenXrSession::CommitEye(int eye) {
-  if (eye == 0 || eye == 1) ReleaseEye(eyes_[eye]);
+  if (eye != 0 && eye != 1) return;
+  // The mirror's copy is recorded while the picture is still ours.
+  device_.ShowEyeOnMirror(eye, eyes_[eye].Picture(), width_, height_);
+  eyes_[eye].Release(device_.GetContext());
 }
 
 bool OpenXrSession::EndFrame() {
   if (!frameBegun_) return false;
-  for (EyeChain& chain : eyes_) ReleaseEye(chain);
+  // Depth goes with the views only when both eyes' depth was copied.
+  const bool depth = eyes_[0].DepthCopied() && eyes_[1].DepthCopied();
+  for (openxr::EyeImages& eye : eyes_) eye.Release(device_.GetContext());
   XrCompositionLayerProjectionView projected[2] = {{XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW},
                                                    {XR_TYPE_COMPOSITION_LAYER_PROJECTION_VIEW}};
+  XrCompositionLayerDepthInfoKHR depths[2] = {{XR_TYPE_COMPOSITION_LAYER_DEPTH_INFO_KHR},
+                                              {XR_TYPE_COMPOSITION_LAYER_DEPTH_INFO_KHR}};
+  const XrRect2Di whole = {{0, 0}, {int32_t(width_), int32_t(height_)}};
   for (int eye = 0; eye < 2; ++eye) {
     projected[eye].pose = views_[eye].pose;
     projected[eye].fov = views_[eye].fov;
-    projected[eye].subImage.swapchain = eyes_[eye].swapchain;
-    projected[eye].subImage.imageRect = {{0, 0}, {int32_t(width_), int32_t(height_)}};
+    projected[eye].subImage.swapchain = eyes_[eye].ColourSwapchain();
+    projected[eye].subImage.imageRect = whole;
     projected[eye].subImage.imageArrayIndex = 0;
+    if (!depth) continue;
+    // The scene's depth as its projection made it: 0 at the near plane, 1 at the far.
+    depths[eye].subImage.swapchain = eyes_[eye].DepthSwapchain();
+    depths[eye].subImage.imageRect = whole;
+    depths[eye].minDepth = 0.0f;
+    depths[eye].maxDepth = 1.0f;
+    depths[eye].nearZ = nearPlane_;
+    depths[eye].farZ = farPlane_;
+    projected[eye].next = &depths[eye];
   }
   XrCompositionLayerProjection layer{XR_TYPE_COMPOSITION_LAYER_PROJECTION};
   layer.space = space_;

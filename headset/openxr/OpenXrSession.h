@@ -12,8 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "headset/HeadsetSession.h"
+#include "headset/openxr/EyeImages.h"
 #include "headset/openxr/SessionLifecycle.h"
 #include "headset/openxr/XrHeaders.h"
 #include "headset/openxr/XrVulkanCreator.h"
@@ -45,14 +47,22 @@ class OpenXrSession final : public HeadsetSession {
   // begins a frame and, when the runtime wants a picture, locates the views
   // and acquires both eyes' images. True when this frame's eyes are drawn.
   bool BeginFrame() override;
+  // The runtime wants this frame's pictures: its session runs and it asked
+  // for them (shouldRender), and both eyes' images are acquired.
+  bool WantsEyeImages() override { return drawing_; }
   // GetEyeView's pose and field of view; the planes are the frame code's.
   EyeData GetEyeData(int eye, float nearPlane, float farPlane) override;
   // The eye's located pose and field of view; also clears its image to
   // (0, 0, 0, 0).
   void GetEyeView(int eye, headset::EyePose& pose, headset::EyeFov& fov);
-  // The eye's acquired image, or no view outside a drawn frame.
+  // Copies the scene's depth into the eye's depth image, where the runtime
+  // takes depth; it goes with the projection view of a frame whose both eyes
+  // have it, with the planes GetEyeData was given.
+  void SubmitEyeDepth(int eye, gpu::Texture2D* depth) override;
+  // The eye's acquired image (or our own, copied into it at CommitEye), or
+  // no view outside a drawn frame.
   render::DrawTarget SetEyeTarget(int eye) override;
-  // Hands the drawn image back to the runtime.
+  // Hands the drawn image (and depth) back to the runtime.
   void CommitEye(int eye) override;
   // Ends a begun frame: with the projection layer when its eyes were drawn,
   // with no layer otherwise.
@@ -68,24 +78,13 @@ class OpenXrSession final : public HeadsetSession {
   bool Finished() const { return lifecycle_.Finished(); }
 
  private:
-  struct EyeChain {
-    static constexpr uint32_t kMaxImages = 8;
-    XrSwapchain swapchain = XR_NULL_HANDLE;
-    gpu::RefPtr<gpu::Texture2D> textures[kMaxImages];
-    gpu::RefPtr<gpu::RenderTargetView> views[kMaxImages];
-    uint32_t count = 0;
-    uint32_t current = 0;
-    bool acquired = false;
-  };
-
   bool Check(XrResult result, const char* call);
   bool PickViews();
   bool PickSpace();
-  bool CreateEyeChain(EyeChain& chain, int64_t format);
+  // The scene's depth format where the runtime takes depth of it; 0 otherwise.
+  int64_t PickDepthFormat(const std::vector<int64_t>& formats) const;
   void PollEvents();
   void OnStateChanged(XrSessionState state);
-  bool AcquireEye(EyeChain& chain);
-  void ReleaseEye(EyeChain& chain);
   gpu::RenderTargetView* CurrentView(int eye);
 
   XrVulkanCreator vulkan_;
@@ -97,7 +96,11 @@ class OpenXrSession final : public HeadsetSession {
   XrEnvironmentBlendMode blendMode_ = XR_ENVIRONMENT_BLEND_MODE_OPAQUE;
   uint32_t width_ = 0;
   uint32_t height_ = 0;
-  EyeChain eyes_[2];
+  bool formatList_ = false;   // XR_KHR_vulkan_swapchain_format_list enabled
+  bool depthLayers_ = false;  // XR_KHR_composition_layer_depth enabled
+  openxr::EyeImages eyes_[2];
+  float nearPlane_ = 1.0f;  // the planes of the eyes' projections, for their depth
+  float farPlane_ = 3000.0f;
   XrView views_[2] = {};  // the last located views; a head at rest before the first
   XrTime displayTime_ = 0;
   bool frameBegun_ = false;  // xrBeginFrame succeeded; xrEndFrame is owed

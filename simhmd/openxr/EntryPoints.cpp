@@ -45,8 +45,12 @@ XRAPI_ATTR XrResult XRAPI_CALL GetInstanceProcAddr(XrInstance handle, const char
   // Extension functions exist only for instances that enabled the extension.
   // Neither case is logged as a refusal: the loader asks for every function
   // it knows, whether the application will call it or not.
-  if (!entry || (entry->needsVulkanEnable2 && !(instance && instance->VulkanEnable2())))
-    return XR_ERROR_FUNCTION_UNSUPPORTED;
+  if (!entry) return XR_ERROR_FUNCTION_UNSUPPORTED;
+  const bool enabled =
+      entry->needs == NeededExtension::None ||
+      (instance && entry->needs == NeededExtension::VulkanEnable && instance->Extensions().vulkanEnable) ||
+      (instance && entry->needs == NeededExtension::VulkanEnable2 && instance->VulkanEnable2());
+  if (!enabled) return XR_ERROR_FUNCTION_UNSUPPORTED;
   *function = entry->function;
   return XR_SUCCESS;
 }

@@ -27,6 +27,7 @@ constexpr uint32_t kMaxLayers = 16;
 
 // The extensions an instance was created with.
 struct EnabledExtensions {
+  bool vulkanEnable = false;  // XR_KHR_vulkan_enable: the application makes its own Vulkan objects
   bool vulkanEnable2 = false;
   bool formatList = false;  // XR_KHR_vulkan_swapchain_format_list
   bool depth = false;       // XR_KHR_composition_layer_depth

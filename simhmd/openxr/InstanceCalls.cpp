@@ -27,9 +27,14 @@ struct OfferedExtension {
 std::vector<OfferedExtension> Offered(const RuntimeOptions& options) {
   std::vector<OfferedExtension> offered = {
       {XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME, XR_KHR_vulkan_enable2_SPEC_VERSION, &EnabledExtensions::vulkanEnable2}};
-  if (options.offerFormatList)
+  // OpenXR 1.0 has the format list depend on the first Vulkan binding, so
+  // both come together.
+  if (options.offerFormatList) {
+    offered.push_back(
+        {XR_KHR_VULKAN_ENABLE_EXTENSION_NAME, XR_KHR_vulkan_enable_SPEC_VERSION, &EnabledExtensions::vulkanEnable});
     offered.push_back({XR_KHR_VULKAN_SWAPCHAIN_FORMAT_LIST_EXTENSION_NAME,
                        XR_KHR_vulkan_swapchain_format_list_SPEC_VERSION, &EnabledExtensions::formatList});
+  }
   if (options.offerDepth)
     offered.push_back({XR_KHR_COMPOSITION_LAYER_DEPTH_EXTENSION_NAME, XR_KHR_composition_layer_depth_SPEC_VERSION,
                        &EnabledExtensions::depth});

@@ -4,7 +4,9 @@
 // will meet:
 //
 //   VELL_HMD_XR_EXTENSIONS=LIST  the optional extensions offered, comma-separated:
-//                                format-list (XR_KHR_vulkan_swapchain_format_list),
+//                                format-list (XR_KHR_vulkan_swapchain_format_list
+//                                with XR_KHR_vulkan_enable, which OpenXR 1.0 has
+//                                it depend on),
 //                                depth (XR_KHR_composition_layer_depth); none for
 //                                neither (default: both)
 //   VELL_HMD_STRICT_SWAPCHAIN=1  a swapchain asked for with a mutable format gets

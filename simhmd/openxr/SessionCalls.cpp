@@ -21,18 +21,20 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateSession(XrInstance handle, const XrSessionC
   XRRT_VERIFY(call.Pointer(out, "session"));
   XRRT_VERIFY(call.System(*owner, info->systemId));
   const XrGraphicsBindingVulkan2KHR* binding = FindVulkanBinding(info->next);
-  if (!owner->VulkanEnable2())
-    return call.Refuse(XR_ERROR_GRAPHICS_DEVICE_INVALID, "the instance did not enable %s",
-                       XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME);
+  // Both Vulkan bindings share one structure type.
+  if (!owner->VulkanEnable2() && !owner->Extensions().vulkanEnable)
+    return call.Refuse(XR_ERROR_GRAPHICS_DEVICE_INVALID, "the instance enabled neither %s nor %s",
+                       XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME, XR_KHR_VULKAN_ENABLE_EXTENSION_NAME);
   if (!binding)
-    return call.Refuse(XR_ERROR_GRAPHICS_DEVICE_INVALID, "no XrGraphicsBindingVulkan2KHR in the create info's chain");
+    return call.Refuse(XR_ERROR_GRAPHICS_DEVICE_INVALID, "no Vulkan graphics binding in the create info's chain");
   VulkanGraphics& graphics = owner->Vulkan();
   if (!graphics.requirementsQueried)
-    return call.Refuse(XR_ERROR_GRAPHICS_REQUIREMENTS_CALL_MISSING, "xrGetVulkanGraphicsRequirements2KHR came first");
+    return call.Refuse(XR_ERROR_GRAPHICS_REQUIREMENTS_CALL_MISSING,
+                       "no xrGetVulkanGraphicsRequirements(2)KHR came first");
   // The images are read back on the device the headset is attached to.
   if (!binding->physicalDevice || binding->physicalDevice != graphics.physicalDevice)
     return call.Refuse(XR_ERROR_GRAPHICS_DEVICE_INVALID,
-                       "the binding's physical device is not the one xrGetVulkanGraphicsDevice2KHR named");
+                       "the binding's physical device is not the one xrGetVulkanGraphicsDevice(2)KHR named");
   if (!owner->Sessions().empty())
     return call.Refuse(XR_ERROR_LIMIT_REACHED, "the instance has a session already; the headset takes one");
   auto session = std::make_unique<Session>(owner);

@@ -122,11 +122,11 @@ XrResult Swapchain::Build(const XrVulkanSwapchainFormatListCreateInfoKHR* viewFo
   create.tiling = VK_IMAGE_TILING_OPTIMAL;
   create.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
   create.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-  // The compositor copies the images out; the rest is what the application asked for.
-  create.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
-  if (usage & XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT) create.usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
-  if (usage & XR_SWAPCHAIN_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT)
-    create.usage |= VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
+  // The compositor copies the images out, and hands them out in an
+  // attachment layout, which they must be made for; the rest is what the
+  // application asked for.
+  create.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
+                 (IsDepth() ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
   if (usage & XR_SWAPCHAIN_USAGE_UNORDERED_ACCESS_BIT) create.usage |= VK_IMAGE_USAGE_STORAGE_BIT;
   if (usage & XR_SWAPCHAIN_USAGE_TRANSFER_DST_BIT) create.usage |= VK_IMAGE_USAGE_TRANSFER_DST_BIT;
   if (usage & XR_SWAPCHAIN_USAGE_SAMPLED_BIT) create.usage |= VK_IMAGE_USAGE_SAMPLED_BIT;

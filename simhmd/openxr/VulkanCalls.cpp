@@ -1,5 +1,7 @@
 // XR_KHR_vulkan_enable2: the graphics requirements, and the Vulkan instance
-// and device the runtime makes for the application.
+// and device the runtime makes for the application. XR_KHR_vulkan_enable: the
+// same requirements, the extensions the runtime needs (none) and the device
+// it names, for an application that makes its Vulkan objects itself.
 #include <vector>
 
 #include "platform/Log.h"
@@ -34,17 +36,94 @@ XrResult VulkanFailed(Call& call, const char* function, VkResult result) {
   return call.Refuse(XR_ERROR_RUNTIME_FAILURE, "%s failed (VkResult %d)", function, int(result));
 }
 
-XRAPI_ATTR XrResult XRAPI_CALL GetVulkanGraphicsRequirements2KHR(XrInstance handle, XrSystemId system,
-                                                                 XrGraphicsRequirementsVulkan2KHR* requirements) {
-  XRRT_CALL(call);
+// The first device `vulkanInstance` lists, which the headset hangs on; said
+// once per device.
+XrResult NameHeadsetDevice(Call& call, VulkanGraphics& graphics, VkPhysicalDevice* physicalDevice) {
+  auto enumerate = reinterpret_cast<PFN_vkEnumeratePhysicalDevices>(
+      graphics.getInstanceProcAddr(graphics.instance, "vkEnumeratePhysicalDevices"));
+  uint32_t count = 0;
+  if (!enumerate || enumerate(graphics.instance, &count, nullptr) != VK_SUCCESS || count == 0)
+    return call.Refuse(XR_ERROR_RUNTIME_FAILURE, "the Vulkan instance lists no physical device");
+  std::vector<VkPhysicalDevice> devices(count);
+  if (enumerate(graphics.instance, &count, devices.data()) < 0 || count == 0)
+    return call.Refuse(XR_ERROR_RUNTIME_FAILURE, "the Vulkan instance lists no physical device");
+  // The simulated headset hangs on the first device the system lists.
+  if (graphics.physicalDevice != devices[0]) {
+    auto describe = reinterpret_cast<PFN_vkGetPhysicalDeviceProperties>(
+        graphics.getInstanceProcAddr(graphics.instance, "vkGetPhysicalDeviceProperties"));
+    VkPhysicalDeviceProperties properties{};
+    if (describe) describe(devices[0], &properties);
+    platform::Log("hmd", platform::LogLevel::Note, "the headset is on %s",
+                  describe ? properties.deviceName : "the first Vulkan device");
+  }
+  graphics.physicalDevice = devices[0];
+  *physicalDevice = devices[0];
+  return XR_SUCCESS;
+}
+
+XrResult Requirements(Call& call, XrInstance handle, XrSystemId system, XrGraphicsRequirementsVulkanKHR* requirements) {
   Instance* instance;
   XRRT_VERIFY(call.Find(handle, &instance, "instance"));
   XRRT_VERIFY(call.System(*instance, system));
-  XRRT_VERIFY(call.Struct(requirements, XR_TYPE_GRAPHICS_REQUIREMENTS_VULKAN2_KHR, "graphicsRequirements"));
+  XRRT_VERIFY(call.Struct(requirements, XR_TYPE_GRAPHICS_REQUIREMENTS_VULKAN_KHR, "graphicsRequirements"));
   requirements->minApiVersionSupported = kMinVulkan;
   requirements->maxApiVersionSupported = kMaxVulkan;
   instance->Vulkan().requirementsQueried = true;
   return XR_SUCCESS;
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL GetVulkanGraphicsRequirementsKHR(XrInstance handle, XrSystemId system,
+                                                                XrGraphicsRequirementsVulkanKHR* requirements) {
+  XRRT_CALL(call);
+  return Requirements(call, handle, system, requirements);
+}
+
+// The compositor lives in the application's process and needs no Vulkan
+// extensions of its own.
+XrResult NoExtensions(Call& call, XrInstance handle, XrSystemId system, uint32_t capacity, uint32_t* count,
+                      char* buffer) {
+  Instance* instance;
+  XRRT_VERIFY(call.Find(handle, &instance, "instance"));
+  XRRT_VERIFY(call.System(*instance, system));
+  return call.String(capacity, count, buffer, "");
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL GetVulkanInstanceExtensionsKHR(XrInstance handle, XrSystemId system, uint32_t capacity,
+                                                              uint32_t* count, char* buffer) {
+  XRRT_CALL(call);
+  return NoExtensions(call, handle, system, capacity, count, buffer);
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL GetVulkanDeviceExtensionsKHR(XrInstance handle, XrSystemId system, uint32_t capacity,
+                                                            uint32_t* count, char* buffer) {
+  XRRT_CALL(call);
+  return NoExtensions(call, handle, system, capacity, count, buffer);
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL GetVulkanGraphicsDeviceKHR(XrInstance handle, XrSystemId system,
+                                                          VkInstance vulkanInstance, VkPhysicalDevice* physicalDevice) {
+  XRRT_CALL(call);
+  Instance* instance;
+  XRRT_VERIFY(call.Find(handle, &instance, "instance"));
+  XRRT_VERIFY(call.System(*instance, system));
+  XRRT_VERIFY(call.Pointer(physicalDevice, "vkPhysicalDevice"));
+  if (!vulkanInstance) return call.Refuse(XR_ERROR_VALIDATION_FAILURE, "vkInstance is VK_NULL_HANDLE");
+  // The application made the instance itself, through the system's loader,
+  // which the compositor then reaches it through too; its version is not known.
+  VulkanGraphics& graphics = instance->Vulkan();
+  if (graphics.instance != vulkanInstance) {
+    graphics.getInstanceProcAddr = &vkGetInstanceProcAddr;
+    graphics.instance = vulkanInstance;
+    graphics.instanceApiVersion = VK_API_VERSION_1_0;
+    graphics.physicalDevice = VK_NULL_HANDLE;
+  }
+  return NameHeadsetDevice(call, graphics, physicalDevice);
+}
+
+XRAPI_ATTR XrResult XRAPI_CALL GetVulkanGraphicsRequirements2KHR(XrInstance handle, XrSystemId system,
+                                                                 XrGraphicsRequirementsVulkan2KHR* requirements) {
+  XRRT_CALL(call);
+  return Requirements(call, handle, system, requirements);
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL CreateVulkanInstanceKHR(XrInstance handle, const XrVulkanInstanceCreateInfoKHR* info,
@@ -84,26 +163,7 @@ XRAPI_ATTR XrResult XRAPI_CALL GetVulkanGraphicsDevice2KHR(XrInstance handle,
   // Only an instance the runtime made has the lookup function the compositor needs.
   if (!info->vulkanInstance || info->vulkanInstance != graphics.instance)
     return call.Refuse(XR_ERROR_VALIDATION_FAILURE, "vulkanInstance is not the one xrCreateVulkanInstanceKHR made");
-  auto enumerate = reinterpret_cast<PFN_vkEnumeratePhysicalDevices>(
-      graphics.getInstanceProcAddr(graphics.instance, "vkEnumeratePhysicalDevices"));
-  uint32_t count = 0;
-  if (!enumerate || enumerate(graphics.instance, &count, nullptr) != VK_SUCCESS || count == 0)
-    return call.Refuse(XR_ERROR_RUNTIME_FAILURE, "the Vulkan instance lists no physical device");
-  std::vector<VkPhysicalDevice> devices(count);
-  if (enumerate(graphics.instance, &count, devices.data()) < 0 || count == 0)
-    return call.Refuse(XR_ERROR_RUNTIME_FAILURE, "the Vulkan instance lists no physical device");
-  // The simulated headset hangs on the first device the system lists.
-  if (graphics.physicalDevice != devices[0]) {
-    auto describe = reinterpret_cast<PFN_vkGetPhysicalDeviceProperties>(
-        graphics.getInstanceProcAddr(graphics.instance, "vkGetPhysicalDeviceProperties"));
-    VkPhysicalDeviceProperties properties{};
-    if (describe) describe(devices[0], &properties);
-    platform::Log("hmd", platform::LogLevel::Note, "the headset is on %s",
-                  describe ? properties.deviceName : "the first Vulkan device");
-  }
-  graphics.physicalDevice = devices[0];
-  *physicalDevice = devices[0];
-  return XR_SUCCESS;
+  return NameHeadsetDevice(call, graphics, physicalDevice);
 }
 
 XRAPI_ATTR XrResult XRAPI_CALL CreateVulkanDeviceKHR(XrInstance handle, const XrVulkanDeviceCreateInfoKHR* info,
@@ -126,10 +186,10 @@ XRAPI_ATTR XrResult XRAPI_CALL CreateVulkanDeviceKHR(XrInstance handle, const Xr
 }
 
 const EntryPoint kEntryPoints[] = {
-    XRRT_VULKAN_ENTRY(GetVulkanGraphicsRequirements2KHR),
-    XRRT_VULKAN_ENTRY(CreateVulkanInstanceKHR),
-    XRRT_VULKAN_ENTRY(GetVulkanGraphicsDevice2KHR),
-    XRRT_VULKAN_ENTRY(CreateVulkanDeviceKHR),
+    XRRT_VULKAN1_ENTRY(GetVulkanGraphicsRequirementsKHR), XRRT_VULKAN1_ENTRY(GetVulkanInstanceExtensionsKHR),
+    XRRT_VULKAN1_ENTRY(GetVulkanDeviceExtensionsKHR),     XRRT_VULKAN1_ENTRY(GetVulkanGraphicsDeviceKHR),
+    XRRT_VULKAN_ENTRY(GetVulkanGraphicsRequirements2KHR), XRRT_VULKAN_ENTRY(CreateVulkanInstanceKHR),
+    XRRT_VULKAN_ENTRY(GetVulkanGraphicsDevice2KHR),       XRRT_VULKAN_ENTRY(CreateVulkanDeviceKHR),
 };
 
 }  // namespace

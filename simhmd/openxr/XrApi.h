@@ -22,16 +22,27 @@ namespace simhmd::openxr {
 std::recursive_mutex& RuntimeLock();
 using Lock = std::unique_lock<std::recursive_mutex>;
 
+// The extension an instance must have enabled for a function to exist.
+enum class NeededExtension { None, VulkanEnable, VulkanEnable2 };
+
 // One function the runtime hands out through xrGetInstanceProcAddr.
 struct EntryPoint {
   const char* name;
   PFN_xrVoidFunction function;
-  bool needsVulkanEnable2;  // only for instances that enabled the extension
+  NeededExtension needs;
 };
 
-#define XRRT_ENTRY(fn) \
-  ::simhmd::openxr::EntryPoint { "xr" #fn, reinterpret_cast<PFN_xrVoidFunction>(&fn), false }
-#define XRRT_VULKAN_ENTRY(fn) \
-  ::simhmd::openxr::EntryPoint { "xr" #fn, reinterpret_cast<PFN_xrVoidFunction>(&fn), true }
+#define XRRT_ENTRY(fn)                                                                           \
+  ::simhmd::openxr::EntryPoint {                                                                 \
+    "xr" #fn, reinterpret_cast<PFN_xrVoidFunction>(&fn), ::simhmd::openxr::NeededExtension::None \
+  }
+#define XRRT_VULKAN_ENTRY(fn)                                                                             \
+  ::simhmd::openxr::EntryPoint {                                                                          \
+    "xr" #fn, reinterpret_cast<PFN_xrVoidFunction>(&fn), ::simhmd::openxr::NeededExtension::VulkanEnable2 \
+  }
+#define XRRT_VULKAN1_ENTRY(fn)                                                                           \
+  ::simhmd::openxr::EntryPoint {                                                                         \
+    "xr" #fn, reinterpret_cast<PFN_xrVoidFunction>(&fn), ::simhmd::openxr::NeededExtension::VulkanEnable \
+  }
 
 }  // namespace simhmd::openxr

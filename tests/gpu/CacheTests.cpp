@@ -43,7 +43,11 @@ class CacheTest : public GpuTest {
     fs::remove_all(root_);
     fs::create_directories(root_);
     UseCacheRoot(root_.string());
-    platform::SetLogSink([this](platform::LogLevel, const std::string& line) { lines_.push_back(line); });
+    // The cache's own lines; a device may say other things (under Wine, that
+    // the validation layer comes from outside).
+    platform::SetLogSink([this](platform::LogLevel, const std::string& line) {
+      if (line.find("cache") != std::string::npos) lines_.push_back(line);
+    });
     GpuTest::SetUp();
   }
   void TearDown() override {

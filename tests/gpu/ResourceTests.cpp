@@ -240,5 +240,45 @@ TEST_F(ResourceTest, StagingBufferMapsWhatACopyPutThere) {
   EXPECT_EQ(context_->Map(source.get(), 0, MapType::WriteDiscard, 0, &m), kInvalidArg);
 }
 
+// A mirror shows an eye image's stored bytes: a scaled copy keeps them across
+// sRGB and UNORM textures (scaled 1:1 here, so each texel lands as it was),
+// and leaves everything outside its rectangle alone.
+TEST_F(ResourceTest, AScaledCopyKeepsTheStoredBytesInsideItsRectangle) {
+  const uint8_t texels[2 * 2 * 4] = {10, 20, 30, 255, 200, 100, 50, 255, 0, 128, 255, 255, 64, 64, 64, 255};
+  for (Format sourceFormat : {kFormatR8G8B8A8UnormSrgb, kFormatR8G8B8A8Unorm}) {
+    SCOPED_TRACE(sourceFormat);
+    Texture2DDesc sd;
+    sd.Width = sd.Height = 2;
+    sd.Format = sourceFormat;
+    sd.BindFlags = kBindShaderResource;
+    SubresourceData init{texels, 2 * 4, 0};
+    RefPtr<Texture2D> source, mirror;
+    ASSERT_EQ(device_->CreateTexture2D(&sd, &init, source.Put()), kOk);
+    Texture2DDesc md;
+    md.Width = 6;
+    md.Height = 4;
+    md.Format = kFormatR8G8B8A8Unorm;
+    md.BindFlags = kBindRenderTarget | kBindShaderResource;
+    ASSERT_EQ(device_->CreateTexture2D(&md, nullptr, mirror.Put()), kOk);
+    RefPtr<RenderTargetView> view;
+    ASSERT_EQ(device_->CreateRenderTargetView(mirror.get(), nullptr, view.Put()), kOk);
+    const float black[4] = {0, 0, 0, 1};
+    context_->ClearRenderTargetView(view.get(), black);
+    context_->BlitScaled(mirror.get(), Rect{3, 1, 5, 3}, source.get());
+    // Rectangles that are empty or reach outside copy nothing.
+    for (const Rect& refused : {Rect{3, 1, 3, 3}, Rect{5, 1, 7, 3}, Rect{-1, 0, 1, 2}})
+      context_->BlitScaled(mirror.get(), refused, source.get());
+    std::vector<uint8_t> shown;
+    ASSERT_EQ(context_->ReadBack(mirror.get(), &shown), kOk);
+    for (uint32_t y = 0; y < 4; ++y)
+      for (uint32_t x = 0; x < 6; ++x) {
+        const bool inside = x >= 3 && x < 5 && y >= 1 && y < 3;
+        const uint8_t* want = inside ? &texels[((y - 1) * 2 + (x - 3)) * 4] : nullptr;
+        for (int c = 0; c < 4; ++c)
+          EXPECT_EQ(shown[(y * 6 + x) * 4 + c], want ? want[c] : (c == 3 ? 255 : 0)) << x << "," << y << " " << c;
+      }
+  }
+}
+
 }  // namespace
 }  // namespace gpu::testing

@@ -944,17 +944,19 @@ std::vector<std::string> OfferedExtensions() {
 // ones can be enabled; a setting that cannot be used offers both.
 TEST(Extensions, OfferedAsTheSettingSaysAndOnlyThoseEnabled) {
   const std::string enable2 = XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME;
+  // OpenXR 1.0 has the format list depend on the first Vulkan binding.
+  const std::string enable = XR_KHR_VULKAN_ENABLE_EXTENSION_NAME;
   const std::string formatList = XR_KHR_VULKAN_SWAPCHAIN_FORMAT_LIST_EXTENSION_NAME;
   const std::string depth = XR_KHR_COMPOSITION_LAYER_DEPTH_EXTENSION_NAME;
   const struct {
     const char* setting;  // null: unset
     std::vector<std::string> offered;
   } cases[] = {
-      {nullptr, {enable2, formatList, depth}},
+      {nullptr, {enable2, enable, formatList, depth}},
       {"none", {enable2}},
       {"depth", {enable2, depth}},
-      {"depth,format-list", {enable2, formatList, depth}},
-      {"depth,colour", {enable2, formatList, depth}},
+      {"depth,format-list", {enable2, enable, formatList, depth}},
+      {"depth,colour", {enable2, enable, formatList, depth}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting ? c.setting : "unset");
@@ -963,12 +965,51 @@ TEST(Extensions, OfferedAsTheSettingSaysAndOnlyThoseEnabled) {
     else
       xrtest::UseRuntime();
     EXPECT_EQ(OfferedExtensions(), c.offered);
-    for (const std::string& name : {formatList, depth}) {
+    for (const std::string& name : {enable, formatList, depth}) {
       XrTestClient client;
       const bool offered = std::find(c.offered.begin(), c.offered.end(), name) != c.offered.end();
       EXPECT_EQ(client.CreateInstance({name.c_str()}), offered ? XR_SUCCESS : XR_ERROR_EXTENSION_NOT_PRESENT) << name;
     }
   }
+}
+
+// The first Vulkan binding's calls, for an application that makes its own
+// Vulkan objects: the runtime needs no extensions and names the first device.
+TEST(Extensions, TheFirstVulkanBindingNamesTheHeadsetsDevice) {
+  xrtest::UseRuntime();
+  XrTestClient client;
+  ASSERT_EQ(client.CreateInstance({XR_KHR_VULKAN_ENABLE_EXTENSION_NAME}), XR_SUCCESS);
+  XrGraphicsRequirementsVulkanKHR requirements{XR_TYPE_GRAPHICS_REQUIREMENTS_VULKAN_KHR};
+  auto getRequirements = client.Function<PFN_xrGetVulkanGraphicsRequirementsKHR>("xrGetVulkanGraphicsRequirementsKHR");
+  ASSERT_NE(getRequirements, nullptr);
+  EXPECT_EQ(getRequirements(client.instance, client.system, &requirements), XR_SUCCESS);
+  EXPECT_EQ(requirements.minApiVersionSupported, XR_MAKE_VERSION(1, 0, 0));
+  for (const char* name : {"xrGetVulkanInstanceExtensionsKHR", "xrGetVulkanDeviceExtensionsKHR"}) {
+    auto get = client.Function<PFN_xrGetVulkanInstanceExtensionsKHR>(name);
+    ASSERT_NE(get, nullptr) << name;
+    uint32_t count = 0;
+    char text[4] = "x";
+    EXPECT_EQ(get(client.instance, client.system, sizeof text, &count, text), XR_SUCCESS) << name;
+    EXPECT_EQ(count, 1u) << name;  // the terminator alone
+    EXPECT_STREQ(text, "") << name;
+  }
+  VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
+  app.apiVersion = VK_API_VERSION_1_1;
+  VkInstanceCreateInfo info{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
+  info.pApplicationInfo = &app;
+  VkInstance vulkan = VK_NULL_HANDLE;
+  ASSERT_EQ(vkCreateInstance(&info, nullptr, &vulkan), VK_SUCCESS);
+  uint32_t count = 1;
+  VkPhysicalDevice first = VK_NULL_HANDLE, named = VK_NULL_HANDLE;
+  EXPECT_GE(vkEnumeratePhysicalDevices(vulkan, &count, &first), VK_SUCCESS);
+  auto getDevice = client.Function<PFN_xrGetVulkanGraphicsDeviceKHR>("xrGetVulkanGraphicsDeviceKHR");
+  ASSERT_NE(getDevice, nullptr);
+  EXPECT_EQ(getDevice(client.instance, client.system, vulkan, &named), XR_SUCCESS);
+  EXPECT_EQ(named, first);
+  EXPECT_EQ(getDevice(client.instance, client.system, VK_NULL_HANDLE, &named), XR_ERROR_VALIDATION_FAILURE);
+  xrDestroyInstance(client.instance);
+  client.instance = XR_NULL_HANDLE;
+  vkDestroyInstance(vulkan, nullptr);
 }
 
 struct MutableCase {

@@ -85,6 +85,8 @@ class Programs : public ::testing::TestWithParam<Program> {
         {"VELL_HMD_XR_EXTENSIONS", nullptr},
         {"VELL_HMD_STRICT_SWAPCHAIN", nullptr},
         {"VELL_XR_EYE_SCALE", nullptr},
+        {"VELL_MIRROR", nullptr},
+        {"VELL_SHOW_FROM", nullptr},
         {"VELL_GPU_VALIDATION", "1"},
         // The disk driver writes what would be heard into a file, which only
         // exists once the music has started.
