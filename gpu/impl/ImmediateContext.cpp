@@ -115,8 +115,8 @@ void ImmediateContext::BlitScaled(Texture2D* destination, const Rect& to, Textur
     x = y = 0;
   }
   VkCommandBuffer cb = recorder_.OutsideRendering();
-  recorder_.UseTexture(st, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, false);
-  recorder_.UseTexture(scaled, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, true);
+  recorder_.UseTexture(st, ImageUse::CopySource);
+  recorder_.UseTexture(scaled, ImageUse::CopyDestination);
   recorder_.FlushBarriers();
   VkImageBlit blit{};
   blit.srcSubresource = blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
@@ -126,8 +126,8 @@ void ImmediateContext::BlitScaled(Texture2D* destination, const Rect& to, Textur
   vkCmdBlitImage(cb, st->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, scaled->image(),
                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_LINEAR);
   if (scaled != dt) {
-    recorder_.UseTexture(scaled, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, false);
-    recorder_.UseTexture(dt, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, true);
+    recorder_.UseTexture(scaled, ImageUse::CopySource);
+    recorder_.UseTexture(dt, ImageUse::CopyDestination);
     recorder_.FlushBarriers();
     VkImageCopy region{};
     region.srcSubresource = region.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
