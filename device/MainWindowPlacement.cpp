@@ -6,13 +6,14 @@ MainWindowPlacement PlaceMainWindow(const DisplaySettings& settings, uint32_t sc
   MainWindowPlacement p;
   p.width = settings.width;
   p.height = settings.height;
-  if (settings.windowMode == 2) {
+  if (settings.windowMode == WindowMode::ScreenCovering) {
     p.width = screenWidth;
     p.height = screenHeight;
   }
-  p.style = settings.windowMode == 0 ? platform::WindowStyle::Captioned : platform::WindowStyle::Popup;
-  p.hideCursor = settings.windowMode != 0;
-  p.fullscreenSwapChain = settings.windowMode == 1;
+  const bool captioned = settings.windowMode == WindowMode::Captioned;
+  p.style = captioned ? platform::WindowStyle::Captioned : platform::WindowStyle::Popup;
+  p.hideCursor = !captioned;
+  p.fullscreenSwapChain = settings.windowMode == WindowMode::FullScreen;
   // Signed arithmetic: the difference is negative for a window wider or
   // taller than the screen.
   p.x = static_cast<int>((static_cast<int64_t>(screenWidth) - static_cast<int64_t>(p.width)) / 2);

@@ -72,14 +72,14 @@ bool RenderDevice::CreateDevice(const DisplaySettings& settings, platform::Windo
   desc.BufferUsage = 0x20;
   desc.BufferCount = 1;
   desc.OutputWindow = target->Native();
-  desc.Windowed = settings.windowMode != 1;
+  desc.Windowed = settings.windowMode != WindowMode::FullScreen;
   desc.SwapEffect = 0;
   desc.Flags = 0;
   if (settings.useDisplayMode) {
     vsync_ = true;
     FindDisplayMode(gpu::kFormatR8G8B8A8Unorm, settings, &desc.BufferDesc);
   }
-  if (settings.windowMode == 1) target->SetFullscreen(true);
+  if (settings.windowMode == WindowMode::FullScreen) target->SetFullscreen(true);
 
   if (gpu::CreateDeviceAndSwapChain(&desc, &swapChain_, &device_, &context_, settings.vulkanCreator) != gpu::kOk)
     return false;

@@ -24,20 +24,24 @@ enum class WindowEvent;
 
 namespace device {
 
+// How the mirror window and its swap chain are shown.
+enum class WindowMode : int32_t {
+  // A captioned window without buttons, cursor shown, windowed swap chain.
+  Captioned = 0,
+  // Borderless, cursor hidden, full-screen swap chain.
+  FullScreen = 1,
+  // Borderless, cursor hidden, the window over the whole screen while the
+  // back buffer stays width x height.
+  ScreenCovering = 2,
+};
+
 // What the entry point asks of the mirror window and its swap chain.
 struct DisplaySettings {
   uint32_t width = 0;   // client and back-buffer width
   uint32_t height = 0;  // client and back-buffer height
-  // 0: captioned window without buttons, cursor shown, windowed swap chain.
-  // 1: borderless, cursor hidden, full-screen swap chain.
-  // 2: borderless, cursor hidden, window over the whole screen while the back
-  //    buffer stays width x height.
-  int32_t windowMode = 0;
+  WindowMode windowMode = WindowMode::Captioned;
   // Take the back buffer's description from the display's mode list.
   bool useDisplayMode = false;
-  // Module handle on the original platform; unused here but kept so callers
-  // fill the same record.
-  void* instance = nullptr;
   // Present waits for the vertical blank. A program whose frames the headset
   // paces turns it off, so that the mirror never holds a headset frame back.
   bool vsync = true;

@@ -5,19 +5,17 @@
 // differ in the headset session, the mirror window's mode, the audio device and
 // the sphere's precision.
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "data/ProgramBank.h"
 #include "scene/FrameRenderer.h"
 #include "programs/ProgramEntry.h"
-#include "scene/Scene.h"
-#include "programs/ShowShutdown.h"
+#include "programs/Show.h"
 #include "programs/StopSignals.h"
 #include "data/SongData.h"
 #include "device/RenderDevice.h"
 #include "programs/ProgramMusic.h"
-#include "render/PostChain.h"
 #include "synth/ShowLength.h"
 #include "synth/bank/SynthBank.h"
 #include "gpu/Gpu.h"
@@ -30,7 +28,7 @@
 #include "hmdapi/LibOvr.h"
 using ProgramSession = headset::LibOvrSession;
 constexpr const char* kProgramName = "demo_ovr";
-constexpr int32_t kWindowMode = 1;
+constexpr device::WindowMode kWindowMode = device::WindowMode::FullScreen;
 constexpr bool kMirrorVsync = true;
 // The mirror window shows black.
 device::MirrorView ProgramMirrorView() { return device::MirrorView::Black; }
@@ -39,7 +37,7 @@ constexpr geometry::SpherePrecision kSpherePrecision = geometry::SpherePrecision
 #include "headset/openvr/OpenVrSession.h"
 using ProgramSession = headset::OpenVrSession;
 constexpr const char* kProgramName = "demo_openvr";
-constexpr int32_t kWindowMode = 0;
+constexpr device::WindowMode kWindowMode = device::WindowMode::Captioned;
 constexpr bool kMirrorVsync = true;
 device::MirrorView ProgramMirrorView() { return device::MirrorView::Black; }
 constexpr geometry::SpherePrecision kSpherePrecision = geometry::SpherePrecision::Single;
@@ -47,7 +45,7 @@ constexpr geometry::SpherePrecision kSpherePrecision = geometry::SpherePrecision
 #include "headset/openxr/OpenXrSession.h"
 using ProgramSession = headset::OpenXrSession;
 constexpr const char* kProgramName = "demo_openxr";
-constexpr int32_t kWindowMode = 0;
+constexpr device::WindowMode kWindowMode = device::WindowMode::Captioned;
 // xrWaitFrame alone paces the frames: the mirror never waits for its display.
 constexpr bool kMirrorVsync = false;
 // Onlookers see the show through the mirror window: the left eye unless
@@ -75,40 +73,33 @@ void ReportStartUpError(const char* message) {
                   g_programPath);
 }
 
-int RunShow() {
+// Start-up, then the frame loop until the show ends. False after a start-up
+// error, which has been reported.
+bool PlayShow(programs::Show& show) {
   device::DisplaySettings settings;
   settings.width = 640;
   settings.height = 360;
   settings.windowMode = kWindowMode;
   settings.vsync = kMirrorVsync;
   settings.mirror = ProgramMirrorView();
-  settings.instance = nullptr;
 
-  // Declared before the session so the shutdown can take it on every path;
-  // it stays empty until the session is up.
-  std::optional<scene::Scene> scene;
-  std::optional<render::PostChain> post;
-  device::RenderDevice device;
-  ProgramSession session(device);
-  const auto shutDownSession = [&session] { session.Shutdown(); };
+  device::RenderDevice& device = show.Device();
+  headset::HeadsetSession& session = show.TakeSession(std::make_unique<ProgramSession>(device));
   // A runtime that makes the GPU's Vulkan instance and device is reached
   // before the device exists; the other sessions connect in Create.
   if (!session.Connect()) {
     ReportStartUpError("Error creating VR!");
-    programs::ShutDownShow(scene, post, {}, shutDownSession, device);
-    return 1;
+    return false;
   }
   settings.vulkanCreator = session.VulkanCreator();
   if (!device.Create(settings)) {
     ReportStartUpError("Error creating Vell window / D3D11 device!");
-    programs::ShutDownShow(scene, post, {}, shutDownSession, device);
-    return 1;
+    return false;
   }
 
   if (!session.Create()) {
     ReportStartUpError("Error creating VR!");
-    programs::ShutDownShow(scene, post, {}, shutDownSession, device);
-    return 1;
+    return false;
   }
 
   uint32_t eyeWidth = 0, eyeHeight = 0;
@@ -121,23 +112,16 @@ int RunShow() {
     platform::Log(kProgramName, platform::LogLevel::Error, "the headset's eye images of %ux%u are %s", eyeWidth,
                   eyeHeight, refusal.c_str());
     ReportStartUpError("Error creating VR!");
-    programs::ShutDownShow(scene, post, {}, shutDownSession, device);
-    return 1;
+    return false;
   }
 
-  scene.emplace(device, kSpherePrecision);
-  scene->Create(eyeWidth, eyeHeight);
-  post.emplace(device, scene->sceneTarget);
-  post->Create(eyeWidth, eyeHeight);
   // Nothing the set-up lacks stops the show: each part that could not be
   // made binds and draws as nothing, so the pictures lack what it was for.
   // One line says which parts those are.
-  render::MissingParts missing = scene->Missing();
-  missing.Add(post->Missing());
-  if (!missing.Empty())
+  if (!show.BuildScene(kSpherePrecision, eyeWidth, eyeHeight))
     platform::Log(kProgramName, platform::LogLevel::Warning, "the scene was built without the %s; the show plays on",
-                  missing.Listed().c_str());
-  scene::FrameRenderer frames(*scene, *post);
+                  show.Missing().Listed().c_str());
+  scene::FrameRenderer frames(show.Scene(), show.PostChain());
 
   // The sampled machines read their waves from the program's bank, the
   // stand-in for the system's sound bank.
@@ -149,9 +133,9 @@ int RunShow() {
   // zeroed, which names no device: the music then plays on the default one.
   ovrAudioGuid audioDevice{};
   ovr_GetAudioDeviceOutGuid(&audioDevice);
-  programs::StartMusic(audioDevice.Bytes, data::SongData, data::SongDataLength);
+  show.StartMusic(audioDevice.Bytes, data::SongData, data::SongDataLength);
 #else
-  programs::StartMusic(data::SongData, data::SongDataLength);
+  show.StartMusic(nullptr, data::SongData, data::SongDataLength);
 #endif
 
   // Past the start-up errors above, what the GPU could not make (the layer
@@ -166,8 +150,15 @@ int RunShow() {
     frames.RenderFrame(session, t);
     device.Present();
   }
+  return true;
+}
 
-  programs::ShutDownShow(scene, post, programs::StopMusic, shutDownSession, device);
+int RunShow() {
+  {
+    // Torn down on leaving this block, in the show's order, on every path.
+    programs::Show show;
+    if (!PlayShow(show)) return 1;
+  }
   return programs::StopSignalled() ? platform::cli::kExitInterrupted : platform::cli::kExitDone;
 }
 

@@ -5,7 +5,7 @@
 namespace {
 
 struct PlacementCase {
-  int32_t mode;
+  device::WindowMode mode;
   uint32_t width, height, screenWidth, screenHeight;
   int x, y;
   uint32_t windowWidth, windowHeight;
@@ -16,12 +16,13 @@ struct PlacementCase {
 TEST(MainWindowPlacement, ModesSizesAndCentring) {
   using platform::WindowStyle;
   const PlacementCase cases[] = {
-      {0, 640, 360, 1920, 1080, 640, 360, 640, 360, WindowStyle::Captioned, false, false},
-      {1, 640, 360, 1920, 1080, 640, 360, 640, 360, WindowStyle::Popup, true, true},
-      {2, 640, 360, 1920, 1080, 0, 0, 1920, 1080, WindowStyle::Popup, true, false},
+      {device::WindowMode::Captioned, 640, 360, 1920, 1080, 640, 360, 640, 360, WindowStyle::Captioned, false, false},
+      {device::WindowMode::FullScreen, 640, 360, 1920, 1080, 640, 360, 640, 360, WindowStyle::Popup, true, true},
+      {device::WindowMode::ScreenCovering, 640, 360, 1920, 1080, 0, 0, 1920, 1080, WindowStyle::Popup, true, false},
       // Larger than the screen: negative, still centred, truncated toward zero.
-      {0, 3000, 2001, 1920, 1080, -540, -460, 3000, 2001, WindowStyle::Captioned, false, false},
-      {0, 641, 361, 640, 360, 0, 0, 641, 361, WindowStyle::Captioned, false, false},
+      {device::WindowMode::Captioned, 3000, 2001, 1920, 1080, -540, -460, 3000, 2001, WindowStyle::Captioned, false,
+       false},
+      {device::WindowMode::Captioned, 641, 361, 640, 360, 0, 0, 641, 361, WindowStyle::Captioned, false, false},
   };
   for (const PlacementCase& c : cases) {
     device::DisplaySettings s;
@@ -29,7 +30,7 @@ TEST(MainWindowPlacement, ModesSizesAndCentring) {
     s.height = c.height;
     s.windowMode = c.mode;
     device::MainWindowPlacement p = PlaceMainWindow(s, c.screenWidth, c.screenHeight);
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " " << c.width << "x" << c.height);
+    SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(c.mode) << " " << c.width << "x" << c.height);
     EXPECT_EQ(p.x, c.x);
     EXPECT_EQ(p.y, c.y);
     EXPECT_EQ(p.width, c.windowWidth);

@@ -40,7 +40,7 @@ class RenderDeviceOnDisplay : public ::testing::Test {
     EXPECT_TRUE(gpu::TakeValidationMessages().empty());
   }
 
-  bool Make(int32_t mode) {
+  bool Make(device::WindowMode mode) {
     device::DisplaySettings settings;
     settings.width = 640;
     settings.height = 360;
@@ -80,11 +80,12 @@ class RenderDeviceOnDisplay : public ::testing::Test {
 
 TEST_F(RenderDeviceOnDisplay, CaptionedModeIsCentredAndFullScreenModesCoverTheScreen) {
   struct Case {
-    int32_t mode;
+    device::WindowMode mode;
     bool coversScreen;
   };
-  for (Case c : {Case{0, false}, Case{1, true}, Case{2, true}}) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+  for (Case c : {Case{device::WindowMode::Captioned, false}, Case{device::WindowMode::FullScreen, true},
+                 Case{device::WindowMode::ScreenCovering, true}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(c.mode));
     ASSERT_TRUE(Make(c.mode));
     int x = 0, y = 0;
     uint32_t w = 0, h = 0;
@@ -110,7 +111,7 @@ TEST_F(RenderDeviceOnDisplay, CaptionedModeIsCentredAndFullScreenModesCoverTheSc
 }
 
 TEST_F(RenderDeviceOnDisplay, PumpClearsTheBackBufferToOpaqueBlackOrTheColourGiven) {
-  ASSERT_TRUE(Make(0));
+  ASSERT_TRUE(Make(device::WindowMode::Captioned));
   const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
   device_.PumpMessages(red);
   uint32_t width = 0;
@@ -128,7 +129,7 @@ TEST_F(RenderDeviceOnDisplay, PumpClearsTheBackBufferToOpaqueBlackOrTheColourGiv
 }
 
 TEST_F(RenderDeviceOnDisplay, OneEventPerPumpAndHeldEscQuitsOnItsFirstPress) {
-  ASSERT_TRUE(Make(0));
+  ASSERT_TRUE(Make(device::WindowMode::Captioned));
   Drain();
   EXPECT_FALSE(device_.QuitRequested());
   // Two presses at the same instant read as Esc held down: a press, its
@@ -155,7 +156,7 @@ TEST_F(RenderDeviceOnDisplay, OneEventPerPumpAndHeldEscQuitsOnItsFirstPress) {
 }
 
 TEST_F(RenderDeviceOnDisplay, ClosingSetsTheQuitFlagAndTakesTheWindowOffTheScreen) {
-  ASSERT_TRUE(Make(0));
+  ASSERT_TRUE(Make(device::WindowMode::Captioned));
   Drain();
   ASSERT_TRUE(xwindows::SendClose(kTitle, ::getpid()));
   for (auto deadline = Clock::now() + 30s; Clock::now() < deadline && !device_.QuitRequested();) {
@@ -173,7 +174,7 @@ TEST_F(RenderDeviceOnDisplay, MissingBackBufferViewIsNoFailureAndClearsAsNothing
   // The first creation after the device is the back buffer's; without it the
   // mirror has nothing to clear, which decides nothing.
   gpu::InjectCreationFailure(1);
-  bool created = Make(0);
+  bool created = Make(device::WindowMode::Captioned);
   gpu::InjectCreationFailure(0);
   EXPECT_TRUE(created);
   device_.PumpMessages();
@@ -183,7 +184,7 @@ TEST_F(RenderDeviceOnDisplay, MissingBackBufferViewIsNoFailureAndClearsAsNothing
   EXPECT_EQ(device_.GetWindow(), nullptr);
   EXPECT_EQ(device_.GetDevice(), nullptr);
   device_.Destroy();  // twice is harmless
-  EXPECT_TRUE(Make(0));
+  EXPECT_TRUE(Make(device::WindowMode::Captioned));
 }
 
 TEST(RenderDeviceHeadless, MakesADeviceWithoutWindowOrSwapChain) {

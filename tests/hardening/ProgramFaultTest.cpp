@@ -30,7 +30,7 @@ struct StartUpCreations {
 };
 
 template <class Session>
-StartUpCreations CountStartUp(int32_t windowMode, geometry::SpherePrecision precision) {
+StartUpCreations CountStartUp(device::WindowMode windowMode, geometry::SpherePrecision precision) {
   setenv("VELL_HMD_EYE", "64x64", 1);
   setenv("VELL_HMD_PREVIEW", "0", 1);
   StartUpCreations counts;
@@ -66,8 +66,8 @@ StartUpCreations CountStartUp(int32_t windowMode, geometry::SpherePrecision prec
 
 StartUpCreations Count(const Program& program) {
   if (std::string(program.name) == "demo_ovr")
-    return CountStartUp<headset::LibOvrSession>(1, geometry::SpherePrecision::Double);
-  return CountStartUp<headset::OpenVrSession>(0, geometry::SpherePrecision::Single);
+    return CountStartUp<headset::LibOvrSession>(device::WindowMode::FullScreen, geometry::SpherePrecision::Double);
+  return CountStartUp<headset::OpenVrSession>(device::WindowMode::Captioned, geometry::SpherePrecision::Single);
 }
 
 size_t Occurrences(const std::string& text, const std::string& part) {

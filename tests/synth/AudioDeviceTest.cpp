@@ -10,10 +10,17 @@
 #include <vector>
 
 #include "platform/audio/NullAudioRing.h"
+#include "platform/os/Files.h"
 #include "platform/audio/SdlAudioRing.h"
 #include "platform/os/Environment.h"
 
 namespace {
+
+// The disk device's output file, named for this process: test runs of other
+// build trees on the machine write theirs beside it.
+std::string RawFileOfThisRun(const char* name) {
+  return ::testing::TempDir() + name + "-" + std::to_string(platform::os::ProcessId()) + ".raw";
+}
 
 using platform::audio::NullAudioRing;
 using platform::audio::SdlAudioRing;
@@ -77,7 +84,7 @@ TEST(NullAudioRing, CursorRunsInRealTimeOnlyWhilePlaying) {
 }
 
 TEST(SdlAudioRing, PlaysTheRingAndCarriesOnWhenTheDeviceGoes) {
-  const std::string file = ::testing::TempDir() + "synth_ring_output.raw";
+  const std::string file = RawFileOfThisRun("synth_ring_output");
   auto ring = OpenDiskRing(file);
   ASSERT_NE(ring, nullptr);
   platform::audio::SoundRegions r;
@@ -110,7 +117,7 @@ TEST(SdlAudioRing, PlaysTheRingAndCarriesOnWhenTheDeviceGoes) {
 // A writer that stops writing (a stalled audio thread) leaves silence once
 // the cursor has played what it wrote: the ring never plays a frame twice.
 TEST(SdlAudioRing, AnUnderrunPlaysSilenceNotTheRingsOldFrames) {
-  const std::string file = ::testing::TempDir() + "synth_ring_underrun.raw";
+  const std::string file = RawFileOfThisRun("synth_ring_underrun");
   auto ring = OpenDiskRing(file);
   ASSERT_NE(ring, nullptr);
   platform::audio::SoundRegions r;

@@ -1,11 +1,12 @@
 #include "tools/showcapture/ShowRenderer.h"
 
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "scene/FrameRenderer.h"
 #include "scene/SceneScript.h"
 #include "tools/showcapture/CaptureEye.h"
-#include "programs/ShowShutdown.h"
 #include "simhmd/Compositor.h"
 #include "platform/Random.h"
 
@@ -25,18 +26,8 @@ ShowSettings SettingsFrom(const CaptureOptions& options) {
 ShowRenderer::ShowRenderer(const ShowSettings& settings)
     : settings_(settings), eyeWidth_(settings.view == View::Both ? settings.width / 2 : settings.width) {}
 
-ShowRenderer::~ShowRenderer() {
-  // No music plays here; the soundtrack is rendered apart.
-  programs::ShutDownShow(
-      scene_, post_, {},
-      [this] {
-        if (session_) session_->Shutdown();
-      },
-      device_);
-}
-
 bool ShowRenderer::Create(std::string& error) {
-  if (!device_.CreateHeadless()) {
+  if (!show_.Device().CreateHeadless()) {
     error = "no Vulkan device could be opened (is a Vulkan driver such as lavapipe installed?)";
     return false;
   }
@@ -48,8 +39,10 @@ bool ShowRenderer::Create(std::string& error) {
     eyes[0] = HeadsetEye(0, settings_.head);
     eyes[1] = HeadsetEye(1, settings_.head);
   }
-  session_ =
-      std::make_unique<scene::OffscreenSession>(device_, CaptureImages(settings_.program, eyeWidth_, settings_.height));
+  auto session = std::make_unique<scene::OffscreenSession>(
+      show_.Device(), CaptureImages(settings_.program, eyeWidth_, settings_.height));
+  session_ = session.get();
+  show_.TakeSession(std::move(session));
   session_->eyes[0] = eyes[0];
   session_->eyes[1] = eyes[1];
   if (!session_->Create()) {
@@ -57,29 +50,25 @@ bool ShowRenderer::Create(std::string& error) {
     return false;
   }
 
-  scene_.emplace(device_, settings_.program == Program::Ovr ? geometry::SpherePrecision::Double
-                                                            : geometry::SpherePrecision::Single);
   platform::Srand(1);  // the state a fresh program thread starts in
-  const bool sceneMade = scene_->Create(eyeWidth_, settings_.height);
-  post_.emplace(device_, scene_->sceneTarget);
-  if (!post_->Create(eyeWidth_, settings_.height) || !sceneMade) {
+  if (!show_.BuildScene(
+          settings_.program == Program::Ovr ? geometry::SpherePrecision::Double : geometry::SpherePrecision::Single,
+          eyeWidth_, settings_.height)) {
     // The programs carry on with whatever was made; a capture would then
     // quietly record a wrong picture, so it stops instead.
-    render::MissingParts missing = scene_->Missing();
-    missing.Add(post_->Missing());
-    error = "the scene could not be built completely on this device: it lacks the " + missing.Listed();
+    error = "the scene could not be built completely on this device: it lacks the " + show_.Missing().Listed();
     return false;
   }
   return true;
 }
 
 bool ShowRenderer::Render(float t, std::vector<uint8_t>& rgba, std::string& error) {
-  if (!scene_) {
+  if (!show_.SceneBuilt()) {
     error = "the renderer was not created";
     return false;
   }
   scene::OffscreenSession& session = *session_;
-  scene::FrameRenderer renderer(*scene_, *post_);
+  scene::FrameRenderer renderer(show_.Scene(), show_.PostChain());
   int eyes[2] = {0, 1};
   int eyeCount = 1;
   if (settings_.view == View::Both) {

@@ -5,16 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "scene/Scene.h"
-#include "render/PostChain.h"
-#include "device/RenderDevice.h"
-#include "tools/showcapture/CaptureOptions.h"
+#include "programs/Show.h"
 #include "scene/OffscreenSession.h"
+#include "tools/showcapture/CaptureOptions.h"
 
 namespace showcapture {
 
@@ -32,7 +28,6 @@ ShowSettings SettingsFrom(const CaptureOptions& options);
 class ShowRenderer {
  public:
   explicit ShowRenderer(const ShowSettings& settings);
-  ~ShowRenderer();
   ShowRenderer(const ShowRenderer&) = delete;
   ShowRenderer& operator=(const ShowRenderer&) = delete;
 
@@ -51,10 +46,8 @@ class ShowRenderer {
  private:
   ShowSettings settings_;
   uint32_t eyeWidth_ = 0;
-  device::RenderDevice device_;
-  std::unique_ptr<scene::OffscreenSession> session_;
-  std::optional<scene::Scene> scene_;
-  std::optional<render::PostChain> post_;
+  programs::Show show_;                         // no music plays here; the soundtrack is rendered apart
+  scene::OffscreenSession* session_ = nullptr;  // the show's session
 };
 
 }  // namespace showcapture
