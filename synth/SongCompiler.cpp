@@ -80,11 +80,13 @@ class Compiler {
 
 // A token in quotes for a message. Input may be any bytes (a binary file
 // given by mistake): control and non-ASCII bytes are written as \xNN so the
-// message survives printing whole.
+// message survives printing whole, and a long token is shown by its start
+// and its length, so a line of megabytes makes a message of one line.
 std::string Quoted(std::string_view token) {
+  constexpr size_t kShownBytes = 48;
   static const char digits[] = "0123456789abcdef";
   std::string quoted = "'";
-  for (unsigned char c : token) {
+  for (unsigned char c : token.substr(0, kShownBytes)) {
     if (c >= 0x20 && c < 0x7f) {
       quoted += char(c);
     } else {
@@ -93,6 +95,7 @@ std::string Quoted(std::string_view token) {
       quoted += digits[c & 15];
     }
   }
+  if (token.size() > kShownBytes) return quoted + "...' (" + std::to_string(token.size()) + " bytes)";
   return quoted + "'";
 }
 
@@ -384,7 +387,9 @@ bool Compiler::Statement(const Tokens& t) {
 }
 
 bool Compiler::Run(std::string_view text, std::vector<uint8_t>& song) {
-  size_t pos = 0;
+  // The byte-order mark Windows editors put at the start of UTF-8 text.
+  constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+  size_t pos = text.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
   while (pos <= text.size()) {
     size_t eol = text.find('\n', pos);
     if (eol == std::string_view::npos) eol = text.size();

@@ -158,4 +158,6 @@ int Fail(const ToolInfo& tool, const std::string& message) {
 
 void Warn(const ToolInfo& tool, const std::string& message) { Say(tool, "warning: " + message); }
 
+void Tell(const ToolInfo& tool, const std::string& message) { Say(tool, message); }
+
 }  // namespace platform::cli

@@ -66,5 +66,7 @@ int UsageError(const ToolInfo& tool, const std::string& message);
 int Fail(const ToolInfo& tool, const std::string& message);
 // "songc: warning: MESSAGE"; the run goes on.
 void Warn(const ToolInfo& tool, const std::string& message);
+// "songc: MESSAGE": what the tool did on its own; the run goes on.
+void Tell(const ToolInfo& tool, const std::string& message);
 
 }  // namespace platform::cli

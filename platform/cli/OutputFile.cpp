@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/cli/ToolMain.h"
+#include "platform/os/Directory.h"
 #include "platform/os/Files.h"
 
 namespace platform::cli {
@@ -67,18 +70,25 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
-// Makes ".NAME.<pid>-<n><suffix>" beside `target`. The name holds our
-// process id, so no other live process can own it: it is handed to the
+constexpr const char* kUnfinished = ".unfinished-";
+
+// Makes "NAME.unfinished-<pid>-<n><suffix>" beside `target`: a name a user
+// sees beside the output and recognises, should a kill leave it. It holds
+// our process id, so no other live process can own it: it is handed to the
 // interrupt handler before the file exists, because a signal is most often
 // delivered just as the open() that makes it returns. The descriptor, or -1
 // with errno set.
-int CreateTemporary(const std::string& target, const char* suffix, std::string& path, int& slot) {
+std::string TemporaryName(const std::string& target, const char* suffix) {
   static std::atomic<uint64_t> serial{0};
+  char tail[64];
+  std::snprintf(tail, sizeof tail, "%lu-%llu%s", platform::os::ProcessId(), (unsigned long long)serial.fetch_add(1),
+                suffix);
+  return FolderOf(target) + "/" + NameOf(target) + kUnfinished + tail;
+}
+
+int CreateTemporary(const std::string& target, const char* suffix, std::string& path, int& slot) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char tail[64];
-    std::snprintf(tail, sizeof tail, ".%lu-%llu%s", platform::os::ProcessId(), (unsigned long long)serial.fetch_add(1),
-                  suffix);
-    path = FolderOf(target) + "/." + NameOf(target) + tail;
+    path = TemporaryName(target, suffix);
     slot = Remember(path);
     const int fd = platform::os::OpenForWriting(path, platform::os::OpenMode::kCreateNew);
     if (fd >= 0) return fd;
@@ -91,6 +101,20 @@ int CreateTemporary(const std::string& target, const char* suffix, std::string& 
   }
   return -1;
 }
+
+// The process id in a temporary name of `target`'s, "NAME.unfinished-<pid>-<n>...";
+// 0 when `name` is none.
+unsigned long TemporaryOwner(const std::string& name, const std::string& target) {
+  const std::string start = NameOf(target) + kUnfinished;
+  if (name.compare(0, start.size(), start) != 0) return 0;
+  const size_t digits = name.find_first_not_of("0123456789", start.size());
+  if (digits == start.size() || digits == std::string::npos || name[digits] != '-' || digits - start.size() > 10 ||
+      !std::isdigit(static_cast<unsigned char>(name[digits + 1])))
+    return 0;
+  return std::stoul(name.substr(start.size(), digits - start.size()));
+}
+
+std::atomic<void (*)()> g_alsoOnInterrupt{nullptr};
 
 }  // namespace
 
@@ -138,6 +162,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
     mode = info.st_mode & 07777;
     if (access(target.c_str(), W_OK) != 0) return fail(std::strerror(errno));
   }
+  RemoveLeftovers(target);
   const std::string folder = FolderOf(target);
   std::string candidate;
   fd_ = CreateTemporary(target, ".tmp", candidate, slot_);
@@ -210,21 +235,64 @@ bool WriteOutputs(const std::vector<PlannedOutput>& outputs, std::string& error)
   return true;
 }
 
-bool OutputsApart(const std::vector<std::string>& paths, std::string& message) {
-  std::vector<std::string> seen;
-  for (const std::string& path : paths) {
-    if (path.empty()) continue;
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == "-" || b == "-") return a == b;
+  std::error_code failed;
+  if (std::filesystem::equivalent(a, b, failed)) return true;
+  if (!failed) return false;  // two files that both exist
+  // One is not made yet: it is the other only if its path, made absolute
+  // first ("sub/../x" whose "sub" is missing), comes to the same place.
+  auto place = [](const std::string& path) {
     std::error_code ignored;
-    // "./out" and a link to "out" are the same file as "out".
-    const std::string where = path == "-" ? path : std::filesystem::weakly_canonical(path, ignored).string();
-    if (std::find(seen.begin(), seen.end(), where) != seen.end()) {
-      message = path == "-" ? "only one output can be standard output" : path + " is named for two outputs";
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+    return std::filesystem::weakly_canonical(absolute, ignored).lexically_normal();
+  };
+  return place(a) == place(b);
+}
+
+bool OutputsApart(const std::vector<std::string>& paths, std::string& message, const std::vector<std::string>& inputs) {
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (paths[i].empty()) continue;
+    for (size_t j = 0; j < i; ++j) {
+      if (paths[j].empty() || !SameFile(paths[i], paths[j])) continue;
+      message = paths[i] == "-" ? "only one output can be standard output"
+                                : paths[i] + " is named for two outputs" +
+                                      (paths[i] == paths[j] ? "" : " (as " + paths[j] + " too)");
       return false;
     }
-    seen.push_back(where);
+    for (const std::string& input : inputs) {
+      // Standard input and standard output are two streams.
+      if (input.empty() || input == "-" || paths[i] == "-" || !SameFile(input, paths[i])) continue;
+      message = paths[i] + " is both an input and an output: writing it would replace what is read";
+      return false;
+    }
   }
   return true;
 }
+
+std::vector<std::string> FindLeftovers(const std::string& target) {
+  std::vector<std::string> found;
+  const size_t slash = target.find_last_of(platform::os::kPathSeparators);
+  const std::string prefix = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::error_code failure;
+  for (std::filesystem::directory_iterator it(FolderOf(target), failure), end; !failure && it != end;
+       it.increment(failure)) {
+    const std::string name = it->path().filename().string();
+    const unsigned long owner = TemporaryOwner(name, target);
+    if (owner != 0 && owner != platform::os::ProcessId() && !platform::os::ProcessRuns(owner))
+      found.push_back(prefix + name);
+  }
+  return found;
+}
+
+void RemoveLeftovers(const std::string& target) {
+  for (const std::string& leftover : FindLeftovers(target)) {
+    if (platform::os::IsFolder(leftover)) continue;
+    if (::unlink(leftover.c_str()) == 0) Note("removed " + leftover + ", which a run that was killed left unfinished");
+  }
+}
+
+void AlsoOnInterrupt(void (*cleanup)()) { g_alsoOnInterrupt.store(cleanup); }
 
 std::string MakeScratchFile(const std::string& beside, const char* suffix, std::string& error) {
   std::string path;
@@ -238,6 +306,24 @@ std::string MakeScratchFile(const std::string& beside, const char* suffix, std::
   return path;
 }
 
+std::string MakeScratchFolder(const std::string& beside, std::string& error) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = TemporaryName(beside, "");
+    if (platform::os::MakeDirectory(path) == 0) return path;
+    if (errno != EEXIST) break;
+  }
+  error = "cannot make a temporary folder beside " + beside + ": " + std::strerror(errno);
+  return {};
+}
+
+std::string UnusedTemporaryName(const std::string& beside) {
+  std::string path;
+  struct stat info;
+  do path = TemporaryName(beside, "");
+  while (stat(path.c_str(), &info) == 0);
+  return path;
+}
+
 void RemoveScratchFile(const std::string& path) {
   if (path.empty()) return;
   ::unlink(path.c_str());
@@ -248,6 +334,7 @@ void RemoveScratchFile(const std::string& path) {
 void RemoveUncommittedOutputs() {
   for (int i = 0; i < kSlots; ++i)
     if (g_state[i].load(std::memory_order_acquire) == kPending) ::unlink(g_pending[i]);
+  if (void (*cleanup)() = g_alsoOnInterrupt.load()) cleanup();
 }
 
 bool FinishStandardOutput(std::string& error) {

@@ -8,13 +8,24 @@
 #include <string>
 
 #include "platform/cli/OutputFile.h"
+#include "platform/os/ChildProcess.h"
 #include "platform/os/Files.h"
 #include "platform/os/Signals.h"
 
 namespace platform::cli {
 namespace {
 
+const ToolInfo* g_tool = nullptr;
+
 void EndInterrupted(int) { EndInterruptedNow(); }
+
+// A tool that is hung up on or killed by a signal it can catch leaves
+// nothing unfinished behind, and its parent still sees the signal.
+void EndBySignal(int signal) {
+  platform::os::EndChildrenNow();
+  RemoveUncommittedOutputs();
+  platform::os::EndBySignal(signal);
+}
 
 // What --help and --version print is the run's whole result, checked as
 // any output is.
@@ -28,13 +39,23 @@ int Answer(const ToolInfo& tool, const std::string& text) {
 }  // namespace
 
 void EndInterruptedNow() {
+  // Windows keeps a file a program holds open: the children end first.
+  platform::os::EndChildrenNow();
   RemoveUncommittedOutputs();
   _exit(kExitInterrupted);
 }
 
-void EndOnInterrupt() { platform::os::OnStopSignals(EndInterrupted, platform::os::StopRepeat::kEveryTime); }
+void EndOnInterrupt() {
+  platform::os::OnStopSignals(EndInterrupted, platform::os::StopRepeat::kEveryTime);
+  platform::os::OnEndingSignals(EndBySignal);
+}
+
+void Note(const std::string& message) {
+  if (g_tool) Tell(*g_tool, message);
+}
 
 int RunGuarded(const ToolInfo& tool, const std::function<int()>& body) {
+  g_tool = &tool;
   platform::os::WritesToClosedPipesFail();
   int code = kExitFailed;
   try {

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/cli/CommandLine.h"
 #include "platform/cli/ExitCode.h"
@@ -32,9 +33,17 @@ int RunTool(const ToolInfo& tool, int argc, const char* const* argv, const ToolB
 // output. No signal handlers are installed.
 int RunGuarded(const ToolInfo& tool, const std::function<int()>& body);
 
-// SIGINT and SIGTERM remove uncommitted outputs and end the process with 130.
+// "NAME: MESSAGE" on stderr for the tool that RunTool or RunGuarded runs:
+// how code below a tool's own tells the user what it did unasked (a
+// leftover it removed). The run goes on.
+void Note(const std::string& message);
+
+// SIGINT and SIGTERM remove uncommitted outputs and end the process with 130;
+// the other signals that end a process (SIGHUP, SIGQUIT, ...) remove them
+// and end it as that signal does.
 void EndOnInterrupt();
-// What those signals do, for a handler of a tool's own: removes uncommitted
+// What SIGINT and SIGTERM do, for a handler of a tool's own: ends the
+// programs it started (platform::os::EndChildrenNow), removes uncommitted
 // outputs and scratch files and ends the process with 130. Safe in a signal
 // handler.
 [[noreturn]] void EndInterruptedNow();

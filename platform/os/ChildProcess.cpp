@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,6 +127,14 @@ bool ProgramExists(const std::string& program) {
   return SearchPathA(nullptr, program.c_str(), ".exe", MAX_PATH, found, nullptr) > 0;
 }
 
+std::string WhyNoProgram(const std::string& program) {
+  const DWORD attributes = GetFileAttributesA(program.c_str());
+  const bool named = program.find_first_of("/\\:") != std::string::npos;
+  if (named && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return "it is a folder";
+  return "it was not found";
+}
+
 std::string QuoteForCommandLine(const std::string& word) { return WindowsCommandLine({word}); }
 
 PipedChild::StartResult PipedChild::Start(const std::string& program, const std::vector<std::string>& arguments,
@@ -225,7 +234,9 @@ void EndChildrenNow() {
 
 bool ProgramExists(const std::string& program) {
   if (program.empty()) return false;
-  if (program.find('/') != std::string::npos) return access(program.c_str(), X_OK) == 0;
+  struct stat info;
+  if (program.find('/') != std::string::npos)
+    return stat(program.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && access(program.c_str(), X_OK) == 0;
   const char* path = std::getenv("PATH");
   const std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
   size_t start = 0;
@@ -237,6 +248,13 @@ bool ProgramExists(const std::string& program) {
     start = colon + 1;
   }
   return false;
+}
+
+std::string WhyNoProgram(const std::string& program) {
+  struct stat info;
+  if (program.find('/') == std::string::npos || stat(program.c_str(), &info) != 0) return "it was not found";
+  if (S_ISDIR(info.st_mode)) return "it is a folder";
+  return "it is not executable";
 }
 
 std::string QuoteForCommandLine(const std::string& word) {

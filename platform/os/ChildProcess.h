@@ -15,6 +15,10 @@ namespace platform::os {
 // the system's, with ".exe" added when the name has no extension).
 bool ProgramExists(const std::string& program);
 
+// Why ProgramExists said no, for a message after "cannot run PROGRAM: ":
+// "it was not found", "it is a folder", "it is not executable".
+std::string WhyNoProgram(const std::string& program);
+
 // `word` as one word of a command line that a person types into this
 // system's shell (a POSIX shell, or the Windows command prompt) and that
 // reaches the program as it stands.

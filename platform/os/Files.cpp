@@ -13,6 +13,7 @@
 #include <windows.h>
 #else
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 #endif
@@ -54,6 +55,14 @@ bool IsOpenDescriptor(int fd) { return ::_get_osfhandle(fd) != -1; }
 bool IsTerminal(std::FILE* stream) { return ::_isatty(::_fileno(stream)) != 0; }
 
 unsigned long ProcessId() { return static_cast<unsigned long>(_getpid()); }
+
+bool ProcessRuns(unsigned long id) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+  if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;  // no such id
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+}
 #else
 int OpenForWriting(const std::string& path, OpenMode mode) {
   const int create = mode == OpenMode::kCreateNew ? O_CREAT | O_EXCL : 0;
@@ -92,6 +101,11 @@ bool IsOpenDescriptor(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBAD
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
+
+bool ProcessRuns(unsigned long id) {
+  if (id == 0 || id > static_cast<unsigned long>(INT_MAX)) return true;
+  return kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
+}
 #endif
 
 }  // namespace platform::os

@@ -50,4 +50,9 @@ bool IsTerminal(std::FILE* stream);
 // The process's id, to make file names of one run distinct.
 unsigned long ProcessId();
 
+// False when no process of that id runs on this machine any more: what it
+// left beside an output can go. True when one does, whoever's it is, or when
+// that cannot be told.
+bool ProcessRuns(unsigned long id);
+
 }  // namespace platform::os

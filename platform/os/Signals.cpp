@@ -1,6 +1,7 @@
 #include "platform/os/Signals.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #ifdef _WIN32
 #include <atomic>
@@ -39,6 +40,10 @@ void OnStopSignals(StopHandler handler, StopRepeat repeat) {
   (void)installed;
 }
 
+void OnEndingSignals(StopHandler) {}
+
+void EndBySignal(int signal) { _exit(128 + signal); }
+
 void WritesToClosedPipesFail() {}
 #else
 void OnStopSignals(StopHandler handler, StopRepeat repeat) {
@@ -48,6 +53,30 @@ void OnStopSignals(StopHandler handler, StopRepeat repeat) {
   action.sa_flags = repeat == StopRepeat::kOnce ? SA_RESETHAND | SA_RESTART : SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+}
+
+void OnEndingSignals(StopHandler handler) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // Every one of them is held while a handler runs: one cleanup at a time.
+  const int endings[] = {SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+  for (int ending : endings) sigaddset(&action.sa_mask, ending);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  action.sa_flags = SA_RESTART;
+  for (int ending : endings) sigaction(ending, &action, nullptr);
+}
+
+void EndBySignal(int signal) {
+  ::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  // Held while its handler runs; let loose, it takes its default action now.
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);
 }
 
 void WritesToClosedPipesFail() { ::signal(SIGPIPE, SIG_IGN); }

@@ -42,6 +42,9 @@ def run(command, stdin=b"", stdout=subprocess.PIPE, cwd=None):
 TOOLS = [
     {
         "name": "songc",
+        # one file by two names: (arguments, what {copy} in the run's folder holds)
+        "same_file": [(["{text}", "-o", "sub/../out", "--embed", "out"], None),
+                      (["copy", "-o", "{dir}/./copy"], "text")],
         "file_run": ["{text}", "-o", "{out}"],
         "equals_run": ["{text}", "--out={out}"],
         "stdin_run": ["-", "-o", "{out}"], "stdin": "text",
@@ -55,6 +58,7 @@ TOOLS = [
     },
     {
         "name": "songdump",
+        "same_file": [(["copy", "-o", "./copy"], "song")],
         "file_run": ["{song}", "-o", "{out}"],
         "equals_run": ["{song}", "-o", "{out}"],
         "stdin_run": ["-", "-o", "{out}"], "stdin": "song",
@@ -65,6 +69,7 @@ TOOLS = [
     },
     {
         "name": "songrender",
+        "same_file": [(["copy", "-o", "{dir}/copy", "--seconds", "0.1"], "song")],
         "file_run": ["{song}", "-o", "{out}", "--seconds", "0.5"],
         "equals_run": ["{song}", "--out={out}", "--seconds=0.5"],
         "stdin_run": ["-", "-o", "{out}", "--seconds", "0.5"], "stdin": "song",
@@ -78,6 +83,8 @@ TOOLS = [
     },
     {
         "name": "bankc",
+        "same_file": [(["--test-waves", "-o", "b.dls", "--offsets", "./b.dls"], None),
+                      (["w=copy", "-o", "{dir}/copy"], "wav")],
         "file_run": ["w={wav}:060", "-o", "{out}"],
         "equals_run": ["w={wav}:60", "--out={out}"],
         "stdout_run": ["w={wav}", "-o", "-"],
@@ -99,6 +106,8 @@ TOOLS = [
     },
     {
         "name": "songgen",
+        "same_file": [(["--text", "{out}", "--binary", "nothing/../out", "--offsets-file", "{offsets}"], None),
+                      (["--text", "copy", "--offsets-file", "{dir}/copy"], "offsets")],
         "file_run": ["--text", "{out}"],
         "equals_run": ["--text={out}"],
         "stdout_run": ["--text", "-"],
@@ -273,6 +282,26 @@ class ToolConventions(unittest.TestCase):
                     self.assertIn(f"{row['name']} --help", lines[-1])
                     self.assertLeftNothing(scratch)
 
+    def test_one_file_by_two_names_is_still_one_file(self):
+        # "./x", "sub/../x" (with no "sub") and "x" are one file: as two
+        # outputs one would replace the other, as the input and an output
+        # the output would replace what was read.
+        for row, command in self.tools("same_file"):
+            for args, copy in row["same_file"]:
+                with self.subTest(tool=row["name"], args=args), tempfile.TemporaryDirectory() as scratch:
+                    if copy:
+                        with open(self.paths[copy], "rb") as f, open(os.path.join(scratch, "copy"), "wb") as out:
+                            out.write(f.read())
+                    done = run(command + [a.format(**self.paths, dir=scratch, out=os.path.join(scratch, "out"))
+                                          for a in args], cwd=scratch)
+                    self.assertEqual(done.returncode, 2, done.stderr)
+                    first = done.stderr.decode().splitlines()[0]
+                    self.assertIn("is both an input and an output" if copy else "is named for two outputs", first)
+                    self.assertEqual(os.listdir(scratch), ["copy"] if copy else [])
+                    if copy:
+                        with open(self.paths[copy], "rb") as f, open(os.path.join(scratch, "copy"), "rb") as kept:
+                            self.assertEqual(kept.read(), f.read())
+
     def test_help_and_version_are_checked_like_any_output(self):
         for row, command in self.tools():
             with self.subTest(tool=row["name"]):
@@ -372,21 +401,44 @@ class ToolConventions(unittest.TestCase):
             self.assertEqual(done.returncode, 1, done.stderr)
             self.assertIn(b"tempo is 0", done.stderr)
 
-    def test_an_interrupted_run_ends_with_130_and_leaves_nothing(self):
+    def start_endless(self, row, command, scratch):
+        """The endless run, once its output's temporary file exists."""
+        child = subprocess.Popen(command + self.args(row, "endless", scratch),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 30
+        while not os.listdir(scratch) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        self.assertNotEqual(os.listdir(scratch), [], "the run never began")
+        return child
+
+    def test_a_stopped_or_ended_run_leaves_nothing(self):
+        # Ctrl-C and SIGTERM end with 130; the other signals that end a
+        # program still end it as they do, once its files are gone.
+        ends = [(signal.SIGINT, 130), (signal.SIGTERM, 130), (signal.SIGHUP, -signal.SIGHUP),
+                (signal.SIGQUIT, -signal.SIGQUIT), (signal.SIGUSR1, -signal.SIGUSR1)]
         for row, command in self.tools("endless"):
-            with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
-                for stop in (signal.SIGINT, signal.SIGTERM):
-                    child = subprocess.Popen(command + self.args(row, "endless", scratch),
-                                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-                    # until the output's temporary file exists: the run is under way
-                    deadline = time.monotonic() + 30
-                    while not os.listdir(scratch) and time.monotonic() < deadline:
-                        time.sleep(0.02)
-                    self.assertNotEqual(os.listdir(scratch), [], "the run never began")
+            for stop, code in ends:
+                with self.subTest(tool=row["name"], signal=stop.name), tempfile.TemporaryDirectory() as scratch:
+                    child = self.start_endless(row, command, scratch)
                     child.send_signal(stop)
-                    self.assertEqual(child.wait(timeout=30), 130)
+                    self.assertEqual(child.wait(timeout=30), code)
                     child.stderr.close()
                     self.assertLeftNothing(scratch)
+
+    def test_what_a_kill_leaves_is_named_and_goes_at_the_next_run(self):
+        for row, command in self.tools("endless"):
+            with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
+                child = self.start_endless(row, command, scratch)
+                child.kill()
+                child.wait(timeout=30)
+                child.stderr.close()
+                [left] = os.listdir(scratch)
+                self.assertTrue(left.startswith(f"out.unfinished-{child.pid}-"), left)
+                done = run(command + self.args(row, "file_run", scratch))
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn(f"removed {os.path.join(scratch, left)}, which a run that was killed left",
+                              done.stderr.decode())
+                self.assertEqual(os.listdir(scratch), ["out"])
 
     def test_an_unexpected_failure_is_reported_and_leaves_nothing(self):
         # an hour of sound does not fit in 400 MB: the allocation throws
@@ -413,6 +465,21 @@ class BankBuilderMistakes(unittest.TestCase):
                 self.assertEqual(os.listdir(scratch), [])
 
 
+class SongGenMistakes(unittest.TestCase):
+    def test_offsets_without_the_songs_waves_are_named(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            for offsets in ("/dev/null", os.path.join(scratch, "some.txt")):
+                with open(os.path.join(scratch, "some.txt"), "w") as f:
+                    f.write("voice=660\n")
+                with self.subTest(offsets=offsets):
+                    done = run(tool("songgen") + ["--text", os.path.join(scratch, "out"), "--offsets-file", offsets])
+                    self.assertEqual(done.returncode, 1, done.stderr)
+                    missing = "breath, glass, voice" if offsets == "/dev/null" else "breath, glass"
+                    self.assertEqual(done.stderr.decode(), f"songgen: {offsets} has no offset for the wave(s) "
+                                     f"{missing} (bankc --offsets writes NAME=OFFSET lines)\n")
+                    self.assertEqual(os.listdir(scratch), ["some.txt"])
+
+
 class WavePathsWithColons(unittest.TestCase):
     def test_a_wave_path_may_hold_a_colon(self):
         with tempfile.TemporaryDirectory() as scratch:
@@ -434,18 +501,34 @@ class WavePathsWithColons(unittest.TestCase):
 
 
 class SongCheckShortRuns(unittest.TestCase):
+    def songcheck(self, seconds, scratch):
+        done = run(tool("songcheck") + ["--seconds", seconds, "--workdir", scratch,
+                                        "--songrender", os.environ["SONGRENDER"],
+                                        "--songdump", os.environ["SONGDUMP"], "--songc", os.environ["SONGC"]])
+        return done, done.stdout.decode() + done.stderr.decode()
+
+    def test_a_part_of_the_song_is_judged_on_what_was_rendered(self):
+        # The whole song's loudness range says nothing of its first seconds,
+        # and an instrument that begins later was never heard.
+        if tool("songcheck") is None:
+            self.skipTest("songcheck not named")
+        with tempfile.TemporaryDirectory() as scratch:
+            done, text = self.songcheck("8", scratch)
+            self.assertEqual(done.returncode, 0, text)
+            self.assertIn("LUFS over the first 8 s (not judged", text)
+            self.assertIn("longest silence before 8 s:", text)
+            self.assertRegex(text, r"instrument \d+ \(wave synth\) soloed, rows 192\.\.672 \(22\.9 \.\. 80\.0 s\): "
+                                   r"not checked, it begins after the 8 s rendered")
+            self.assertNotRegex(text, r"\(22\.9 \.\. 8\.0 s\)")
+
     def test_a_render_shorter_than_a_measuring_frame_is_measured_not_a_crash(self):
         if tool("songcheck") is None:
             self.skipTest("songcheck not named")
         with tempfile.TemporaryDirectory() as scratch:
-            done = run(tool("songcheck") + ["--seconds", "0.05", "--workdir", scratch,
-                                            "--songrender", os.environ["SONGRENDER"],
-                                            "--songdump", os.environ["SONGDUMP"], "--songc", os.environ["SONGC"]])
-            text = done.stdout.decode() + done.stderr.decode()
-            self.assertIn(done.returncode, (0, 1), text)
+            done, text = self.songcheck("0.05", scratch)
+            self.assertEqual(done.returncode, 0, text)
             self.assertNotIn("unexpected failure", text)
-            self.assertNotIn("reshape", text)
-            self.assertIn("songcheck: longest silence before 80 s: 0.0 s", text)
+            self.assertIn("songcheck: longest silence before 0.05 s: 0.0 s", text)
 
 
 class BankRefusal(unittest.TestCase):

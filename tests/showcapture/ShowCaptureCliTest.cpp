@@ -123,9 +123,10 @@ TEST_F(ShowCaptureCli, MistakesEndWithAMessageBeforeAnythingIsRendered) {
   struct Case {
     std::vector<std::string> args;
     int code;
-    const char* says;
+    std::string says;
   };
   ASSERT_EQ(mkdir((folder_ + "/dir.png").c_str(), 0755), 0);
+  std::ofstream(folder_ + "/plain-file") << "#!/bin/sh\n";
   // An ffmpeg without the encoder asked for fails the trial encode.
   const std::string lacking = folder_ + "/ffmpeg-lacking";
   WriteScript(lacking, "echo \"Unknown encoder\" >&2\nexit 1\n");
@@ -141,7 +142,12 @@ TEST_F(ShowCaptureCli, MistakesEndWithAMessageBeforeAnythingIsRendered) {
       {{"--time", "3"}, 2, "no output"},
       {{"--time", "3", "-o", folder_ + "/no/such/folder/x.png"}, 1, "cannot write"},
       {{"--time", "3", "-o", folder_ + "/dir.png"}, 1, "it is a folder"},
-      {{"--ffmpeg", folder_ + "/no-ffmpeg", "-o", folder_ + "/x.mp4"}, 1, "not found"},
+      {{"--ffmpeg", folder_ + "/no-ffmpeg", "-o", folder_ + "/x.mp4"}, 1, "no-ffmpeg: it was not found"},
+      {{"--ffmpeg", folder_ + "/plain-file", "-o", folder_ + "/x.mp4"}, 1, "plain-file: it is not executable"},
+      {{"--ffmpeg", folder_, "-o", folder_ + "/x.mp4"}, 1, ": it is a folder"},
+      // ffmpeg would name the temporary file the user never gave.
+      {{"-o", folder_ + "/x"}, 2, "needs an extension that names its container, such as " + folder_ + "/x.mp4"},
+      {{"--bank", folder_ + "/x.png", "--time", "3", "-o", folder_ + "/./x.png"}, 2, "is both an input and an output"},
       {{"--help"}, 0, "Usage: showcapture"},
   };
   for (const Case& c : cases) {
@@ -311,7 +317,7 @@ TEST_F(ShowCaptureCli, FfmpegGetsItsArgumentsAsTheyAreAndEveryFrameByte) {
   // (which picks the container), and that became the output.
   const std::string written = report.args.back();
   EXPECT_NE(written, output);
-  EXPECT_EQ(written.rfind(folder_ + "/.", 0), 0u) << written;
+  EXPECT_EQ(written.rfind(output + ".unfinished-", 0), 0u) << written;
   EXPECT_EQ(written.substr(written.size() - 4), ".mkv") << written;
   EXPECT_EQ(Listing(folder_), "\"quoted\" $name's.mkv\nmy tools\n");
   // The last line: how fast, and where the time went.
@@ -340,11 +346,11 @@ TEST_F(ShowCaptureCli, WithoutFfmpegTheFramesAndSoundtrackWaitInAFolder) {
   const std::string picture = folder_ + "/at40.png";
   std::string out;
   ASSERT_EQ(RunProgram({kTool, "--time", "40", "--size", "96x54", "-o", picture}, &out), 0) << out;
-  // An earlier, longer run left frames the new one does not replace; its
-  // other files stay.
+  // An earlier, longer series: the new one replaces it whole, frames and
+  // soundtrack, while the folder's other files stay.
   const std::string frames = folder_ + "/show-frames";
   ASSERT_EQ(mkdir(frames.c_str(), 0755), 0);
-  for (const char* name : {"frame-000002.png", "frame-000012.png", "notes.txt"})
+  for (const char* name : {"frame-000002.png", "frame-000012.png", "soundtrack.wav", "notes.txt"})
     std::ofstream(frames + "/" + name) << "earlier";
   // Nothing on PATH: no ffmpeg to be found.
   ASSERT_EQ(
@@ -354,14 +360,47 @@ TEST_F(ShowCaptureCli, WithoutFfmpegTheFramesAndSoundtrackWaitInAFolder) {
       << out;
   EXPECT_NE(out.find("ffmpeg was not found"), std::string::npos) << out;
   EXPECT_NE(out.find("ffmpeg -framerate 10 -i"), std::string::npos) << out;
-  EXPECT_NE(out.find("removed 2 frame(s) an earlier run left in " + frames), std::string::npos) << out;
   EXPECT_EQ(Listing(frames), "frame-000000.png\nframe-000001.png\nnotes.txt\nsoundtrack.wav\n");
+  EXPECT_EQ(ReadFile(frames + "/notes.txt"), "earlier");
   // The first frame is the picture at the same music time.
   EXPECT_EQ(ReadFile(frames + "/frame-000000.png"), ReadFile(picture));
-  EXPECT_TRUE(Exists(frames + "/frame-000001.png"));
-  EXPECT_FALSE(Exists(frames + "/frame-000002.png"));
   EXPECT_EQ(ReadFile(frames + "/soundtrack.wav").size(), 44u + 8820u * 4u);
-  EXPECT_FALSE(Exists(folder_ + "/show.mp4"));
+  EXPECT_EQ(Listing(folder_), "at40.png\nshow-frames\n");
+}
+
+// A stopped series goes beside the whole one, which stays as it was; a
+// kill leaves a folder named for what it is, which the next run removes.
+TEST_F(ShowCaptureCli, AStoppedOrKilledSeriesLeavesTheEarlierOneAsItWas) {
+  const std::string frames = folder_ + "/show-frames";
+  ASSERT_EQ(mkdir(frames.c_str(), 0755), 0);
+  for (const char* name : {"frame-000000.png", "soundtrack.wav"}) std::ofstream(frames + "/" + name) << "earlier";
+  const std::vector<std::string> run = {kTool, "--size", "64x36", "--jobs", "1", "-o", folder_ + "/show.mp4"};
+  const std::vector<std::string> noFfmpeg = {"PATH=" + folder_ + "/empty"};
+  {
+    ChildProcess child(run, noFfmpeg);
+    ASSERT_TRUE(child.WaitForOutput("a frame takes", std::chrono::seconds(120))) << child.Output();
+    child.Signal(SIGKILL);
+    EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 128 + SIGKILL);
+  }
+  const std::string left = Listing(folder_);
+  EXPECT_EQ(left.rfind("show-frames\nshow-frames.unfinished-", 0), 0u) << left;
+  EXPECT_EQ(ReadFile(frames + "/frame-000000.png"), "earlier");
+
+  ChildProcess child(run, noFfmpeg);
+  ASSERT_TRUE(child.WaitForOutput("a frame takes", std::chrono::seconds(120))) << child.Output();
+  child.Signal(SIGINT);
+  EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 130) << child.Output();
+  EXPECT_NE(child.Output().find("removed " + folder_ + "/show-frames.unfinished-"), std::string::npos)
+      << child.Output();
+  EXPECT_NE(child.Output().find(folder_ + "/show.partial-frames holds the first"), std::string::npos) << child.Output();
+  EXPECT_NE(child.Output().find(frames + " is as it was"), std::string::npos) << child.Output();
+  EXPECT_NE(child.Output().find("show.partial.mp4"), std::string::npos) << child.Output();
+  EXPECT_EQ(Listing(folder_), "show-frames\nshow.partial-frames\n");
+  EXPECT_EQ(Listing(frames), "frame-000000.png\nsoundtrack.wav\n");
+  EXPECT_EQ(ReadFile(frames + "/frame-000000.png"), "earlier");
+  const std::string partial = Listing(folder_ + "/show.partial-frames");
+  EXPECT_EQ(partial.rfind("frame-000000.png\nframe-000001.png\n", 0), 0u) << partial;
+  EXPECT_NE(partial.find("soundtrack.wav"), std::string::npos) << partial;
 }
 
 TEST_F(ShowCaptureCli, ASecondCtrlCEndsAtOnceAndLeavesNoSoundtrackBehind) {
@@ -378,9 +417,10 @@ TEST_F(ShowCaptureCli, ASecondCtrlCEndsAtOnceAndLeavesNoSoundtrackBehind) {
   EXPECT_EQ(Listing(folder_), "ffmpeg\n");
 }
 
-TEST_F(ShowCaptureCli, CtrlCFinishesAPlayablePartialVideo) {
+TEST_F(ShowCaptureCli, CtrlCFinishesAPlayablePartialVideoBesideTheEarlierOne) {
   if (!platform::os::ProgramExists("ffmpeg") || !platform::os::ProgramExists("ffprobe")) GTEST_SKIP() << "no ffmpeg";
-  const std::string output = folder_ + "/partial.mp4";
+  const std::string output = folder_ + "/show.mp4", partial = folder_ + "/show.partial.mp4";
+  std::ofstream(output) << "the earlier video";
   ChildProcess child({kTool, "--size", "64x36", "--jobs", "1", "-o", output});
   ASSERT_TRUE(child.Started());
   // Said once two frames are through.
@@ -388,14 +428,59 @@ TEST_F(ShowCaptureCli, CtrlCFinishesAPlayablePartialVideo) {
   child.Signal(SIGINT);
   EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 130) << child.Output();
   EXPECT_NE(child.Output().find("stopped after"), std::string::npos) << child.Output();
+  EXPECT_NE(child.Output().find(partial + " holds the first"), std::string::npos) << child.Output();
+  EXPECT_NE(child.Output().find(output + " is as it was"), std::string::npos) << child.Output();
+  EXPECT_EQ(ReadFile(output), "the earlier video");
+  EXPECT_EQ(Listing(folder_), "show.mp4\nshow.partial.mp4\n");
 
-  const std::string streams = Probe(output);
+  const std::string streams = Probe(partial);
   EXPECT_NE(streams.find("video|64|36|"), std::string::npos) << streams;
   EXPECT_NE(streams.find("audio|"), std::string::npos) << streams;
   // Decodes to the end without a complaint.
   std::string decoded;
-  EXPECT_EQ(RunProgram({"ffmpeg", "-v", "error", "-i", output, "-f", "null", "-"}, &decoded), 0);
+  EXPECT_EQ(RunProgram({"ffmpeg", "-v", "error", "-i", partial, "-f", "null", "-"}, &decoded), 0);
   EXPECT_EQ(decoded, "");
+}
+
+// An encoder that says it succeeded must have written a video.
+TEST_F(ShowCaptureCli, AnEncoderThatWritesNothingFailsAndKeepsTheEarlierVideo) {
+  const std::string fake = folder_ + "/ffmpeg", output = folder_ + "/show.mp4";
+  WriteScript(fake, "cat > /dev/null\nexit 0\n");
+  std::ofstream(output) << "the earlier video";
+  std::string out;
+  EXPECT_EQ(RunProgram({kTool, "--ffmpeg", fake, "--from", "5", "--to", "5.1", "--size", "64x36", "-o", output}, &out),
+            1);
+  EXPECT_NE(out.find("ffmpeg ended without an error but wrote no video"), std::string::npos) << out;
+  EXPECT_EQ(ReadFile(output), "the earlier video");
+  EXPECT_EQ(Listing(folder_), "ffmpeg\nshow.mp4\n");
+}
+
+// Signals that end a program, caught or not: a caught one takes the
+// temporary video and soundtrack with it and still ends the tool as that
+// signal does; what a kill leaves is named after the output and goes at
+// the next run into it.
+TEST_F(ShowCaptureCli, EverySignalThatEndsTheRunLeavesNothingOrSaysWhatItLeft) {
+  const std::string output = folder_ + "/show.mp4";
+  const std::vector<std::string> run = {kTool, "--ffmpeg", kStandIn, "--size", "64x36", "--jobs", "1", "-o", output};
+  for (int signal : {SIGHUP, SIGQUIT, SIGUSR1, SIGKILL}) {
+    ChildProcess child(run);
+    ASSERT_TRUE(child.WaitForOutput("a frame takes", std::chrono::seconds(120))) << child.Output();
+    child.Signal(signal);
+    EXPECT_EQ(child.Wait(std::chrono::seconds(60)), 128 + signal) << signal << ": " << child.Output();
+    const std::string left = Listing(folder_);
+    if (signal != SIGKILL) {
+      EXPECT_EQ(left, "") << signal;
+      continue;
+    }
+    EXPECT_NE(left.find("show.mp4.unfinished-"), std::string::npos) << left;
+    std::string out;
+    ASSERT_EQ(
+        RunProgram({kTool, "--ffmpeg", kStandIn, "--from", "1", "--to", "1.05", "--size", "64x36", "-o", output}, &out),
+        0)
+        << out;
+    EXPECT_NE(out.find("removed " + output + ".unfinished-"), std::string::npos) << out;
+    EXPECT_EQ(Listing(folder_), "show.mp4\n");
+  }
 }
 
 }  // namespace

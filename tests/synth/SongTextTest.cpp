@@ -147,6 +147,22 @@ TEST(SongText, ErrorsNameTheLine) {
   }
 }
 
+// What editors and mistakes put into a text file: a UTF-8 byte-order mark
+// (as Windows editors save) is no statement; a line of megabytes is named
+// by its start and length, not printed whole.
+TEST(SongText, AByteOrderMarkIsReadAndALongMistakeIsQuotedInPart) {
+  const std::string text = "tempo 126\nrows-per-beat 4\nmachine 0 master\n 1 126 4\nend\n";
+  std::vector<uint8_t> plain, marked;
+  std::string error;
+  ASSERT_TRUE(synth::CompileSongText(text, plain, error)) << error;
+  ASSERT_TRUE(synth::CompileSongText("\xef\xbb\xbf# saved on Windows\n" + text, marked, error)) << error;
+  EXPECT_EQ(marked, plain);
+
+  const std::string huge(10 << 20, 'q');
+  EXPECT_FALSE(synth::CompileSongText("tempo 126\n" + huge + "\n", marked, error));
+  EXPECT_EQ(error, "line 2: unknown statement '" + huge.substr(0, 48) + "...' (10485760 bytes)");
+}
+
 TEST(SongText, SymbolicBankValuesGoThroughTheResolverBothWays) {
   synth::SongSymbols symbols;
   symbols.resolve = [](std::string_view field, std::string_view name) -> std::optional<uint32_t> {

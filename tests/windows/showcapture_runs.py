@@ -135,7 +135,7 @@ def video_through_stand_in(tool, workdir, stand_in):
     if report.get("audio") != 44 + 4410 * 4:
         fail(f"the soundtrack it got is {report.get('audio')} bytes, not 0.1 s", text)
     written = report["args"][-1]
-    if written == output or not written.startswith(".") or not written.endswith(".mkv"):
+    if not os.path.basename(written).startswith(output + ".unfinished-") or not written.endswith(".mkv"):
         fail(f"ffmpeg wrote {written!r}, not a temporary name beside {output!r}", text)
     if listing(workdir) != sorted(before + [output]):
         fail(f"left behind: {set(listing(workdir)) - set(before)}", text)
@@ -192,13 +192,19 @@ class Video:
 
 
 def ctrl_c_during_a_video(tool, workdir):
-    # Once frames flow, Ctrl-C makes the frames so far the video.
+    # Once frames flow, Ctrl-C makes the frames so far a partial video
+    # beside the output, which stays as it was.
+    with open(os.path.join(workdir, "stopped.mkv"), "w") as earlier:
+        earlier.write("the earlier video")
     text = Video(tool, "stopped.mkv").stop(1, 60)
     if "stopped after" not in text:
         fail("Ctrl-C did not say what was kept", text)
     frames = int(text.split("stopped after ")[1].split()[0])
-    if stand_in_report(os.path.join(workdir, "stopped.mkv")).get("bytes") != frames * 64 * 36 * 4:
-        fail(f"the stopped video does not hold the {frames} frames said", text)
+    if stand_in_report(os.path.join(workdir, "stopped.partial.mkv")).get("bytes") != frames * 64 * 36 * 4:
+        fail(f"the partial video does not hold the {frames} frames said", text)
+    with open(os.path.join(workdir, "stopped.mkv")) as earlier:
+        if earlier.read() != "the earlier video":
+            fail("Ctrl-C replaced the earlier video", text)
     # A second Ctrl-C while ffmpeg still finishes (holding the temporary video
     # and the soundtrack open) ends it and removes both.
     before = listing(workdir)

@@ -61,9 +61,11 @@ size_t WaveFileEnd(const std::string& arg, size_t from) {
   return colon == std::string::npos ? arg.size() : colon;
 }
 
-// NAME=FILE.wav[:ROOT[:LOOPSTART:LOOPEND]]. `misspelt` tells a mistake in
-// the argument itself (a usage error) from a wave file that failed.
-bool ParseWaveArgument(const std::string& arg, bankc::BankWave& wave, std::string& error, bool& misspelt) {
+// NAME=FILE.wav[:ROOT[:LOOPSTART:LOOPEND]], FILE in `file`. `misspelt`
+// tells a mistake in the argument itself (a usage error) from a wave file
+// that failed.
+bool ParseWaveArgument(const std::string& arg, bankc::BankWave& wave, std::string& file, std::string& error,
+                       bool& misspelt) {
   misspelt = true;
   const size_t eq = arg.find('=');
   if (eq == 0 || eq == std::string::npos) {
@@ -91,7 +93,8 @@ bool ParseWaveArgument(const std::string& arg, bankc::BankWave& wave, std::strin
   }
   wave.rootKey = uint16_t(root);
   misspelt = false;
-  if (!bankc::ReadWav(fields[0], wave.samples, wave.sampleRate, error)) return false;
+  file = fields[0];
+  if (!bankc::ReadWav(file, wave.samples, wave.sampleRate, error)) return false;
   if (fields.size() == 4 && (!ParseNumber(fields[2], wave.loopStart) || !ParseNumber(fields[3], wave.loopEnd) ||
                              wave.loopEnd <= wave.loopStart || wave.loopEnd > wave.samples.size())) {
     error = "'" + arg + "': loop must satisfy LOOPSTART < LOOPEND <= sample count";
@@ -159,14 +162,17 @@ int Run(const platform::cli::Arguments& args) {
   if (out.empty()) return platform::cli::UsageError(kTool, "no output given: -o BANK.dls");
   if (std::string apart; !platform::cli::OutputsApart({out, offsets, embed}, apart))
     return platform::cli::UsageError(kTool, apart);
+  std::vector<std::string> files;
   for (const std::string& arg : args.Positional()) {
     bankc::BankWave wave;
     std::string error;
     bool misspelt = false;
-    if (!ParseWaveArgument(arg, wave, error, misspelt))
+    if (!ParseWaveArgument(arg, wave, files.emplace_back(), error, misspelt))
       return misspelt ? platform::cli::UsageError(kTool, error) : platform::cli::Fail(kTool, error);
     waves.push_back(std::move(wave));
   }
+  if (std::string apart; !platform::cli::OutputsApart({out, offsets, embed}, apart, files))
+    return platform::cli::UsageError(kTool, apart);
   if (waves.empty()) return platform::cli::UsageError(kTool, "no waves given: NAME=FILE.wav or --test-waves");
   for (size_t i = 0; i < waves.size(); ++i)
     for (size_t j = 0; j < i; ++j)

@@ -106,56 +106,132 @@ def _write_fd(fd, data, name):
         view = view[done:]
 
 
-def outputs_apart(paths):
+def same_file(a, b):
+    """Whether two paths are one file however they are spelled: the same
+    file (device and inode; a link is the file it names) where both exist,
+    else the same absolute, normal path. "-" is only itself."""
+    if a == "-" or b == "-":
+        return a == b
+    try:
+        return os.path.samefile(a, b)
+    except OSError:
+        # one is not made yet; "sub/../x" whose "sub" is missing is "x"
+        return os.path.normpath(os.path.realpath(os.path.abspath(a))) == \
+            os.path.normpath(os.path.realpath(os.path.abspath(b)))
+
+
+def outputs_apart(paths, inputs=()):
     """The usage mistake when one file (or standard output, "-") is named
-    for two outputs, where one would silently replace the other; None when
-    every output has a place of its own. Empty paths are not asked for."""
-    seen = set()
-    for path in paths:
+    for two outputs, where one would silently replace the other, or when an
+    output is one of the `inputs`, which it would replace; None when every
+    output has a place of its own. Empty paths are not asked for; input "-"
+    is standard input."""
+    for i, path in enumerate(paths):
         if not path:
             continue
-        where = path if path == "-" else os.path.realpath(path)
-        if where in seen:
-            return "only one output can be standard output" if path == "-" else f"{path} is named for two outputs"
-        seen.add(where)
+        for earlier in paths[:i]:
+            if earlier and same_file(path, earlier):
+                if path == "-":
+                    return "only one output can be standard output"
+                return f"{path} is named for two outputs" + ("" if path == earlier else f" (as {earlier} too)")
+        for source in inputs:
+            if source and source != "-" and path != "-" and same_file(source, path):
+                return f"{path} is both an input and an output: writing it would replace what is read"
     return None
 
 
-def write_outputs(outputs):
+_UNFINISHED = ".unfinished-"
+
+
+def _temporary_name(path):
+    """"NAME.unfinished-<pid>-0.tmp" beside `path`: a name a user recognises
+    should a kill leave it, which no other live process can own."""
+    folder, name = os.path.split(os.path.abspath(path))
+    return os.path.join(folder, f"{name}{_UNFINISHED}{os.getpid()}-0.tmp")
+
+
+def _process_runs(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except OSError:
+        pass
+    return True
+
+
+def remove_leftovers(path, prog):
+    """Removes the temporary files that killed runs into `path` left beside
+    it (their process no longer runs), saying so for each."""
+    folder, name = os.path.split(path)
+    start = name + _UNFINISHED
+    try:
+        entries = os.listdir(folder or ".")
+    except OSError:
+        return
+    for entry in entries:
+        owner = re.fullmatch(r"(\d{1,10})-\d+.*", entry[len(start):]) if entry.startswith(start) else None
+        if not owner or int(owner.group(1)) == os.getpid() or _process_runs(int(owner.group(1))):
+            continue
+        leftover = os.path.join(folder, entry)
+        try:
+            if os.path.isfile(leftover) and not os.path.islink(leftover):
+                os.unlink(leftover)
+                print(f"{prog}: removed {leftover}, which a run that was killed left unfinished", file=sys.stderr)
+        except OSError:
+            pass
+
+
+def write_outputs(outputs, prog="", inputs=()):
     """Writes [(path, bytes)] ("-" is standard output; None or "" skipped):
-    every file is made under a temporary name beside its target first, and
-    all are renamed only when all were written."""
-    mistake = outputs_apart([path for path, _ in outputs])
+    every regular file is made under a temporary name beside its target
+    first, and all are renamed only when all were written. A link is
+    followed, so the file it names is replaced and the link stays; what is
+    no regular file (a device, a pipe) is written in place."""
+    mistake = outputs_apart([path for path, _ in outputs], inputs)
     if mistake:
         raise Failure(mistake)
-    made = []
+    made, opened = [], []
     try:
         for path, data in outputs:
             if not path or path == "-":
                 continue
-            if os.path.isdir(path):
+            target = os.path.realpath(path)
+            if os.path.isdir(target):
                 raise Failure(f"cannot write {path}: it is a folder")
-            folder, name = os.path.split(os.path.abspath(path))
-            temporary = os.path.join(folder, f".{name}.{os.getpid()}.tmp")
+            if os.path.exists(target) and not os.path.isfile(target):
+                # /dev/null, /dev/full, a FIFO: a rename would replace it
+                try:
+                    opened.append((os.open(target, os.O_WRONLY), data, path))
+                except OSError as error:
+                    raise Failure(f"cannot write {path}: {error.strerror}") from None
+                continue
+            remove_leftovers(target, prog)
+            temporary = _temporary_name(target)
             # Listed before it exists: a stop as the open returns must find it.
-            # The process id in the name keeps it from being anyone else's.
-            made.append((temporary, path))
+            made.append((temporary, target))
             try:
                 fd = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666)
             except OSError as error:
                 made.pop()
                 raise Failure(f"cannot write {path}: {error.strerror}") from None
             try:
+                if os.path.exists(target):
+                    os.chmod(temporary, os.stat(target).st_mode & 0o7777)
                 _write_fd(fd, data, path)
             finally:
                 os.close(fd)
         for path, data in outputs:
             if path == "-":
                 _write_fd(1, data, "standard output")
-        for temporary, path in made:
-            os.replace(temporary, path)
+        for fd, data, path in opened:
+            _write_fd(fd, data, path)
+        for temporary, target in made:
+            os.replace(temporary, target)
         made = []
     finally:
+        for fd, _, _ in opened:
+            os.close(fd)
         for temporary, _ in made:
             try:
                 os.unlink(temporary)
@@ -182,10 +258,41 @@ def _finish_standard_output(prog, code):
         return EXIT_FAILED if code == EXIT_DONE else code
 
 
+class _EndingSignal(BaseException):
+    """A signal that ends the run as that signal: the outputs' temporary
+    files go on the way out, then the process ends by the signal itself."""
+
+    def __init__(self, number):
+        super().__init__(number)
+        self.number = number
+
+
+def _end_by(number, _frame):
+    raise _EndingSignal(number)
+
+
+_ENDING_SIGNALS = [getattr(signal, name) for name in
+                   ("SIGHUP", "SIGQUIT", "SIGALRM", "SIGUSR1", "SIGUSR2", "SIGXCPU", "SIGXFSZ", "SIGVTALRM",
+                    "SIGPROF") if hasattr(signal, name)]
+
+
 def run(prog, main, argv):
     """Runs main(argv) as the top level: failures and stray exceptions become
-    a message and exit code 1, SIGINT and SIGTERM exit code 130."""
+    a message and exit code 1, SIGINT and SIGTERM exit code 130; the other
+    signals that end a process remove the temporary files and then end it
+    as they do."""
     signal.signal(signal.SIGTERM, signal.default_int_handler)
+    for number in _ENDING_SIGNALS:
+        signal.signal(number, _end_by)
+    try:
+        return _run(prog, main, argv)
+    except _EndingSignal as ending:
+        signal.signal(ending.number, signal.SIG_DFL)
+        os.kill(os.getpid(), ending.number)
+        return 128 + ending.number
+
+
+def _run(prog, main, argv):
     try:
         code = main(argv)
     except SystemExit as done:  # how argparse ends --help, --version and usage errors

@@ -10,6 +10,7 @@
 #include "platform/cli/CommandLine.h"
 #include "platform/cli/Numbers.h"
 #include "simhmd/SimulatedHeadset.h"
+#include "tools/showcapture/OutputPaths.h"
 
 namespace showcapture {
 namespace {
@@ -424,6 +425,11 @@ ParseResult ParseCaptureOptions(int argc, const char* const* argv, CaptureOption
   const bool png = EndsWithPng(options.output);
   if (options.time && !png && !toStandardOutput) return fail("--time writes a PNG picture: name the output FILE.png");
   if (!options.time && png) return fail("a video needs a video file name such as show.mp4 (--time T writes a picture)");
+  // ffmpeg picks the container by the extension; without one it would
+  // complain about a temporary name the user never gave.
+  if (!options.time && options.output != "-" && ExtensionOf(options.output).empty())
+    return fail("a video's file name needs an extension that names its container, such as " + options.output +
+                ".mp4 or " + options.output + ".mkv");
   if (options.from >= options.to) return fail("--from must come before --to");
   if (fovGiven && options.view != View::Flat)
     return fail("--fov sets the flat view's field of view; the eye views have the headset's");

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/cli/OutputFile.h"
+#include "platform/cli/ToolMain.h"
 #include "platform/os/Files.h"
 
 namespace showcapture {
@@ -26,13 +27,6 @@ std::string FolderOf(const std::string& path) {
   return start == 1 ? path.substr(0, 1) : path.substr(0, start - 1);
 }
 
-// The extension of the file `path` names, with its dot; empty when none. A
-// leading dot starts a hidden name, not an extension.
-std::string ExtensionOf(const std::string& path) {
-  const size_t dot = path.find_last_of('.');
-  return dot != std::string::npos && dot > NameStart(path) ? path.substr(dot) : "";
-}
-
 constexpr const char* kFramePrefix = "frame-";
 constexpr const char* kFrameSuffix = ".png";
 
@@ -47,6 +41,18 @@ bool IsFrameFileName(const std::string& name) {
 }  // namespace
 
 const char* const kFramePattern = "frame-%06d.png";
+const char* const kSoundtrackName = "soundtrack.wav";
+
+// A leading dot starts a hidden name, not an extension.
+std::string ExtensionOf(const std::string& path) {
+  const size_t dot = path.find_last_of('.');
+  return dot != std::string::npos && dot > NameStart(path) ? path.substr(dot) : "";
+}
+
+std::string PartialName(const std::string& output) {
+  const std::string extension = ExtensionOf(output);
+  return output.substr(0, output.size() - extension.size()) + ".partial" + extension;
+}
 
 std::string FrameFileName(uint32_t frame) {
   char name[32];
@@ -84,17 +90,58 @@ std::string FallbackFolder(const std::string& output) {
   return output.substr(0, output.size() - extension.size()) + "-frames";
 }
 
-long RemoveOldFrames(const std::string& folder, std::string& error) {
+bool RemoveSeries(const std::string& folder) {
   std::error_code failure;
-  long removed = 0;
   for (std::filesystem::directory_iterator it(folder, failure), end; !failure && it != end; it.increment(failure)) {
-    if (!IsFrameFileName(it->path().filename().string())) continue;
-    if (!std::filesystem::remove(it->path(), failure)) break;
-    ++removed;
+    const std::string name = it->path().filename().string();
+    if (IsFrameFileName(name) || name == kSoundtrackName) std::filesystem::remove(it->path(), failure);
   }
-  if (!failure) return removed;
-  error = "cannot remove the old frames in " + folder + ": " + failure.message();
-  return -1;
+  return std::filesystem::remove(folder, failure);
+}
+
+bool PlaceSeries(const std::string& scratch, const std::string& folder, std::string& error) {
+  auto fail = [&](const std::string& what) {
+    error = "cannot " + what + ": " + std::strerror(errno);
+    return false;
+  };
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0)
+    return platform::os::RenameOver(scratch, folder) || fail("move the frames into " + folder);
+  if (!S_ISDIR(info.st_mode)) {
+    error = "cannot write " + folder + ": it is no folder";
+    return false;
+  }
+  // Moved aside for the moment the new series takes its place; the name a
+  // kill would leave it under says what it is.
+  const std::string aside = platform::cli::UnusedTemporaryName(folder);
+  if (!platform::os::RenameOver(folder, aside)) return fail("move the earlier series in " + folder + " aside");
+  if (!platform::os::RenameOver(scratch, folder)) {
+    const int why = errno;
+    platform::os::RenameOver(aside, folder);
+    errno = why;
+    return fail("move the frames into " + folder);
+  }
+  std::error_code failure;
+  for (std::filesystem::directory_iterator it(aside, failure), end; !failure && it != end; it.increment(failure)) {
+    const std::string name = it->path().filename().string();
+    if (!IsFrameFileName(name) && name != kSoundtrackName)
+      std::filesystem::rename(it->path(), std::filesystem::path(folder) / name, failure);
+  }
+  if (!RemoveSeries(aside))
+    platform::cli::Note("kept " + aside + ": what the earlier " + folder + " held could not all be moved back");
+  return true;
+}
+
+void RemoveLeftoversOf(const std::string& output) {
+  platform::cli::RemoveLeftovers(output);
+  for (const std::string& series : {FallbackFolder(output), FallbackFolder(PartialName(output))})
+    for (const std::string& leftover : platform::cli::FindLeftovers(series)) {
+      if (!platform::os::IsFolder(leftover)) continue;
+      if (RemoveSeries(leftover))
+        platform::cli::Note("removed " + leftover + ", which a run that was killed left unfinished");
+      else
+        platform::cli::Note("kept " + leftover + ", which a run that was killed left: it holds other files too");
+    }
 }
 
 std::string MakeTemporaryAudioFile(const std::string& output, std::string& error) {

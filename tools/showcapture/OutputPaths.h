@@ -11,19 +11,37 @@ namespace showcapture {
 // folder is missing or read-only, or it names a folder.
 bool CheckWritable(const std::string& path, std::string& error);
 
+// The extension of the file `path` names, with its dot ("show.mp4" gives
+// ".mp4"); empty when it has none. From it ffmpeg picks the container.
+std::string ExtensionOf(const std::string& path);
+
+// Where a recording stopped before its end goes, so an earlier whole one
+// stays as it was: "show.mp4" gives "show.partial.mp4".
+std::string PartialName(const std::string& output);
+
 // The folder of PNG frames and the soundtrack written in place of a video
-// when ffmpeg is missing: "show.mp4" gives "show-frames".
+// when ffmpeg is missing: "show.mp4" gives "show-frames". A series is made
+// whole in a temporary folder and replaces an earlier one only then.
 std::string FallbackFolder(const std::string& output);
+extern const char* const kSoundtrackName;  // "soundtrack.wav" in that folder
 
 // The frames in that folder: "frame-000000.png", ... and the same as a
 // printf pattern for ffmpeg.
 std::string FrameFileName(uint32_t frame);
 extern const char* const kFramePattern;
 
-// Removes the frames an earlier run left in `folder`, which a new run's
-// fewer frames would not all replace: the muxed video would go on past the
-// soundtrack. Other files stay. The number removed, or -1 with the reason.
-long RemoveOldFrames(const std::string& folder, std::string& error);
+// Puts the finished series in `scratch` at `folder`. An earlier series
+// there goes, while other files of its folder move into the new one, so
+// the frames and the soundtrack always belong together.
+bool PlaceSeries(const std::string& scratch, const std::string& folder, std::string& error);
+
+// Removes the frames and the soundtrack in `folder`, and the folder once
+// that leaves it empty. False when something else stays in it.
+bool RemoveSeries(const std::string& folder);
+
+// Removes what killed runs into `output` left beside it (temporary videos,
+// soundtracks, unfinished series), saying so for each.
+void RemoveLeftoversOf(const std::string& output);
 
 // A fresh, empty file beside `output` for the soundtrack ffmpeg reads, which
 // an interrupt removes too; platform::cli::RemoveScratchFile ends it. Empty, with the

@@ -1,5 +1,8 @@
 #include "tools/showcapture/ShowVideo.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -36,8 +39,18 @@ class FrameSink {
  public:
   virtual ~FrameSink() = default;
   virtual bool Write(const std::vector<uint8_t>& rgba, uint32_t frame, std::string& error) = 0;
-  // Ends the stream after `frames` frames; true when the result is complete.
-  virtual bool Finish(uint32_t frames, std::string& error) = 0;
+  // Ends the stream after `frames` frames, `complete` when they are all the
+  // run asked for. A complete result takes the output's name, a stopped
+  // one the partial name, so an earlier whole recording stays as it was.
+  // True when the result is in place, or there was no frame to place.
+  virtual bool Finish(uint32_t frames, bool complete, std::string& error) = 0;
+  // Where Finish put the result; empty before, or when there was none.
+  const std::string& Result() const { return result_; }
+  // A folder of pictures and a soundtrack, which the user muxes.
+  virtual bool IsSeries() const { return false; }
+
+ protected:
+  std::string result_;
 };
 
 // ffmpeg writes the video under a temporary name beside the output, which
@@ -55,7 +68,7 @@ class FfmpegSink final : public FrameSink {
   // A stream given up before Finish holds no frames.
   ~FfmpegSink() override {
     std::string ignored;
-    Finish(0, ignored);
+    Finish(0, false, ignored);
   }
 
   platform::os::PipedChild ffmpeg;
@@ -70,18 +83,32 @@ class FfmpegSink final : public FrameSink {
     const std::vector<uint8_t> block = FrameBlockHeader(milliseconds, rgba.size());
     return Send(block.data(), block.size(), error) && Send(rgba.data(), rgba.size(), error);
   }
-  bool Finish(uint32_t frames, std::string& error) override {
+  bool Finish(uint32_t frames, bool complete, std::string& error) override {
     if (finished_) return true;
     finished_ = true;
     std::string how;
     bool ok = ffmpeg.Finish(how);
     if (!ok) error = "ffmpeg " + how;
     platform::cli::RemoveScratchFile(audioPath_);
-    if (videoPath_.empty()) return ok;
+    if (videoPath_.empty()) {
+      if (ok && frames > 0) result_ = "standard output";
+      return ok;
+    }
     // ffmpeg leaves a header without frames behind, which plays as nothing.
-    if (ok && frames > 0 && !platform::os::RenameOver(videoPath_, platform::os::ResolveSymbolicLink(output_))) {
-      error = "cannot write " + output_ + ": " + std::strerror(errno);
-      ok = false;
+    if (ok && frames > 0) {
+      std::error_code unknown;
+      const std::string target = complete ? output_ : PartialName(output_);
+      if (std::filesystem::file_size(videoPath_, unknown) == 0 || unknown) {
+        // An encoder that took every frame and wrote nothing must not
+        // replace a video with an empty file.
+        error = "ffmpeg ended without an error but wrote no video";
+        ok = false;
+      } else if (!platform::os::RenameOver(videoPath_, platform::os::ResolveSymbolicLink(target))) {
+        error = "cannot write " + target + ": " + std::strerror(errno);
+        ok = false;
+      } else {
+        result_ = target;
+      }
     }
     platform::cli::RemoveScratchFile(videoPath_);
     return ok;
@@ -109,26 +136,76 @@ class FfmpegSink final : public FrameSink {
   bool finished_ = false;
 };
 
+// The series is written into a temporary folder beside its place, which it
+// takes only once finished: a kill never leaves frames and a soundtrack
+// that do not belong together, and two runs into one name never mix.
 class PngFolderSink final : public FrameSink {
  public:
-  PngFolderSink(std::string folder, uint32_t width, uint32_t height)
-      : folder_(std::move(folder)), width_(width), height_(height) {}
-
-  bool Write(const std::vector<uint8_t>& rgba, uint32_t frame, std::string& error) override {
-    return simhmd::WritePng(folder_ + "/" + FrameFileName(frame), rgba.data(), width_, height_, &error);
+  PngFolderSink(std::string output, std::string scratch, uint32_t width, uint32_t height)
+      : output_(std::move(output)), scratch_(std::move(scratch)), width_(width), height_(height) {
+    WatchSeries(scratch_);
   }
-  bool Finish(uint32_t, std::string&) override { return true; }
+  ~PngFolderSink() override {
+    WatchSeries({});
+    if (!placed_) RemoveSeries(scratch_);
+  }
+
+  bool IsSeries() const override { return true; }
+  bool Write(const std::vector<uint8_t>& rgba, uint32_t frame, std::string& error) override {
+    g_seriesFrames.store(frame + 1);
+    return simhmd::WritePng(scratch_ + "/" + FrameFileName(frame), rgba.data(), width_, height_, &error);
+  }
+  bool Finish(uint32_t frames, bool complete, std::string& error) override {
+    if (frames == 0 || placed_) return true;
+    const std::string folder = FallbackFolder(complete ? output_ : PartialName(output_));
+    if (!PlaceSeries(scratch_, folder, error)) return false;
+    placed_ = true;
+    result_ = folder;
+    return true;
+  }
+
+  // What an interrupt removes: the frames and soundtrack written so far
+  // and the folder. Safe in a signal handler: the names are made here, by
+  // hand, in fixed storage.
+  static void RemoveUnfinishedSeries() {
+    const size_t length = std::strlen(g_seriesFolder);
+    if (length == 0 || length + 32 > sizeof g_seriesFolder) return;
+    char path[sizeof g_seriesFolder];
+    std::memcpy(path, g_seriesFolder, length);
+    std::memcpy(path + length, "/soundtrack.wav", 16);
+    ::unlink(path);
+    for (uint32_t frame = 0, frames = g_seriesFrames.load(); frame < frames; ++frame) {
+      char* at = path + length;
+      std::memcpy(at, "/frame-", 7);
+      at += 7;
+      char digits[12];
+      int count = 0;
+      for (uint32_t rest = frame; rest > 0 || count < 6; rest /= 10) digits[count++] = char('0' + rest % 10);
+      while (count > 0) *at++ = digits[--count];
+      std::memcpy(at, ".png", 5);
+      ::unlink(path);
+    }
+    path[length] = '\0';
+    ::rmdir(path);
+  }
 
  private:
-  std::string folder_;
-  uint32_t width_, height_;
-};
+  static void WatchSeries(const std::string& folder) {
+    g_seriesFolder[0] = '\0';
+    g_seriesFrames.store(0);
+    if (folder.size() + 32 > sizeof g_seriesFolder) return;
+    std::memcpy(g_seriesFolder, folder.c_str(), folder.size() + 1);
+    platform::cli::AlsoOnInterrupt(folder.empty() ? nullptr : RemoveUnfinishedSeries);
+  }
 
-bool MakeFolder(const std::string& folder, std::string& error) {
-  if (platform::os::IsFolder(folder) || platform::os::MakeDirectory(folder) == 0) return true;
-  error = "cannot make the folder " + folder + ": " + std::strerror(errno);
-  return false;
-}
+  static inline char g_seriesFolder[4096];
+  static inline std::atomic<uint32_t> g_seriesFrames{0};
+
+  std::string output_;
+  std::string scratch_;
+  uint32_t width_, height_;
+  bool placed_ = false;
+};
 
 void SayNothingRecorded() {
   std::fprintf(stderr, "showcapture: stopped before the first frame; nothing was recorded\n");
@@ -147,15 +224,8 @@ std::string SecondsText(double s) {
 // ffmpeg with the soundtrack in a temporary file beside the output or, when
 // no ffmpeg was named and none is found, a folder of PNG frames beside a
 // copy of the soundtrack.
-struct OpenedSink {
-  std::unique_ptr<FrameSink> sink;
-  std::string folder;  // set for the PNG folder
-  std::string framePattern;
-  std::string audioCopy;
-};
-
 bool OpenSink(const CaptureOptions& options, const ShowRenderer& renderer, const std::vector<uint8_t>& wav,
-              OpenedSink& opened, std::string& error) {
+              std::unique_ptr<FrameSink>& sink, std::string& error) {
   const bool toStandardOutput = options.output == "-";
   {
     // A stream's soundtrack waits in the system's folder for temporary files.
@@ -176,7 +246,7 @@ bool OpenSink(const CaptureOptions& options, const ShowRenderer& renderer, const
     switch (ffmpeg->ffmpeg.Start(program, FfmpegArguments(stream), startError)) {
       case platform::os::PipedChild::StartResult::kStarted:
         if (!ffmpeg->WriteHeader(stream.frames, error)) return false;
-        opened.sink = std::move(ffmpeg);
+        sink = std::move(ffmpeg);
         return true;
       case platform::os::PipedChild::StartResult::kNotFound:
         if (options.ffmpeg.empty() && !toStandardOutput) break;
@@ -188,20 +258,15 @@ bool OpenSink(const CaptureOptions& options, const ShowRenderer& renderer, const
         return false;
     }
   }
-  opened.folder = FallbackFolder(options.output);
-  if (!MakeFolder(opened.folder, error)) return false;
-  const long removed = RemoveOldFrames(opened.folder, error);
-  if (removed < 0) return false;
-  opened.audioCopy = opened.folder + "/soundtrack.wav";
-  if (!synth::WriteFileBytes(opened.audioCopy, wav.data(), wav.size(), error)) return false;
+  const std::string folder = FallbackFolder(options.output);
+  const std::string scratch = platform::cli::MakeScratchFolder(folder, error);
+  if (scratch.empty()) return false;
+  auto series = std::make_unique<PngFolderSink>(options.output, scratch, renderer.Width(), renderer.Height());
+  if (!synth::WriteFileBytes(scratch + "/" + kSoundtrackName, wav.data(), wav.size(), error)) return false;
   // Said even when quiet: the user asked for a video and gets a folder.
   std::fprintf(stderr, "showcapture: ffmpeg was not found; writing PNG frames and the soundtrack into %s\n",
-               opened.folder.c_str());
-  if (removed > 0)
-    std::fprintf(stderr, "showcapture: removed %ld frame(s) an earlier run left in %s\n", removed,
-                 opened.folder.c_str());
-  opened.framePattern = opened.folder + "/" + kFramePattern;
-  opened.sink = std::make_unique<PngFolderSink>(opened.folder, renderer.Width(), renderer.Height());
+               folder.c_str());
+  sink = std::move(series);
   return true;
 }
 
@@ -276,9 +341,9 @@ RecordOutcome RecordShow(const CaptureOptions& options, const WorkerPlan& plan, 
   }
   const std::vector<uint8_t> wav = synth::EncodeWav16(pcm);
 
-  OpenedSink opened;
-  if (!OpenSink(options, renderer, wav, opened, error)) return RecordOutcome::Failed;
-  FrameSink* sink = opened.sink.get();
+  std::unique_ptr<FrameSink> sink;
+  if (!OpenSink(options, renderer, wav, sink, error)) return RecordOutcome::Failed;
+  const bool series = sink->IsSeries();
 
   FrameWorkers workers(renderer, SettingsFrom(options), options, plan);
   if (!workers.Start(error)) return RecordOutcome::Failed;
@@ -319,7 +384,7 @@ RecordOutcome RecordShow(const CaptureOptions& options, const WorkerPlan& plan, 
   std::string finishError;
   // ffmpeg encodes the frames it still holds before it ends: encoding too.
   const Clock::time_point finishing = Clock::now();
-  const bool finished = sink->Finish(written, finishError);
+  const bool finished = sink->Finish(written, written == total, finishError);
   pace.encoding += Seconds(Clock::now() - finishing);
   pace.frames = written;
   pace.seconds = Seconds(Clock::now() - start);
@@ -337,19 +402,25 @@ RecordOutcome RecordShow(const CaptureOptions& options, const WorkerPlan& plan, 
     return RecordOutcome::Failed;
   }
   const double recorded = double(written) / options.fps.PerSecond();
-  const std::string target = opened.folder.empty() ? options.output : opened.folder;
-  if (!opened.folder.empty()) {
+  const std::string target = sink->Result();
+  if (series && !target.empty()) {
     VideoStream stream = DescribeVideo(options, renderer);
-    stream.audioPath = opened.audioCopy;
+    stream.audioPath = target + "/" + kSoundtrackName;
+    if (written < total) stream.output = PartialName(options.output);
     std::fprintf(stderr, "showcapture: to make the video run:\n  %s\n",
-                 MuxCommand(opened.framePattern, stream).c_str());
+                 MuxCommand(target + "/" + kFramePattern, stream).c_str());
   }
   if (stop && written < total) {
     if (written == 0) {
       SayNothingRecorded();
     } else {
-      std::fprintf(stderr, "showcapture: stopped after %u of %u frames; %s holds the first %s\n", written, total,
-                   target.c_str(), SecondsText(recorded).c_str());
+      // The partial went beside an earlier whole recording, which is said.
+      const std::string whole = series ? FallbackFolder(options.output) : options.output;
+      std::error_code unknown;
+      const std::string kept =
+          whole != "-" && std::filesystem::exists(whole, unknown) ? "; " + whole + " is as it was" : "";
+      std::fprintf(stderr, "showcapture: stopped after %u of %u frames; %s holds the first %s%s\n", written, total,
+                   target.c_str(), SecondsText(recorded).c_str(), kept.c_str());
     }
     return RecordOutcome::Stopped;
   }

@@ -32,10 +32,7 @@ volatile std::sig_atomic_t g_stop = 0;
 // ended too, and the temporary video and soundtrack go with any uncommitted
 // output.
 void RequestStop(int) {
-  if (g_stop) {
-    platform::os::EndChildrenNow();
-    platform::cli::EndInterruptedNow();
-  }
+  if (g_stop) platform::cli::EndInterruptedNow();
   g_stop = 1;
 }
 
@@ -77,12 +74,15 @@ int Capture(int argc, char** argv) {
   // take its place and the picture would go there.
   if (options.output == "-" && !platform::os::IsOpenDescriptor(1))
     return Fail(std::string("cannot write standard output: ") + std::strerror(EBADF));
+  if (!platform::cli::OutputsApart({options.output}, error, {options.bank}))
+    return platform::cli::UsageError(showcapture::Tool(), error);
   if (options.output != "-" && !showcapture::CheckWritable(options.output, error)) return Fail(error);
   // Before the slow set-up: a named ffmpeg that is not there is a mistake,
   // while a missing default one only means PNG frames instead of a video.
   if (!options.time && !options.ffmpeg.empty() && !platform::os::ProgramExists(options.ffmpeg))
-    return Fail("cannot run " + options.ffmpeg + ": it was not found");
+    return Fail("cannot run " + options.ffmpeg + ": " + platform::os::WhyNoProgram(options.ffmpeg));
   if (!options.time && !showcapture::TryEncoder(options, error)) return Fail(error);
+  if (!options.time && options.output != "-") showcapture::RemoveLeftoversOf(options.output);
   // The soundtrack's bank is refused before anything is rendered, for a
   // picture too: the same command line must not pass once and fail as a video.
   const std::unique_ptr<synth::bank::CheckedBank> bank = data::OpenToolBank(options.bank, error);

@@ -34,7 +34,8 @@ int Run(const platform::cli::Arguments& args) {
   const std::string output = args.Value("out"), embed = args.Value("embed");
   if (output.empty() && embed.empty()) return platform::cli::UsageError(kTool, "nothing to write: give -o or --embed");
   std::string error;
-  if (!platform::cli::OutputsApart({output, embed}, error)) return platform::cli::UsageError(kTool, error);
+  if (!platform::cli::OutputsApart({output, embed}, error, {input, args.Value("bank")}))
+    return platform::cli::UsageError(kTool, error);
 
   std::vector<uint8_t> bytes;
   if (!platform::cli::ReadInput(input, bytes, error, {"a song text", synth::MaxSongTextBytes()}))

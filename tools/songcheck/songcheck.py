@@ -34,6 +34,7 @@ MAX_SILENCE = 1.0
 SILENCE_CHECK_END = 80.0
 SAMPLES_PER_ROW_RATE = 44100.0
 MAX_SECONDS = 3600.0
+SONG_SECONDS = 82.0  # the show's length: a shorter render is part of the song
 
 
 def child_cpu_seconds():
@@ -93,12 +94,18 @@ class Checker:
         self.report(clipped == 0, f"clipped samples: {clipped}")
         loudness = analysis.integrated_loudness(full, self.args.ffmpeg)
         low, high = LOUDNESS_RANGE
-        self.report(low <= loudness <= high,
-                    f"integrated loudness: {loudness:.1f} LUFS (wanted {low:g} .. {high:g})")
-        start, length = analysis.longest_silence(pcm, 0.0, SILENCE_CHECK_END)
+        text = f"integrated loudness: {loudness:.1f} LUFS (wanted {low:g} .. {high:g})"
+        if self.args.seconds < SONG_SECONDS:
+            # A part of the song is as loud as that part, not as the song.
+            print(f"songcheck: {text[:text.index(' (')]} over the first {self.args.seconds:g} s "
+                  f"(not judged: the range is the whole song's)")
+        else:
+            self.report(low <= loudness <= high, text)
+        end = min(SILENCE_CHECK_END, self.args.seconds)
+        start, length = analysis.longest_silence(pcm, 0.0, end)
         where = f" from {start:.1f} s" if length else ""
         self.report(length <= MAX_SILENCE,
-                    f"longest silence before {SILENCE_CHECK_END:g} s: {length:.1f} s{where}"
+                    f"longest silence before {end:g} s: {length:.1f} s{where}"
                     f" (at most {MAX_SILENCE:g} s)")
         factor = seconds / cpu if cpu > 0 else float("inf")
         print(f"songcheck: real-time factor: {factor:.1f}x "
@@ -107,23 +114,32 @@ class Checker:
     def check_instruments(self, workdir, data):
         layout = analysis.SongLayout(data)
         rate = SAMPLES_PER_ROW_RATE / analysis.samples_per_row(data)
+        rendered = []
+        for index in layout.instruments():
+            block = layout.blocks[index]
+            kind = TYPE_NAMES.get(layout.types[index], f"type {layout.types[index]}")
+            begin = block["start"] / rate
+            if begin < self.args.seconds:
+                rendered.append((index, block, kind, begin))
+            else:
+                print(f"songcheck: instrument {index} ({kind}) soloed, rows {block['start']}..{block['end']} "
+                      f"({begin:.1f} .. {block['end'] / rate:.1f} s): not checked, it begins after the "
+                      f"{self.args.seconds:g} s rendered")
         jobs = {}
         with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as pool:
-            for index in layout.instruments():
+            for index, _, _, _ in rendered:
                 song = os.path.join(workdir, f"solo{index}.song")
                 with open(song, "wb") as f:
                     f.write(analysis.solo(data, index))
                 out = os.path.join(workdir, f"solo{index}.wav")
                 jobs[index] = (out, pool.submit(self.render, out, song))
-            for index, (out, job) in sorted(jobs.items()):
+            for index, block, kind, begin in rendered:
+                out, job = jobs[index]
                 job.result()
-                block = layout.blocks[index]
-                begin = block["start"] / rate
                 end = min(block["end"] / rate, self.args.seconds)
                 pcm = analysis.read_wav(out)
                 start, length = analysis.longest_silence(pcm, begin, end)
                 where = f" from {start:.1f} s" if length else ""
-                kind = TYPE_NAMES.get(layout.types[index], f"type {layout.types[index]}")
                 self.report(length <= MAX_SILENCE,
                             f"instrument {index} ({kind}) soloed, rows "
                             f"{block['start']}..{block['end']} ({begin:.1f} .. {end:.1f} s): "

@@ -30,9 +30,11 @@ int Run(const platform::cli::Arguments& args) {
   if (inputs.size() > 1) return platform::cli::UsageError(kTool, "more than one song given");
   const std::string input = inputs.empty() ? std::string() : inputs[0];
   const std::string output = args.Has("out") ? args.Value("out") : std::string("-");
+  std::string error;
+  if (!platform::cli::OutputsApart({output}, error, {input, args.Value("bank")}))
+    return platform::cli::UsageError(kTool, error);
 
   std::vector<uint8_t> song;
-  std::string error;
   if (!tools::ReadSongInput(input, song, error)) return platform::cli::Fail(kTool, error);
   synth::SongSymbols symbols;
   std::shared_ptr<const synth::bank::CheckedBank> bank;

@@ -42,7 +42,7 @@ def main(argv):
         parser.error("give --text or --binary")
     if args.binary and not args.offsets_file:
         parser.error("--binary needs --offsets-file")
-    mistake = vellcli.outputs_apart([args.text, args.binary])
+    mistake = vellcli.outputs_apart([args.text, args.binary], [args.offsets_file])
     if mistake:
         parser.error(mistake)
     try:
@@ -52,12 +52,17 @@ def main(argv):
     except ValueError:
         raise vellcli.Failure(f"{args.offsets_file}: expected NAME=OFFSET lines") from None
     built = song.build()
+    waves = {m.header["wave"] for m in built.machines[1:] if m.type_id == 23}
+    missing = sorted(waves - offsets.keys()) if offsets is not None else []
+    if missing:
+        raise vellcli.Failure(f"{args.offsets_file} has no offset for the wave(s) {', '.join(missing)}"
+                              " (bankc --offsets writes NAME=OFFSET lines)")
     text = data = None
     if args.text:
         text = song_text(built, song.COMMENTS, wave_names=offsets is None, offsets=offsets).encode()
     if args.binary:
         data = built.to_bytes(offsets)
-    vellcli.write_outputs([(args.text, text), (args.binary, data)])
+    vellcli.write_outputs([(args.text, text), (args.binary, data)], "songgen")
     if data is not None:
         print(f"songgen: {len(data)} bytes", file=sys.stderr)
     return 0

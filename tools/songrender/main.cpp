@@ -66,6 +66,8 @@ int Run(const platform::cli::Arguments& args) {
   const std::string input = inputs.empty() ? std::string() : inputs[0];
   const std::string output = args.Value("out");
   if (output.empty()) return platform::cli::UsageError(kTool, "no output given: -o OUT.wav");
+  if (std::string apart; !platform::cli::OutputsApart({output}, apart, {input, args.Value("bank")}))
+    return platform::cli::UsageError(kTool, apart);
   double seconds = synth::kShowLength;
   if (args.Has("seconds")) {
     const std::string text = args.Value("seconds");
