@@ -13,7 +13,9 @@ bool RenderSong(const uint8_t* song, size_t size, const OfflineRenderOptions& op
                 std::string& error) {
   auto synthesizer = std::make_unique<Synthesizer>();
   synthesizer->SetBankWaveReader(options.bank);
-  if (!synthesizer->LoadSong(song, size, &error, options.creator)) return false;
+  platform::Random fresh;
+  if (!synthesizer->LoadSong(song, size, options.random ? *options.random : fresh, &error, options.creator))
+    return false;
   synthesizer->AllocateMixBuffers();
 
   double seconds = std::isfinite(options.seconds) ? std::max(0.0, options.seconds) : 0.0;

@@ -32,6 +32,10 @@ struct OfflineRenderOptions {
   std::function<void(double)> progress;
   const BankWaveReader* bank = nullptr;
   MachineCreator creator;  // empty: the program's machines
+  // The generator the song loading draws from (the noise table, the unison
+  // phases): the program's start-up sequence where its scene set-up left
+  // it; none: a fresh one, as a fresh thread's.
+  platform::Random* random = nullptr;
 };
 
 // Fills `pcm` with interleaved left/right samples. False with `error` set

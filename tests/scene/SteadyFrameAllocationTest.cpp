@@ -44,8 +44,8 @@ TEST(SteadyFrame, DrawsBothEyesWithoutAHeapAllocation) {
   ASSERT_TRUE(device.CreateHeadless());
   {
     scene::Scene scene(device, geometry::SpherePrecision::Single);
-    platform::Srand(1);
-    ASSERT_TRUE(scene.Create(kWidth, kHeight));
+    platform::Random random;  // as a fresh program thread's
+    ASSERT_TRUE(scene.Create(kWidth, kHeight, random));
     render::PostChain post(device, scene.sceneTarget);
     ASSERT_TRUE(post.Create(kWidth, kHeight));
     scene::OffscreenSession::Settings settings{kWidth, kHeight, scene::OffscreenSession::Shape::PoseAndFov};

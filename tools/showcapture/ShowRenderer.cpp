@@ -8,7 +8,6 @@
 #include "scene/SceneScript.h"
 #include "tools/showcapture/CaptureEye.h"
 #include "simhmd/Compositor.h"
-#include "platform/Random.h"
 
 namespace showcapture {
 
@@ -50,7 +49,6 @@ bool ShowRenderer::Create(std::string& error) {
     return false;
   }
 
-  platform::Srand(1);  // the state a fresh program thread starts in
   if (!show_.BuildScene(
           settings_.program == Program::Ovr ? geometry::SpherePrecision::Double : geometry::SpherePrecision::Single,
           eyeWidth_, settings_.height)) {
