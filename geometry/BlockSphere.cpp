@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "platform/Random.h"
-
 namespace geometry {
 
 SphereVertex SpherePoint(float lon, float lat, float radius, float texU, float texV, SpherePrecision precision) {
@@ -52,7 +50,7 @@ constexpr Corner kBlock[36] = {
 
 }  // namespace
 
-std::vector<SphereVertex> BuildBlockSphere(const BlockSphereDesc& desc) {
+std::vector<SphereVertex> BuildBlockSphere(const BlockSphereDesc& desc, platform::Random& random) {
   const uint32_t n = desc.bands;
   std::vector<SphereVertex> vertices;
   vertices.reserve(static_cast<size_t>(n) * n * 72);
@@ -60,7 +58,7 @@ std::vector<SphereVertex> BuildBlockSphere(const BlockSphereDesc& desc) {
   for (uint32_t i = 0; i < n; ++i) {
     const float lat0 = static_cast<float>(i) / bands, lat1 = static_cast<float>(i + 1) / bands;
     for (uint32_t j = 0; j < 2 * n; ++j) {
-      const float outer = desc.outerRadius - (static_cast<float>(platform::Rand()) / 32767.0f) * desc.jitter;
+      const float outer = desc.outerRadius - (static_cast<float>(random.Next()) / 32767.0f) * desc.jitter;
       const float inner = outer - desc.thickness;
       const float lon0 = (static_cast<float>(j) / bands) * 0.5f, lon1 = (static_cast<float>(j + 1) / bands) * 0.5f;
       for (const Corner& c : kBlock)

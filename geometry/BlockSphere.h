@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/Matrix.h"
+#include "platform/Random.h"
 
 namespace geometry {
 
@@ -33,9 +34,9 @@ struct BlockSphereDesc {
   SpherePrecision precision = SpherePrecision::Double;
 };
 
-// Draws one random number per block, band by band, from the calling thread's
-// generator. Exactly bands * bands * 72 vertices.
-std::vector<SphereVertex> BuildBlockSphere(const BlockSphereDesc& desc);
+// Draws one random number per block, band by band, from `random`. Exactly
+// bands * bands * 72 vertices.
+std::vector<SphereVertex> BuildBlockSphere(const BlockSphereDesc& desc, platform::Random& random);
 
 // The vertex at (lon, lat) on a sphere of `radius`: lon is a fraction of a
 // full turn (0 towards +z), lat of a half turn (0 the +y pole, 1 the -y pole).

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "platform/Random.h"
-
 namespace geometry {
 
 void VoxelGrid::Clear() { std::memset(cells_, 0, sizeof(cells_)); }
@@ -24,13 +22,13 @@ uint32_t VoxelGrid::OccupiedCount() const {
   return count;
 }
 
-void FillSlab(VoxelGrid& grid) {
+void FillSlab(VoxelGrid& grid, platform::Random& random) {
   for (int x = 1; x <= 13; ++x)
     for (int z = 1; z <= 13; ++z) grid.Occupy(x, 7, z);
-  const int bumps = platform::Rand() % 15;
+  const int bumps = random.Next() % 15;
   for (int b = 0; b < bumps; ++b) {
-    const int x = platform::Rand() % 13 + 1;
-    const int z = platform::Rand() % 13 + 1;
+    const int x = random.Next() % 13 + 1;
+    const int z = random.Next() % 13 + 1;
     grid.Occupy(x, 8, z);
   }
 }
@@ -67,18 +65,18 @@ void Step(Cell& p, int direction) {
 
 }  // namespace
 
-std::array<int, 3> FillWalk(VoxelGrid& grid) {
+std::array<int, 3> FillWalk(VoxelGrid& grid, platform::Random& random) {
   std::array<int, 3> drawnSteps{};
   for (int& steps : drawnSteps) {
     Cell p{7, 7, 7};
-    steps = platform::Rand() % 15 + 3;
+    steps = random.Next() % 15 + 3;
     for (int s = 0; s < steps; ++s) {
       grid.Occupy(p.x, p.y, p.z);
       // Moves over occupied cells are kept: the walk wanders on from there
       // until it stands on an empty cell. At most 51 of the 2197 inner cells
       // are ever occupied, so an empty one is always within reach.
       do {
-        Step(p, platform::Rand() % 6);
+        Step(p, random.Next() % 6);
       } while (grid.IsOccupied(p.x, p.y, p.z));
     }
   }

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/Random.h"
+
 namespace geometry {
 
 class VoxelGrid {
@@ -28,11 +30,12 @@ class VoxelGrid {
   uint8_t cells_[kCells] = {};
 };
 
-// A 13 x 13 slab at y = 7 with up to 14 random bumps on top (y = 8).
-void FillSlab(VoxelGrid& grid);
+// A 13 x 13 slab at y = 7 with up to 14 random bumps on top (y = 8), drawn
+// from `random`.
+void FillSlab(VoxelGrid& grid, platform::Random& random);
 // A clump from three random walks out of the centre cell. Returns the step
 // count each walk drew (3..17): the first walk occupies that many cells, the
 // later ones one fewer each, since they start on the occupied centre.
-std::array<int, 3> FillWalk(VoxelGrid& grid);
+std::array<int, 3> FillWalk(VoxelGrid& grid, platform::Random& random);
 
 }  // namespace geometry

@@ -1,15 +1,14 @@
 #include "platform/Random.h"
 
 namespace platform {
-namespace {
-thread_local uint32_t state = 1;
+
+Random& ThreadRandom() {
+  thread_local Random random;
+  return random;
 }
 
-int Rand() {
-  state = state * 214013u + 2531011u;
-  return static_cast<int>((state >> 16) & 32767u);
-}
+int Rand() { return ThreadRandom().Next(); }
 
-void Srand(uint32_t seed) { state = seed; }
+void Srand(uint32_t seed) { ThreadRandom().Seed(seed); }
 
 }  // namespace platform

@@ -36,8 +36,12 @@ const char* Settings::Raw(const char* name) const {
 
 std::string Settings::RefusalText(const char* name, const char* value, const std::string& expected,
                                   const std::string& fallbackText) {
-  // The value, and what it names, come from outside: shown printable.
-  return cli::Printable(std::string("ignoring ") + name + "=" + value + ": expected " + expected + "; using " +
+  // The value, and what it names, come from outside: shown printable, and
+  // on the one line, so a value cannot make a line of its own.
+  std::string shown;
+  for (const char* c = value; *c; ++c)
+    shown += *c == '\n' ? std::string("\\x0a") : *c == '\t' ? "\\x09" : std::string(1, *c);
+  return cli::Printable(std::string("ignoring ") + name + "=" + shown + ": expected " + expected + "; using " +
                         fallbackText);
 }
 

@@ -37,7 +37,7 @@ void SetMusicBank(const synth::BankWaveReader* bank) { State().bank = bank; }
 
 void SetMusicStart(double seconds) { State().startSeconds = seconds; }
 
-void StartMusic(const uint8_t* deviceGuid, const uint8_t* song, uint32_t length) {
+void StartMusic(const uint8_t* deviceGuid, const uint8_t* song, uint32_t length, platform::Random* random) {
   MusicState& state = State();
   if (state.ring) return;  // already playing
   const platform::audio::AudioFaultPlan faults = platform::audio::AudioFaultPlanFromEnvironment();
@@ -47,13 +47,15 @@ void StartMusic(const uint8_t* deviceGuid, const uint8_t* song, uint32_t length)
   state.hostSeam.emplace(*state.host);
   state.player.Engine().SetBankWaveReader(state.bank);
   std::string error;
-  if (!state.player.InitAudio(*state.ring, song, length, &error))
+  if (!state.player.InitAudio(*state.ring, song, length, &error, {}, random))
     platform::Log("music", platform::LogLevel::Error, "%s; playing silence", error.c_str());
   state.player.SetStartFrame(int32_t(state.startSeconds * synth::kSampleRate));
   state.player.StartAudioThread(*state.hostSeam);
 }
 
-void StartMusic(const uint8_t* song, uint32_t length) { StartMusic(nullptr, song, length); }
+void StartMusic(const uint8_t* song, uint32_t length, platform::Random* random) {
+  StartMusic(nullptr, song, length, random);
+}
 
 float GetMusicTime() {
   MusicState& state = State();

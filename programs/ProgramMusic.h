@@ -10,11 +10,13 @@
 namespace programs {
 
 // Opens the output (the device named by the 16-byte guid, else the default,
-// else the null output), loads the song and starts the audio thread. A song
-// that does not load is reported on stderr and silence plays in its place.
-void StartMusic(const uint8_t* deviceGuid, const uint8_t* song, uint32_t length);
+// else the null output), loads the song and starts the audio thread. The
+// loading draws from `random`, the program's start-up sequence where the
+// scene set-up left it (none: a fresh one). A song that does not load is
+// reported on stderr and silence plays in its place.
+void StartMusic(const uint8_t* deviceGuid, const uint8_t* song, uint32_t length, platform::Random* random = nullptr);
 // Default output device.
-void StartMusic(const uint8_t* song, uint32_t length);
+void StartMusic(const uint8_t* song, uint32_t length, platform::Random* random = nullptr);
 // Seconds of music heard, the frame's time; 0 before StartMusic and during
 // the first 2 s. An audio thread stuck for a while is said once on stderr,
 // and the clock runs on without it.

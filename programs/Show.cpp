@@ -23,7 +23,7 @@ headset::HeadsetSession& Show::TakeSession(std::unique_ptr<headset::HeadsetSessi
 
 bool Show::BuildScene(geometry::SpherePrecision spherePrecision, uint32_t eyeWidth, uint32_t eyeHeight) {
   scene_.emplace(device_, spherePrecision);
-  bool made = scene_->Create(eyeWidth, eyeHeight);
+  bool made = scene_->Create(eyeWidth, eyeHeight, random_);
   post_.emplace(device_, scene_->sceneTarget);
   made = post_->Create(eyeWidth, eyeHeight) && made;
   return made;
@@ -38,9 +38,9 @@ render::MissingParts Show::Missing() const {
 
 void Show::StartMusic(const uint8_t* deviceGuid, const uint8_t* song, uint32_t length) {
   if (deviceGuid)
-    programs::StartMusic(deviceGuid, song, length);
+    programs::StartMusic(deviceGuid, song, length, &random_);
   else
-    programs::StartMusic(song, length);
+    programs::StartMusic(song, length, &random_);
   musicStarted_ = true;
 }
 

@@ -16,6 +16,7 @@
 #include "scene/Scene.h"
 #include "device/RenderDevice.h"
 #include "headset/HeadsetSession.h"
+#include "platform/Random.h"
 #include "render/MissingParts.h"
 #include "render/PostChain.h"
 
@@ -37,9 +38,15 @@ class Show {
   headset::HeadsetSession& TakeSession(std::unique_ptr<headset::HeadsetSession> session);
   headset::HeadsetSession& Session() { return *session_; }
 
+  // The start-up random sequence, as a fresh thread's: the scene set-up
+  // draws from it, then the song loading goes on with it (StartMusic, or a
+  // soundtrack rendered apart), so their order fixes the shapes and the noise.
+  platform::Random& StartUpRandom() { return random_; }
+
   // The scene and its post chain for eye images of eyeWidth x eyeHeight, on
-  // the created device. False when either could not be made completely;
-  // Missing() names what is lacking and the rest stays.
+  // the created device, drawn from StartUpRandom(). False when either could
+  // not be made completely; Missing() names what is lacking and the rest
+  // stays.
   bool BuildScene(geometry::SpherePrecision spherePrecision, uint32_t eyeWidth, uint32_t eyeHeight);
   bool SceneBuilt() const { return post_.has_value(); }
   scene::Scene& Scene() { return *scene_; }
@@ -47,11 +54,12 @@ class Show {
   render::MissingParts Missing() const;
 
   // Starts the program's music (programs/ProgramMusic.h) on the output named
-  // by the 16-byte guid, or the default output when null; the teardown stops
-  // it.
+  // by the 16-byte guid, or the default output when null, the song loaded
+  // from StartUpRandom() where the scene left it; the teardown stops it.
   void StartMusic(const uint8_t* deviceGuid, const uint8_t* song, uint32_t length);
 
  private:
+  platform::Random random_;
   device::RenderDevice device_;
   std::unique_ptr<headset::HeadsetSession> session_;
   std::optional<scene::Scene> scene_;

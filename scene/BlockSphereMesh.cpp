@@ -21,14 +21,15 @@ uint32_t BlockSphereMesh::GetVertexCount() { return static_cast<uint32_t>(vertic
 
 gpu::PrimitiveTopology BlockSphereMesh::GetTopology() { return gpu::kTopologyTriangleList; }
 
-void BlockSphereMesh::Generate(uint32_t bands, float outerRadius, float jitter, float thickness) {
+void BlockSphereMesh::Generate(platform::Random& random, uint32_t bands, float outerRadius, float jitter,
+                               float thickness) {
   geometry::BlockSphereDesc desc;
   desc.bands = bands;
   desc.outerRadius = outerRadius;
   desc.jitter = jitter;
   desc.thickness = thickness;
   desc.precision = precision_;
-  vertices_ = geometry::BuildBlockSphere(desc);
+  vertices_ = geometry::BuildBlockSphere(desc, random);
 }
 
 }  // namespace scene

@@ -23,8 +23,8 @@ class BlockSphereMesh final : public render::Mesh {
   gpu::PrimitiveTopology GetTopology() override;
 
   // `bands` latitude bands of 2 x `bands` blocks; one random draw per block
-  // from the calling thread's generator. CreateBuffers follows.
-  void Generate(uint32_t bands, float outerRadius, float jitter, float thickness);
+  // from `random`. CreateBuffers follows.
+  void Generate(platform::Random& random, uint32_t bands, float outerRadius, float jitter, float thickness);
 
   const std::vector<geometry::SphereVertex>& GetVertices() const { return vertices_; }
 

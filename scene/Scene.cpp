@@ -39,16 +39,17 @@ struct InstancedVoxelNames {
 
 template <size_t N>
 void BuildInstancedVoxels(render::ShaderProgram& program, const unsigned char (&source)[N], VoxelMesh& mesh,
-                          uint32_t seed, render::InstanceBuffer& instances, void (*layOut)(scene::InstanceRecord*),
-                          std::vector<scene::InstanceRecord>& scratch, uint32_t count, const InstancedVoxelNames& names,
-                          render::MissingParts& missing) {
+                          uint32_t seed, render::InstanceBuffer& instances,
+                          void (*layOut)(scene::InstanceRecord*, platform::Random&),
+                          std::vector<scene::InstanceRecord>& scratch, uint32_t count, platform::Random& random,
+                          const InstancedVoxelNames& names, render::MissingParts& missing) {
   missing.Note(CompileProgram(program, source), names.program);
-  mesh.Generate(seed);
+  mesh.Generate(random, seed);
   bool meshMade = mesh.CreateVertexBuffer();
   meshMade = mesh.CreateIndexedForm() && meshMade;
   missing.Note(meshMade, names.mesh);
   bool instancesMade = instances.Attach(mesh);
-  layOut(scratch.data());
+  layOut(scratch.data(), random);
   instancesMade = CreateInstances(instances, scratch, count) && instancesMade;
   missing.Note(instancesMade, names.instances);
 }
@@ -71,7 +72,7 @@ Scene::Scene(device::RenderDevice& device, geometry::SpherePrecision spherePreci
       backdropProgram(device, "BackdropProgram"),
       backdropQuad(device, backdropProgram.GetVertexShader()) {}
 
-bool Scene::Create(uint32_t width, uint32_t height) {
+bool Scene::Create(uint32_t width, uint32_t height, platform::Random& random) {
   missing_.Clear();
   missing_.Note(depthBuffer.Create(width, height), "depth buffer");
   missing_.Note(render::CreateEyeTarget(sceneTarget, width, height, false), "scene target");
@@ -79,24 +80,24 @@ bool Scene::Create(uint32_t width, uint32_t height) {
 
   {
     // The 1 MiB of texels lives only until the upload.
-    const std::vector<float> streaks = scene::MakeStreakTexels();
+    const std::vector<float> streaks = scene::MakeStreakTexels(random);
     missing_.Note(streakTexture.Create(scene::kStreakSize, scene::kStreakSize, gpu::kFormatR32Float, streaks.data()),
                   "streak texture");
   }
 
   std::vector<scene::InstanceRecord> scratch(scene::kTileCount);
   BuildInstancedVoxels(tileProgram, kTileProgramSource, tileMesh, 1, tileInstances, scene::LayOutTiles, scratch,
-                       scene::kTileCount, {"tile program", "tile mesh", "tile instances"}, missing_);
+                       scene::kTileCount, random, {"tile program", "tile mesh", "tile instances"}, missing_);
 
   missing_.Note(CompileProgram(sphereProgram, kSphereProgramSource), "sphere program");
-  sphereMesh.Generate(32, 128.0f, 32.0f, 3.0f);
+  sphereMesh.Generate(random, 32, 128.0f, 32.0f, 3.0f);
   bool sphereMade = sphereMesh.CreateBuffers();
   sphereMade = sphereMesh.CreateIndexedForm() && sphereMade;
   missing_.Note(sphereMade, "sphere mesh");
 
   // The rock layout reuses the tile scratch without clearing it.
   BuildInstancedVoxels(rockProgram, kRockProgramSource, rockMesh, 2, rockInstances, scene::LayOutRocks, scratch,
-                       scene::kRockCount, {"rock program", "rock mesh", "rock instances"}, missing_);
+                       scene::kRockCount, random, {"rock program", "rock mesh", "rock instances"}, missing_);
 
   missing_.Note(CompileProgram(backdropProgram, kBackdropProgramSource), "backdrop program");
   missing_.Note(backdropQuad.CreateBuffers(), "backdrop quad");

@@ -6,10 +6,11 @@
 // destroyed in exactly the reverse order: backdrop quad first, depth buffer
 // last. The post chain is made after the scene and goes before it.
 // Create then runs the creating steps in the set-up order, which also fixes
-// the order of the random draws on the calling thread: 64 for the streaks,
-// the floor tile's fill (reseeded with 1), 10000 for the tile layout, one per
-// sphere block, the rock's fill (reseeded with 2), then 5 per rock. The thread
-// goes on unseeded into whatever follows (the song loading).
+// the order of the draws from the generator it is given: 64 for the
+// streaks, the floor tile's fill (reseeded with 1), 10000 for the tile
+// layout, one per sphere block, the rock's fill (reseeded with 2), then 5
+// per rock. The generator goes on unseeded into whatever follows (the song
+// loading).
 //
 // No result decides anything here: a resource that failed stays empty and
 // binds or draws as nothing, so Create always runs to its end, and Missing()
@@ -47,7 +48,7 @@ class Scene {
   // voxel meshes' own input layouts are not counted, since those meshes are
   // only drawn instanced and their vertex stage expects the instance inputs
   // they lack.
-  bool Create(uint32_t width, uint32_t height);
+  bool Create(uint32_t width, uint32_t height, platform::Random& random);
   const render::MissingParts& Missing() const { return missing_; }
 
   // Shutdown's first step, before the music stops and long before the scene

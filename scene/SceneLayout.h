@@ -1,11 +1,13 @@
 // The content the scene set-up generates itself: the streak texture the floor
 // tiles sample and the instance layouts of the floor and the rocks. Pure:
-// each draws from the calling thread's random sequence in a fixed order, so
-// the same sequence gives the same scene.
+// each draws from the generator it is given in a fixed order, so the same
+// sequence gives the same scene.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "platform/Random.h"
 
 namespace scene {
 
@@ -29,16 +31,16 @@ constexpr uint32_t kRockCount = kRockPasses * kRocksPerPass;
 
 // 512 x 512 floats, row r at r * 512: 32 ramps 0 .. 127/128 along a row, each
 // at a random row and a column that keeps it inside the row. 64 draws.
-std::vector<float> MakeStreakTexels();
+std::vector<float> MakeStreakTexels(platform::Random& random);
 
 // The 100 x 100 floor, 13 units apart, each tile a random quarter turn about
 // Y. Writes records 0..9999; one draw per tile.
-void LayOutTiles(InstanceRecord* scratch);
+void LayOutTiles(InstanceRecord* scratch, platform::Random& random);
 
 // 625 rocks in an annulus of radius 128 to 303 around (0, y, 200), 0 to 100
 // high. Writes records 0..624 and adds the rotations to what the tile layout
 // left there, so a rock's turn about Y is the sum of two quarter turns. Five
 // draws per rock: radius, height, then the three turns.
-void LayOutRocks(InstanceRecord* scratch);
+void LayOutRocks(InstanceRecord* scratch, platform::Random& random);
 
 }  // namespace scene

@@ -1,6 +1,5 @@
 #include "scene/VoxelMesh.h"
 
-#include "platform/Random.h"
 #include "render/InputElements.h"
 
 namespace scene {
@@ -18,15 +17,15 @@ uint32_t VoxelMesh::GetVertexCount() { return static_cast<uint32_t>(vertices_.si
 
 gpu::PrimitiveTopology VoxelMesh::GetTopology() { return gpu::kTopologyTriangleList; }
 
-void VoxelMesh::Generate(uint32_t seed) {
-  platform::Srand(seed);
+void VoxelMesh::Generate(platform::Random& random, uint32_t seed) {
+  random.Seed(seed);
   grid_.Clear();
-  Fill(seed);
+  Fill(random);
   vertices_ = geometry::BuildVoxelSurface(grid_);
 }
 
-void VoxelSlabMesh::Fill(uint32_t) { geometry::FillSlab(grid_); }
+void VoxelSlabMesh::Fill(platform::Random& random) { geometry::FillSlab(grid_, random); }
 
-void VoxelWalkMesh::Fill(uint32_t) { geometry::FillWalk(grid_); }
+void VoxelWalkMesh::Fill(platform::Random& random) { geometry::FillWalk(grid_, random); }
 
 }  // namespace scene

@@ -21,14 +21,15 @@ class VoxelMesh : public render::Mesh {
   uint32_t GetVertexStride() override;
   uint32_t GetVertexCount() override;
   gpu::PrimitiveTopology GetTopology() override;
-  // Occupies cells of the cleared grid. The seed is only passed through; the
-  // randomness comes from the generator Generate has just reseeded.
-  virtual void Fill(uint32_t seed) = 0;
+  // Occupies cells of the cleared grid from `random`, which Generate has
+  // just reseeded.
+  virtual void Fill(platform::Random& random) = 0;
 
-  // Reseeds the calling thread's generator with `seed`, clears the grid,
-  // fills it and builds the surface. CreateBuffers follows. An empty grid
-  // gives no vertices, and CreateBuffers then fails and nothing is drawn.
-  void Generate(uint32_t seed);
+  // Reseeds `random` with `seed`, clears the grid, fills it and builds the
+  // surface; `random` goes on from there for whatever follows. CreateBuffers
+  // follows. An empty grid gives no vertices, and CreateBuffers then fails
+  // and nothing is drawn.
+  void Generate(platform::Random& random, uint32_t seed);
 
   const geometry::VoxelGrid& GetGrid() const { return grid_; }
   const std::vector<geometry::VoxelVertex>& GetVertices() const { return vertices_; }
@@ -45,14 +46,14 @@ class VoxelMesh : public render::Mesh {
 class VoxelSlabMesh final : public VoxelMesh {
  public:
   using VoxelMesh::VoxelMesh;
-  void Fill(uint32_t seed) override;
+  void Fill(platform::Random& random) override;
 };
 
 // A rock: a clump from three random walks out of the centre.
 class VoxelWalkMesh final : public VoxelMesh {
  public:
   using VoxelMesh::VoxelMesh;
-  void Fill(uint32_t seed) override;
+  void Fill(platform::Random& random) override;
 };
 
 }  // namespace scene

@@ -21,6 +21,10 @@ test_cache=$PWD/build/test-cache
 rm -rf "$test_cache"
 XDG_CACHE_HOME=$test_cache xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build --output-on-failure -j"$jobs"
 
+# The programs and showcapture under synchronization validation and best
+# practices: nothing printed but the messages gpu/README.md keeps (about a minute).
+bash scripts/test-gpu-layer.sh build
+
 # The Windows build, tested under Wine (VELL_WINDOWS=0 skips it).
 if [ "${VELL_WINDOWS:-1}" != 0 ]; then
   bash scripts/test-windows.sh

@@ -18,7 +18,7 @@ MusicPlayer::~MusicPlayer() {
 }
 
 bool MusicPlayer::InitAudio(AudioRing& ring, const uint8_t* song, size_t size, std::string* error,
-                            const MachineCreator& creator) {
+                            const MachineCreator& creator, platform::Random* random) {
   ring_ = &ring;
   RingRegions whole;
   if (ring.Lock(0, AudioRing::kBytes, whole)) {
@@ -27,7 +27,8 @@ bool MusicPlayer::InitAudio(AudioRing& ring, const uint8_t* song, size_t size, s
     ring.Unlock(whole);
   }
   blockBuffer_.assign(size_t(2) * kMaxBlockFrames, 0.0f);
-  bool loaded = synthesizer_.LoadSong(song, size, error, creator);
+  platform::Random fresh;
+  bool loaded = synthesizer_.LoadSong(song, size, random ? *random : fresh, error, creator);
   synthesizer_.AllocateMixBuffers();
   return loaded;
 }

@@ -31,10 +31,12 @@ class MusicPlayer {
   Synthesizer& Engine() { return synthesizer_; }
 
   // Clears the ring to silence, allocates the block buffer, loads the song
-  // and the mix buffers. False only when the song is malformed (the ring is
-  // still usable and the silent song plays).
+  // and the mix buffers. The loading draws from `random` (the program's
+  // start-up sequence, where the scene set-up left it; none: a fresh
+  // generator, as a fresh thread's). False only when the song is malformed
+  // (the ring is still usable and the silent song plays).
   bool InitAudio(AudioRing& ring, const uint8_t* song, size_t size, std::string* error = nullptr,
-                 const MachineCreator& creator = {});
+                 const MachineCreator& creator = {}, platform::Random* random = nullptr);
   // The music starts `frames` into the song: the audio thread first renders
   // them without output, so from there on the rows, voices and the random
   // draws of its grains and noise are those of a run from the start; the

@@ -32,12 +32,33 @@ struct OfflineRenderOptions {
   std::function<void(double)> progress;
   const BankWaveReader* bank = nullptr;
   MachineCreator creator;  // empty: the program's machines
+  // The generator the song loading draws from (the noise table, the unison
+  // phases): the program's start-up sequence where its scene set-up left
+  // it; none: a fresh one, as a fresh thread's.
+  platform::Random* random = nullptr;
 };
 
 // Fills `pcm` with interleaved left/right samples. False with `error` set
 // when the song is malformed.
 bool RenderSong(const uint8_t* song, size_t size, const OfflineRenderOptions& options, std::vector<int16_t>& pcm,
                 std::string& error);
+
+// Gets the render's interleaved samples in order, a piece at a time, on the
+// render thread; false stops the render (the samples could not be kept).
+using PcmSink = std::function<bool(const int16_t* samples, size_t count)>;
+
+// The same render handed to `sink` as it goes, so a long one never has to
+// fit in memory. False with `error` set when the song is malformed; false
+// with `error` empty when the sink stopped it.
+bool RenderSong(const uint8_t* song, size_t size, const OfflineRenderOptions& options, const PcmSink& sink,
+                std::string& error);
+
+// The frames a render of `options.seconds` holds.
+size_t RenderFrames(const OfflineRenderOptions& options);
+
+// The 44-byte header of a 16-bit stereo 44100 Hz WAV file holding `frames`
+// frames, which follow it as interleaved little-endian samples.
+std::vector<uint8_t> Wav16Header(size_t frames);
 
 // The bytes of a 16-bit stereo 44100 Hz WAV file holding `pcm`.
 std::vector<uint8_t> EncodeWav16(const std::vector<int16_t>& pcm);

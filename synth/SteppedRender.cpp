@@ -18,11 +18,12 @@ struct StepDrive {
 };
 
 // One wake-up of the drive, rendering no further than `limit`; false once
-// the song has rendered nothing for longer than any row can hold.
+// the song has rendered nothing for longer than any row can hold, or the
+// sink stopped the render.
 bool DriveStep(Synthesizer& synthesizer, StepDrive& drive, int64_t limit, float* block, const BlockSink& sink) {
   const int64_t available = std::min({drive.cursor - drive.done, int64_t(kMaxBlockFrames), limit - drive.done});
   const int32_t n = synthesizer.RenderNext(block, int32_t(available));
-  if (n > 0 && sink) sink(block, n);
+  if (n > 0 && sink && !sink(block, n)) return false;
   synthesizer.FinishFrames(n);
   drive.done += n;
   drive.cursor += drive.step;

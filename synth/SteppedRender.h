@@ -16,8 +16,9 @@ namespace synth {
 // offline renders and of silent renders.
 constexpr int32_t kLiveFramesPerStep = 132;
 
-// Gets every block a render sends out, with its frame count.
-using BlockSink = std::function<void(const float*, int32_t)>;
+// Gets every block a render sends out, with its frame count; false stops
+// the render there (its output could not be kept).
+using BlockSink = std::function<bool(const float*, int32_t)>;
 
 // Renders `frames` by the stepped rule. `sink` (may be empty) gets every
 // block. `block` holds 2 * Synthesizer::kMaxBlockFrames floats.

@@ -31,8 +31,9 @@ void Synthesizer::ResetSequencer() {
   masterVolume_ = kStartMasterVolume;
 }
 
-bool Synthesizer::LoadSong(const uint8_t* song, size_t size, std::string* error, const MachineCreator& creator) {
-  tables_.BuildAll();
+bool Synthesizer::LoadSong(const uint8_t* song, size_t size, platform::Random& random, std::string* error,
+                           const MachineCreator& creator) {
+  tables_.BuildAll(random);
   SongLayout layout;
   std::string message;
   if (song == nullptr || !ReadSongLayout(song, size, layout, message)) {
@@ -50,6 +51,7 @@ bool Synthesizer::LoadSong(const uint8_t* song, size_t size, std::string* error,
     if (entry.type == kMasterBus || !TypeInfo(entry.type).hasBlock) continue;
     entry.block.tables = &tables_;
     entry.block.bank = bank_;
+    entry.block.random = &random;
     machines_[size_t(i)] = creator ? creator(entry.block) : CreateMachine(entry.block);
   }
   AllocateMixBuffers();

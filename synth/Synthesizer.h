@@ -35,12 +35,14 @@ class Synthesizer {
 
   // ---- Song loading -------------------------------------------------------
 
-  // Builds the shared tables (drawing the noise from the calling thread's
-  // generator), reads the song and creates its machines. The bytes must stay
-  // alive and unchanged while the synthesizer runs. On a malformed song
+  // Builds the shared tables (drawing the noise from `random`), reads the
+  // song and creates its machines (which draw their start phases from it
+  // too), so `random` goes on where the scene set-up left it. The bytes must
+  // stay alive and unchanged while the synthesizer runs. On a malformed song
   // returns false with a message naming the offset and field, and leaves a
   // silent song in place so a driver's clock still runs.
-  bool LoadSong(const uint8_t* song, size_t size, std::string* error = nullptr, const MachineCreator& creator = {});
+  bool LoadSong(const uint8_t* song, size_t size, platform::Random& random, std::string* error = nullptr,
+                const MachineCreator& creator = {});
   // Bank for sampled machines of the next LoadSong; may be null.
   void SetBankWaveReader(const BankWaveReader* bank) { bank_ = bank; }
   void AllocateMixBuffers();

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Random.h"
 #include "synth/BlockHeaders.h"
 
 namespace synth {
@@ -53,6 +54,9 @@ struct MachineBlock {
   // Source of bank waves for sampled machines; null when the program has
   // none, in which case those machines stay silent.
   const BankWaveReader* bank = nullptr;
+  // The song loading's generator, for what a machine draws as it is made
+  // (the unison phases); set whenever a machine is made.
+  platform::Random* random = nullptr;
 };
 
 // A machine's parameter rows, row-major, copied from the song at load.

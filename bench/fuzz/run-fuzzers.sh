@@ -6,7 +6,8 @@
 #   bash bench/fuzz/run-fuzzers.sh [SECONDS]        (default 120)
 #
 # Settings: BUILD_DIR (default build-fuzz), OUT_DIR (default BUILD_DIR/fuzz-run),
-# FUZZ_JOBS="song=4 gsm=2 song_text=1 bank=1" (processes per harness).
+# FUZZ_JOBS="song=4 gsm=2 song_text=1 bank=1 wav=1 openxr_paths=1 settings=1"
+# (processes per harness).
 # Inputs that crash are kept in OUT_DIR/artifacts/HARNESS/; the grown corpora
 # stay in OUT_DIR/corpus/HARNESS/ and seed the next run.
 set -euo pipefail
@@ -14,7 +15,7 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-120}
 build=${BUILD_DIR:-build-fuzz}
 out=${OUT_DIR:-$build/fuzz-run}
-jobs_spec=${FUZZ_JOBS:-"song=4 gsm=2 song_text=1 bank=1"}
+jobs_spec=${FUZZ_JOBS:-"song=4 gsm=2 song_text=1 bank=1 wav=1 openxr_paths=1 settings=1"}
 
 if ! command -v clang++ >/dev/null; then
   echo "run-fuzzers: clang++ is needed (apt-get install clang libclang-rt-14-dev)" >&2
@@ -31,7 +32,8 @@ rm -rf "$out/seeds" "$out/logs"
 mkdir -p "$out/seeds" "$out/logs"
 "$bin/fuzz_seeds" "$out/seeds" data/song.txt tests/machines/every-machine.song.txt
 
-declare -A seeds=([song]=song [song_text]=text [bank]=bank [gsm]=gsm)
+declare -A seeds=([song]=song [song_text]=text [bank]=bank [gsm]=gsm [wav]=wav [openxr_paths]=paths
+  [settings]=settings)
 # An input may allocate a few hundred megabytes (a mix buffer per machine),
 # so the memory limit is above libFuzzer's default.
 common=(-rss_limit_mb=4096 -timeout=60 -ignore_crashes=1 -print_final_stats=1)

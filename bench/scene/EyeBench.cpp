@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
   {
     scene::Scene scene(device, geometry::SpherePrecision::Single);
     const auto setUpStart = std::chrono::steady_clock::now();
-    scene.Create(width, height);
+    platform::Random random;
+    scene.Create(width, height, random);
     render::PostChain post(device, scene.sceneTarget);
     post.Create(width, height);
     device.GetContext()->Flush();

@@ -249,8 +249,8 @@ struct EyeRig {
     if (!device.CreateHeadless()) return false;
     scene = std::make_unique<scene::Scene>(
         device, o.openvr ? geometry::SpherePrecision::Single : geometry::SpherePrecision::Double);
-    platform::Srand(1);
-    bool made = scene->Create(o.width, o.height);
+    platform::Random random;  // as a fresh program thread's
+    bool made = scene->Create(o.width, o.height, random);
     post = std::make_unique<render::PostChain>(device, scene->sceneTarget);
     made = post->Create(o.width, o.height) && made;
     device.GetContext()->Flush();

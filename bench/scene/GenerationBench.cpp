@@ -38,29 +38,30 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   size_t sink = 0;
   std::vector<scene::InstanceRecord> scratch(scene::kTileCount);
+  platform::Random random;
 
-  const double streaks = MedianMilliseconds(runs, [&] { sink += scene::MakeStreakTexels().size(); });
+  const double streaks = MedianMilliseconds(runs, [&] { sink += scene::MakeStreakTexels(random).size(); });
   const double slab = MedianMilliseconds(runs, [&] {
-    platform::Srand(1);
+    random.Seed(1);
     geometry::VoxelGrid g;
-    geometry::FillSlab(g);
+    geometry::FillSlab(g, random);
     sink += geometry::BuildVoxelSurface(g).size();
   });
   const double walk = MedianMilliseconds(runs, [&] {
-    platform::Srand(2);
+    random.Seed(2);
     geometry::VoxelGrid g;
-    geometry::FillWalk(g);
+    geometry::FillWalk(g, random);
     sink += geometry::BuildVoxelSurface(g).size();
   });
   double sphere[2];
   for (int p = 0; p < 2; ++p) {
     geometry::BlockSphereDesc desc;
     desc.precision = p == 0 ? geometry::SpherePrecision::Double : geometry::SpherePrecision::Single;
-    sphere[p] = MedianMilliseconds(runs, [&] { sink += geometry::BuildBlockSphere(desc).size(); });
+    sphere[p] = MedianMilliseconds(runs, [&] { sink += geometry::BuildBlockSphere(desc, random).size(); });
   }
   const double layouts = MedianMilliseconds(runs, [&] {
-    scene::LayOutTiles(scratch.data());
-    scene::LayOutRocks(scratch.data());
+    scene::LayOutTiles(scratch.data(), random);
+    scene::LayOutRocks(scratch.data(), random);
   });
 
   constexpr int kFrames = 10000;

@@ -5,13 +5,6 @@
 namespace gpu {
 
 bool CommandRecorder::Init() {
-  VkCommandPoolCreateInfo pci{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
-  pci.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
-  pci.queueFamilyIndex = core_->queueFamily;
-  if (vkCreateCommandPool(core_->device, &pci, nullptr, &pool_) != VK_SUCCESS) {
-    pool_ = VK_NULL_HANDLE;
-    return false;
-  }
   barriers_.reserve(16);
   // Two frames in flight with a few submissions each rarely need more.
   buffers_.reserve(8);
@@ -19,7 +12,7 @@ bool CommandRecorder::Init() {
 }
 
 CommandRecorder::~CommandRecorder() {
-  if (pool_) vkDestroyCommandPool(core_->device, pool_, nullptr);
+  for (const InFlight& b : buffers_) vkDestroyCommandPool(core_->device, b.pool, nullptr);
 }
 
 bool CommandRecorder::StartRecording() {
@@ -27,16 +20,23 @@ bool CommandRecorder::StartRecording() {
     if (!core_->timeline.IsComplete(buffers_[i].serial)) continue;
     current_ = i;
     cmd_ = buffers_[i].commands;
-    vkResetCommandBuffer(cmd_, 0);
+    vkResetCommandPool(core_->device, buffers_[i].pool, 0);
     return true;
   }
+  VkCommandPoolCreateInfo pci{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+  pci.queueFamilyIndex = core_->queueFamily;
+  VkCommandPool pool = VK_NULL_HANDLE;
+  if (vkCreateCommandPool(core_->device, &pci, nullptr, &pool) != VK_SUCCESS) return false;
   VkCommandBufferAllocateInfo ai{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
-  ai.commandPool = pool_;
+  ai.commandPool = pool;
   ai.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
   ai.commandBufferCount = 1;
   VkCommandBuffer cb = VK_NULL_HANDLE;
-  if (vkAllocateCommandBuffers(core_->device, &ai, &cb) != VK_SUCCESS) return false;
-  buffers_.push_back({cb, 0});
+  if (vkAllocateCommandBuffers(core_->device, &ai, &cb) != VK_SUCCESS) {
+    vkDestroyCommandPool(core_->device, pool, nullptr);
+    return false;
+  }
+  buffers_.push_back({pool, cb, 0});
   current_ = buffers_.size() - 1;
   cmd_ = cb;
   return true;
@@ -78,19 +78,23 @@ void CommandRecorder::RenderOnce(const VkRenderingInfo& info) {
   Recorded();
 }
 
-bool CommandRecorder::NeedsBarrier(const TextureImpl* t, VkImageLayout layout, bool write) {
-  return t->layout != layout || t->lastUseWrote || write;
+bool CommandRecorder::NeedsBarrier(const TextureImpl* t, ImageUse use) {
+  return t->clearPending || gpu::NeedsBarrier(t->state, StateFor(use));
 }
 
-void CommandRecorder::UseTexture(TextureImpl* t, VkImageLayout layout, bool write) {
-  if (!t || !NeedsBarrier(t, layout, write)) return;
-  barriers_.push_back(ImageBarrier(t->image(), t->aspect(), t->layout, layout));
-  t->layout = layout;
-  t->lastUseWrote = write;
+void CommandRecorder::UseTexture(TextureImpl* t, const ImageState& next) {
+  if (!t) return;
+  if (t->clearPending && runPendingClear_) runPendingClear_(t);
+  TransitionImage(t->image(), t->aspect(), t->state, next);
 }
 
-void CommandRecorder::TransitionImage(VkImage image, VkImageAspectFlags aspect, VkImageLayout from, VkImageLayout to) {
-  barriers_.push_back(ImageBarrier(image, aspect, from, to));
+void CommandRecorder::TransitionImage(VkImage image, VkImageAspectFlags aspect, ImageState& state,
+                                      const ImageState& next) {
+  VkImageMemoryBarrier2 b;
+  if (!Transition(state, next, &b)) return;
+  b.image = image;
+  b.subresourceRange = {aspect, 0, 1, 0, 1};
+  barriers_.push_back(b);
 }
 
 void CommandRecorder::FlushBarriers() {
@@ -103,6 +107,7 @@ void CommandRecorder::FlushBarriers() {
 }
 
 bool CommandRecorder::Submit(VkSemaphore wait, VkPipelineStageFlags2 waitStage, VkSemaphore signal) {
+  if (runAllPendingClears_) runAllPendingClears_();
   if (!recording_ && !wait && !signal) return !core_->lost;
   EndRendering();
   FlushBarriers();
@@ -117,7 +122,7 @@ bool CommandRecorder::Submit(VkSemaphore wait, VkPipelineStageFlags2 waitStage, 
   }
   if (!ok) {
     vkDeviceWaitIdle(core_->device);
-    vkResetCommandBuffer(cb, 0);
+    vkResetCommandPool(core_->device, buffers_[current_].pool, 0);
   } else {
     buffers_[current_].serial = serial;
   }

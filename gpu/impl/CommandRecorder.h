@@ -37,12 +37,15 @@ class CommandRecorder {
   // Begins and ends rendering at once: a clear through the attachments' load ops.
   void RenderOnce(const VkRenderingInfo& info);
 
-  // True when using the texture in `layout` needs a barrier first.
-  static bool NeedsBarrier(const TextureImpl* texture, VkImageLayout layout, bool write);
-  // Moves the texture into `layout` (with a barrier when needed), queued until FlushBarriers.
-  void UseTexture(TextureImpl* texture, VkImageLayout layout, bool write);
-  // The same for an image whose layout its owner tracks (a presentation image).
-  void TransitionImage(VkImage image, VkImageAspectFlags aspect, VkImageLayout from, VkImageLayout to);
+  // True when using the texture for `use` needs a barrier first.
+  static bool NeedsBarrier(const TextureImpl* texture, ImageUse use);
+  // Moves the texture to `use` (with a barrier when needed), queued until FlushBarriers.
+  void UseTexture(TextureImpl* texture, ImageUse use) {
+    if (texture) UseTexture(texture, StateFor(use));
+  }
+  void UseTexture(TextureImpl* texture, const ImageState& next);
+  // The same for an image whose state its owner tracks (a presentation image).
+  void TransitionImage(VkImage image, VkImageAspectFlags aspect, ImageState& state, const ImageState& next);
   void FlushBarriers();
 
   // One recorded command, for the bound on a submission's size.
@@ -61,18 +64,26 @@ class CommandRecorder {
   // Runs after every submission: state that lived in the finished command
   // buffer (bound pipelines, upload memory) is let go there.
   void OnSubmitted(std::function<void()> done) { onSubmitted_ = std::move(done); }
+  // Runs before any use of a texture whose clear is still pending: the
+  // clear is then recorded as a pass of its own. `all` records every pending
+  // clear, before each submission, so none outlives the commands around it.
+  void OnPendingClear(std::function<void(TextureImpl*)> run, std::function<void()> all) {
+    runPendingClear_ = std::move(run);
+    runAllPendingClears_ = std::move(all);
+  }
 
  private:
   VulkanCore* core_;
   // One command buffer per submission in flight, each free once the
-  // submission that last ran it has completed.
+  // submission that last ran it has completed; each has a pool of its own,
+  // reset whole before the buffer is recorded again.
   struct InFlight {
+    VkCommandPool pool;
     VkCommandBuffer commands;
     Serial serial;
   };
   bool StartRecording();
 
-  VkCommandPool pool_ = VK_NULL_HANDLE;
   std::vector<InFlight> buffers_;
   VkCommandBuffer cmd_ = VK_NULL_HANDLE;
   size_t current_ = 0;
@@ -81,6 +92,8 @@ class CommandRecorder {
   uint32_t commandsRecorded_ = 0;
   std::vector<VkImageMemoryBarrier2> barriers_;
   std::function<void()> onSubmitted_;
+  std::function<void(TextureImpl*)> runPendingClear_;
+  std::function<void()> runAllPendingClears_;
 };
 
 }  // namespace gpu

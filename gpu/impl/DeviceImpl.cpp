@@ -168,7 +168,7 @@ Result DeviceImpl::MakeTexture(const char* call, const Texture2DDesc& desc, cons
                   rowBytes);
     CommandRecorder& stream = recorder();
     VkCommandBuffer cb = stream.OutsideRendering();
-    stream.UseTexture(texture.get(), VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, true);
+    stream.UseTexture(texture.get(), ImageUse::CopyDestination);
     stream.FlushBarriers();
     VkBufferImageCopy region{};
     region.bufferOffset = staging.offset;

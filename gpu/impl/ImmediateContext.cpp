@@ -24,6 +24,11 @@ Impl* As(Iface* p) {
 ImmediateContext::ImmediateContext(std::shared_ptr<VulkanCore> core)
     : core_(std::move(core)), recorder_(core_.get()), pipelines_(core_.get()) {
   recorder_.OnSubmitted([this] { AfterSubmission(); });
+  recorder_.OnPendingClear([this](TextureImpl* t) { RunPendingClear(t); },
+                           [this] {
+                             while (!pendingClears_.empty()) RunPendingClear(pendingClears_.back().texture.get());
+                           });
+  pendingClears_.reserve(16);
 }
 
 bool ImmediateContext::Init() { return recorder_.Init(); }
@@ -37,6 +42,7 @@ ImmediateContext::~ImmediateContext() {
 }
 
 void ImmediateContext::ClearState() {
+  while (!pendingClears_.empty()) RunPendingClear(pendingClears_.back().texture.get());
   for (auto& s : slots_) s = StageSlots{};
   vertexShader_.Reset();
   geometryShader_.Reset();
@@ -109,8 +115,8 @@ void ImmediateContext::BlitScaled(Texture2D* destination, const Rect& to, Textur
     x = y = 0;
   }
   VkCommandBuffer cb = recorder_.OutsideRendering();
-  recorder_.UseTexture(st, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, false);
-  recorder_.UseTexture(scaled, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, true);
+  recorder_.UseTexture(st, ImageUse::CopySource);
+  recorder_.UseTexture(scaled, ImageUse::CopyDestination);
   recorder_.FlushBarriers();
   VkImageBlit blit{};
   blit.srcSubresource = blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
@@ -120,8 +126,8 @@ void ImmediateContext::BlitScaled(Texture2D* destination, const Rect& to, Textur
   vkCmdBlitImage(cb, st->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, scaled->image(),
                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_LINEAR);
   if (scaled != dt) {
-    recorder_.UseTexture(scaled, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, false);
-    recorder_.UseTexture(dt, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, true);
+    recorder_.UseTexture(scaled, ImageUse::CopySource);
+    recorder_.UseTexture(dt, ImageUse::CopyDestination);
     recorder_.FlushBarriers();
     VkImageCopy region{};
     region.srcSubresource = region.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
@@ -180,34 +186,43 @@ void ImmediateContext::ForEachSampledTexture(const ShaderInfo* const* infos, con
 
 void ImmediateContext::BeginRendering() {
   if (recorder_.rendering()) return;
+  uint32_t width = UINT32_MAX, height = UINT32_MAX;
+  for (const auto& rtv : renderTargets_) {
+    if (!rtv) continue;
+    width = std::min(width, rtv->texture()->desc().Width);
+    height = std::min(height, rtv->texture()->desc().Height);
+  }
+  if (depthStencil_) {
+    width = std::min(width, depthStencil_->texture()->desc().Width);
+    height = std::min(height, depthStencil_->texture()->desc().Height);
+  }
+  renderArea_ = {{0, 0}, {width, height}};
   VkRenderingAttachmentInfo colors[8];
   uint32_t colorCount = 0;
-  uint32_t width = UINT32_MAX, height = UINT32_MAX;
   for (uint32_t i = 0; i < 8; ++i) {
     colors[i] = {VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
     if (RtvImpl* rtv = renderTargets_[i].get()) {
-      recorder_.UseTexture(rtv->texture(), VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, true);
       colors[i].imageView = rtv->view();
       colors[i].imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
       colors[i].loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
       colors[i].storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-      width = std::min(width, rtv->texture()->desc().Width);
-      height = std::min(height, rtv->texture()->desc().Height);
+      TakeClear(rtv->texture(), rtv->view(), renderArea_, &colors[i], nullptr);
+      recorder_.UseTexture(rtv->texture(), ImageUse::ColourAttachment);
       colorCount = i + 1;
     }
   }
   VkRenderingAttachmentInfo depth{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  VkRenderingAttachmentInfo stencil{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
   if (DsvImpl* dsv = depthStencil_.get()) {
-    recorder_.UseTexture(dsv->texture(), VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, true);
     depth.imageView = dsv->view();
     depth.imageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
     depth.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
     depth.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    width = std::min(width, dsv->texture()->desc().Width);
-    height = std::min(height, dsv->texture()->desc().Height);
+    stencil = depth;
+    TakeClear(dsv->texture(), dsv->view(), renderArea_, &depth, &stencil);
+    recorder_.UseTexture(dsv->texture(), ImageUse::DepthAttachment);
   }
   recorder_.FlushBarriers();
-  renderArea_ = {{0, 0}, {width, height}};
   VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
   ri.renderArea = renderArea_;
   ri.layerCount = 1;
@@ -215,7 +230,7 @@ void ImmediateContext::BeginRendering() {
   ri.pColorAttachments = colors;
   if (depthStencil_) {
     ri.pDepthAttachment = &depth;
-    if (HasStencil(depthStencil_->format())) ri.pStencilAttachment = &depth;
+    if (HasStencil(depthStencil_->format())) ri.pStencilAttachment = &stencil;
   }
   recorder_.BeginRendering(ri);
   VkCommandBuffer cb = recorder_.Commands();
@@ -230,48 +245,104 @@ void ImmediateContext::BeginRendering() {
 
 // --- clears -----------------------------------------------------------------------
 
-void ImmediateContext::ClearRenderTargetView(RenderTargetView* view, const float colour[4]) {
-  auto* rtv = As<RtvImpl>(view);
-  if (!rtv || !colour || core_->lost) return;
+ImmediateContext::PendingClear* ImmediateContext::FindClear(const TextureImpl* t) {
+  for (PendingClear& c : pendingClears_)
+    if (c.texture.get() == t) return &c;
+  return nullptr;
+}
+
+void ImmediateContext::DeferClear(PendingClear clear, bool coversEverything) {
+  TextureImpl* t = clear.texture.get();
+  if (PendingClear* earlier = FindClear(t)) {
+    // A later clear of every aspect makes the earlier one moot; a partial one
+    // (depth alone, stencil alone) lets it run first.
+    if (coversEverything) {
+      *earlier = std::move(clear);
+      return;
+    }
+    RunPendingClear(t);
+  }
+  t->clearPending = true;
+  pendingClears_.push_back(std::move(clear));
+}
+
+bool ImmediateContext::TakeClear(TextureImpl* t, VkImageView view, const VkRect2D& area,
+                                 VkRenderingAttachmentInfo* attachment, VkRenderingAttachmentInfo* stencil) {
+  if (!t->clearPending) return false;
+  PendingClear* c = FindClear(t);
+  const VkImageView made = c ? (c->rtv ? c->rtv->view() : c->dsv->view()) : VK_NULL_HANDLE;
+  if (!c || made != view || area.extent.width != t->desc().Width || area.extent.height != t->desc().Height)
+    return false;  // UseTexture records it as a pass of its own
+  attachment->loadOp = c->attachment.loadOp;
+  attachment->clearValue = c->attachment.clearValue;
+  if (stencil) {
+    stencil->loadOp = c->stencil.loadOp;
+    stencil->clearValue = c->stencil.clearValue;
+  }
+  t->clearPending = false;
+  pendingClears_.erase(pendingClears_.begin() + (c - pendingClears_.data()));
+  return true;
+}
+
+void ImmediateContext::RunPendingClear(TextureImpl* t) {
+  PendingClear* found = FindClear(t);
+  t->clearPending = false;
+  if (!found) return;
+  PendingClear c = std::move(*found);
+  pendingClears_.erase(pendingClears_.begin() + (found - pendingClears_.data()));
   recorder_.EndRendering();
-  TextureImpl* t = rtv->texture();
-  recorder_.UseTexture(t, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, true);
-  // A clear through the view's own format: an sRGB view encodes the colour.
-  VkRenderingAttachmentInfo a{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-  a.imageView = rtv->view();
-  a.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-  a.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-  a.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-  std::memcpy(a.clearValue.color.float32, colour, 16);
   VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
   ri.renderArea = {{0, 0}, {t->desc().Width, t->desc().Height}};
   ri.layerCount = 1;
-  ri.colorAttachmentCount = 1;
-  ri.pColorAttachments = &a;
+  if (c.rtv) {
+    recorder_.UseTexture(t, ImageUse::ColourAttachment);
+    ri.colorAttachmentCount = 1;
+    ri.pColorAttachments = &c.attachment;
+  } else {
+    recorder_.UseTexture(t, ImageUse::DepthAttachment);
+    ri.pDepthAttachment = &c.attachment;
+    if (HasStencil(c.dsv->format())) ri.pStencilAttachment = &c.stencil;
+  }
   recorder_.RenderOnce(ri);
+}
+
+void ImmediateContext::ClearRenderTargetView(RenderTargetView* view, const float colour[4]) {
+  auto* rtv = As<RtvImpl>(view);
+  if (!rtv || !colour || core_->lost) return;
+  // Rendering under way may be drawing into the texture: the clear comes after it.
+  if (IsAttachment(rtv->texture())) recorder_.EndRendering();
+  PendingClear c;
+  c.texture = rtv->texture();
+  c.rtv = rtv;
+  // A clear through the view's own format: an sRGB view encodes the colour.
+  c.attachment = {VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  c.attachment.imageView = rtv->view();
+  c.attachment.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  c.attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+  c.attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  std::memcpy(c.attachment.clearValue.color.float32, colour, 16);
+  DeferClear(std::move(c), true);
 }
 
 void ImmediateContext::ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth,
                                              uint8_t stencil) {
   auto* dsv = As<DsvImpl>(view);
   if (!dsv || core_->lost || !(clearFlags & (kClearDepth | kClearStencil))) return;
-  recorder_.EndRendering();
-  TextureImpl* t = dsv->texture();
-  recorder_.UseTexture(t, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, true);
-  VkRenderingAttachmentInfo d{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  if (IsAttachment(dsv->texture())) recorder_.EndRendering();
+  PendingClear c;
+  c.texture = dsv->texture();
+  c.dsv = dsv;
+  VkRenderingAttachmentInfo& d = c.attachment;
+  d = {VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
   d.imageView = dsv->view();
   d.imageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
   d.loadOp = (clearFlags & kClearDepth) ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
   d.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
   d.clearValue.depthStencil = {std::clamp(depth, 0.0f, 1.0f), stencil};
-  VkRenderingAttachmentInfo s = d;
-  s.loadOp = (clearFlags & kClearStencil) ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
-  VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
-  ri.renderArea = {{0, 0}, {t->desc().Width, t->desc().Height}};
-  ri.layerCount = 1;
-  ri.pDepthAttachment = &d;
-  if (HasStencil(dsv->format())) ri.pStencilAttachment = &s;
-  recorder_.RenderOnce(ri);
+  c.stencil = d;
+  c.stencil.loadOp = (clearFlags & kClearStencil) ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+  const bool everything = (clearFlags & kClearDepth) && (!HasStencil(dsv->format()) || (clearFlags & kClearStencil));
+  DeferClear(std::move(c), everything);
 }
 
 // --- state --------------------------------------------------------------------------
@@ -394,10 +465,14 @@ void ImmediateContext::PushDescriptors(VkPipelineBindPoint bindPoint, VkPipeline
     if (infos[i])
       for (const auto& r : infos[i]->resources) total += r.count;
   if (total == 0) return;
-  // Sized up front: the writes point into these arrays.
-  std::vector<VkWriteDescriptorSet> writes;
-  std::vector<VkDescriptorImageInfo> images;
-  std::vector<VkDescriptorBufferInfo> buffers;
+  // Kept between calls, so a steady frame allocates nothing; sized up front,
+  // as the writes point into the other two.
+  std::vector<VkWriteDescriptorSet>& writes = descriptorWrites_;
+  std::vector<VkDescriptorImageInfo>& images = descriptorImages_;
+  std::vector<VkDescriptorBufferInfo>& buffers = descriptorBuffers_;
+  writes.clear();
+  images.clear();
+  buffers.clear();
   writes.reserve(total);
   images.reserve(total);
   buffers.reserve(total);
@@ -546,13 +621,11 @@ void ImmediateContext::DrawCommon(uint32_t vertexCount, uint32_t instanceCount, 
   // Textures read by the draw must be in the sampled layout before rendering starts.
   bool transitions = false;
   ForEachSampledTexture(infos, stages, 3, [&](const TextureImpl* t) {
-    transitions |= t && CommandRecorder::NeedsBarrier(t, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, false);
+    transitions |= t && CommandRecorder::NeedsBarrier(t, ImageUse::SampledByDraw);
   });
   if (transitions) recorder_.EndRendering();
   if (!recorder_.rendering()) {
-    ForEachSampledTexture(infos, stages, 3, [&](TextureImpl* t) {
-      recorder_.UseTexture(t, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, false);
-    });
+    ForEachSampledTexture(infos, stages, 3, [&](TextureImpl* t) { recorder_.UseTexture(t, ImageUse::SampledByDraw); });
     BeginRendering();
   }
   VkCommandBuffer cb = recorder_.Commands();
@@ -594,10 +667,9 @@ void ImmediateContext::Dispatch(uint32_t x, uint32_t y, uint32_t z) {
   for (const auto& r : info->resources)
     if (r.kind == SlotKind::Uav)
       for (uint32_t e = 0; e < r.count; ++e)
-        if (uavs_[r.slot + e]) recorder_.UseTexture(uavs_[r.slot + e]->texture(), VK_IMAGE_LAYOUT_GENERAL, true);
-  ForEachSampledTexture(&info, &stage, 1, [&](TextureImpl* t) {
-    recorder_.UseTexture(t, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, false);
-  });
+        if (uavs_[r.slot + e]) recorder_.UseTexture(uavs_[r.slot + e]->texture(), ImageUse::Storage);
+  ForEachSampledTexture(&info, &stage, 1,
+                        [&](TextureImpl* t) { recorder_.UseTexture(t, ImageUse::SampledByDispatch); });
   recorder_.FlushBarriers();
   if (boundCompute_ != pipeline.pipeline) {
     vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline.pipeline);
@@ -661,17 +733,30 @@ void ImmediateContext::CopyResource(Resource* destination, Resource* source) {
         db->desc().Usage == Usage::Immutable)
       return;
     VkCommandBuffer cb = recorder_.OutsideRendering();
-    // A full memory barrier either side keeps buffer copies ordered with draws.
-    VkMemoryBarrier2 mb{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
-    mb.srcStageMask = mb.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-    mb.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
-    mb.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
+    // Buffers are written only by copies and read by draws, dispatches,
+    // copies and the host: the copy waits for earlier readers and copies,
+    // and later readers wait for it.
+    constexpr VkPipelineStageFlags2 kReaders =
+        VK_PIPELINE_STAGE_2_VERTEX_INPUT_BIT | VK_PIPELINE_STAGE_2_PRE_RASTERIZATION_SHADERS_BIT |
+        VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT | VK_PIPELINE_STAGE_2_COPY_BIT;
+    VkMemoryBarrier2 before{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
+    before.srcStageMask = kReaders;
+    before.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
+    before.dstStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
+    before.dstAccessMask = VK_ACCESS_2_TRANSFER_READ_BIT | VK_ACCESS_2_TRANSFER_WRITE_BIT;
+    VkMemoryBarrier2 after{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
+    after.srcStageMask = VK_PIPELINE_STAGE_2_COPY_BIT;
+    after.srcAccessMask = VK_ACCESS_2_TRANSFER_WRITE_BIT;
+    after.dstStageMask = kReaders | VK_PIPELINE_STAGE_2_HOST_BIT;
+    after.dstAccessMask = VK_ACCESS_2_VERTEX_ATTRIBUTE_READ_BIT | VK_ACCESS_2_INDEX_READ_BIT |
+                          VK_ACCESS_2_UNIFORM_READ_BIT | VK_ACCESS_2_TRANSFER_READ_BIT | VK_ACCESS_2_HOST_READ_BIT;
     VkDependencyInfo di{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
     di.memoryBarrierCount = 1;
-    di.pMemoryBarriers = &mb;
+    di.pMemoryBarriers = &before;
     vkCmdPipelineBarrier2(cb, &di);
     VkBufferCopy region{sb->currentOffset, db->currentOffset, sb->desc().ByteWidth};
     vkCmdCopyBuffer(cb, sb->currentBuffer, db->currentBuffer, 1, &region);
+    di.pMemoryBarriers = &after;
     vkCmdPipelineBarrier2(cb, &di);
     recorder_.Recorded();
     sb->lastCopy = db->lastCopy = core_->timeline.recording();
@@ -687,8 +772,8 @@ void ImmediateContext::CopyResource(Resource* destination, Resource* source) {
       a.Usage == Usage::Immutable)
     return;
   VkCommandBuffer cb = recorder_.OutsideRendering();
-  recorder_.UseTexture(st, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, false);
-  recorder_.UseTexture(dt, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, true);
+  recorder_.UseTexture(st, ImageUse::CopySource);
+  recorder_.UseTexture(dt, ImageUse::CopyDestination);
   recorder_.FlushBarriers();
   VkImageCopy region{};
   region.srcSubresource = {st->aspect(), 0, 0, 1};
@@ -729,7 +814,7 @@ Result ImmediateContext::StartReadBack(Texture2D* texture, uint64_t* id) {
     if (!core_->CreateBuffer(size, 0, &slot->buffer, MemoryUse::ReadBack)) return kOutOfMemory;
   }
   VkCommandBuffer cb = recorder_.OutsideRendering();
-  recorder_.UseTexture(t, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, false);
+  recorder_.UseTexture(t, ImageUse::CopySource);
   recorder_.FlushBarriers();
   VkBufferImageCopy region{};
   region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};

@@ -104,6 +104,22 @@ class ImmediateContext final : public DeviceContext {
   void SetSamplers(Stage stage, uint32_t start, uint32_t count, SamplerState* const* samplers);
   void StageChanged(Stage stage);
   void BeginRendering();
+  // A clear waits for the next rendering into the whole texture through the
+  // same view, which then clears as it loads; any other use records it first.
+  struct PendingClear {
+    RefPtr<TextureImpl> texture;
+    RefPtr<RtvImpl> rtv;  // a colour clear's view, or
+    RefPtr<DsvImpl> dsv;  // a depth and stencil clear's
+    VkRenderingAttachmentInfo attachment{};
+    VkRenderingAttachmentInfo stencil{};
+  };
+  PendingClear* FindClear(const TextureImpl* texture);
+  void DeferClear(PendingClear clear, bool coversEverything);
+  // Takes the texture's pending clear into `attachment` (and `stencil`) when
+  // it was made through `view` and the rendering covers the whole texture.
+  bool TakeClear(TextureImpl* texture, VkImageView view, const VkRect2D& area, VkRenderingAttachmentInfo* attachment,
+                 VkRenderingAttachmentInfo* stencil);
+  void RunPendingClear(TextureImpl* texture);
   void AfterSubmission();
   bool IsAttachment(const TextureImpl* texture) const;
   bool IsBoundUav(const TextureImpl* texture) const;
@@ -169,6 +185,11 @@ class ImmediateContext final : public DeviceContext {
   uint64_t lastReadBackId_ = 0;
 
   VkDeviceSize ringBytesThisSubmission_ = 0;
+  std::vector<PendingClear> pendingClears_;
+  // PushDescriptors' scratch.
+  std::vector<VkWriteDescriptorSet> descriptorWrites_;
+  std::vector<VkDescriptorImageInfo> descriptorImages_;
+  std::vector<VkDescriptorBufferInfo> descriptorBuffers_;
   PipelineCache pipelines_;
   SkipCounts skipped_;
 };

@@ -13,6 +13,7 @@
 
 #include "gpu/Gpu.h"
 #include "gpu/RefPtr.h"
+#include "gpu/impl/ImageUse.h"
 #include "gpu/impl/ShaderInfo.h"
 #include "gpu/impl/UploadRing.h"
 #include "gpu/impl/VulkanCore.h"
@@ -37,10 +38,10 @@ class TextureImpl final : public Texture2D {
   VkImageAspectFlags aspect() const { return aspect_; }
   uint64_t id() const { return id_; }
 
-  // Tracked by the immediate context: the layout the image is in, and whether
-  // the last use wrote it (a later use then needs a barrier).
-  VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
-  bool lastUseWrote = false;
+  // Tracked by the command stream: the image's layout and its last use, and
+  // whether a clear of it waits for the next rendering into it.
+  ImageState state;
+  bool clearPending = false;
 
  private:
   std::shared_ptr<VulkanCore> core_;

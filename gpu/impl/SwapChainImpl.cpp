@@ -61,7 +61,6 @@ void SwapChainImpl::DestroySwapchain() {
   for (VkSemaphore s : rendered_) vkDestroySemaphore(core_->device, s, nullptr);
   rendered_.clear();
   images_.clear();
-  imageLayouts_.clear();
   if (swapchain_) vkDestroySwapchainKHR(core_->device, swapchain_, nullptr);
   swapchain_ = VK_NULL_HANDLE;
 }
@@ -141,7 +140,6 @@ bool SwapChainImpl::CreateSwapchain(uint32_t syncInterval) {
   vkGetSwapchainImagesKHR(core_->device, swapchain_, &n, nullptr);
   images_.resize(n);
   vkGetSwapchainImagesKHR(core_->device, swapchain_, &n, images_.data());
-  imageLayouts_.assign(n, VK_IMAGE_LAYOUT_UNDEFINED);
   VkSemaphoreCreateInfo sci{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
   rendered_.assign(n, VK_NULL_HANDLE);
   for (auto& s : rendered_)
@@ -192,9 +190,11 @@ Result SwapChainImpl::Present(uint32_t syncInterval, uint32_t) {
     return fail("no image could be acquired");
   }
   VkCommandBuffer cb = recorder.OutsideRendering();
-  recorder.UseTexture(backBuffer_.get(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, false);
-  recorder.TransitionImage(images_[index], VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                           VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL);
+  recorder.UseTexture(backBuffer_.get(), ImageUse::CopySource);
+  // The acquired image's old contents go; the blit waits for the acquire
+  // semaphore at its own stage, and the barrier chains with that wait.
+  ImageState image{VK_IMAGE_LAYOUT_UNDEFINED, VK_PIPELINE_STAGE_2_BLIT_BIT, VK_ACCESS_2_NONE, false};
+  recorder.TransitionImage(images_[index], VK_IMAGE_ASPECT_COLOR_BIT, image, StateFor(ImageUse::CopyDestination));
   recorder.FlushBarriers();
   VkImageBlit blit{};
   blit.srcSubresource = blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
@@ -203,8 +203,7 @@ Result SwapChainImpl::Present(uint32_t syncInterval, uint32_t) {
   blit.dstOffsets[1] = {static_cast<int32_t>(extent_.width), static_cast<int32_t>(extent_.height), 1};
   vkCmdBlitImage(cb, backBuffer_->image(), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, images_[index],
                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_LINEAR);
-  recorder.TransitionImage(images_[index], VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                           VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+  recorder.TransitionImage(images_[index], VK_IMAGE_ASPECT_COLOR_BIT, image, StateFor(ImageUse::Present));
   recorder.FlushBarriers();
   // The image is first written by the blit: the acquire is waited for there.
   if (!recorder.Submit(acquired, VK_PIPELINE_STAGE_2_BLIT_BIT, rendered_[index])) return fail("the GPU is lost");

@@ -44,7 +44,6 @@ class SwapChainImpl final : public SwapChain {
   VkSwapchainKHR swapchain_ = VK_NULL_HANDLE;
   VkExtent2D extent_{};
   std::vector<VkImage> images_;
-  std::vector<VkImageLayout> imageLayouts_;
   std::vector<VkSemaphore> rendered_;  // one per image: the presentation engine owns it until that image returns
   // Per frame in flight: the acquire semaphore, free again once the
   // submission that waited for it (the frame's last) has completed.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gpu/impl/Diagnostics.h"
+#include "gpu/impl/ImageUse.h"
 #include "gpu/impl/UploadRing.h"
 #include "gpu/Gpu.h"
 #include "gpu/VulkanInterop.h"
@@ -64,20 +65,6 @@ int DeviceRank(VkPhysicalDeviceType type) {
 
 }  // namespace
 
-VkImageMemoryBarrier2 ImageBarrier(VkImage image, VkImageAspectFlags aspect, VkImageLayout from, VkImageLayout to) {
-  VkImageMemoryBarrier2 b{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2};
-  b.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-  b.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
-  b.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-  b.dstAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
-  b.oldLayout = from;
-  b.newLayout = to;
-  b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  b.image = image;
-  b.subresourceRange = {aspect, 0, 1, 0, 1};
-  return b;
-}
-
 std::shared_ptr<VulkanCore> VulkanCore::Create(const CoreOptions& options, std::string* error) {
   std::shared_ptr<VulkanCore> core(new VulkanCore());
   if (!core->Init(options, error)) return nullptr;
@@ -114,7 +101,9 @@ bool VulkanCore::Init(const CoreOptions& options, std::string* error) {
   ici.ppEnabledExtensionNames = extensions.data();
   VkDebugUtilsMessengerCreateInfoEXT mci{VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT};
   mci.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
-  mci.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT;
+  // Performance warnings too: best practices speak through them.
+  mci.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
+                    VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
   mci.pfnUserCallback = OnValidationMessage;
   if (listen) ici.pNext = &mci;  // also catches messages from instance creation itself
   VkResult r =
@@ -294,25 +283,33 @@ bool VulkanCore::CreatePlaceholders() {
 
   // Empty slots read zeros, as unbound resources do in Direct3D.
   return RunNow([&](VkCommandBuffer cb) {
-    VkImageMemoryBarrier2 toDst[2] = {ImageBarrier(dummyTexture.image, VK_IMAGE_ASPECT_COLOR_BIT,
-                                                   VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL),
-                                      ImageBarrier(dummyStorage.image, VK_IMAGE_ASPECT_COLOR_BIT,
-                                                   VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL)};
-    VkDependencyInfo di{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
-    di.imageMemoryBarrierCount = 2;
-    di.pImageMemoryBarriers = toDst;
-    vkCmdPipelineBarrier2(cb, &di);
+    const ImageState cleared{VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_2_CLEAR_BIT,
+                             VK_ACCESS_2_TRANSFER_WRITE_BIT, true};
+    const ImageState sampled{VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+                             VK_PIPELINE_STAGE_2_PRE_RASTERIZATION_SHADERS_BIT |
+                                 VK_PIPELINE_STAGE_2_FRAGMENT_SHADER_BIT | VK_PIPELINE_STAGE_2_COMPUTE_SHADER_BIT,
+                             VK_ACCESS_2_SHADER_READ_BIT, false};
+    VkImage images[2] = {dummyTexture.image, dummyStorage.image};
+    const ImageState finals[2] = {sampled, StateFor(ImageUse::Storage)};
+    ImageState states[2];
+    VkImageMemoryBarrier2 barriers[2];
+    auto flush = [&](const ImageState(&next)[2]) {
+      for (int i = 0; i < 2; ++i) {
+        Transition(states[i], next[i], &barriers[i]);
+        barriers[i].image = images[i];
+        barriers[i].subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+      }
+      VkDependencyInfo di{VK_STRUCTURE_TYPE_DEPENDENCY_INFO};
+      di.imageMemoryBarrierCount = 2;
+      di.pImageMemoryBarriers = barriers;
+      vkCmdPipelineBarrier2(cb, &di);
+    };
+    flush({cleared, cleared});
     VkClearColorValue zero{};
     VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    vkCmdClearColorImage(cb, dummyTexture.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &zero, 1, &range);
-    vkCmdClearColorImage(cb, dummyStorage.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &zero, 1, &range);
-    VkImageMemoryBarrier2 toUse[2] = {
-        ImageBarrier(dummyTexture.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                     VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL),
-        ImageBarrier(dummyStorage.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                     VK_IMAGE_LAYOUT_GENERAL)};
-    di.pImageMemoryBarriers = toUse;
-    vkCmdPipelineBarrier2(cb, &di);
+    for (VkImage image : images)
+      vkCmdClearColorImage(cb, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &zero, 1, &range);
+    flush(finals);
   });
 }
 

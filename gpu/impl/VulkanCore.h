@@ -137,7 +137,4 @@ class VulkanCore {
   uint64_t lastId_ = 0;
 };
 
-// A full barrier on one image with a layout change, for the placeholders' set-up.
-VkImageMemoryBarrier2 ImageBarrier(VkImage image, VkImageAspectFlags aspect, VkImageLayout from, VkImageLayout to);
-
 }  // namespace gpu

@@ -52,9 +52,8 @@ Result WrapImage(Device* device, VkImage image, VkFormat imageFormat, Format for
   VulkanImage borrowed;
   borrowed.image = image;
   auto* wrapped = new TextureImpl(impl->core(), desc, imageFormat, borrowed, TextureImpl::Ownership::Borrowed);
-  wrapped->layout = layout;
   // Whoever owned the image last may have written it.
-  wrapped->lastUseWrote = true;
+  wrapped->state = HandedOver(layout);
   *texture = wrapped;
   return kOk;
 }
@@ -70,13 +69,11 @@ bool ReturnImage(DeviceContext* context, Texture2D* texture, VkImageLayout layou
   if (!ctx || !impl) return false;
   CommandRecorder& recorder = ctx->recorder();
   recorder.OutsideRendering();
-  recorder.UseTexture(impl, layout, false);
+  recorder.UseTexture(impl, HandedOver(layout));
   recorder.FlushBarriers();
   // Submitted, not waited for: the runtime's own work on this queue comes
   // after it, and the barrier above orders it.
-  const bool done = recorder.Submit();
-  impl->lastUseWrote = true;
-  return done;
+  return recorder.Submit();
 }
 
 }  // namespace gpu

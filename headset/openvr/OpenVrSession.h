@@ -64,8 +64,8 @@ class OpenVrSession final : public HeadsetSession {
   vr::TrackedDevicePose_t renderPoses_[vr::k_unMaxTrackedDeviceCount] = {};
   uint32_t width_ = 0;
   uint32_t height_ = 0;
-  bool connected_ = false;
-  bool shouldQuit_ = false;  // the runtime connection that Shutdown ends
+  bool connected_ = false;  // the runtime connection that Shutdown ends
+  bool shouldQuit_ = false;
 };
 
 }  // namespace headset

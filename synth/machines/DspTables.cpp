@@ -2,15 +2,14 @@
 
 #include <cmath>
 
-#include "platform/Random.h"
 #include "synth/machines/DspConstants.h"
 
 namespace synth {
 
-void DspTables::BuildAll() {
+void DspTables::BuildAll(platform::Random& random) {
   BuildSineTable();
   BuildCurveTables();
-  BuildNoiseTable();
+  BuildNoiseTable(random);
 }
 
 void DspTables::BuildSineTable() {
@@ -23,10 +22,10 @@ void DspTables::BuildSineTable() {
   }
 }
 
-void DspTables::BuildNoiseTable() {
+void DspTables::BuildNoiseTable(platform::Random& random) {
   noise_.assign(kNoiseSize, 0.0f);
   noiseCursor_ = 0;
-  for (float& value : noise_) value = float(platform::Rand()) / 32767.0f;
+  for (float& value : noise_) value = float(random.Next()) / 32767.0f;
 }
 
 void DspTables::BuildCurveTables() {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Random.h"
+
 namespace synth {
 
 class DspTables {
@@ -17,11 +19,11 @@ class DspTables {
   static constexpr int kCurveSize = 2048;
 
   // Builds all three in the order a song load does: sine, curves, noise.
-  void BuildAll();
+  void BuildAll(platform::Random& random);
 
   void BuildSineTable();
-  // Draws kNoiseSize values from the calling thread's platform::Rand().
-  void BuildNoiseTable();
+  // Draws kNoiseSize values from `random`.
+  void BuildNoiseTable(platform::Random& random);
   void BuildCurveTables();
 
   // Linear interpolation into the sine table; `phase` is in cycles and is

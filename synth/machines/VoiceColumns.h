@@ -22,7 +22,7 @@ class VoiceColumns {
 
   // Creates two voices per column, in order, from the same arguments.
   template <class... VoiceArgs>
-  explicit VoiceColumns(int columns, const VoiceArgs&... voiceArgs) : columns_(std::clamp(columns, 0, kMaxColumns)) {
+  explicit VoiceColumns(int columns, VoiceArgs&&... voiceArgs) : columns_(std::clamp(columns, 0, kMaxColumns)) {
     voices_.reserve(2 * columns_);
     for (int i = 0; i < 2 * columns_; ++i) voices_.push_back(std::make_unique<Voice>(voiceArgs...));
   }

@@ -19,9 +19,9 @@ constexpr float kLowestCutoff = 10.0f;
 constexpr float kHighestCutoff = 22000.0f;
 }  // namespace
 
-WaveSynthVoice::WaveSynthVoice(const NoteFrequencyTable& notes) : notes_(notes) {
+WaveSynthVoice::WaveSynthVoice(const NoteFrequencyTable& notes, platform::Random& random) : notes_(notes) {
   for (int k = 0; k < kMaxCopies; ++k)
-    for (int j = 0; j < kOscillators; ++j) phases_[j][k] = static_cast<float>(platform::Rand()) / 32767.0f;
+    for (int j = 0; j < kOscillators; ++j) phases_[j][k] = static_cast<float>(random.Next()) / 32767.0f;
 }
 
 float WaveSynthVoice::Wave(int waveform, double x) {
@@ -33,6 +33,7 @@ float WaveSynthVoice::Wave(int waveform, double x) {
     case kSquare:
       return x - std::floor(x) < 0.5 ? 1.0f : -1.0f;
     case kNoise:
+      // From the audio thread's own generator, as it plays.
       return static_cast<float>(platform::Rand() / 16383.5 - 1.0);
     case kTriangle: {
       // Period of two phase units: it sounds an octave below the others.

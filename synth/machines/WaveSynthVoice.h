@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/Random.h"
 #include "synth/machines/BiquadFilter.h"
 #include "synth/machines/NoteFrequencyTable.h"
 #include "synth/machines/TimedEnvelope.h"
@@ -23,9 +24,9 @@ class WaveSynthVoice {
 
   enum Waveform { kSilence, kSine, kSaw, kSquare, kNoise, kTriangle, kWaveformCount };
 
-  // Draws the 3 x 32 unison start phases from the calling thread's
-  // generator, copy by copy.
-  explicit WaveSynthVoice(const NoteFrequencyTable& notes);
+  // Draws the 3 x 32 unison start phases from `random` (the song loading's
+  // generator), copy by copy.
+  WaveSynthVoice(const NoteFrequencyTable& notes, platform::Random& random);
 
   // Re-reads the machine's 29 parameter bytes, so a sounding note picks up
   // new sounds and times at the row boundary.

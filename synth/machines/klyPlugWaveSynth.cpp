@@ -5,7 +5,7 @@
 namespace synth {
 
 klyPlugWaveSynth::klyPlugWaveSynth(const MachineBlock& block)
-    : klyMachine(block), columns_(block.noteColumns, notes_) {}
+    : klyMachine(block), columns_(block.noteColumns, notes_, *block.random) {}
 
 void klyPlugWaveSynth::AdvanceRow() {
   const uint8_t* row = TakeNextRow();

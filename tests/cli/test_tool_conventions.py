@@ -199,6 +199,23 @@ class ToolConventions(unittest.TestCase):
                 self.assertEqual(sum(line.startswith(f"Usage: {name} ") for line in lines), 1, lines)
                 self.assertIn(f"{name} --help", lines[-1])
 
+    def test_the_python_tools_answer_help_and_version_without_numpy(self):
+        # -S leaves out the site packages, where Debian's numpy lives: the
+        # help still ends with the version line, a run says what is missing.
+        runs = {"songgen": ["--text", "-"], "songcheck": ["--seconds", "1"]}
+        for name, args in runs.items():
+            command = tool(name)
+            if command is None:
+                continue
+            with self.subTest(tool=name):
+                bare = [command[0], "-S"] + command[1:]
+                done = run(bare + ["--help"])
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertTrue(done.stdout.decode().endswith(f"\n{name} (Vell) {VERSION}\n"), done.stdout)
+                done = run(bare + args)
+                self.assertEqual((done.returncode, done.stdout), (1, b""), done.stderr)
+                self.assertIn(b"has no numpy: run the tool with /usr/bin/python3", done.stderr)
+
     def test_equals_form_and_standard_streams_give_the_same_output(self):
         for row, command in self.tools("file_run"):
             with self.subTest(tool=row["name"]), tempfile.TemporaryDirectory() as scratch:
@@ -441,14 +458,35 @@ class ToolConventions(unittest.TestCase):
                 self.assertEqual(os.listdir(scratch), ["out"])
 
     def test_an_unexpected_failure_is_reported_and_leaves_nothing(self):
-        # an hour of sound does not fit in 400 MB: the allocation throws
+        # a 600 MB song text does not fit in 400 MB: the allocation throws
         def little_memory():
             resource.setrlimit(resource.RLIMIT_AS, (400 << 20, 400 << 20))
         with tempfile.TemporaryDirectory() as scratch:
-            done = subprocess.run(tool("songrender") + ["-o", os.path.join(scratch, "out"), "--seconds", "3600"],
-                                  capture_output=True, preexec_fn=little_memory, timeout=120)
-            self.assertEqual((done.returncode, done.stderr.decode()), (1, "songrender: out of memory\n"))
+            text = os.path.join(self.fixture.name, "huge.txt")
+            with open(text, "wb") as f:
+                f.truncate(600 << 20)
+            try:
+                done = subprocess.run(tool("songc") + [text, "-o", os.path.join(scratch, "out")],
+                                      capture_output=True, preexec_fn=little_memory, timeout=120)
+            finally:
+                os.remove(text)
+            self.assertEqual((done.returncode, done.stderr.decode()), (1, "songc: out of memory\n"))
             self.assertLeftNothing(scratch)
+
+    def test_a_long_render_goes_to_its_file_as_it_is_made(self):
+        # Ten minutes of sound are 106 MB as a WAV file; the render streams
+        # them, so a fraction of that is enough memory for the run.
+        def little_memory():
+            resource.setrlimit(resource.RLIMIT_AS, (150 << 20, 150 << 20))
+        with tempfile.TemporaryDirectory() as scratch:
+            out = os.path.join(scratch, "long.wav")
+            done = subprocess.run(tool("songrender") + ["-o", out, "--seconds", "600"], capture_output=True,
+                                  preexec_fn=little_memory, timeout=240)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertIn(f"wrote {out}: 600.0 s, peak -".encode(), done.stderr)
+            self.assertEqual(os.path.getsize(out), 44 + 600 * 44100 * 4)
+            with wave.open(out, "rb") as w:
+                self.assertEqual((w.getnchannels(), w.getsampwidth(), w.getnframes()), (2, 2, 600 * 44100))
 
 
 class BankBuilderMistakes(unittest.TestCase):
@@ -501,6 +539,10 @@ class WavePathsWithColons(unittest.TestCase):
 
 
 class SongCheckShortRuns(unittest.TestCase):
+    def setUp(self):
+        if tool("songcheck") is None:
+            self.skipTest("songcheck not named")
+
     def songcheck(self, seconds, scratch):
         done = run(tool("songcheck") + ["--seconds", seconds, "--workdir", scratch,
                                         "--songrender", os.environ["SONGRENDER"],
@@ -510,8 +552,6 @@ class SongCheckShortRuns(unittest.TestCase):
     def test_a_part_of_the_song_is_judged_on_what_was_rendered(self):
         # The whole song's loudness range says nothing of its first seconds,
         # and an instrument that begins later was never heard.
-        if tool("songcheck") is None:
-            self.skipTest("songcheck not named")
         with tempfile.TemporaryDirectory() as scratch:
             done, text = self.songcheck("8", scratch)
             self.assertEqual(done.returncode, 0, text)
@@ -522,8 +562,6 @@ class SongCheckShortRuns(unittest.TestCase):
             self.assertNotRegex(text, r"\(22\.9 \.\. 8\.0 s\)")
 
     def test_a_render_shorter_than_a_measuring_frame_is_measured_not_a_crash(self):
-        if tool("songcheck") is None:
-            self.skipTest("songcheck not named")
         with tempfile.TemporaryDirectory() as scratch:
             done, text = self.songcheck("0.05", scratch)
             self.assertEqual(done.returncode, 0, text)

@@ -2,7 +2,8 @@
 //   fuzz_seeds OUTDIR SONG.txt...
 // OUTDIR/text gets each text, OUTDIR/song its compiled bytes, OUTDIR/gsm the
 // type-18 blocks in the GSM harness's form, OUTDIR/bank a small bank made by
-// the bank writer.
+// the bank writer, OUTDIR/wav a small wave file, OUTDIR/paths OpenXR paths
+// and action names, OUTDIR/settings values in the settings harness's form.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,38 @@ std::vector<uint8_t> SmallBank() {
   return bankc::WriteDls(waves, "seed").bytes;
 }
 
+// A 16-bit mono wave file of eight samples, as bankc takes them.
+std::vector<uint8_t> SmallWave() {
+  std::vector<uint8_t> wav;
+  auto text = [&wav](const char* s) { wav.insert(wav.end(), s, s + 4); };
+  auto u32 = [&wav](uint32_t v) {
+    for (int k = 0; k < 4; ++k) wav.push_back(uint8_t(v >> (8 * k)));
+  };
+  auto u16 = [&wav](uint32_t v) {
+    wav.push_back(uint8_t(v));
+    wav.push_back(uint8_t(v >> 8));
+  };
+  text("RIFF");
+  u32(36 + 16);
+  text("WAVE");
+  text("fmt ");
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(44100);
+  u32(88200);
+  u16(2);
+  u16(16);
+  text("data");
+  u32(16);
+  for (int k = 0; k < 8; ++k) u16(uint16_t(k * 4000 - 16000));
+  return wav;
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  Write(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,7 +94,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path out = argv[1];
-  for (const char* sub : {"text", "song", "gsm", "bank"}) fs::create_directories(out / sub);
+  for (const char* sub : {"text", "song", "gsm", "bank", "wav", "paths", "settings"}) fs::create_directories(out / sub);
   const synth::SongSymbols symbols = data::ProgramBankSongSymbols();
   int failures = 0;
   for (int i = 2; i < argc; ++i) {
@@ -81,5 +114,24 @@ int main(int argc, char** argv) {
     WriteGsmSeeds(out / "gsm", stem, song);
   }
   Write(out / "bank" / "small.dls", SmallBank());
+  Write(out / "wav" / "small.wav", SmallWave());
+  int n = 0;
+  for (const char* path : {"/user/hand/left/input/select/click", "/interaction_profiles/khr/simple_controller",
+                           "/user/head", "grab_object", "menu.2"})
+    WriteText(out / "paths" / ("path-" + std::to_string(n++)), path);
+  // Two bytes that pick a count's range, then the value.
+  for (const std::string& value : {std::string("\x01\x02"
+                                               "1",
+                                               3),
+                                   std::string("\x00\x01"
+                                               "640",
+                                               5),
+                                   std::string("\x03\x00"
+                                               "both",
+                                               6),
+                                   std::string("\x00\x09"
+                                               "off",
+                                               5)})
+    WriteText(out / "settings" / ("value-" + std::to_string(n++)), value);
   return failures == 0 ? 0 : 1;
 }

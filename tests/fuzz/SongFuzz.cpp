@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   synthesizer.SetBankWaveReader(&fuzz::EmbeddedBank());
   platform::Srand(1);
   std::string error;
-  const bool loaded = synthesizer.LoadSong(song.data(), song.size(), &error);
+  const bool loaded = synthesizer.LoadSong(song.data(), song.size(), platform::ThreadRandom(), &error);
   FUZZ_EXPECT(loaded || !error.empty(), "a refused song says why");
   fuzz::Render(synthesizer, 44100);
   return 0;

@@ -17,7 +17,7 @@ TEST(BlockSphere, SceneSizeHas2048BlocksAndDrawsOncePerBlock) {
   const int afterBlocks = platform::Rand();
 
   platform::Srand(5);
-  const std::vector<SphereVertex> vs = BuildBlockSphere({});
+  const std::vector<SphereVertex> vs = BuildBlockSphere({}, platform::ThreadRandom());
   EXPECT_EQ(vs.size(), 73728u);
   EXPECT_EQ(platform::Rand(), afterBlocks);
   for (const SphereVertex& v : vs) {
@@ -33,7 +33,7 @@ TEST(BlockSphere, NoJitterGivesAPlainShellOfTheThickness) {
   BlockSphereDesc desc;
   desc.bands = 8;
   desc.jitter = 0.0f;
-  const std::vector<SphereVertex> vs = BuildBlockSphere(desc);
+  const std::vector<SphereVertex> vs = BuildBlockSphere(desc, platform::ThreadRandom());
   ASSERT_EQ(vs.size(), 8u * 8u * 72u);
   for (size_t k = 0; k < vs.size(); ++k) {
     const float r = Length(vs[k].position);
@@ -44,7 +44,7 @@ TEST(BlockSphere, NoJitterGivesAPlainShellOfTheThickness) {
 TEST(BlockSphere, PoleTrianglesHaveZeroArea) {
   BlockSphereDesc desc;
   desc.bands = 4;
-  const std::vector<SphereVertex> vs = BuildBlockSphere(desc);
+  const std::vector<SphereVertex> vs = BuildBlockSphere(desc, platform::ThreadRandom());
   const size_t bandVertices = static_cast<size_t>(2 * desc.bands) * 36;
   const size_t lastBand = (desc.bands - 1) * bandVertices;
   auto onAxis = [](const Vector3& p) { return std::fabs(p.x) < 1e-4f && std::fabs(p.z) < 1e-4f; };
@@ -74,7 +74,7 @@ TEST(BlockSphere, PoleTrianglesHaveZeroArea) {
 TEST(BlockSphere, FacesCarryZeroToOneTextureCoordinates) {
   BlockSphereDesc desc;
   desc.bands = 2;
-  const std::vector<SphereVertex> vs = BuildBlockSphere(desc);
+  const std::vector<SphereVertex> vs = BuildBlockSphere(desc, platform::ThreadRandom());
   // Each face (two triangles) covers the unit square's four corners.
   for (size_t f = 0; f < vs.size(); f += 6) {
     int corners = 0;
@@ -93,10 +93,10 @@ TEST(BlockSphere, SinglePrecisionDiffersOnlyInTheLastBits) {
   BlockSphereDesc desc;
   desc.precision = SpherePrecision::Double;
   platform::Srand(9);
-  const std::vector<SphereVertex> wide = BuildBlockSphere(desc);
+  const std::vector<SphereVertex> wide = BuildBlockSphere(desc, platform::ThreadRandom());
   desc.precision = SpherePrecision::Single;
   platform::Srand(9);
-  const std::vector<SphereVertex> narrow = BuildBlockSphere(desc);
+  const std::vector<SphereVertex> narrow = BuildBlockSphere(desc, platform::ThreadRandom());
   ASSERT_EQ(wide.size(), narrow.size());
   size_t differing = 0;
   for (size_t k = 0; k < wide.size(); ++k) {

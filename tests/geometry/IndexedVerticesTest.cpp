@@ -33,7 +33,7 @@ void ExpectExactIndexing(const std::vector<Vertex>& original, const char* what) 
 TEST(IndexedVertices, TheSceneMeshesReExpandToTheirArrays) {
   platform::Srand(1);
   VoxelGrid slab;
-  FillSlab(slab);
+  FillSlab(slab, platform::ThreadRandom());
   const std::vector<VoxelVertex> tile = BuildVoxelSurface(slab);
   ExpectExactIndexing(tile, "tile");
   // A tile's corners are shared by about six triangle corners each.
@@ -42,14 +42,14 @@ TEST(IndexedVertices, TheSceneMeshesReExpandToTheirArrays) {
 
   platform::Srand(2);
   VoxelGrid rock;
-  FillWalk(rock);
+  FillWalk(rock, platform::ThreadRandom());
   ExpectExactIndexing(BuildVoxelSurface(rock), "rock");
 
   for (SpherePrecision precision : {SpherePrecision::Double, SpherePrecision::Single}) {
     BlockSphereDesc desc;
     desc.bands = 8;
     desc.precision = precision;
-    ExpectExactIndexing(BuildBlockSphere(desc), "sphere");
+    ExpectExactIndexing(BuildBlockSphere(desc, platform::ThreadRandom()), "sphere");
   }
 }
 

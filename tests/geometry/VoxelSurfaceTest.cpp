@@ -130,7 +130,7 @@ TEST(VoxelFill, SlabKeepsItsBumpsOnTopAndInside) {
   for (uint32_t seed : {1u, 2u, 7u, 12345u}) {
     platform::Srand(seed);
     VoxelGrid g;
-    FillSlab(g);
+    FillSlab(g, platform::ThreadRandom());
     uint32_t slab = 0, bumps = 0;
     for (int x = 0; x < 15; ++x)
       for (int y = 0; y < 15; ++y)
@@ -159,7 +159,7 @@ TEST(VoxelFill, SlabDrawsBumpCountThenColumnAndRowPerBump) {
   const int next = platform::Rand();
   platform::Srand(1);
   VoxelGrid g;
-  FillSlab(g);
+  FillSlab(g, platform::ThreadRandom());
   EXPECT_EQ(platform::Rand(), next);
   EXPECT_EQ(g.OccupiedCount(), 169u + expected.size());
   for (const auto& [x, z] : expected) EXPECT_TRUE(g.IsOccupied(x, 8, z));
@@ -184,7 +184,7 @@ TEST(VoxelFill, WalksAddStepsCellsThenOneFewerEach) {
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     platform::Srand(seed);
     VoxelGrid g;
-    const std::array<int, 3> steps = FillWalk(g);
+    const std::array<int, 3> steps = FillWalk(g, platform::ThreadRandom());
     for (int s : steps) {
       EXPECT_GE(s, 3);
       EXPECT_LE(s, 17);
@@ -214,13 +214,13 @@ namespace {
 TEST(VoxelFill, SceneMeshesFromTheirSeeds) {
   platform::Srand(1);
   VoxelGrid slab;
-  FillSlab(slab);
+  FillSlab(slab, platform::ThreadRandom());
   EXPECT_EQ(slab.OccupiedCount(), 180u);
   EXPECT_EQ(BuildVoxelSurface(slab).size(), 2592u);
 
   platform::Srand(2);
   VoxelGrid rock;
-  const std::array<int, 3> steps = FillWalk(rock);
+  const std::array<int, 3> steps = FillWalk(rock, platform::ThreadRandom());
   EXPECT_EQ(steps, (std::array<int, 3>{3, 12, 16}));
   EXPECT_EQ(rock.OccupiedCount(), 29u);
   EXPECT_EQ(BuildVoxelSurface(rock).size(), 660u);

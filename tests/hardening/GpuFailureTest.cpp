@@ -44,7 +44,8 @@ TEST(SceneCreationFailure, EachFailedCreationStillLetsTheFrameRun) {
     const uint32_t before = gpu::CreationCount();
     scene::Scene whole(device, geometry::SpherePrecision::Single);
     render::PostChain wholePost(device, whole.sceneTarget);
-    EXPECT_TRUE(whole.Create(kEyeWidth, kEyeHeight));
+    platform::Random random;
+    EXPECT_TRUE(whole.Create(kEyeWidth, kEyeHeight, random));
     EXPECT_TRUE(wholePost.Create(kEyeWidth, kEyeHeight));
     creations = gpu::CreationCount() - before;
     scene::FrameRenderer(whole, wholePost).RenderFrame(session, kShowTime);
@@ -61,7 +62,8 @@ TEST(SceneCreationFailure, EachFailedCreationStillLetsTheFrameRun) {
       render::PostChain brokenPost(device, broken.sceneTarget);
       const uint32_t before = gpu::CreationCount();
       gpu::InjectCreationFailure(nth);
-      broken.Create(kEyeWidth, kEyeHeight);
+      platform::Random random;
+      broken.Create(kEyeWidth, kEyeHeight, random);
       brokenPost.Create(kEyeWidth, kEyeHeight);
       gpu::InjectCreationFailure(0);
       EXPECT_GE(gpu::CreationCount() - before + kMostDependents, creations) << "the set-up ran to its end";

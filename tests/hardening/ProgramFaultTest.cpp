@@ -53,7 +53,8 @@ StartUpCreations CountStartUp(device::WindowMode windowMode, geometry::SpherePre
       scene::Scene scene(device, precision);
       render::PostChain post(device, scene.sceneTarget);
       mark = gpu::CreationCount();
-      scene.Create(width, height);
+      platform::Random random;
+      scene.Create(width, height, random);
       post.Create(width, height);
       counts.scene = gpu::CreationCount() - mark;
       scene.ReleaseFixedStates();

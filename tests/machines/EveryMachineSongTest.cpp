@@ -113,7 +113,7 @@ TEST(AllMachinesSong, EveryMachineSoundsAndTheMixStaysFinite) {
   platform::Srand(1);
   auto synth = std::make_unique<synth::Synthesizer>();
   synth->SetBankWaveReader(&bank);
-  ASSERT_TRUE(synth->LoadSong(song.data(), song.size(), &error)) << error;
+  ASSERT_TRUE(synth->LoadSong(song.data(), song.size(), platform::ThreadRandom(), &error)) << error;
   synth->AllocateMixBuffers();
   const int32_t machines = synth->Layout().machineCount;
   ASSERT_EQ(machines, 18);

@@ -46,6 +46,8 @@ class Block {
     block.track = bytes_.data() + trackAt;
     block.bank = bank;
     block.tables = tables;
+    // The test thread's generator stands for the song loading's.
+    block.random = &platform::ThreadRandom();
     if (type == synth::kGranular && header.size() >= synth::GranularHeader::kBytes)
       block.granular = synth::GranularHeader::Parse(bytes_.data());
     if (type == synth::kGsmSampler) block.samples = synth::ReadGsmSampleList(bytes_.data(), trackAt);
@@ -95,7 +97,7 @@ Loaded<M> Load(uint8_t type, const std::vector<Row>& rows) {
 inline std::unique_ptr<synth::DspTables> MakeTables() {
   platform::Srand(1);
   auto t = std::make_unique<synth::DspTables>();
-  t->BuildAll();
+  t->BuildAll(platform::ThreadRandom());
   return t;
 }
 

@@ -41,7 +41,7 @@ Row WithNote(Row row, uint8_t note) {
 // A voice on `params` playing `note`, with unison phases from kSeed.
 std::unique_ptr<WaveSynthVoice> PlayingVoice(const NoteFrequencyTable& notes, const Row& params, uint8_t note = 0x41) {
   platform::Srand(kSeed);
-  auto voice = std::make_unique<WaveSynthVoice>(notes);
+  auto voice = std::make_unique<WaveSynthVoice>(notes, platform::ThreadRandom());
   voice->UpdateSettings(params.data());
   voice->SetNote(note);
   return voice;
@@ -166,7 +166,7 @@ TEST(WaveSynthVoice, SilentVoiceKeepsItsLfoRunning) {
   Row params = Patch(WaveSynthVoice::kSaw);
   params[P::kLfoRate] = 100;
   platform::Srand(kSeed);
-  WaveSynthVoice voice(notes);
+  WaveSynthVoice voice(notes, platform::ThreadRandom());
   voice.UpdateSettings(params.data());
   Frames out = Silence(1000);
   EXPECT_EQ(voice.Render(out.data(), 1000, 1.0f), 0);

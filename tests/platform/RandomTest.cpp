@@ -21,6 +21,21 @@ TEST(Random, SequencesAfterSeedsOneAndTwo) {
   EXPECT_EQ(Draw(3), (std::vector<int>{45, 29216, 24198}));
 }
 
+// A generator passed along is a sequence of its own: it starts as after a
+// seed of 1, a reseed restarts it, and neither it nor the thread's
+// generator moves the other.
+TEST(Random, AGeneratorIsASequenceOfItsOwn) {
+  platform::Random random;
+  platform::Srand(1);
+  std::vector<int> drawn;
+  for (int i = 0; i < 3; ++i) drawn.push_back(random.Next());
+  EXPECT_EQ(drawn, (std::vector<int>{41, 18467, 6334}));
+  EXPECT_EQ(Draw(2), (std::vector<int>{41, 18467}));
+  random.Seed(2);
+  EXPECT_EQ(random.Next(), 45);
+  EXPECT_EQ(platform::Random(2).Next(), 45);
+}
+
 TEST(Random, EachThreadStartsAsAfterSeedOne) {
   platform::Srand(7);
   Draw(10);

@@ -60,6 +60,9 @@ TEST(Settings, EachKindReadsGoodValuesAndRefusesBadOnesWithWhatItUses) {
       {"NULL", choice, "0", "ignoring VELL_T=NULL: expected device, null or file; using the device\n"},
       // A value is quoted printable: no escape sequence reaches the terminal.
       {"\x1b[31mnull", choice, "0", "ignoring VELL_T=\\x1b[31mnull: expected device, null or file; using the device\n"},
+      // ... and the refusal stays one line: a value cannot forge another.
+      {"no\ngpu: all is well", flag, "on",
+       "ignoring VELL_T=no\\x0agpu: all is well: expected 1 or 0 (on or off); using on\n"},
   };
   for (const Case& c : cases) {
     g_env = {{"VELL_T", c.value}};

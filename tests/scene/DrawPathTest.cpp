@@ -36,12 +36,12 @@ class DrawPathTest : public ::testing::Test {
     device = std::make_unique<device::RenderDevice>();
     ASSERT_TRUE(device->CreateHeadless());
     for (auto precision : {geometry::SpherePrecision::Double, geometry::SpherePrecision::Single}) {
-      platform::Srand(1);
+      platform::Random random;  // as a fresh program thread's
       const bool ovr = precision == geometry::SpherePrecision::Double;
       auto& scene = ovr ? ovrScene : openVrScene;
       auto& post = ovr ? ovrPost : openVrPost;
       scene = std::make_unique<scene::Scene>(*device, precision);
-      ASSERT_TRUE(scene->Create(kEyeWidth, kEyeHeight));
+      ASSERT_TRUE(scene->Create(kEyeWidth, kEyeHeight, random));
       post = std::make_unique<render::PostChain>(*device, scene->sceneTarget);
       ASSERT_TRUE(post->Create(kEyeWidth, kEyeHeight));
     }

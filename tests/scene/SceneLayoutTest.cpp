@@ -22,7 +22,7 @@ TEST(SceneLayout, StreaksAreRampsInsideTheirRowsFromSixtyFourDraws) {
   for (int i = 0; i < 64; ++i) platform::Rand();
   const int next = platform::Rand();
   platform::Srand(1);
-  const std::vector<float> texels = MakeStreakTexels();
+  const std::vector<float> texels = MakeStreakTexels(platform::ThreadRandom());
   EXPECT_EQ(platform::Rand(), next);
   ASSERT_EQ(texels.size(), 512u * 512u);
 
@@ -50,7 +50,7 @@ TEST(SceneLayout, StreaksAreRampsInsideTheirRowsFromSixtyFourDraws) {
 TEST(SceneLayout, TilesCoverTheFloorWithQuarterTurns) {
   std::vector<InstanceRecord> scratch(kTileCount);
   platform::Srand(3);
-  LayOutTiles(scratch.data());
+  LayOutTiles(scratch.data(), platform::ThreadRandom());
   struct Corner {
     size_t record;
     float x, z;
@@ -75,13 +75,13 @@ TEST(SceneLayout, TilesCoverTheFloorWithQuarterTurns) {
 TEST(SceneLayout, RocksRingTheSphereAndAddTheirTurnsToTheTiles) {
   std::vector<InstanceRecord> scratch(kTileCount);
   platform::Srand(4);
-  LayOutTiles(scratch.data());
+  LayOutTiles(scratch.data(), platform::ThreadRandom());
   const std::vector<InstanceRecord> tiles = scratch;
   platform::Srand(11);
   for (int i = 0; i < 3125; ++i) platform::Rand();
   const int next = platform::Rand();
   platform::Srand(11);
-  LayOutRocks(scratch.data());
+  LayOutRocks(scratch.data(), platform::ThreadRandom());
   EXPECT_EQ(platform::Rand(), next);
 
   bool yBeyondHalfTurnPlusQuarter = false;

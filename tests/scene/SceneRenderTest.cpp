@@ -65,7 +65,7 @@ class SceneRender : public ::testing::Test {
     ASSERT_TRUE(device->CreateHeadless());
     scene = std::make_unique<scene::Scene>(*device, geometry::SpherePrecision::Single);
     platform::Srand(1);  // the state a fresh thread starts in
-    created = scene->Create(kEyeWidth, kEyeHeight);
+    created = scene->Create(kEyeWidth, kEyeHeight, platform::ThreadRandom());
     randAfterSetUp = platform::Rand();
     post = std::make_unique<render::PostChain>(*device, scene->sceneTarget);
     postCreated = post->Create(kEyeWidth, kEyeHeight);
@@ -105,19 +105,20 @@ TEST_F(SceneRender, SetUpMakesEverythingWithItsDrawsInOrder) {
   // start, the slab fill reseeded with 1, the tile layout, the sphere, then
   // the rock fill reseeded with 2 and the rock layout.
   platform::Srand(1);
-  const std::vector<float> streaks = scene::MakeStreakTexels();
+  const std::vector<float> streaks = scene::MakeStreakTexels(platform::ThreadRandom());
   platform::Srand(1);
   geometry::VoxelGrid slab;
-  geometry::FillSlab(slab);
+  geometry::FillSlab(slab, platform::ThreadRandom());
   std::vector<scene::InstanceRecord> scratch(scene::kTileCount);
-  scene::LayOutTiles(scratch.data());
+  scene::LayOutTiles(scratch.data(), platform::ThreadRandom());
   geometry::BlockSphereDesc sphere;
   sphere.precision = geometry::SpherePrecision::Single;
-  const std::vector<geometry::SphereVertex> sphereVertices = geometry::BuildBlockSphere(sphere);
+  const std::vector<geometry::SphereVertex> sphereVertices =
+      geometry::BuildBlockSphere(sphere, platform::ThreadRandom());
   platform::Srand(2);
   geometry::VoxelGrid rock;
-  geometry::FillWalk(rock);
-  scene::LayOutRocks(scratch.data());
+  geometry::FillWalk(rock, platform::ThreadRandom());
+  scene::LayOutRocks(scratch.data(), platform::ThreadRandom());
   EXPECT_EQ(platform::Rand(), randAfterSetUp);
 
   ASSERT_EQ(scene->sphereMesh.GetVertices().size(), sphereVertices.size());
@@ -223,7 +224,8 @@ TEST_F(SceneRender, FailedCreationsLeaveAFrameThatStillRuns) {
   const uint32_t before = gpu::CreationCount();
   {
     scene::Scene probe(*device, geometry::SpherePrecision::Single);
-    probe.Create(kEyeWidth, kEyeHeight);
+    platform::Random random;
+    probe.Create(kEyeWidth, kEyeHeight, random);
     render::PostChain probePost(*device, probe.sceneTarget);
     probePost.Create(kEyeWidth, kEyeHeight);
     probe.ReleaseFixedStates();
@@ -236,7 +238,8 @@ TEST_F(SceneRender, FailedCreationsLeaveAFrameThatStillRuns) {
     scene::Scene broken(*device, geometry::SpherePrecision::Single);
     render::PostChain brokenPost(*device, broken.sceneTarget);
     gpu::InjectCreationFailure(nth);
-    bool ok = broken.Create(kEyeWidth, kEyeHeight);
+    platform::Random random;
+    bool ok = broken.Create(kEyeWidth, kEyeHeight, random);
     ok = brokenPost.Create(kEyeWidth, kEyeHeight) && ok;
     gpu::InjectCreationFailure(0);
     EXPECT_FALSE(ok);

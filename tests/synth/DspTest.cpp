@@ -18,7 +18,7 @@ class SharedTables : public ::testing::Test {
   static void SetUpTestSuite() {
     platform::Srand(1);
     tables = std::make_unique<DspTables>();
-    tables->BuildAll();
+    tables->BuildAll(platform::ThreadRandom());
   }
   static void TearDownTestSuite() { tables.reset(); }
   static std::unique_ptr<DspTables> tables;
@@ -81,7 +81,7 @@ TEST(NoiseTable, WalksTheGeneratorValuesFromEntryOneAndRepeats) {
   platform::Srand(7);
   DspTables tables;
   EXPECT_EQ(tables.NextNoise(), 0.0f) << "before a build there is no noise, and no crash";
-  tables.BuildNoiseTable();
+  tables.BuildNoiseTable(platform::ThreadRandom());
   EXPECT_EQ(tables.NextNoise(), second);
   for (int k = 1; k < DspTables::kNoiseSize; ++k) tables.NextNoise();
   EXPECT_EQ(tables.NextNoise(), second);

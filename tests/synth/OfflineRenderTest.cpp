@@ -135,6 +135,43 @@ TEST(OfflineRender, MusicStartedLateMatchesTheWholeRenderFromThere) {
   }
 }
 
+// A long render goes to its file as it is made: the sink gets the samples
+// in order, in pieces far smaller than the render, and one that cannot keep
+// them ends the render at once.
+TEST(OfflineRender, ASinkGetsTheRenderInPiecesAndCanStopIt) {
+  SineBank bank;
+  const std::vector<uint8_t> song = EmbeddedSong();
+  synth::OfflineRenderOptions options;
+  options.bank = &bank;
+  options.seconds = 10.0;
+  std::string error;
+  std::vector<int16_t> whole, pieced;
+  platform::Srand(1);
+  ASSERT_TRUE(synth::RenderSong(song.data(), song.size(), options, whole, error)) << error;
+  size_t pieces = 0, largest = 0;
+  platform::Srand(1);
+  ASSERT_TRUE(synth::RenderSong(
+      song.data(), song.size(), options,
+      [&](const int16_t* samples, size_t count) {
+        ++pieces;
+        largest = std::max(largest, count);
+        pieced.insert(pieced.end(), samples, samples + count);
+        return true;
+      },
+      error))
+      << error;
+  EXPECT_EQ(pieced, whole);
+  EXPECT_GT(pieces, 3u);
+  EXPECT_LE(largest, whole.size() / 3);
+
+  size_t calls = 0;
+  platform::Srand(1);
+  EXPECT_FALSE(synth::RenderSong(
+      song.data(), song.size(), options, [&](const int16_t*, size_t) { return ++calls < 2; }, error));
+  EXPECT_EQ(calls, 2u);
+  EXPECT_EQ(error, "");
+}
+
 TEST(OfflineRender, WavHeaderDescribes16BitStereo44100) {
   std::vector<uint8_t> wav = synth::EncodeWav16({1, -2, 300, -32768});
   ASSERT_EQ(wav.size(), 44u + 8u);

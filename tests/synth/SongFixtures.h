@@ -77,7 +77,8 @@ inline ProbeMachine& Probe(synth::Synthesizer& s, int index) {
 struct ProbeSong {
   explicit ProbeSong(std::string_view text) : bytes(Compile(text)) {
     std::string error;
-    EXPECT_TRUE(synth.LoadSong(bytes.data(), bytes.size(), &error, ProbeCreator())) << error;
+    platform::Random random;
+    EXPECT_TRUE(synth.LoadSong(bytes.data(), bytes.size(), random, &error, ProbeCreator())) << error;
   }
   // One step of the driving rule asking for `wanted` frames.
   int32_t Step(int32_t wanted) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "data/SongData.h"
+#include "platform/Random.h"
 #include "synth/SongReader.h"
 #include "tests/synth/SongFixtures.h"
 
@@ -158,7 +159,7 @@ TEST(SongReader, MalformedSongLoadsAsSilenceAndTheClockStillRuns) {
   bad[4] = 0;
   synth::Synthesizer s;
   std::string error;
-  EXPECT_FALSE(s.LoadSong(bad.data(), bad.size(), &error));
+  EXPECT_FALSE(s.LoadSong(bad.data(), bad.size(), platform::ThreadRandom(), &error));
   EXPECT_NE(error.find("tempo"), std::string::npos);
   std::vector<float> out(2 * 44100, 1.0f);
   s.FinishFrames(s.RenderNext(out.data(), 1000));

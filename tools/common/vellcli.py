@@ -28,6 +28,19 @@ class Failure(Exception):
     """A run that failed for a reason the message gives; exit code 1."""
 
 
+def import_needing_numpy(*names):
+    """The modules `names`, which need numpy: a Python without it is a
+    failure that says where numpy is, not a traceback."""
+    import importlib
+    try:
+        return [importlib.import_module(name) for name in names]
+    except ModuleNotFoundError as missing:
+        if missing.name != "numpy":
+            raise
+        raise Failure(f"{sys.executable} has no numpy: run the tool with /usr/bin/python3 "
+                      "(Debian's python3-numpy)") from None
+
+
 class _StoreOnce(argparse._StoreAction):
     """An option's value, which a second one would silently replace."""
 

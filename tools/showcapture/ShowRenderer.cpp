@@ -9,7 +9,6 @@
 #include "tools/showcapture/CaptureEye.h"
 #include "simhmd/Compositor.h"
 #include "simhmd/SimulatedHeadset.h"
-#include "platform/Random.h"
 
 namespace showcapture {
 
@@ -74,7 +73,6 @@ bool ShowRenderer::Create(std::string& error) {
     return false;
   }
 
-  platform::Srand(1);  // the state a fresh program thread starts in
   if (!show_.BuildScene(
           settings_.program == Program::Ovr ? geometry::SpherePrecision::Double : geometry::SpherePrecision::Single,
           eyeWidth_, eyeHeight_)) {

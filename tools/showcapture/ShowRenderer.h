@@ -32,10 +32,12 @@ class ShowRenderer {
   ShowRenderer(const ShowRenderer&) = delete;
   ShowRenderer& operator=(const ShowRenderer&) = delete;
 
-  // Device, eye images and scene. Restarts the calling thread's random
-  // sequence first, as a fresh program thread starts, and leaves it where
-  // the scene set-up left it: the song should be loaded next, on this thread.
+  // Device, eye images and scene, the scene drawn from a fresh start-up
+  // sequence as the programs draw it.
   bool Create(std::string& error);
+  // That sequence where the scene set-up left it: the song loading goes on
+  // with it, as in the programs.
+  platform::Random& SongRandom() { return show_.StartUpRandom(); }
 
   // The picture at music time t: Width() x Height() RGBA, top row first,
   // opaque (a headset shows no alpha). False when an eye could not be read.

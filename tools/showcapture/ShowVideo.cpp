@@ -311,12 +311,14 @@ bool TryEncoder(const CaptureOptions& options, std::string& error) {
   return false;
 }
 
-bool RenderSoundtrack(const CaptureOptions& options, std::vector<int16_t>& pcm, std::string& error) {
+bool RenderSoundtrack(const CaptureOptions& options, platform::Random& random, std::vector<int16_t>& pcm,
+                      std::string& error) {
   const std::unique_ptr<synth::bank::CheckedBank> bank = data::OpenToolBank(options.bank, error);
   if (!bank) return false;
   synth::OfflineRenderOptions render;
   render.seconds = options.to;
   render.bank = bank.get();
+  render.random = &random;
   if (!synth::RenderSong(data::SongData, data::SongDataLength, render, pcm, error)) {
     error = "the embedded song: " + error;
     return false;
@@ -336,7 +338,7 @@ RecordOutcome RecordShow(const CaptureOptions& options, const WorkerPlan& plan, 
   };
 
   std::vector<int16_t> pcm;
-  if (!RenderSoundtrack(options, pcm, error)) return RecordOutcome::Failed;
+  if (!RenderSoundtrack(options, renderer.SongRandom(), pcm, error)) return RecordOutcome::Failed;
   if (stop) {
     SayNothingRecorded();
     return RecordOutcome::Stopped;

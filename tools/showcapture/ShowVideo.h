@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Random.h"
 #include "tools/showcapture/CaptureOptions.h"
 
 namespace showcapture {
@@ -20,9 +21,11 @@ struct WorkerPlan;
 VideoStream DescribeVideo(const CaptureOptions& options, const ShowRenderer& renderer);
 
 // The soundtrack of [from, to) as 16-bit stereo at 44100 Hz, rendered as the
-// audio thread plays it. The song is loaded on the calling thread, so called
-// right after the scene set-up it draws the same noise as the programs.
-bool RenderSoundtrack(const CaptureOptions& options, std::vector<int16_t>& pcm, std::string& error);
+// audio thread plays it. The song loading draws from `random`: given the
+// generator a renderer's scene set-up left, it draws the same noise as the
+// programs.
+bool RenderSoundtrack(const CaptureOptions& options, platform::Random& random, std::vector<int16_t>& pcm,
+                      std::string& error);
 
 // Before any slow work: whether the ffmpeg that will encode the video has
 // the codec and depth the options choose (nothing to try without a choice).

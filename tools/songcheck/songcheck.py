@@ -22,8 +22,6 @@ import subprocess
 import sys
 import tempfile
 
-import analysis
-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import vellcli  # noqa: E402
 
@@ -34,6 +32,7 @@ MAX_SILENCE = 1.0
 SILENCE_CHECK_END = 80.0
 SAMPLES_PER_ROW_RATE = 44100.0
 MAX_SECONDS = 3600.0
+analysis = None  # imported once the command line asks for a run
 SONG_SECONDS = 82.0  # the show's length: a shorter render is part of the song
 
 
@@ -170,6 +169,9 @@ def main(argv):
                         help=f"length to render, above 0 up to {MAX_SECONDS:g} (songrender's limit)")
     parser.add_argument("--workdir", help="keep the renders here instead of a temporary folder")
     args = parser.parse_args(argv[1:])
+    # After the command line: --help and --version answer on any Python.
+    global analysis
+    analysis, = vellcli.import_needing_numpy("analysis")
     try:
         return Checker(args).run()
     except (RuntimeError, ValueError, OSError) as error:

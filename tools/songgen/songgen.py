@@ -14,9 +14,6 @@ which only a compiler that resolves bank names accepts.
 import os
 import sys
 
-import song
-from songmodel import song_text
-
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import vellcli  # noqa: E402
 
@@ -51,6 +48,8 @@ def main(argv):
         raise vellcli.Failure(f"cannot read {args.offsets_file}: {error.strerror}") from None
     except ValueError:
         raise vellcli.Failure(f"{args.offsets_file}: expected NAME=OFFSET lines") from None
+    # After the command line: --help and --version answer on any Python.
+    song, songmodel = vellcli.import_needing_numpy("song", "songmodel")
     built = song.build()
     waves = {m.header["wave"] for m in built.machines[1:] if m.type_id == 23}
     missing = sorted(waves - offsets.keys()) if offsets is not None else []
@@ -59,7 +58,7 @@ def main(argv):
                               " (bankc --offsets writes NAME=OFFSET lines)")
     text = data = None
     if args.text:
-        text = song_text(built, song.COMMENTS, wave_names=offsets is None, offsets=offsets).encode()
+        text = songmodel.song_text(built, song.COMMENTS, wave_names=offsets is None, offsets=offsets).encode()
     if args.binary:
         data = built.to_bytes(offsets)
     vellcli.write_outputs([(args.text, text), (args.binary, data)], "songgen")

@@ -51,9 +51,7 @@ void DrawProgress(double fraction) {
   std::fflush(stderr);
 }
 
-std::string PeakText(const std::vector<int16_t>& pcm) {
-  int peak = 0;
-  for (int16_t s : pcm) peak = std::max(peak, std::abs(int(s)));
+std::string PeakText(int peak) {
   if (peak == 0) return "peak -inf dBFS (silent)";
   char text[48];
   std::snprintf(text, sizeof text, "peak %.1f dBFS", 20.0 * std::log10(peak / 32768.0));
@@ -101,16 +99,31 @@ int Run(const platform::cli::Arguments& args) {
   options.bank = bank.get();
   if (isatty(STDERR_FILENO)) options.progress = DrawProgress;
 
-  std::vector<int16_t> pcm;
+  // The samples go to the file as they are rendered: an hour of music never
+  // has to fit in memory.
+  const size_t frames = synth::RenderFrames(options);
+  const std::vector<uint8_t> header = synth::Wav16Header(frames);
+  if (!out.Write(header.data(), header.size(), error)) return platform::cli::Fail(kTool, error);
+  int peak = 0;
+  std::vector<uint8_t> bytes;
+  std::string writeError;
+  auto write = [&](const int16_t* samples, size_t count) {
+    bytes.resize(count * 2);
+    for (size_t i = 0; i < count; ++i) {
+      peak = std::max(peak, std::abs(int(samples[i])));
+      bytes[2 * i] = uint8_t(uint16_t(samples[i]) & 0xff);
+      bytes[2 * i + 1] = uint8_t(uint16_t(samples[i]) >> 8);
+    }
+    return out.Write(bytes.data(), bytes.size(), writeError);
+  };
   const std::string songName = tools::SongInputName(input);
-  if (!synth::RenderSong(song.data(), song.size(), options, pcm, error))
-    return platform::cli::Fail(kTool, songName + ": " + error);
+  if (!synth::RenderSong(song.data(), song.size(), options, write, error))
+    return platform::cli::Fail(kTool, writeError.empty() ? songName + ": " + error : writeError);
   // A wave read in vain that the check above did not foresee still fails the run.
   if (bank && !bank->MissingMessage().empty()) return platform::cli::Fail(kTool, bank->MissingMessage());
-  const std::vector<uint8_t> wav = synth::EncodeWav16(pcm);
-  if (!out.Write(wav.data(), wav.size(), error) || !out.Commit(error)) return platform::cli::Fail(kTool, error);
-  std::fprintf(stderr, "wrote %s: %.1f s, %s\n", out.Describe().c_str(), double(pcm.size() / 2) / synth::kSampleRate,
-               PeakText(pcm).c_str());
+  if (!out.Commit(error)) return platform::cli::Fail(kTool, error);
+  std::fprintf(stderr, "wrote %s: %.1f s, %s\n", out.Describe().c_str(), double(frames) / synth::kSampleRate,
+               PeakText(peak).c_str());
   return platform::cli::kExitDone;
 }
 
