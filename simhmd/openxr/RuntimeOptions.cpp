@@ -39,7 +39,7 @@ RuntimeOptions ReadRuntimeOptions(platform::EnvLookup lookup) {
   if (extensions && !ParseExtensionList(extensions, &options) && refused != extensions) {
     refused = extensions;
     platform::Settings::Refuse("VELL_HMD_XR_EXTENSIONS", extensions, "format-list and depth, comma-separated, or none",
-                               "format-list,depth");
+                               "depth");
   }
   options.strictSwapchains = settings.Flag("VELL_HMD_STRICT_SWAPCHAIN", options.strictSwapchains);
   return options;

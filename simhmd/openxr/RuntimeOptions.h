@@ -8,7 +8,7 @@
 //                                with XR_KHR_vulkan_enable, which OpenXR 1.0 has
 //                                it depend on),
 //                                depth (XR_KHR_composition_layer_depth); none for
-//                                neither (default: both)
+//                                neither (default: depth)
 //   VELL_HMD_STRICT_SWAPCHAIN=1  a swapchain asked for with a mutable format gets
 //                                one only where the application names its view
 //                                formats through the format list, as runtimes that
@@ -25,7 +25,10 @@
 namespace simhmd::openxr {
 
 struct RuntimeOptions {
-  bool offerFormatList = true;
+  // Off unless asked for: Debian's OpenXR core validation layer (1.0.20)
+  // refuses a swapchain whose create info names its view formats, so a
+  // program offered the list under that layer would meet refusals.
+  bool offerFormatList = false;
   bool offerDepth = true;
   bool strictSwapchains = false;
 };

@@ -941,7 +941,8 @@ std::vector<std::string> OfferedExtensions() {
 }
 
 // The optional extensions are offered as the setting says, and only offered
-// ones can be enabled; a setting that cannot be used offers both.
+// ones can be enabled; unset, or a setting that cannot be used, offers depth
+// alone.
 TEST(Extensions, OfferedAsTheSettingSaysAndOnlyThoseEnabled) {
   const std::string enable2 = XR_KHR_VULKAN_ENABLE2_EXTENSION_NAME;
   // OpenXR 1.0 has the format list depend on the first Vulkan binding.
@@ -952,11 +953,9 @@ TEST(Extensions, OfferedAsTheSettingSaysAndOnlyThoseEnabled) {
     const char* setting;  // null: unset
     std::vector<std::string> offered;
   } cases[] = {
-      {nullptr, {enable2, enable, formatList, depth}},
-      {"none", {enable2}},
-      {"depth", {enable2, depth}},
-      {"depth,format-list", {enable2, enable, formatList, depth}},
-      {"depth,colour", {enable2, enable, formatList, depth}},
+      {nullptr, {enable2, depth}},        {"none", {enable2}},
+      {"depth", {enable2, depth}},        {"depth,format-list", {enable2, enable, formatList, depth}},
+      {"depth,colour", {enable2, depth}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting ? c.setting : "unset");
@@ -976,7 +975,7 @@ TEST(Extensions, OfferedAsTheSettingSaysAndOnlyThoseEnabled) {
 // The first Vulkan binding's calls, for an application that makes its own
 // Vulkan objects: the runtime needs no extensions and names the first device.
 TEST(Extensions, TheFirstVulkanBindingNamesTheHeadsetsDevice) {
-  xrtest::UseRuntime();
+  xrtest::UseRuntime({{"VELL_HMD_XR_EXTENSIONS", "format-list"}});
   XrTestClient client;
   ASSERT_EQ(client.CreateInstance({XR_KHR_VULKAN_ENABLE_EXTENSION_NAME}), XR_SUCCESS);
   XrGraphicsRequirementsVulkanKHR requirements{XR_TYPE_GRAPHICS_REQUIREMENTS_VULKAN_KHR};
@@ -1028,7 +1027,7 @@ class MutableFormat : public testing::TestWithParam<MutableCase> {};
 // says.
 TEST_P(MutableFormat, ViewsOfAnotherFormatAsTheRuntimeMadeTheImages) {
   const MutableCase& c = GetParam();
-  xrtest::UseRuntime({{"VELL_HMD_STRICT_SWAPCHAIN", c.strict ? "1" : "0"}});
+  xrtest::UseRuntime({{"VELL_HMD_STRICT_SWAPCHAIN", c.strict ? "1" : "0"}, {"VELL_HMD_XR_EXTENSIONS", "format-list"}});
   XrTestClient client;
   std::vector<const char*> extensions;
   if (c.enableList) extensions.push_back(XR_KHR_VULKAN_SWAPCHAIN_FORMAT_LIST_EXTENSION_NAME);
@@ -1064,7 +1063,7 @@ INSTANTIATE_TEST_SUITE_P(Runtimes, MutableFormat,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Swapchains, AViewFormatOfAnotherSizeIsRefused) {
-  xrtest::UseRuntime();
+  xrtest::UseRuntime({{"VELL_HMD_XR_EXTENSIONS", "format-list"}});
   XrTestClient client;
   client.Start({XR_KHR_VULKAN_SWAPCHAIN_FORMAT_LIST_EXTENSION_NAME});
   const VkFormat viewFormats[] = {VK_FORMAT_R8G8B8A8_SRGB, VK_FORMAT_R16G16B16A16_SFLOAT};
