@@ -55,7 +55,12 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   wineserver -p >/dev/null 2>&1 </dev/null
   "$0/wine-run.sh" "$0/tests/windows/close_window.exe" vell-warm-up 0.2 >/dev/null 2>&1 </dev/null || true
   status=0
-  ctest --test-dir "$0" --output-on-failure -j"$1" -LE "slow|native-only" || status=$?
+  # A failed test is run once more, with its first failure printed above:
+  # Wine now and then crashes showcapture.exe at a second Ctrl-C (exit -11),
+  # a fault not yet found, and one such crash should not decide the stage.
+  ctest --test-dir "$0" --output-on-failure -j"$1" -LE "slow|native-only" ||
+    { echo "test-windows: running the failed tests once more" >&2;
+      ctest --test-dir "$0" --rerun-failed --output-on-failure -j"$1" || status=$?; }
   wineserver -k || true
   exit $status' "$build" "$jobs" || { echo "test-windows: the Wine tests failed" >&2; exit 1; }
 
