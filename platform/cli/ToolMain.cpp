@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -31,7 +33,10 @@ void EndBySignal(int signal) {
 // any output is.
 int Answer(const ToolInfo& tool, const std::string& text) {
   platform::os::WritesToClosedPipesFail();
-  std::fputs(text.c_str(), stdout);
+  // A text longer than the stream's buffer is partly written here: a
+  // failure has its reason now, and only now.
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+    return Fail(tool, std::string("cannot write standard output: ") + std::strerror(errno));
   std::string error;
   return FinishStandardOutput(error) ? kExitDone : Fail(tool, error);
 }

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/cli/CommandLine.h"
 #include "platform/cli/OutputFile.h"
 #include "platform/cli/ToolMain.h"
 
@@ -117,6 +118,24 @@ TEST_F(OutputFileTest, AStopAtAnyMomentLeavesNoTemporaryFile) {
     ASSERT_EQ(WEXITSTATUS(status), 130) << "round " << round;
     ASSERT_TRUE(fs::is_empty(dir_)) << "round " << round << ": " << fs::directory_iterator(dir_)->path();
   }
+}
+
+// A help text longer than the stream's buffer fails while it is written,
+// not at the flush: the reason must still reach the user.
+TEST(ToolAnswer, AHelpLongerThanOneBufferToAFullOutputSaysWhy) {
+  const std::string description(3 * BUFSIZ, 'x');
+  const platform::cli::ToolInfo tool{"longhelp", "[options]", description, {}, {}, {}};
+  const char* argv[] = {"longhelp", "--help"};
+  const platform::cli::ParseResult parsed = platform::cli::ParseCommandLine(tool, 2, argv);
+  ASSERT_EQ(parsed.kind, platform::cli::ParseResult::Kind::Help);
+  EXPECT_EXIT(
+      {
+        if (!std::freopen("/dev/full", "w", stdout)) _exit(3);
+        const std::optional<int> code = platform::cli::AnswerCommandLine(tool, parsed);
+        std::fflush(stderr);
+        _exit(code.value_or(4));
+      },
+      ::testing::ExitedWithCode(1), "longhelp: cannot write standard output: No space left on device");
 }
 
 }  // namespace
