@@ -22,6 +22,8 @@ bool DepthBuffer::Create(uint32_t width, uint32_t height) {
   desc.Format = gpu::kFormatD24UnormS8Uint;
   desc.Usage = gpu::Usage::Default;
   desc.BindFlags = gpu::kBindDepthStencil;
+  // A headset runtime that takes the eye's depth gets a copy of it.
+  desc.MiscFlags = gpu::kMiscCopySource;
   if (!gpu::Succeeded(device_.GetDevice()->CreateTexture2D(&desc, nullptr, &texture_))) return false;
 
   gpu::DepthStencilViewDesc view;

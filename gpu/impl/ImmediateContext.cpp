@@ -5,6 +5,7 @@
 
 #include "gpu/impl/Diagnostics.h"
 #include "gpu/impl/Formats.h"
+#include "gpu/impl/Validation.h"
 
 namespace gpu {
 
@@ -90,6 +91,7 @@ TextureImpl* ImmediateContext::BlitScratch(VkFormat format, uint32_t width, uint
   desc.Height = height;
   desc.Format = format == VK_FORMAT_R8G8B8A8_SRGB ? kFormatR8G8B8A8UnormSrgb : kFormatR8G8B8A8Unorm;
   blitScratch_ = RefPtr<TextureImpl>::Adopt(new TextureImpl(core_, desc, format, image));
+  blitScratch_->copySource = blitScratch_->copyDestination = true;
   return blitScratch_.get();
 }
 
@@ -103,6 +105,10 @@ void ImmediateContext::BlitScaled(Texture2D* destination, const Rect& to, Textur
   if (!fd || !fs || fd->depth || fs->depth || fd->bytes != 4 || fs->bytes != 4 || to.left < 0 || to.top < 0 ||
       to.right <= to.left || to.bottom <= to.top || to.right > int32_t(d.Width) || to.bottom > int32_t(d.Height))
     return;
+  if (Refusal why = CheckCopy(dt, st); why != Refusal::None) {
+    diag::RefuseCall("BlitScaled", why);
+    return;
+  }
   // A blit between an sRGB and a UNORM image would decode or encode; the
   // bytes stay as stored when the scaling is done in the source's own format
   // and the result then copied, which keeps bytes.
@@ -771,6 +777,10 @@ void ImmediateContext::CopyResource(Resource* destination, Resource* source) {
   if (a.Width != b.Width || a.Height != b.Height || !fa || !fb || fa->bytes != fb->bytes || fa->depth != fb->depth ||
       a.Usage == Usage::Immutable)
     return;
+  if (Refusal why = CheckCopy(dt, st); why != Refusal::None) {
+    diag::RefuseCall("CopyResource", why);
+    return;
+  }
   VkCommandBuffer cb = recorder_.OutsideRendering();
   recorder_.UseTexture(st, ImageUse::CopySource);
   recorder_.UseTexture(dt, ImageUse::CopyDestination);
@@ -798,6 +808,7 @@ Result ImmediateContext::StartReadBack(Texture2D* texture, uint64_t* id) {
   const Texture2DDesc& d = t->desc();
   const FormatInfo* f = FindFormat(d.Format);
   if (!f || f->depth) return kUnsupported;
+  if (Refusal why = CheckCopy(nullptr, t); why != Refusal::None) return diag::RefuseCall("StartReadBack", why);
   if (core_->lost) return kFail;
   const VkDeviceSize size = static_cast<VkDeviceSize>(d.Width) * d.Height * f->bytes;
   // A free buffer that is large enough, else the largest free one grown, else a new one.
