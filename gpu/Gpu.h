@@ -309,6 +309,12 @@ class DeviceContext : public Object {
  public:
   virtual void ClearRenderTargetView(RenderTargetView* view, const float colour[4]) = 0;
   virtual void ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth, uint8_t stencil) = 0;
+  // The contents of the view's texture are no longer needed: a rendering
+  // pass that drew into it just before does not store them (the pass ends
+  // here; later draws start one of their own and are kept), a clear still
+  // waiting is dropped, and the next use of the texture finds its contents
+  // undefined. For a depth buffer nothing reads after the pass.
+  virtual void DiscardView(View* view) = 0;
 
   virtual void OMSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depth) = 0;
   virtual void RSSetViewports(uint32_t count, const Viewport* viewports) = 0;
@@ -528,11 +534,16 @@ ObjectAccount FinishObjectAccount();
 // What a device's queue has done so far: submissions, the CPU's waits for the
 // GPU (how many of them were for the newest submission, which a steady frame
 // never needs) and the time those waits blocked. Zeros for a null device.
+// Also what was recorded: rendering passes, the attachments those passes
+// did not store (discarded, DeviceContext::DiscardView) and image barriers.
 struct QueueCounts {
   uint64_t submissions = 0;
   uint64_t waits = 0;
   uint64_t waitsForNewest = 0;
   double blockedSeconds = 0;
+  uint64_t passes = 0;
+  uint64_t attachmentsNotStored = 0;
+  uint64_t imageBarriers = 0;
 };
 QueueCounts GetQueueCounts(Device* device);
 

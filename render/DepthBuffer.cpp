@@ -37,4 +37,8 @@ void DepthBuffer::Clear(float depth) {
   if (depthStencilView_) device_.GetContext()->ClearDepthStencilView(depthStencilView_, gpu::kClearDepth, depth, 0);
 }
 
+void DepthBuffer::Discard() {
+  if (depthStencilView_) device_.GetContext()->DiscardView(depthStencilView_);
+}
+
 }  // namespace render

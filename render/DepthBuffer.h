@@ -18,6 +18,9 @@ class DepthBuffer {
   bool Create(uint32_t width, uint32_t height);
   // Depth only; the stencil is left alone.
   void Clear(float depth);
+  // Depth and stencil are needed no more (until the next Clear): the pass
+  // that drew with them need not store them.
+  void Discard();
 
   gpu::DepthStencilView* GetDepthStencilView() { return depthStencilView_; }
   // The depth itself, for a copy (no reference added).

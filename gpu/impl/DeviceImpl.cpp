@@ -430,7 +430,10 @@ namespace gpu {
 
 QueueCounts GetQueueCounts(Device* device) {
   auto* impl = dynamic_cast<DeviceImpl*>(device);
-  return impl ? impl->core()->timeline.counts() : QueueCounts{};
+  if (!impl) return {};
+  QueueCounts counts = impl->core()->timeline.counts();
+  if (impl->context()) impl->recorder().AddCounts(&counts);
+  return counts;
 }
 
 }  // namespace gpu

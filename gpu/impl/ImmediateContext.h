@@ -33,6 +33,7 @@ class ImmediateContext final : public DeviceContext {
 
   void ClearRenderTargetView(RenderTargetView* view, const float colour[4]) override;
   void ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth, uint8_t stencil) override;
+  void DiscardView(View* view) override;
   void OMSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depth) override;
   void RSSetViewports(uint32_t count, const Viewport* viewports) override;
   void RSSetState(RasterizerState* state) override;
