@@ -812,19 +812,23 @@ void ImmediateContext::CopyResource(Resource* destination, Resource* source) {
 
 Result ImmediateContext::ReadBack(Texture2D* texture, std::vector<uint8_t>* texels) {
   uint64_t id = 0;
-  const Result started = StartReadBack(texture, &id);
+  const Result started = StartReadBackOf("ReadBack", texture, &id);
   if (!Succeeded(started)) return started;
   return FinishReadBack(id, texels);
 }
 
 Result ImmediateContext::StartReadBack(Texture2D* texture, uint64_t* id) {
+  return StartReadBackOf("StartReadBack", texture, id);
+}
+
+Result ImmediateContext::StartReadBackOf(const char* call, Texture2D* texture, uint64_t* id) {
   auto* t = dynamic_cast<TextureImpl*>(texture);
   if (!t || !id) return kInvalidArg;
   *id = 0;
   const Texture2DDesc& d = t->desc();
   const FormatInfo* f = FindFormat(d.Format);
   if (!f || f->depth) return kUnsupported;
-  if (Refusal why = CheckCopy(nullptr, t); why != Refusal::None) return diag::RefuseCall("StartReadBack", why);
+  if (Refusal why = CheckCopy(nullptr, t); why != Refusal::None) return diag::RefuseCall(call, why);
   if (core_->lost) return kFail;
   const VkDeviceSize size = static_cast<VkDeviceSize>(d.Width) * d.Height * f->bytes;
   // A free buffer that is large enough, else the largest free one grown, else a new one.

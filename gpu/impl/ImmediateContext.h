@@ -134,6 +134,8 @@ class ImmediateContext final : public DeviceContext {
                        const Stage* stages, size_t count);
   void BindVertexBuffers(uint32_t count);
   void MaybeFlushLarge();
+  // StartReadBack's work; a refusal is said as `call`'s.
+  Result StartReadBackOf(const char* call, Texture2D* texture, uint64_t* id);
   // One draw of either kind; `indexed` holds the index range when the
   // vertices come through the index buffer.
   struct IndexRange {

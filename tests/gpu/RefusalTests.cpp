@@ -437,7 +437,7 @@ TEST_F(RefusalTest, CopiesNeedTheCopyFlagsTheTexturesWereMadeWith) {
        [&] {
          context_->BlitScaled(sourceOnly.get(), Rect{0, 0, 2, 2}, source.get());
        }},
-      {"StartReadBack", Refusal::NotACopySource,
+      {"ReadBack", Refusal::NotACopySource,
        [&] { EXPECT_EQ(context_->ReadBack(neither.get(), &texels), kInvalidArg); }},
       {"StartReadBack", Refusal::NotACopySource,
        [&] {
