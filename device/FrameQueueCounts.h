@@ -21,8 +21,9 @@ class FrameQueueCounts {
   uint64_t steadyFrames() const { return frames_; }
   uint64_t mostWaitsInAFrame() const { return mostWaits_; }
   // "queue per steady frame (N frames): 2.00 submissions, 0.50 CPU waits
-  // (at most 1 in a frame, 0 for the newest submission), 1.25 ms blocked";
-  // says so when no frame was steady yet.
+  // (at most 1 in a frame, 0 for the newest submission), 1.25 ms blocked;
+  // 14.00 rendering passes (2.00 attachments not stored), 30.00 image
+  // barriers"; says so when no frame was steady yet.
   std::string Summary() const;
 
  private:

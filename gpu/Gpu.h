@@ -76,6 +76,18 @@ constexpr PrimitiveTopology kTopologyLineStrip = 3;
 constexpr PrimitiveTopology kTopologyTriangleList = 4;
 constexpr PrimitiveTopology kTopologyTriangleStrip = 5;
 
+// Texture2DDesc::MiscFlags: the copies a texture takes part in, stated when
+// it is made so that its image carries no use it never has. These are the
+// layer's own bits (Direct3D lets any texture be copied); no other misc
+// flag is taken. Initial data needs neither: its upload is the layer's.
+//  - kMiscCopySource: copied (CopyResource) or blitted (BlitScaled) from, or
+//    read back (ReadBack, StartReadBack);
+//  - kMiscCopyDestination: copied or blitted into.
+// A copy, blit or read-back of a texture not made for it does nothing (the
+// read-back returns kInvalidArg) and says the rule it broke.
+constexpr uint32_t kMiscCopySource = 0x10000000;
+constexpr uint32_t kMiscCopyDestination = 0x20000000;
+
 constexpr uint32_t kClearDepth = 0x1;
 constexpr uint32_t kClearStencil = 0x2;
 constexpr uint32_t kAppendAlignedElement = 0xFFFFFFFFu;
@@ -297,6 +309,12 @@ class DeviceContext : public Object {
  public:
   virtual void ClearRenderTargetView(RenderTargetView* view, const float colour[4]) = 0;
   virtual void ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth, uint8_t stencil) = 0;
+  // The contents of the view's texture are no longer needed: a rendering
+  // pass that drew into it just before does not store them (the pass ends
+  // here; later draws start one of their own and are kept), a clear still
+  // waiting is dropped, and the next use of the texture finds its contents
+  // undefined. For a depth buffer nothing reads after the pass.
+  virtual void DiscardView(View* view) = 0;
 
   virtual void OMSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depth) = 0;
   virtual void RSSetViewports(uint32_t count, const Viewport* viewports) = 0;
@@ -351,13 +369,16 @@ class DeviceContext : public Object {
                      MappedSubresource* mapped) = 0;
   virtual void Unmap(Resource* resource, uint32_t subresource) = 0;
 
+  // Textures: the source made with kMiscCopySource, the destination with
+  // kMiscCopyDestination (see there).
   virtual void CopyResource(Resource* destination, Resource* source) = 0;
   // The whole of `source` into `to` of `destination`, scaled with linear
   // filtering, as a mirror window shows an eye image. Stored values keep
   // their bytes across the 8-bit RGBA formats: an sRGB texture's land in a
   // UNORM one as they are, so the display shows what the headset does.
   // Nothing happens for a rectangle that is empty or not inside the
-  // destination, or for depth textures.
+  // destination, or for depth textures; the textures need the copy flags
+  // CopyResource does.
   virtual void BlitScaled(Texture2D* destination, const Rect& to, Texture2D* source) = 0;
 
   // Submits everything recorded so far and waits for the GPU to finish it
@@ -365,7 +386,8 @@ class DeviceContext : public Object {
   virtual void Flush() = 0;
 
   // Test and compositor helper: submits, waits, and copies a 2-D texture's
-  // texels (mip 0) into `texels`, rows tightly packed, top row first.
+  // texels (mip 0) into `texels`, rows tightly packed, top row first. The
+  // texture must have been made with kMiscCopySource.
   virtual Result ReadBack(Texture2D* texture, std::vector<uint8_t>* texels) = 0;
 
   // The same in two halves, so that the CPU reads frame k while the GPU draws
@@ -477,6 +499,11 @@ bool ValidationEnabled();
 // so whatever checks those sees it too.
 void ReportValidationFinding(const std::string& message);
 
+// Test hook: textures made while this is on may be copied, blitted and read
+// back whatever their misc flags say, so that a test can look at a target
+// its program never reads back. Off by default; programs never turn it on.
+void MakeTexturesCopyable(bool copyable);
+
 // Failure injection: the Nth object creation (counting from 1 after the call,
 // across every Create* of Device and the swap chain's GetBuffer) returns kFail.
 // Also read once from VELL_GPU_FAIL_AT=N, counting from the process's first
@@ -507,11 +534,16 @@ ObjectAccount FinishObjectAccount();
 // What a device's queue has done so far: submissions, the CPU's waits for the
 // GPU (how many of them were for the newest submission, which a steady frame
 // never needs) and the time those waits blocked. Zeros for a null device.
+// Also what was recorded: rendering passes, the attachments those passes
+// did not store (discarded, DeviceContext::DiscardView) and image barriers.
 struct QueueCounts {
   uint64_t submissions = 0;
   uint64_t waits = 0;
   uint64_t waitsForNewest = 0;
   double blockedSeconds = 0;
+  uint64_t passes = 0;
+  uint64_t attachmentsNotStored = 0;
+  uint64_t imageBarriers = 0;
 };
 QueueCounts GetQueueCounts(Device* device);
 

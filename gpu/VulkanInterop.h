@@ -45,9 +45,12 @@ bool GetVulkanHandles(Device* device, VulkanHandles* handles);
 //    resource, the image made with colour-attachment and sampled usage;
 //  - kFormatD24UnormS8Uint for an image of DepthImageFormat(device): a depth
 //    target, the image made with depth-attachment usage.
-// Either may be a copy's destination where the image has transfer usage.
-Result WrapImage(Device* device, VkImage image, VkFormat imageFormat, Format format, uint32_t width, uint32_t height,
-                 VkImageLayout layout, Texture2D** texture);
+// `usage` is the image's: the texture may be copied into (and blitted into)
+// where it holds transfer-destination usage, copied from and read back
+// where it holds transfer-source usage, as a texture made with the copy
+// misc flags may.
+Result WrapImage(Device* device, VkImage image, VkFormat imageFormat, VkImageUsageFlags usage, Format format,
+                 uint32_t width, uint32_t height, VkImageLayout layout, Texture2D** texture);
 
 // The Vulkan format of the layer's depth textures (kFormatD24UnormS8Uint
 // stands for the first of D24S8, D32S8 and D32 the device draws depth into),

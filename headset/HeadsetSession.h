@@ -94,6 +94,9 @@ class HeadsetSession {
   // GetEyeData was given, for a runtime that reprojects late frames with
   // depth. The default: a runtime that takes none.
   virtual void SubmitEyeDepth(int /*eye*/, gpu::Texture2D* /*depth*/) {}
+  // Whether SubmitEyeDepth copies the depth out, asked after Create: the
+  // scene's depth is then made to be copied from.
+  virtual bool TakesEyeDepth() const { return false; }
   // The eye's image for this frame, which the post-processing chain draws
   // into; an image that is missing comes as no view.
   virtual render::DrawTarget SetEyeTarget(int eye) = 0;

@@ -23,7 +23,8 @@ headset::HeadsetSession& Show::TakeSession(std::unique_ptr<headset::HeadsetSessi
 
 bool Show::BuildScene(geometry::SpherePrecision spherePrecision, uint32_t eyeWidth, uint32_t eyeHeight) {
   scene_.emplace(device_, spherePrecision);
-  bool made = scene_->Create(eyeWidth, eyeHeight, random_);
+  // A runtime that takes the eyes' depth gets it by a copy.
+  bool made = scene_->Create(eyeWidth, eyeHeight, random_, session_ && session_->TakesEyeDepth());
   post_.emplace(device_, scene_->sceneTarget);
   made = post_->Create(eyeWidth, eyeHeight) && made;
   return made;

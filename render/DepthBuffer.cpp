@@ -14,7 +14,7 @@ void DepthBuffer::ReleaseBuffer() {
   ReleaseIfPresent(texture_);
 }
 
-bool DepthBuffer::Create(uint32_t width, uint32_t height) {
+bool DepthBuffer::Create(uint32_t width, uint32_t height, bool copiedFrom) {
   ReleaseBuffer();
   gpu::Texture2DDesc desc;
   desc.Width = width;
@@ -22,6 +22,7 @@ bool DepthBuffer::Create(uint32_t width, uint32_t height) {
   desc.Format = gpu::kFormatD24UnormS8Uint;
   desc.Usage = gpu::Usage::Default;
   desc.BindFlags = gpu::kBindDepthStencil;
+  desc.MiscFlags = copiedFrom ? gpu::kMiscCopySource : 0;
   if (!gpu::Succeeded(device_.GetDevice()->CreateTexture2D(&desc, nullptr, &texture_))) return false;
 
   gpu::DepthStencilViewDesc view;
@@ -33,6 +34,10 @@ bool DepthBuffer::Create(uint32_t width, uint32_t height) {
 
 void DepthBuffer::Clear(float depth) {
   if (depthStencilView_) device_.GetContext()->ClearDepthStencilView(depthStencilView_, gpu::kClearDepth, depth, 0);
+}
+
+void DepthBuffer::Discard() {
+  if (depthStencilView_) device_.GetContext()->DiscardView(depthStencilView_);
 }
 
 }  // namespace render

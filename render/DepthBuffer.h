@@ -15,9 +15,13 @@ class DepthBuffer {
   DepthBuffer& operator=(const DepthBuffer&) = delete;
   virtual ~DepthBuffer();
 
-  bool Create(uint32_t width, uint32_t height);
+  // `copiedFrom`: the depth is also a copy's source (kMiscCopySource).
+  bool Create(uint32_t width, uint32_t height, bool copiedFrom = false);
   // Depth only; the stencil is left alone.
   void Clear(float depth);
+  // Depth and stencil are needed no more (until the next Clear): the pass
+  // that drew with them need not store them.
+  void Discard();
 
   gpu::DepthStencilView* GetDepthStencilView() { return depthStencilView_; }
   // The depth itself, for a copy (no reference added).

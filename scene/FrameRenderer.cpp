@@ -59,6 +59,9 @@ void FrameRenderer::RenderEye(headset::HeadsetSession& session, int eye, const s
   SetSceneConstants(matrices, values, t);
   DrawScene(matrices);
   session.SubmitEyeDepth(eye, scene_.depthBuffer.GetTexture());
+  // Nothing reads the depth after this (a runtime that takes it has its
+  // copy), so the scene pass does not store it.
+  scene_.depthBuffer.Discard();
   RunPostChain(session.SetEyeTarget(eye), values.fade);
   session.CommitEye(eye);
 }

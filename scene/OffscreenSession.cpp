@@ -25,6 +25,7 @@ bool OffscreenSession::Create() {
   desc.SampleDesc = {1, 0};
   desc.Usage = gpu::Usage::Default;
   desc.BindFlags = gpu::kBindShaderResource | gpu::kBindRenderTarget;
+  desc.MiscFlags = gpu::kMiscCopySource;  // each committed eye is read back
   gpu::RenderTargetViewDesc viewDesc;
   viewDesc.Format = format;
   viewDesc.MipSlice = 0;

@@ -72,9 +72,9 @@ Scene::Scene(device::RenderDevice& device, geometry::SpherePrecision spherePreci
       backdropProgram(device, "BackdropProgram"),
       backdropQuad(device, backdropProgram.GetVertexShader()) {}
 
-bool Scene::Create(uint32_t width, uint32_t height, platform::Random& random) {
+bool Scene::Create(uint32_t width, uint32_t height, platform::Random& random, bool depthCopiedOut) {
   missing_.Clear();
-  missing_.Note(depthBuffer.Create(width, height), "depth buffer");
+  missing_.Note(depthBuffer.Create(width, height, depthCopiedOut), "depth buffer");
   missing_.Note(render::CreateEyeTarget(sceneTarget, width, height, false), "scene target");
   missing_.Note(fixedStates.CreateSamplers(), "samplers");
 

@@ -47,8 +47,9 @@ class Scene {
   // resource and program was made, else Missing() names what was not; the
   // voxel meshes' own input layouts are not counted, since those meshes are
   // only drawn instanced and their vertex stage expects the instance inputs
-  // they lack.
-  bool Create(uint32_t width, uint32_t height, platform::Random& random);
+  // they lack. `depthCopiedOut`: the depth is copied to a headset runtime
+  // after each eye's pass (HeadsetSession::TakesEyeDepth).
+  bool Create(uint32_t width, uint32_t height, platform::Random& random, bool depthCopiedOut = false);
   const render::MissingParts& Missing() const { return missing_; }
 
   // Shutdown's first step, before the music stops and long before the scene

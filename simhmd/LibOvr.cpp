@@ -161,6 +161,7 @@ ovrResult ovr_CreateTextureSwapChainDX(ovrSession session, gpu::Device* device, 
   td.Format = format;
   td.BindFlags = gpu::kBindShaderResource;
   if (desc->BindFlags & ovrTextureBind_DX_RenderTarget) td.BindFlags |= gpu::kBindRenderTarget;
+  td.MiscFlags = gpu::kMiscCopySource;  // the compositor reads each committed image back
   int length = desc->StaticImage ? 1 : simhmd::Journal().swapChainLength;
   for (int i = 0; i < length; ++i) {
     gpu::RefPtr<gpu::Texture2D> texture;

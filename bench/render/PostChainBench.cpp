@@ -128,6 +128,7 @@ void BenchSetters(device::RenderDevice& device) {
 
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  gpu::MakeTexturesCopyable(true);  // the scene target is filled by a copy
   device::RenderDevice device;
   if (!device.CreateHeadless()) {
     std::printf("no device\n");

@@ -111,8 +111,22 @@ Result DeviceImpl::MakeTexture(const char* call, const Texture2DDesc& desc, cons
   const size_t rowBytes = static_cast<size_t>(desc.Width) * f->bytes;
 
   const VkFormat format = f->depth ? core_->depthFormat : f->vk;
-  VkImageUsageFlags usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
-  VkFormatFeatureFlags features = VK_FORMAT_FEATURE_TRANSFER_SRC_BIT | VK_FORMAT_FEATURE_TRANSFER_DST_BIT;
+  // The image gets the uses the texture was made for and no more: transfer
+  // usage only for its upload and the copies its misc flags declare.
+  const bool hasData = initialData && initialData->pSysMem;
+  const bool copyable = diag::TexturesMadeCopyable();
+  const bool copySource = copyable || (desc.MiscFlags & kMiscCopySource);
+  const bool copyDestination = copyable || (desc.MiscFlags & kMiscCopyDestination);
+  VkImageUsageFlags usage = 0;
+  VkFormatFeatureFlags features = 0;
+  if (copySource) {
+    usage |= VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+    features |= VK_FORMAT_FEATURE_TRANSFER_SRC_BIT;
+  }
+  if (copyDestination || hasData) {
+    usage |= VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    features |= VK_FORMAT_FEATURE_TRANSFER_DST_BIT;
+  }
   if (bind & kBindShaderResource) {
     usage |= VK_IMAGE_USAGE_SAMPLED_BIT;
     features |= VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT;
@@ -153,8 +167,10 @@ Result DeviceImpl::MakeTexture(const char* call, const Texture2DDesc& desc, cons
   VulkanImage image;
   if (!core_->CreateImage(ici, &image)) return Refused(out, call, Refusal::OutOfMemory);
   RefPtr<TextureImpl> texture = RefPtr<TextureImpl>::Adopt(new TextureImpl(core_, desc, format, image));
+  texture->copySource = copySource;
+  texture->copyDestination = copyDestination;
 
-  if (initialData && initialData->pSysMem) {
+  if (hasData) {
     // The upload goes into the command stream ahead of every use, its
     // staging in the ring until that submission is done: nothing waits.
     if (core_->lost) return Refused(out, call, Refusal::UploadFailed);
@@ -414,7 +430,10 @@ namespace gpu {
 
 QueueCounts GetQueueCounts(Device* device) {
   auto* impl = dynamic_cast<DeviceImpl*>(device);
-  return impl ? impl->core()->timeline.counts() : QueueCounts{};
+  if (!impl) return {};
+  QueueCounts counts = impl->core()->timeline.counts();
+  if (impl->context()) impl->recorder().AddCounts(&counts);
+  return counts;
 }
 
 }  // namespace gpu

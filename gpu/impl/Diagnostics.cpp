@@ -22,6 +22,8 @@ struct State {
   uint32_t failed = 0;
   bool envRead = false;
   bool failureNoted = false;
+  bool callRefusalNoted = false;
+  std::atomic<bool> copyable{false};
   std::atomic<uint32_t> pipelines{0};
   std::atomic<uint32_t> shaders{0};
 };
@@ -59,6 +61,8 @@ void EnableValidation(bool enable) {
 bool ValidationEnabled() { return diag::ValidationRequested(); }
 
 void ReportValidationFinding(const std::string& message) { diag::RecordValidationMessage(message); }
+
+void MakeTexturesCopyable(bool copyable) { Get().copyable = copyable; }
 
 void InjectCreationFailure(uint32_t nth) {
   State& s = Get();
@@ -132,6 +136,27 @@ RefusalInfo PrintRefusal(const char* call, Refusal reason) {
 }
 
 }  // namespace
+
+Result RefuseCall(const char* call, Refusal reason) {
+  const RefusalInfo info = Describe(reason);
+  if (ValidationRequested()) {
+    RecordValidationMessage(std::string(call) + " refused: " + info.text);
+    return info.result;
+  }
+  State& s = Get();
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> guard(s.lock);
+    first = !s.callRefusalNoted;
+    s.callRefusalNoted = true;
+  }
+  if (first)
+    platform::Log("gpu", platform::LogLevel::Warning,
+                  "%s refused: %s (said once; VELL_GPU_VALIDATION=1 names every refused call)", call, info.text);
+  return info.result;
+}
+
+bool TexturesMadeCopyable() { return Get().copyable; }
 
 Result RefuseDevice(Refusal reason) { return PrintRefusal("CreateDeviceAndSwapChain", reason).result; }
 

@@ -29,6 +29,13 @@ Refusal BeginCreation(bool hasOut, bool hasDescription = true);
 // failed (what the caller does without it is the caller's to say; see
 // FailedCreations). Returns the reason's Result.
 Result Refuse(const char* call, Refusal reason);
+// A call that does nothing for `reason` (a copy of a texture not made for
+// it): with validation on, a validation finding "<call> refused: <why>" each
+// time, kept for TakeValidationMessages; otherwise one line, the first time
+// in the process. Returns the reason's Result.
+Result RefuseCall(const char* call, Refusal reason);
+// Whether the test hook makes every new texture copyable.
+bool TexturesMadeCopyable();
 // The same for the device itself, without the first-failure line: a caller
 // cannot go on without its device and says so in its own words.
 Result RefuseDevice(Refusal reason);

@@ -5,6 +5,7 @@
 
 #include "gpu/impl/Diagnostics.h"
 #include "gpu/impl/Formats.h"
+#include "gpu/impl/Validation.h"
 
 namespace gpu {
 
@@ -90,6 +91,7 @@ TextureImpl* ImmediateContext::BlitScratch(VkFormat format, uint32_t width, uint
   desc.Height = height;
   desc.Format = format == VK_FORMAT_R8G8B8A8_SRGB ? kFormatR8G8B8A8UnormSrgb : kFormatR8G8B8A8Unorm;
   blitScratch_ = RefPtr<TextureImpl>::Adopt(new TextureImpl(core_, desc, format, image));
+  blitScratch_->copySource = blitScratch_->copyDestination = true;
   return blitScratch_.get();
 }
 
@@ -103,6 +105,10 @@ void ImmediateContext::BlitScaled(Texture2D* destination, const Rect& to, Textur
   if (!fd || !fs || fd->depth || fs->depth || fd->bytes != 4 || fs->bytes != 4 || to.left < 0 || to.top < 0 ||
       to.right <= to.left || to.bottom <= to.top || to.right > int32_t(d.Width) || to.bottom > int32_t(d.Height))
     return;
+  if (Refusal why = CheckCopy(dt, st); why != Refusal::None) {
+    diag::RefuseCall("BlitScaled", why);
+    return;
+  }
   // A blit between an sRGB and a UNORM image would decode or encode; the
   // bytes stay as stored when the scaling is done in the source's own format
   // and the result then copied, which keeps bytes.
@@ -197,42 +203,48 @@ void ImmediateContext::BeginRendering() {
     height = std::min(height, depthStencil_->texture()->desc().Height);
   }
   renderArea_ = {{0, 0}, {width, height}};
-  VkRenderingAttachmentInfo colors[8];
-  uint32_t colorCount = 0;
+  CommandRecorder::Pass pass;
+  pass.area = renderArea_;
+  // An attachment whose contents are undefined (never written, or
+  // discarded) has nothing worth loading; a pending clear either becomes
+  // the load or is recorded before the pass.
+  const auto loadOp = [](const TextureImpl* t) {
+    return t->clearPending || t->state.layout != VK_IMAGE_LAYOUT_UNDEFINED ? VK_ATTACHMENT_LOAD_OP_LOAD
+                                                                           : VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+  };
   for (uint32_t i = 0; i < 8; ++i) {
-    colors[i] = {VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
     if (RtvImpl* rtv = renderTargets_[i].get()) {
-      colors[i].imageView = rtv->view();
-      colors[i].imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-      colors[i].loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
-      colors[i].storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-      TakeClear(rtv->texture(), rtv->view(), renderArea_, &colors[i], nullptr);
+      VkRenderingAttachmentInfo& colour = pass.colours[i];
+      colour.imageView = rtv->view();
+      colour.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+      colour.loadOp = loadOp(rtv->texture());
+      colour.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+      TakeClear(rtv->texture(), rtv->view(), renderArea_, &colour, nullptr);
       recorder_.UseTexture(rtv->texture(), ImageUse::ColourAttachment);
-      colorCount = i + 1;
+      pass.colourFormats[i] = rtv->format();
+      pass.colourTextures[i] = rtv->texture()->id();
+      pass.colourCount = i + 1;
     }
   }
-  VkRenderingAttachmentInfo depth{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-  VkRenderingAttachmentInfo stencil{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
   if (DsvImpl* dsv = depthStencil_.get()) {
-    depth.imageView = dsv->view();
-    depth.imageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-    depth.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
-    depth.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    stencil = depth;
-    TakeClear(dsv->texture(), dsv->view(), renderArea_, &depth, &stencil);
+    pass.depth.imageView = dsv->view();
+    pass.depth.imageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+    pass.depth.loadOp = loadOp(dsv->texture());
+    pass.depth.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    pass.stencil = pass.depth;
+    TakeClear(dsv->texture(), dsv->view(), renderArea_, &pass.depth, &pass.stencil);
     recorder_.UseTexture(dsv->texture(), ImageUse::DepthAttachment);
+    pass.depthFormat = dsv->format();
+    pass.hasStencil = HasStencil(dsv->format());
+    pass.depthTexture = dsv->texture()->id();
   }
   recorder_.FlushBarriers();
-  VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
-  ri.renderArea = renderArea_;
-  ri.layerCount = 1;
-  ri.colorAttachmentCount = colorCount;
-  ri.pColorAttachments = colors;
-  if (depthStencil_) {
-    ri.pDepthAttachment = &depth;
-    if (HasStencil(depthStencil_->format())) ri.pStencilAttachment = &stencil;
-  }
-  recorder_.BeginRendering(ri);
+  recorder_.BeginRendering(pass);
+  if (!recorder_.rendering()) return;
+  // The pass's commands start with nothing bound; compute's bindings in the
+  // primary buffer are gone too once the pass runs there.
+  boundGraphics_ = boundCompute_ = VK_NULL_HANDLE;
+  dirty_.SetAll();
   VkCommandBuffer cb = recorder_.Commands();
   // Direct3D's viewport has its origin at the top left and y growing down;
   // a negative height gives Vulkan the same mapping of clip space.
@@ -343,6 +355,15 @@ void ImmediateContext::ClearDepthStencilView(DepthStencilView* view, uint32_t cl
   c.stencil.loadOp = (clearFlags & kClearStencil) ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
   const bool everything = (clearFlags & kClearDepth) && (!HasStencil(dsv->format()) || (clearFlags & kClearStencil));
   DeferClear(std::move(c), everything);
+}
+
+void ImmediateContext::DiscardView(View* view) {
+  auto* t = view ? dynamic_cast<TextureImpl*>(view->GetResource()) : nullptr;
+  if (!t || core_->lost) return;
+  // A clear still waiting for its pass is moot.
+  if (PendingClear* c = FindClear(t)) pendingClears_.erase(pendingClears_.begin() + (c - pendingClears_.data()));
+  t->clearPending = false;
+  recorder_.Discard(t);
 }
 
 // --- state --------------------------------------------------------------------------
@@ -627,6 +648,7 @@ void ImmediateContext::DrawCommon(uint32_t vertexCount, uint32_t instanceCount, 
   if (!recorder_.rendering()) {
     ForEachSampledTexture(infos, stages, 3, [&](TextureImpl* t) { recorder_.UseTexture(t, ImageUse::SampledByDraw); });
     BeginRendering();
+    if (!recorder_.rendering()) return skip(SkipReason::NoPassCommands);
   }
   VkCommandBuffer cb = recorder_.Commands();
   if (boundGraphics_ != pipeline.pipeline) {
@@ -771,6 +793,10 @@ void ImmediateContext::CopyResource(Resource* destination, Resource* source) {
   if (a.Width != b.Width || a.Height != b.Height || !fa || !fb || fa->bytes != fb->bytes || fa->depth != fb->depth ||
       a.Usage == Usage::Immutable)
     return;
+  if (Refusal why = CheckCopy(dt, st); why != Refusal::None) {
+    diag::RefuseCall("CopyResource", why);
+    return;
+  }
   VkCommandBuffer cb = recorder_.OutsideRendering();
   recorder_.UseTexture(st, ImageUse::CopySource);
   recorder_.UseTexture(dt, ImageUse::CopyDestination);
@@ -786,18 +812,23 @@ void ImmediateContext::CopyResource(Resource* destination, Resource* source) {
 
 Result ImmediateContext::ReadBack(Texture2D* texture, std::vector<uint8_t>* texels) {
   uint64_t id = 0;
-  const Result started = StartReadBack(texture, &id);
+  const Result started = StartReadBackOf("ReadBack", texture, &id);
   if (!Succeeded(started)) return started;
   return FinishReadBack(id, texels);
 }
 
 Result ImmediateContext::StartReadBack(Texture2D* texture, uint64_t* id) {
+  return StartReadBackOf("StartReadBack", texture, id);
+}
+
+Result ImmediateContext::StartReadBackOf(const char* call, Texture2D* texture, uint64_t* id) {
   auto* t = dynamic_cast<TextureImpl*>(texture);
   if (!t || !id) return kInvalidArg;
   *id = 0;
   const Texture2DDesc& d = t->desc();
   const FormatInfo* f = FindFormat(d.Format);
   if (!f || f->depth) return kUnsupported;
+  if (Refusal why = CheckCopy(nullptr, t); why != Refusal::None) return diag::RefuseCall(call, why);
   if (core_->lost) return kFail;
   const VkDeviceSize size = static_cast<VkDeviceSize>(d.Width) * d.Height * f->bytes;
   // A free buffer that is large enough, else the largest free one grown, else a new one.

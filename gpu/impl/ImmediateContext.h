@@ -33,6 +33,7 @@ class ImmediateContext final : public DeviceContext {
 
   void ClearRenderTargetView(RenderTargetView* view, const float colour[4]) override;
   void ClearDepthStencilView(DepthStencilView* view, uint32_t clearFlags, float depth, uint8_t stencil) override;
+  void DiscardView(View* view) override;
   void OMSetRenderTargets(uint32_t count, RenderTargetView* const* views, DepthStencilView* depth) override;
   void RSSetViewports(uint32_t count, const Viewport* viewports) override;
   void RSSetState(RasterizerState* state) override;
@@ -133,6 +134,8 @@ class ImmediateContext final : public DeviceContext {
                        const Stage* stages, size_t count);
   void BindVertexBuffers(uint32_t count);
   void MaybeFlushLarge();
+  // StartReadBack's work; a refusal is said as `call`'s.
+  Result StartReadBackOf(const char* call, Texture2D* texture, uint64_t* id);
   // One draw of either kind; `indexed` holds the index range when the
   // vertices come through the index buffer.
   struct IndexRange {

@@ -53,6 +53,12 @@ RefusalInfo Describe(Refusal reason) {
       return {kInvalidArg, "an initial data row pitch shorter than a row of texels"};
     case Refusal::FormatNotOnDevice:
       return {kUnsupported, "a format this device cannot use for these bind flags"};
+    case Refusal::UnknownMiscFlags:
+      return {kUnsupported, "a misc flag other than copy source and copy destination"};
+    case Refusal::ImmutableCopyDestination:
+      return {kInvalidArg, "immutable usage with the copy-destination flag"};
+    case Refusal::TextureUsedNowhere:
+      return {kInvalidArg, "no bind flags, copy flags or initial data: a texture nothing can use"};
 
     case Refusal::EmptyBuffer:
       return {kInvalidArg, "a byte width of zero"};
@@ -145,6 +151,11 @@ RefusalInfo Describe(Refusal reason) {
       return {kInvalidArg, "no image"};
     case Refusal::ImageFormat:
       return {kInvalidArg, "an image format that does not fit the texture format"};
+
+    case Refusal::NotACopySource:
+      return {kInvalidArg, "a texture made without kMiscCopySource copied, blitted or read back from"};
+    case Refusal::NotACopyDestination:
+      return {kInvalidArg, "a texture made without kMiscCopyDestination copied or blitted into"};
     case Refusal::kCount:
       break;
   }

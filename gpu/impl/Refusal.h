@@ -1,7 +1,8 @@
-// Why a creating call gave no object: one named reason per rule the layer
-// checks, each with the Result it returns and the text it prints. Every
-// refusal goes through diag::Refuse, so with VELL_GPU_VALIDATION=1 each one
-// says why, as "gpu: CreateTexture2D refused: a width or height of zero".
+// Why a creating call gave no object, or a copy did nothing: one named
+// reason per rule the layer checks, each with the Result it returns and the
+// text it prints. Every refused creation goes through diag::Refuse, so with
+// VELL_GPU_VALIDATION=1 each one says why, as "gpu: CreateTexture2D refused:
+// a width or height of zero"; a refused copy goes through diag::RefuseCall.
 #pragma once
 
 #include "gpu/impl/Private.h"
@@ -38,6 +39,9 @@ enum class Refusal : uint8_t {
   InitialDataForDepth,
   RowPitchTooSmall,
   FormatNotOnDevice,
+  UnknownMiscFlags,
+  ImmutableCopyDestination,
+  TextureUsedNowhere,
   // Buffers.
   EmptyBuffer,
   BufferTextureBinding,
@@ -87,6 +91,10 @@ enum class Refusal : uint8_t {
   NotThisLayersDevice,
   NoImage,
   ImageFormat,
+  // Copies and read-backs (the calls do nothing; the reason is said as a
+  // validation finding).
+  NotACopySource,
+  NotACopyDestination,
   kCount,
 };
 

@@ -38,6 +38,11 @@ class TextureImpl final : public Texture2D {
   VkImageAspectFlags aspect() const { return aspect_; }
   uint64_t id() const { return id_; }
 
+  // The copies the texture may take part in (its misc flags, a wrapped
+  // image's transfer usage, or the test hook's), fixed at creation.
+  bool copySource = false;
+  bool copyDestination = false;
+
   // Tracked by the command stream: the image's layout and its last use, and
   // whether a clear of it waits for the next rendering into it.
   ImageState state;

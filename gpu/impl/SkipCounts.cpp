@@ -46,6 +46,8 @@ const char* ReasonText(SkipReason reason) {
       return "more groups than the device allows";
     case SkipReason::PipelineFailed:
       return "the pipeline could not be built";
+    case SkipReason::NoPassCommands:
+      return "no command buffer could be had for the rendering pass";
     case SkipReason::kCount:
       break;
   }

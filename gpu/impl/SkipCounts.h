@@ -28,6 +28,7 @@ enum class SkipReason : uint8_t {
   NoGeometryShaders,
   TooManyGroups,
   PipelineFailed,
+  NoPassCommands,
   kCount,
 };
 

@@ -35,6 +35,8 @@ Result SwapChainImpl::Init(const SwapChainDesc& desc) {
   }
   td.Format = kFormatR8G8B8A8Unorm;
   td.BindFlags = kBindRenderTarget | kBindShaderResource;
+  // Presented by a blit out of it; a mirror window's picture is blitted in.
+  td.MiscFlags = kMiscCopySource | kMiscCopyDestination;
   Result r = device_->MakeTexture("CreateDeviceAndSwapChain", td, nullptr, backBuffer_.Put());
   if (!Succeeded(r)) return r;
   // A window the window layer already made full-screen keeps its own mode.

@@ -23,9 +23,14 @@ Refusal CheckTexture(const Texture2DDesc& desc, const SubresourceData* initialDa
   if (f->depth && (bind & (kBindShaderResource | kBindRenderTarget | kBindUnorderedAccess)))
     return Refusal::DepthAlsoBoundOtherwise;
   if ((bind & kBindUnorderedAccess) && desc.Format == kFormatR8G8B8A8UnormSrgb) return Refusal::SrgbUnorderedAccess;
+  if (desc.MiscFlags & ~(kMiscCopySource | kMiscCopyDestination)) return Refusal::UnknownMiscFlags;
   const bool hasData = initialData && initialData->pSysMem;
   if (desc.Usage == Usage::Immutable && !hasData) return Refusal::ImmutableWithoutData;
   if (desc.Usage == Usage::Immutable && (bind & ~kBindShaderResource)) return Refusal::ImmutableBoundForWriting;
+  if (desc.Usage == Usage::Immutable && (desc.MiscFlags & kMiscCopyDestination))
+    return Refusal::ImmutableCopyDestination;
+  if (bind == 0 && !(desc.MiscFlags & (kMiscCopySource | kMiscCopyDestination)) && !hasData)
+    return Refusal::TextureUsedNowhere;
   if (hasData && f->depth) return Refusal::InitialDataForDepth;
   if (hasData && initialData->SysMemPitch < static_cast<size_t>(desc.Width) * f->bytes)
     return Refusal::RowPitchTooSmall;
@@ -72,6 +77,12 @@ Refusal CheckView(const TextureImpl* texture, Format viewFormat, uint32_t bindFl
   if (!(texture->desc().BindFlags & bindFlag)) return Refusal::TextureNotBoundForView;
   if (!ResolveViewFormat(texture->desc().Format, viewFormat, resolved)) return Refusal::ViewFormat;
   if (bindFlag == kBindUnorderedAccess && *resolved == kFormatR8G8B8A8UnormSrgb) return Refusal::SrgbUnorderedAccess;
+  return Refusal::None;
+}
+
+Refusal CheckCopy(const TextureImpl* destination, const TextureImpl* source) {
+  if (source && !source->copySource) return Refusal::NotACopySource;
+  if (destination && !destination->copyDestination) return Refusal::NotACopyDestination;
   return Refusal::None;
 }
 

@@ -37,6 +37,10 @@ Refusal CheckViewDesc(const DepthStencilViewDesc* desc);
 // to (the texture's own for kFormatUnknown) in *resolved.
 Refusal CheckView(const TextureImpl* texture, Format viewFormat, uint32_t bindFlag, Format* resolved);
 
+// A copy, blit or read-back between textures (either may be null: a
+// read-back has no destination texture) against the copies each was made for.
+Refusal CheckCopy(const TextureImpl* destination, const TextureImpl* source);
+
 Refusal CheckRasterizer(const RasterizerDesc& desc);
 
 // The elements against the vertex shader in `shaderCode`; on success the

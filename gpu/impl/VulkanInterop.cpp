@@ -34,8 +34,8 @@ bool GetVulkanHandles(Device* device, VulkanHandles* handles) {
   return true;
 }
 
-Result WrapImage(Device* device, VkImage image, VkFormat imageFormat, Format format, uint32_t width, uint32_t height,
-                 VkImageLayout layout, Texture2D** texture) {
+Result WrapImage(Device* device, VkImage image, VkFormat imageFormat, VkImageUsageFlags usage, Format format,
+                 uint32_t width, uint32_t height, VkImageLayout layout, Texture2D** texture) {
   constexpr const char* kCall = "WrapImage";
   if (!texture) return diag::Refuse(kCall, Refusal::NoOutPointer);
   *texture = nullptr;
@@ -52,6 +52,8 @@ Result WrapImage(Device* device, VkImage image, VkFormat imageFormat, Format for
   VulkanImage borrowed;
   borrowed.image = image;
   auto* wrapped = new TextureImpl(impl->core(), desc, imageFormat, borrowed, TextureImpl::Ownership::Borrowed);
+  wrapped->copySource = (usage & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) != 0;
+  wrapped->copyDestination = (usage & VK_IMAGE_USAGE_TRANSFER_DST_BIT) != 0;
   // Whoever owned the image last may have written it.
   wrapped->state = HandedOver(layout);
   *texture = wrapped;

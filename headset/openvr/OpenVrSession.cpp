@@ -32,7 +32,7 @@ bool OpenVrSession::Create() {
     desc.Usage = gpu::Usage::Default;
     desc.BindFlags = gpu::kBindShaderResource | gpu::kBindRenderTarget;
     desc.CPUAccessFlags = 0;
-    desc.MiscFlags = 0;
+    desc.MiscFlags = gpu::kMiscCopySource;  // the compositor copies the submitted eye out
     gpuDevice->CreateTexture2D(&desc, nullptr, eyeTargets_[eye]->texture.Put());
     gpu::RenderTargetViewDesc viewDesc;
     viewDesc.Format = gpu::kFormatR8G8B8A8UnormSrgb;

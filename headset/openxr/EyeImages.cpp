@@ -23,8 +23,9 @@ XrResult EyeImages::Create(XrInstance instance, XrSession session, gpu::Device* 
   list.viewFormatCount = 2;
   list.viewFormats = viewFormats;
   if (desc.path == ColourPath::ViewOfImage) {
+    // The mirror window's picture is blitted out of the image.
     colour.usage = XR_SWAPCHAIN_USAGE_COLOR_ATTACHMENT_BIT | XR_SWAPCHAIN_USAGE_SAMPLED_BIT |
-                   XR_SWAPCHAIN_USAGE_MUTABLE_FORMAT_BIT;
+                   XR_SWAPCHAIN_USAGE_MUTABLE_FORMAT_BIT | XR_SWAPCHAIN_USAGE_TRANSFER_SRC_BIT;
     colour.next = &list;
     colour.textureFormat = gpu::kFormatR8G8B8A8Typeless;
   } else {
@@ -70,6 +71,7 @@ bool EyeImages::CreateOwnImage(gpu::Device* device) {
   own.Height = desc_.height;
   own.Format = gpu::kFormatR8G8B8A8Unorm;
   own.BindFlags = gpu::kBindRenderTarget | gpu::kBindShaderResource;
+  own.MiscFlags = gpu::kMiscCopySource;  // copied into the runtime's image and blitted to the mirror
   if (!gpu::Succeeded(device->CreateTexture2D(&own, nullptr, own_.Put())) ||
       !gpu::Succeeded(device->CreateRenderTargetView(own_.get(), nullptr, ownView_.Put()))) {
     platform::Log("openxr", platform::LogLevel::Error, "cannot make the %ux%u image the eye is drawn into", desc_.width,

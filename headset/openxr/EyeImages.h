@@ -59,6 +59,8 @@ class EyeImages {
   bool Acquired() const { return colour_.Acquired(); }
   // The acquired depth image holds this frame's depth.
   bool DepthCopied() const { return depthCopied_; }
+  // The runtime takes this eye's depth: CopyDepth copies it in each frame.
+  bool TakesDepth() const { return depthWanted_; }
   XrSwapchain ColourSwapchain() const { return colour_.Handle(); }
   XrSwapchain DepthSwapchain() const { return depthWanted_ ? depth_.Handle() : XR_NULL_HANDLE; }
 

@@ -59,6 +59,7 @@ class OpenXrSession final : public HeadsetSession {
   // takes depth; it goes with the projection view of a frame whose both eyes
   // have it, with the planes GetEyeData was given.
   void SubmitEyeDepth(int eye, gpu::Texture2D* depth) override;
+  bool TakesEyeDepth() const override { return eyes_[0].TakesDepth() || eyes_[1].TakesDepth(); }
   // The eye's acquired image (or our own, copied into it at CommitEye), or
   // no view outside a drawn frame.
   render::DrawTarget SetEyeTarget(int eye) override;

@@ -14,6 +14,16 @@ bool Succeeded(XrInstance instance, XrResult result, const char* call) {
   return false;
 }
 
+// The images' transfer usage as Vulkan names it, which the runtime gives
+// the images for these swapchain usage flags: what the textures may be
+// copied from and into.
+VkImageUsageFlags TransferUsage(XrSwapchainUsageFlags usage) {
+  VkImageUsageFlags vk = 0;
+  if (usage & XR_SWAPCHAIN_USAGE_TRANSFER_SRC_BIT) vk |= VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+  if (usage & XR_SWAPCHAIN_USAGE_TRANSFER_DST_BIT) vk |= VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+  return vk;
+}
+
 }  // namespace
 
 XrResult XrImageChain::Create(XrInstance instance, XrSession session, gpu::Device* device, const Desc& desc) {
@@ -55,8 +65,8 @@ XrResult XrImageChain::Create(XrInstance instance, XrSession session, gpu::Devic
     return listed;
   }
   for (uint32_t i = 0; i < count; ++i) {
-    gpu::WrapImage(device, images[i].image, static_cast<VkFormat>(desc.format), desc.textureFormat, desc.width,
-                   desc.height, desc.layout, textures_[i].Put());
+    gpu::WrapImage(device, images[i].image, static_cast<VkFormat>(desc.format), TransferUsage(desc.usage),
+                   desc.textureFormat, desc.width, desc.height, desc.layout, textures_[i].Put());
     if (!textures_[i]) {
       platform::Log("openxr", platform::LogLevel::Error, "cannot use the runtime's swapchain image %u", i);
       return XR_ERROR_RUNTIME_FAILURE;

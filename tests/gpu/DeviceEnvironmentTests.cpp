@@ -67,6 +67,7 @@ TEST(Device, HeadlessDeviceNeedsNoDisplay) {
   d.Width = d.Height = 2;
   d.Format = kFormatR32Float;
   d.BindFlags = kBindRenderTarget;
+  d.MiscFlags = kMiscCopySource;
   RefPtr<Texture2D> t;
   RefPtr<RenderTargetView> rtv;
   ASSERT_EQ(device->CreateTexture2D(&d, nullptr, t.Put()), kOk);

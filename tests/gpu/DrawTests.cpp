@@ -110,6 +110,21 @@ class DrawTest : public GpuTest {
   // Red component at pixel (x, y), top row first.
   static float Red(const std::vector<float>& px, uint32_t x, uint32_t y) { return px[(y * kSize + x) * 4]; }
 
+  // A depth buffer of the target's size; its view holds the texture.
+  RefPtr<DepthStencilView> MakeDepth() {
+    Texture2DDesc dd;
+    dd.Width = dd.Height = kSize;
+    dd.Format = kFormatD24UnormS8Uint;
+    dd.BindFlags = kBindDepthStencil;
+    RefPtr<Texture2D> depth;
+    RefPtr<DepthStencilView> dsv;
+    EXPECT_EQ(device_->CreateTexture2D(&dd, nullptr, depth.Put()), kOk);
+    if (depth) {
+      EXPECT_EQ(device_->CreateDepthStencilView(depth.get(), nullptr, dsv.Put()), kOk);
+    }
+    return dsv;
+  }
+
   Stage vs_, ps_;
   RefPtr<VertexShader> vertexShader_;
   RefPtr<PixelShader> pixelShader_;
@@ -252,14 +267,8 @@ TEST_F(DrawTest, RepeatedStateReusesItsPipeline) {
 }
 
 TEST_F(DrawTest, DepthDefaultsToLessWithWrites) {
-  Texture2DDesc dd;
-  dd.Width = dd.Height = kSize;
-  dd.Format = kFormatD24UnormS8Uint;
-  dd.BindFlags = kBindDepthStencil;
-  RefPtr<Texture2D> depth;
-  RefPtr<DepthStencilView> dsv;
-  ASSERT_EQ(device_->CreateTexture2D(&dd, nullptr, depth.Put()), kOk);
-  ASSERT_EQ(device_->CreateDepthStencilView(depth.get(), nullptr, dsv.Put()), kOk);
+  RefPtr<DepthStencilView> dsv = MakeDepth();
+  ASSERT_TRUE(dsv);
   context_->ClearDepthStencilView(dsv.get(), kClearDepth, 1.0f, 0);
   SetTarget(target_.rtv.get(), kSize, kSize, dsv.get());
   const float z[3] = {0.7f, 0.3f, 0.5f}, red[3] = {0.7f, 0.3f, 0.5f};
@@ -273,6 +282,65 @@ TEST_F(DrawTest, DepthDefaultsToLessWithWrites) {
   }
   std::vector<float> px = ReadFloats(target_.texture.get());
   EXPECT_FLOAT_EQ(Red(px, 8, 8), 0.3f);  // the nearest quad, whatever the order
+}
+
+// A discarded depth buffer is not stored by the pass that drew with it,
+// whether the pass is still open at the discard or already ended by a state
+// change; once the pass is recorded (a read-back needed the commands) its
+// store stands. Each time the buffer then starts again from its clear.
+TEST_F(DrawTest, ADiscardedDepthIsNotStoredUnlessThePassIsAlreadyRecorded) {
+  RefPtr<DepthStencilView> dsv = MakeDepth();
+  ASSERT_TRUE(dsv);
+  RefPtr<Buffer> quad = Vertices(kQuad, 18);          // z 0
+  RefPtr<Buffer> half = Vertices(kUpperLeftHalf, 9);  // z 0.5
+  enum Between { Nothing, TargetsChanged, ReadBack };
+  struct Case {
+    Between between;
+    uint64_t notStored;
+  } cases[] = {{Nothing, 1}, {TargetsChanged, 1}, {ReadBack, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.between);
+    context_->Flush();
+    const QueueCounts before = GetQueueCounts(device_.get());
+    context_->ClearDepthStencilView(dsv.get(), kClearDepth, 1.0f, 0);
+    SetTarget(target_.rtv.get(), kSize, kSize, dsv.get());
+    ps_.Set("v4Colour", {0.25f, 0, 0, 1});
+    DrawFlat(quad.get(), 6);
+    if (c.between == TargetsChanged) SetTarget(target_.rtv.get(), kSize, kSize);
+    if (c.between == ReadBack) ReadFloats(target_.texture.get());
+    context_->DiscardView(dsv.get());
+    // The depth starts again from a clear, which a quad behind the one drawn
+    // passes; the colour drawn before the discard stays where it is not drawn over.
+    context_->ClearDepthStencilView(dsv.get(), kClearDepth, 1.0f, 0);
+    SetTarget(target_.rtv.get(), kSize, kSize, dsv.get());
+    ps_.Set("v4Colour", {0.75f, 0, 0, 1});
+    DrawFlat(half.get(), 3);
+    std::vector<float> px = ReadFloats(target_.texture.get());
+    ASSERT_FALSE(px.empty());
+    EXPECT_FLOAT_EQ(Red(px, 1, 1), 0.75f);
+    EXPECT_FLOAT_EQ(Red(px, 14, 14), 0.25f);
+    const QueueCounts after = GetQueueCounts(device_.get());
+    EXPECT_EQ(after.attachmentsNotStored - before.attachmentsNotStored, c.notStored);
+  }
+}
+
+// A discard ends the pass drawing into the texture: what is drawn after it
+// is a pass of its own, stored.
+TEST_F(DrawTest, DrawsAfterADiscardAreKept) {
+  RefPtr<Buffer> quad = Vertices(kQuad, 18);
+  RefPtr<Buffer> half = Vertices(kUpperLeftHalf, 9);
+  context_->Flush();
+  const QueueCounts before = GetQueueCounts(device_.get());
+  DrawFlat(quad.get(), 6);
+  context_->DiscardView(target_.rtv.get());
+  ps_.Set("v4Colour", {0, 1, 0, 1});
+  DrawFlat(half.get(), 3);
+  std::vector<float> px = ReadFloats(target_.texture.get());
+  ASSERT_FALSE(px.empty());
+  EXPECT_EQ(px[(1 * kSize + 1) * 4 + 1], 1.0f) << "the draw after the discard was lost";
+  const QueueCounts after = GetQueueCounts(device_.get());
+  EXPECT_EQ(after.attachmentsNotStored - before.attachmentsNotStored, 1u);
+  EXPECT_EQ(after.passes - before.passes, 2u);
 }
 
 TEST_F(DrawTest, MissingStagesOrInputsDrawNothing) {

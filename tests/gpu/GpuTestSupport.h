@@ -70,6 +70,7 @@ class GpuTest : public ::testing::Test {
     d.Height = h;
     d.Format = format;
     d.BindFlags = bind;
+    d.MiscFlags = kMiscCopySource;  // read back by the tests
     EXPECT_EQ(device_->CreateTexture2D(&d, nullptr, t.texture.Put()), kOk);
     if (!t.texture) return t;
     if (bind & kBindRenderTarget) {

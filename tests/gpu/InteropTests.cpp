@@ -84,7 +84,7 @@ class ForeignImage {
     ici.mipLevels = 1;
     ici.arrayLayers = 1;
     ici.samples = VK_SAMPLE_COUNT_1_BIT;
-    ici.usage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+    ici.usage = usage;
     if (vkCreateImage(handles.device, &ici, nullptr, &image) != VK_SUCCESS) return;
     VkMemoryRequirements need;
     vkGetImageMemoryRequirements(handles.device, image, &need);
@@ -102,6 +102,8 @@ class ForeignImage {
     if (bound) vkFreeMemory(handles.device, bound, nullptr);
   }
 
+  const VkImageUsageFlags usage =
+      VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
   VulkanHandles handles;
   VkImage image = VK_NULL_HANDLE;
   VkDeviceMemory bound = VK_NULL_HANDLE;
@@ -120,8 +122,8 @@ TEST_F(WrappedImage, AnSrgbImageStoresWhatTheViewWrites) {
     ForeignImage foreign(device_.get(), VK_FORMAT_R8G8B8A8_SRGB, VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT);
     ASSERT_TRUE(foreign.image);
     RefPtr<Texture2D> texture;
-    ASSERT_EQ(WrapImage(device_.get(), foreign.image, VK_FORMAT_R8G8B8A8_SRGB, kFormatR8G8B8A8Typeless, 4, 4,
-                        VK_IMAGE_LAYOUT_UNDEFINED, texture.Put()),
+    ASSERT_EQ(WrapImage(device_.get(), foreign.image, VK_FORMAT_R8G8B8A8_SRGB, foreign.usage, kFormatR8G8B8A8Typeless,
+                        4, 4, VK_IMAGE_LAYOUT_UNDEFINED, texture.Put()),
               kOk);
     RenderTargetViewDesc viewDesc;
     viewDesc.Format = c.view;
@@ -158,7 +160,7 @@ TEST_F(WrappedImage, FormatsThatCannotServeAreRefused) {
   for (const Case& c : cases) {
     RefPtr<Texture2D> texture;
     EXPECT_EQ(
-        WrapImage(device_.get(), c.image, c.imageFormat, c.format, 4, 4, VK_IMAGE_LAYOUT_UNDEFINED, texture.Put()),
+        WrapImage(device_.get(), c.image, c.imageFormat, 0, c.format, 4, 4, VK_IMAGE_LAYOUT_UNDEFINED, texture.Put()),
         kInvalidArg)
         << c.imageFormat << " as " << c.format;
     EXPECT_FALSE(texture);

@@ -171,6 +171,18 @@ TEST_F(RefusalTest, EachBrokenRuleGivesItsNamedReason) {
            data(init, 64);
          });
        }},
+      {"CreateTexture2D", Refusal::UnknownMiscFlags,
+       [&] { return Texture([](auto& d, auto&) { d.MiscFlags = 0x1; }); }},
+      {"CreateTexture2D", Refusal::ImmutableCopyDestination,
+       [&] {
+         return Texture([&](auto& d, auto& init) {
+           d.Usage = Usage::Immutable;
+           d.MiscFlags = kMiscCopyDestination;
+           data(init, 64);
+         });
+       }},
+      {"CreateTexture2D", Refusal::TextureUsedNowhere,
+       [&] { return Texture([](auto& d, auto&) { d.BindFlags = 0; }); }},
       {"CreateTexture2D", Refusal::InitialDataForDepth,
        [&] {
          return Texture([&](auto& d, auto& init) {
@@ -351,19 +363,19 @@ TEST_F(RefusalTest, EachBrokenRuleGivesItsNamedReason) {
       {"WrapImage", Refusal::NotThisLayersDevice,
        [&] {
          RefPtr<Texture2D> t;
-         return WrapImage(nullptr, kSomeImage, VK_FORMAT_R8G8B8A8_UNORM, kFormatR8G8B8A8Unorm, 4, 4,
+         return WrapImage(nullptr, kSomeImage, VK_FORMAT_R8G8B8A8_UNORM, 0, kFormatR8G8B8A8Unorm, 4, 4,
                           VK_IMAGE_LAYOUT_UNDEFINED, t.Put());
        }},
       {"WrapImage", Refusal::NoImage,
        [&] {
          RefPtr<Texture2D> t;
-         return WrapImage(device_.get(), VK_NULL_HANDLE, VK_FORMAT_R8G8B8A8_UNORM, kFormatR8G8B8A8Unorm, 4, 4,
+         return WrapImage(device_.get(), VK_NULL_HANDLE, VK_FORMAT_R8G8B8A8_UNORM, 0, kFormatR8G8B8A8Unorm, 4, 4,
                           VK_IMAGE_LAYOUT_UNDEFINED, t.Put());
        }},
       {"WrapImage", Refusal::ImageFormat,
        [&] {
          RefPtr<Texture2D> t;
-         return WrapImage(device_.get(), kSomeImage, VK_FORMAT_B8G8R8A8_UNORM, kFormatR8G8B8A8Unorm, 4, 4,
+         return WrapImage(device_.get(), kSomeImage, VK_FORMAT_B8G8R8A8_UNORM, 0, kFormatR8G8B8A8Unorm, 4, 4,
                           VK_IMAGE_LAYOUT_UNDEFINED, t.Put());
        }},
       {"CreateDeviceAndSwapChain", Refusal::NoOutputWindow,
@@ -381,6 +393,75 @@ TEST_F(RefusalTest, EachBrokenRuleGivesItsNamedReason) {
     EXPECT_EQ(c.attempt(), expected.result);
     EXPECT_EQ(detail_, std::vector<std::string>{std::string("gpu: ") + c.call + " refused: " + expected.text});
   }
+}
+
+// A copy, blit or read-back of a texture not made for it does nothing and
+// says the rule, as a validation finding; the same with the flags works.
+TEST_F(RefusalTest, CopiesNeedTheCopyFlagsTheTexturesWereMadeWith) {
+  const auto make = [&](uint32_t misc, const uint8_t* fill) {
+    Texture2DDesc d;
+    d.Width = d.Height = 4;
+    d.Format = kFormatR8G8B8A8Unorm;
+    d.BindFlags = kBindShaderResource;
+    d.MiscFlags = misc;
+    SubresourceData init;
+    init.pSysMem = fill;
+    init.SysMemPitch = 16;
+    RefPtr<Texture2D> t;
+    EXPECT_EQ(device_->CreateTexture2D(&d, &init, t.Put()), kOk);
+    return t;
+  };
+  const std::vector<uint8_t> ones(64, 0xFF), zeros(64, 0);  // 4x4 RGBA8 texels
+  RefPtr<Texture2D> source = make(kMiscCopySource, ones.data());
+  RefPtr<Texture2D> destination = make(kMiscCopyDestination | kMiscCopySource, zeros.data());
+  RefPtr<Texture2D> neither = make(0, ones.data());
+  RefPtr<Texture2D> sourceOnly = make(kMiscCopySource, zeros.data());
+  ASSERT_TRUE(source && destination && neither && sourceOnly);
+  std::vector<uint8_t> before;
+  ASSERT_EQ(context_->ReadBack(destination.get(), &before), kOk);
+
+  struct Case {
+    const char* call;
+    Refusal reason;
+    std::function<void()> attempt;
+  };
+  std::vector<uint8_t> texels;
+  const Case cases[] = {
+      {"CopyResource", Refusal::NotACopySource, [&] { context_->CopyResource(destination.get(), neither.get()); }},
+      {"CopyResource", Refusal::NotACopyDestination, [&] { context_->CopyResource(sourceOnly.get(), source.get()); }},
+      {"BlitScaled", Refusal::NotACopySource,
+       [&] {
+         context_->BlitScaled(destination.get(), Rect{0, 0, 2, 2}, neither.get());
+       }},
+      {"BlitScaled", Refusal::NotACopyDestination,
+       [&] {
+         context_->BlitScaled(sourceOnly.get(), Rect{0, 0, 2, 2}, source.get());
+       }},
+      {"ReadBack", Refusal::NotACopySource,
+       [&] { EXPECT_EQ(context_->ReadBack(neither.get(), &texels), kInvalidArg); }},
+      {"StartReadBack", Refusal::NotACopySource,
+       [&] {
+         uint64_t id = 1;
+         EXPECT_EQ(context_->StartReadBack(neither.get(), &id), kInvalidArg);
+         EXPECT_EQ(id, 0u);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    c.attempt();
+    EXPECT_EQ(TakeValidationMessages(),
+              std::vector<std::string>{std::string(c.call) + " refused: " + Describe(c.reason).text});
+  }
+  std::vector<uint8_t> after, zeroTexels;
+  ASSERT_EQ(context_->ReadBack(destination.get(), &after), kOk);
+  ASSERT_EQ(context_->ReadBack(sourceOnly.get(), &zeroTexels), kOk);
+  EXPECT_EQ(after, before) << "a refused copy or blit wrote";
+  EXPECT_EQ(zeroTexels, before) << "a refused copy or blit wrote";
+
+  context_->CopyResource(destination.get(), source.get());
+  ASSERT_EQ(context_->ReadBack(destination.get(), &after), kOk);
+  EXPECT_NE(after, before) << "a copy between textures made for it did nothing";
+  EXPECT_EQ(TakeValidationMessages(), std::vector<std::string>{});
 }
 
 TEST_F(RefusalTest, ReasonsAreSaidOnlyWithValidation) {

@@ -35,6 +35,7 @@ TEST_P(ByteClearTest, ClearGoesThroughTheViewFormat) {
   d.Height = 2;
   d.Format = c.texture;
   d.BindFlags = kBindRenderTarget | kBindShaderResource;
+  d.MiscFlags = kMiscCopySource;
   RefPtr<Texture2D> tex;
   ASSERT_EQ(device_->CreateTexture2D(&d, nullptr, tex.Put()), kOk);
   RenderTargetViewDesc rd;
@@ -66,6 +67,7 @@ TEST_F(ResourceTest, InitialDataHonoursTheRowPitch) {
   d.Height = 2;
   d.Format = kFormatR32Float;
   d.BindFlags = kBindShaderResource;
+  d.MiscFlags = kMiscCopySource;
   SubresourceData init{data, 5 * sizeof(float), 0};
   RefPtr<Texture2D> tex;
   ASSERT_EQ(device_->CreateTexture2D(&d, &init, tex.Put()), kOk);
@@ -251,6 +253,7 @@ TEST_F(ResourceTest, AScaledCopyKeepsTheStoredBytesInsideItsRectangle) {
     sd.Width = sd.Height = 2;
     sd.Format = sourceFormat;
     sd.BindFlags = kBindShaderResource;
+    sd.MiscFlags = kMiscCopySource;
     SubresourceData init{texels, 2 * 4, 0};
     RefPtr<Texture2D> source, mirror;
     ASSERT_EQ(device_->CreateTexture2D(&sd, &init, source.Put()), kOk);
@@ -259,6 +262,7 @@ TEST_F(ResourceTest, AScaledCopyKeepsTheStoredBytesInsideItsRectangle) {
     md.Height = 4;
     md.Format = kFormatR8G8B8A8Unorm;
     md.BindFlags = kBindRenderTarget | kBindShaderResource;
+    md.MiscFlags = kMiscCopySource | kMiscCopyDestination;
     ASSERT_EQ(device_->CreateTexture2D(&md, nullptr, mirror.Put()), kOk);
     RefPtr<RenderTargetView> view;
     ASSERT_EQ(device_->CreateRenderTargetView(mirror.get(), nullptr, view.Put()), kOk);

@@ -17,8 +17,8 @@ using Log = std::vector<std::string>;
 // A session that notes what stands when it is shut down and destroyed.
 class ProbeSession final : public headset::HeadsetSession {
  public:
-  ProbeSession(device::RenderDevice& device, const programs::Show& show, Log& log)
-      : HeadsetSession(device), show_(show), log_(log) {}
+  ProbeSession(device::RenderDevice& device, const programs::Show& show, Log& log, bool takesDepth = false)
+      : HeadsetSession(device), show_(show), log_(log), takesDepth_(takesDepth) {}
   ~ProbeSession() override { log_.push_back("destroyed"); }
 
   bool Create() override { return true; }
@@ -33,10 +33,12 @@ class ProbeSession final : public headset::HeadsetSession {
   render::DrawTarget SetEyeTarget(int) override { return {}; }
   void CommitEye(int) override {}
   bool EndFrame() override { return true; }
+  bool TakesEyeDepth() const override { return takesDepth_; }
 
  private:
   const programs::Show& show_;
   Log& log_;
+  bool takesDepth_;
 };
 
 TEST(Show, TearsDownTheSceneThenTheSessionThenTheDevice) {
@@ -69,6 +71,21 @@ TEST(Show, TearsDownTheSceneThenTheSessionThenTheDevice) {
     }
     EXPECT_EQ(log, path.expected);
     EXPECT_TRUE(gpu::TakeValidationMessages().empty());
+  }
+}
+
+// The scene's depth can be copied out only for a session that takes it.
+TEST(Show, MakesTheDepthACopySourceOnlyForASessionThatTakesIt) {
+  for (bool takesDepth : {false, true}) {
+    SCOPED_TRACE(takesDepth);
+    Log log;
+    programs::Show show;
+    show.TakeSession(std::make_unique<ProbeSession>(show.Device(), show, log, takesDepth));
+    ASSERT_TRUE(show.Device().CreateHeadless());
+    ASSERT_TRUE(show.BuildScene(geometry::SpherePrecision::Single, 64, 64));
+    gpu::Texture2DDesc desc;
+    show.Scene().depthBuffer.GetTexture()->GetDesc(&desc);
+    EXPECT_EQ((desc.MiscFlags & gpu::kMiscCopySource) != 0, takesDepth);
   }
 }
 

@@ -27,6 +27,8 @@ Image ConstantImage(uint32_t width, uint32_t height, const float colour[4]) {
 void GpuTest::SetUpTestSuite() {
   if (device) return;  // one device for the whole binary, kept to the end
   gpu::EnableValidation(true);
+  // The tests fill targets by copies and read back targets the programs never do.
+  gpu::MakeTexturesCopyable(true);
   device = new device::RenderDevice();
   ASSERT_TRUE(device->CreateHeadless());
   states = new render::FixedStates(*device);

@@ -61,6 +61,7 @@ std::vector<uint8_t> RenderOneEye(scene::Scene& scene, render::PostChain& post, 
 class SceneRender : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    gpu::MakeTexturesCopyable(true);  // the streak texture is read back, as the show never does
     device = std::make_unique<device::RenderDevice>();
     ASSERT_TRUE(device->CreateHeadless());
     scene = std::make_unique<scene::Scene>(*device, geometry::SpherePrecision::Single);
