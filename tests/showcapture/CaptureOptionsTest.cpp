@@ -15,6 +15,7 @@
 #include "tools/showcapture/CaptureOptions.h"
 #include "platform/os/ChildProcess.h"
 #include "tools/showcapture/FfmpegCommand.h"
+#include "tools/showcapture/FrameWorkers.h"
 #include "tools/showcapture/OutputPaths.h"
 
 using namespace showcapture;
@@ -333,4 +334,33 @@ TEST(CaptureEyes, TheRuntimeProjectionMatchesTheProgramsOwn) {
   const geometry::Matrix4 b = scene::ProjectionFromFov(fov, 1.0f, 3000.0f);
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(a.m[r][c], b.m[r][c], 1e-6f) << r << "," << c;
+}
+
+// Renderers from the cores, bounded by half the memory; raster threads twice
+// each renderer's share of the cores; frames in flight within what is left.
+TEST(WorkerPlanning, RenderersFollowTheCoresWithinHalfTheMemory) {
+  constexpr uint64_t GB = 1ull << 30;
+  constexpr uint64_t k540p = 960 * 540, k1080p = 1920 * 1080;
+  struct Case {
+    const char* machine;
+    uint64_t pixels;
+    int jobs, cores;
+    uint64_t available;
+    int renderers, rasterThreads, framesInFlight;
+  } cases[] = {
+      {"15 cores, plenty of memory", k540p, 0, 15, 22 * GB, 5, 6, 11},
+      {"2 cores", k540p, 0, 2, 22 * GB, 1, 2, 3},
+      {"one core", k540p, 0, 1, 22 * GB, 1, 1, 3},
+      {"8 GB laptop at 1080p", k1080p, 0, 8, 6 * GB, 2, 8, 5},
+      {"tight memory at 1080p", k1080p, 0, 32, 2 * GB, 1, 32, 3},
+      {"memory unknown (4 GB assumed)", k1080p, 0, 32, 0, 2, 32, 5},
+      {"jobs given", k540p, 7, 15, 22 * GB, 7, 4, 15},
+      {"more jobs than memory holds", k540p, 32, 4, 12 * GB, 32, 1, 2},
+  };
+  for (const Case& c : cases) {
+    const WorkerPlan plan = PlanWorkers(c.pixels, c.jobs, c.cores, c.available);
+    EXPECT_EQ(plan.renderers, c.renderers) << c.machine;
+    EXPECT_EQ(plan.rasterThreads, c.rasterThreads) << c.machine;
+    EXPECT_EQ(plan.framesInFlight, c.framesInFlight) << c.machine;
+  }
 }

@@ -35,41 +35,36 @@ geometry::Matrix4 PoseMatrix(const simhmd::Pose& pose) {
   return out;
 }
 
-}  // namespace
-
-CaptureEye HeadsetEye(int eye, const HeadPose& head) {
-  const simhmd::DisplayDesc display = simhmd::MakeDisplay(simhmd::RuntimeSettings{});
-  const simhmd::Tracking tracking(false, display.ipd);
+// An eye of the headset `offset` from the tracked head, seeing `fov`.
+CaptureEye EyeOnHead(const HeadPose& head, const simhmd::Pose& offset, const headset::EyeFov& fov) {
   const simhmd::Pose headPose = TrackedHead(head);
-  const simhmd::Pose offset = tracking.HeadToEye(eye);
-
   CaptureEye out;
   out.pose = ToEyePose(simhmd::Compose(headPose, offset));
-  const simhmd::FovTangents& f = display.fov[eye];
-  out.fov = headset::EyeFov{f.up, f.down, f.left, f.right};
+  out.fov = fov;
   out.head = PoseMatrix(headPose);
   out.eyeToHead = PoseMatrix(offset);
   out.eyeToHead.m[3][1] += headset::OpenVrSession::kEyeHeightOffset;
   return out;
 }
 
-CaptureEye HalfSphereFaceEye(int eye, const HeadPose& head, int face, float reach) {
+simhmd::Pose HeadToEye(int eye) {
   const simhmd::DisplayDesc display = simhmd::MakeDisplay(simhmd::RuntimeSettings{});
-  const simhmd::Tracking tracking(false, display.ipd);
-  const simhmd::Pose headPose = TrackedHead(head);
+  return simhmd::Tracking(false, display.ipd).HeadToEye(eye);
+}
+
+}  // namespace
+
+CaptureEye HeadsetEye(int eye, const HeadPose& head) {
+  const simhmd::FovTangents f = simhmd::MakeDisplay(simhmd::RuntimeSettings{}).fov[eye];
+  return EyeOnHead(head, HeadToEye(eye), headset::EyeFov{f.up, f.down, f.left, f.right});
+}
+
+CaptureEye HalfSphereFaceEye(int eye, const HeadPose& head, int face, float reach) {
   // The eye stays where it is on the head; only its view turns.
   simhmd::Pose turn;
   turn.orientation = simhmd::QuatFromYawPitch(float(kCubeFaces[face].yawDegrees * kRadiansPerDegree),
                                               float(kCubeFaces[face].pitchDegrees * kRadiansPerDegree));
-  const simhmd::Pose offset = simhmd::Compose(tracking.HeadToEye(eye), turn);
-
-  CaptureEye out;
-  out.pose = ToEyePose(simhmd::Compose(headPose, offset));
-  out.fov = headset::EyeFov{reach, reach, reach, reach};
-  out.head = PoseMatrix(headPose);
-  out.eyeToHead = PoseMatrix(offset);
-  out.eyeToHead.m[3][1] += headset::OpenVrSession::kEyeHeightOffset;
-  return out;
+  return EyeOnHead(head, simhmd::Compose(HeadToEye(eye), turn), headset::EyeFov{reach, reach, reach, reach});
 }
 
 CaptureEye FlatEye(const HeadPose& head, double horizontalFovDegrees, uint32_t width, uint32_t height) {

@@ -64,9 +64,9 @@ const platform::cli::ToolInfo kTool{
          "the command to mux them is printed)"},
         {"jobs", 0, "N",
          "renderers drawing frames side by side, 1 to 32\n"
-         "(default: a quarter of the cores, fewer when half the\n"
-         "available memory does not hold them); the cores are\n"
-         "shared out between them"},
+         "(default: a third of the cores, fewer when half the\n"
+         "available memory does not hold them); each gets twice\n"
+         "its share of the cores as raster threads"},
         {"codec", 0, "C",
          "h264 | h265 | av1 | vp9 (default h264, vp9 for .webm);\n"
          "the output's extension is the container: .mp4, .mkv\n"

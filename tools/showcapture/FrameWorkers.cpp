@@ -16,30 +16,33 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 }  // namespace
 
-WorkerPlan PlanWorkers(uint64_t pixels, int jobs) {
+WorkerPlan PlanWorkers(uint64_t pixels, int jobs, int cores, uint64_t availableBytes) {
   // Measured on lavapipe over whole shows: a renderer at its peak holds
-  // about 290 MB (the scene, the driver's pipelines and copies) and 270
+  // about 290 MB (the scene, the driver's pipelines and bins) and 270
   // bytes a pixel (three RGBA float targets, the depth buffer, the blur
   // levels, the eye image, the driver's bins); a frame in flight 4.
   constexpr uint64_t kRendererBytes = 290ull << 20, kRendererBytesPerPixel = 270, kFrameBytesPerPixel = 4;
   constexpr uint64_t kUnknownMemory = 4ull << 30;
   pixels = std::max<uint64_t>(pixels, 1);
-  const uint64_t available = platform::os::AvailableMemory();
-  const uint64_t budget = (available > 0 ? available : kUnknownMemory) / 2;
+  cores = std::max(cores, 1);
+  const uint64_t budget = (availableBytes > 0 ? availableBytes : kUnknownMemory) / 2;
   const uint64_t renderer = kRendererBytes + kRendererBytesPerPixel * pixels;
   const uint64_t frame = kFrameBytesPerPixel * pixels;
   WorkerPlan plan;
-  const int cores = std::max(1, int(std::thread::hardware_concurrency()));
   if (jobs > 0) {
     plan.renderers = jobs;
   } else {
     const uint64_t byMemory = budget / (renderer + 2 * frame);
-    plan.renderers = int(std::clamp<uint64_t>(std::min<uint64_t>(uint64_t(cores / 4), byMemory), 1, kMaxJobs));
+    plan.renderers = int(std::clamp<uint64_t>(std::min<uint64_t>(uint64_t(cores / 3), byMemory), 1, kMaxJobs));
   }
-  plan.rasterThreads = std::max(1, cores / plan.renderers);
+  plan.rasterThreads = std::clamp(2 * cores / plan.renderers, 1, cores);
   const uint64_t left = budget > renderer * uint64_t(plan.renderers) ? budget - renderer * uint64_t(plan.renderers) : 0;
   plan.framesInFlight = int(std::clamp<uint64_t>(left / frame, 2, uint64_t(2 * plan.renderers + 1)));
   return plan;
+}
+
+WorkerPlan PlanWorkers(uint64_t pixels, int jobs) {
+  return PlanWorkers(pixels, jobs, int(std::thread::hardware_concurrency()), platform::os::AvailableMemory());
 }
 
 void ShareRasterThreads(const WorkerPlan& plan) {

@@ -24,22 +24,27 @@
 
 namespace showcapture {
 
-// How many renderers and frames in flight suit pictures of `pixels` on this
-// machine, and how the cores are shared out between the renderers. A
-// renderer is a device of its own with its own copy of the scene and float
-// targets of the picture's size, some 300 MB and 270 bytes a pixel on the
-// software renderer, and the software renderer's raster threads are the
-// device's: so a quarter of the cores (each renderer's vertex work runs on
-// one core, its pixels on a few), at least one, as many as half the memory
-// available now holds; each renderer gets the cores divided among them as
-// raster threads (rather than every renderer starting a thread for every
-// core). Within that memory too, two frames in flight for each renderer and
-// one more, so the writer always has one to take while every renderer draws.
+// How many renderers and frames in flight suit pictures of `pixels` on a
+// machine of `cores` with `availableBytes` of memory free (0: unknown), and
+// how the cores are shared out between the renderers. A renderer is a
+// device of its own with its own copy of the scene and float targets of the
+// picture's size, at its peak some 300 MB and 270 bytes a pixel on the
+// software renderer, whose raster threads are the device's. Each renderer's
+// vertex work runs on one core, and for about half of each frame that is
+// all it runs; so there are a third of the cores as renderers, at least one,
+// as many as half the memory holds, and each gets twice its share of the
+// cores as raster threads, so that the renderers drawing pixels at any
+// moment have the cores the others leave (rather than every renderer
+// starting a thread for every core). Within that memory too, two frames in
+// flight for each renderer and one more, so the writer always has one to
+// take while every renderer draws.
 struct WorkerPlan {
   int renderers = 1;
   int framesInFlight = 2;
   int rasterThreads = 1;  // for each renderer
 };
+WorkerPlan PlanWorkers(uint64_t pixels, int jobs /* 0: chosen here */, int cores, uint64_t availableBytes);
+// The same for this machine, now.
 WorkerPlan PlanWorkers(uint64_t pixels, int jobs /* 0: chosen here */);
 
 // Gives each device made from now on the plan's raster threads, on a
